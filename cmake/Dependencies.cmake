@@ -1,0 +1,29 @@
+# Every outside library, found once; targets link the imported names below.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(simdjson REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(pugixml REQUIRED)
+
+# Standalone Asio is header-only.
+add_library(velto_asio INTERFACE)
+target_compile_definitions(velto_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(velto_asio INTERFACE Threads::Threads)
+
+pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
+pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
+pkg_check_modules(IMGUI IMPORTED_TARGET imgui)
+find_package(glfw3 QUIET)
+find_package(OpenGL QUIET)
+
+if(VELTO_TESTS)
+  find_package(GTest REQUIRED)
+  pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
+endif()
+if(VELTO_BENCH)
+  find_package(benchmark REQUIRED)
+  pkg_check_modules(VTERM IMPORTED_TARGET vterm)
+endif()
