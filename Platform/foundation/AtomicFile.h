@@ -1,0 +1,27 @@
+#pragma once
+// Files the system owns are replaced whole: a temporary file in the same folder, fsync, rename.
+// On any failure the old file stays as it was.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/foundation/Result.h"
+
+namespace velto::platform {
+
+struct WriteOptions {
+    // Permission bits of the new file (a private file by default).
+    unsigned mode = 0600;
+    // Make missing parent folders (with mode 0700).
+    bool makeFolders = false;
+};
+
+Result<Done> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
+
+// Whole contents of a regular file, or nothing when it is missing, not a regular file or unreadable.
+// A file larger than `limit` bytes gives nothing.
+std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit = 64u << 20);
+
+}  // namespace velto::platform

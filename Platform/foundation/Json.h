@@ -1,0 +1,341 @@
+#pragma once
+// Reading JSON records: simdjson's DOM under four reading rules (required, optional, lenient,
+// lenient list), so that a record's reader reads like its key table:
+//
+//   Chat Chat::read(const json::Obj& o) {
+//       return Chat{o.required<std::string>("id"), o.optional<std::string>("title"),
+//                   o.lenientTime("updatedAt"), o.lenientList<Member>("members")};
+//   }
+//
+// Readers throw DecodeFailure inside a decode; `decode` turns it into a Result at the edge.
+// Nothing read keeps pointers into the parser: strings are copied out.
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include "Platform/foundation/Date.h"
+#include "Platform/foundation/Result.h"
+
+namespace velto::platform::json {
+
+struct DecodeError {
+    enum class Kind { syntax, missingKey, wrongType, corrupted };
+    Kind kind = Kind::corrupted;
+    std::string path;         // coding path, e.g. "messages[3].run.startedAt"; empty at the top
+    std::string description;  // e.g. "Not an ISO 8601 time: yesterday"
+
+    // "description" at the top, else "path: description".
+    std::string message() const;
+    bool operator==(const DecodeError&) const = default;
+};
+
+struct DecodeFailure : std::exception {
+    DecodeError error;
+    explicit DecodeFailure(DecodeError e) : error(std::move(e)) {}
+    const char* what() const noexcept override { return error.description.c_str(); }
+};
+
+// One step of a coding path; chained through parents on the stack, made into text only on failure.
+struct PathStep {
+    const PathStep* parent = nullptr;
+    std::string_view key;
+    int64_t index = -1;
+    std::string text() const;
+};
+
+class Obj;
+class Arr;
+
+template <class T, class Enable = void>
+struct Decode;  // Decode<T>::read(const Val&) -> T, for every type a record can hold
+
+class Val {
+public:
+    Val(simdjson::dom::element e, PathStep step) : e_(e), step_(step) {}
+
+    simdjson::dom::element_type type() const { return e_.type(); }
+    bool isNull() const { return e_.is_null(); }
+    bool isString() const { return e_.is_string(); }
+    bool isBool() const { return e_.is_bool(); }
+    bool isObject() const { return e_.is_object(); }
+    bool isArray() const { return e_.is_array(); }
+    bool isNumber() const { return e_.is_number(); }
+    // A number with an integer value that fits a signed 64-bit integer (5 and 5.0, not 5.5).
+    std::optional<int64_t> integer() const;
+
+    std::string_view stringView() const;  // throws wrongType
+    bool boolean() const;
+    double number() const;
+    int64_t int64() const;
+    Obj object() const;
+    Arr array() const;
+
+    template <class T>
+    T as() const { return Decode<T>::read(*this); }
+
+    std::string path() const { return step_.text(); }
+    const PathStep& step() const { return step_; }
+    simdjson::dom::element element() const { return e_; }
+
+    [[noreturn]] void fail(DecodeError::Kind kind, std::string description) const;
+    [[noreturn]] void wrongType(std::string_view expected) const;
+
+private:
+    simdjson::dom::element e_;
+    PathStep step_;
+};
+
+class Arr {
+public:
+    Arr(simdjson::dom::array a, PathStep step) : a_(a), step_(step) {}
+    size_t size() const { return a_.size(); }
+    Val at(size_t i) const;
+    template <class F>
+    void forEach(F&& f) const {
+        int64_t i = 0;
+        for (auto e : a_) f(Val(e, PathStep{&step_, {}, i++}));
+    }
+
+private:
+    simdjson::dom::array a_;
+    PathStep step_;
+};
+
+class Obj {
+public:
+    Obj(simdjson::dom::object o, PathStep step) : o_(o), step_(step) {}
+
+    // The value under a key; nothing when the key is missing (a JSON null is a value).
+    std::optional<Val> find(std::string_view key) const;
+    bool has(std::string_view key) const { return find(key).has_value(); }
+    // A key present with a value other than null.
+    bool hasValue(std::string_view key) const;
+
+    // required: present, of the right type; otherwise the record fails.
+    template <class T>
+    T required(std::string_view key) const {
+        return Decode<T>::read(need(key));
+    }
+    template <class T, class F>
+    T required(std::string_view key, F&& reader) const {
+        return callReader<T>(need(key), reader);
+    }
+
+    // optional: missing or null gives none; a value of the wrong type fails the record.
+    template <class T>
+    std::optional<T> optional(std::string_view key) const {
+        auto v = find(key);
+        if (!v || v->isNull()) return std::nullopt;
+        return Decode<T>::read(*v);
+    }
+    template <class T>
+    T optional(std::string_view key, T fallback) const {
+        auto v = optional<T>(key);
+        return v ? std::move(*v) : std::move(fallback);
+    }
+    template <class T, class F>
+    std::optional<T> optionalWith(std::string_view key, F&& reader) const {
+        auto v = find(key);
+        if (!v || v->isNull()) return std::nullopt;
+        return callReader<T>(*v, reader);
+    }
+
+    // lenient: missing, null, the wrong type or a nested failure gives none; reading goes on.
+    template <class T>
+    std::optional<T> lenient(std::string_view key) const {
+        auto v = find(key);
+        if (!v || v->isNull()) return std::nullopt;
+        try {
+            return Decode<T>::read(*v);
+        } catch (const DecodeFailure&) {
+            return std::nullopt;
+        }
+    }
+    template <class T>
+    T lenient(std::string_view key, T fallback) const {
+        auto v = lenient<T>(key);
+        return v ? std::move(*v) : std::move(fallback);
+    }
+    template <class T, class F>
+    std::optional<T> lenientWith(std::string_view key, F&& reader) const {
+        auto v = find(key);
+        if (!v || v->isNull()) return std::nullopt;
+        try {
+            return callReader<T>(*v, reader);
+        } catch (const DecodeFailure&) {
+            return std::nullopt;
+        }
+    }
+
+    // lenient list: anything but a list gives an empty list; rows that fail are dropped, the rest keep
+    // their order. `dropped`, when given, counts the rows left out.
+    template <class T>
+    std::vector<T> lenientList(std::string_view key, size_t* dropped = nullptr) const {
+        return lenientListWith<T>(key, [](const Val& v) { return Decode<T>::read(v); }, dropped);
+    }
+    template <class T, class F>
+    std::vector<T> lenientListWith(std::string_view key, F&& reader, size_t* dropped = nullptr) const {
+        std::vector<T> out;
+        auto v = find(key);
+        if (!v || !v->isArray()) return out;
+        Arr a = v->array();
+        out.reserve(a.size());
+        a.forEach([&](const Val& row) {
+            try {
+                out.push_back(callReader<T>(row, reader));
+            } catch (const DecodeFailure&) {
+                if (dropped) ++*dropped;
+            }
+        });
+        return out;
+    }
+
+    // A time that may be missing or bad: none then. Reads the general forms only.
+    std::optional<Date> lenientTime(std::string_view key) const;
+
+    template <class F>
+    void forEach(F&& f) const {  // f(std::string_view key, const Val&)
+        for (auto field : o_) f(field.key, Val(field.value, PathStep{&step_, field.key, -1}));
+    }
+    size_t size() const { return o_.size(); }
+    Val need(std::string_view key) const;
+    const PathStep& step() const { return step_; }
+    std::string path() const { return step_.text(); }
+    [[noreturn]] void fail(DecodeError::Kind kind, std::string description) const;
+
+private:
+    template <class T, class F>
+    static T callReader(const Val& v, F& reader) {
+        if constexpr (std::is_invocable_v<F&, const Obj&>)
+            return reader(v.object());
+        else
+            return reader(v);
+    }
+
+    simdjson::dom::object o_;
+    PathStep step_;
+};
+
+// Records: a static `read(const Obj&)` or `read(const Val&)`.
+template <class T>
+concept ReadsObject = requires(const Obj& o) {
+    { T::read(o) } -> std::convertible_to<T>;
+};
+template <class T>
+concept ReadsValue = requires(const Val& v) {
+    { T::read(v) } -> std::convertible_to<T>;
+};
+
+template <class T>
+struct Decode<T, std::enable_if_t<ReadsObject<T>>> {
+    static T read(const Val& v) { return T::read(v.object()); }
+};
+template <class T>
+struct Decode<T, std::enable_if_t<ReadsValue<T> && !ReadsObject<T>>> {
+    static T read(const Val& v) { return T::read(v); }
+};
+template <>
+struct Decode<std::string> {
+    static std::string read(const Val& v) { return std::string(v.stringView()); }
+};
+template <>
+struct Decode<bool> {
+    static bool read(const Val& v) { return v.boolean(); }
+};
+template <>
+struct Decode<double> {
+    static double read(const Val& v) { return v.number(); }
+};
+template <class I>
+struct Decode<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+    static I read(const Val& v) {
+        int64_t n = v.int64();
+        if (!std::in_range<I>(n)) v.fail(DecodeError::Kind::corrupted, "Number " + std::to_string(n) + " does not fit.");
+        return static_cast<I>(n);
+    }
+};
+// Hub times: text read by the hub time rule; other text fails with "Not an ISO 8601 time: ".
+template <>
+struct Decode<Date> {
+    static Date read(const Val& v);
+};
+template <class T>
+struct Decode<std::optional<T>> {
+    static std::optional<T> read(const Val& v) {
+        if (v.isNull()) return std::nullopt;
+        return Decode<T>::read(v);
+    }
+};
+template <class T>
+struct Decode<std::vector<T>> {
+    static std::vector<T> read(const Val& v) {
+        Arr a = v.array();
+        std::vector<T> out;
+        out.reserve(a.size());
+        a.forEach([&](const Val& row) { out.push_back(Decode<T>::read(row)); });
+        return out;
+    }
+};
+template <class T>
+struct Decode<std::map<std::string, T>> {
+    static std::map<std::string, T> read(const Val& v) {
+        std::map<std::string, T> out;
+        v.object().forEach([&](std::string_view k, const Val& x) { out.emplace(std::string(k), Decode<T>::read(x)); });
+        return out;
+    }
+};
+// Any JSON, kept as it came (for values the kit passes through untouched).
+template <>
+struct Decode<nlohmann::json> {
+    static nlohmann::json read(const Val& v);
+};
+template <>
+struct Decode<nlohmann::ordered_json> {
+    static nlohmann::ordered_json read(const Val& v);
+};
+
+// The hub's time rule: the fast form, then the general form with a fraction, then without.
+std::optional<Date> parseHubTime(std::string_view text);
+
+namespace detail {
+// Parses into a per-thread parser (a fresh one when a read nests inside another) and runs `read`.
+Result<simdjson::dom::element, DecodeError> parseInto(simdjson::dom::parser*& lease, std::string_view bytes);
+simdjson::dom::parser* leaseParser();
+void returnParser(simdjson::dom::parser* p);
+}  // namespace detail
+
+// Decodes one value of T from JSON bytes. Never throws.
+template <class T, class F>
+Result<T, DecodeError> decodeWith(std::string_view bytes, F&& reader) {
+    simdjson::dom::parser* parser = detail::leaseParser();
+    struct Return {
+        simdjson::dom::parser* p;
+        ~Return() { detail::returnParser(p); }
+    } giveBack{parser};
+    auto root = detail::parseInto(parser, bytes);
+    if (!root) return root.error();
+    try {
+        Val v(root.value(), PathStep{});
+        if constexpr (std::is_invocable_v<F&, const Obj&>)
+            return reader(v.object());
+        else
+            return reader(v);
+    } catch (const DecodeFailure& f) {
+        return f.error;
+    }
+}
+template <class T>
+Result<T, DecodeError> decode(std::string_view bytes) {
+    return decodeWith<T>(bytes, [](const Val& v) { return Decode<T>::read(v); });
+}
+
+}  // namespace velto::platform::json

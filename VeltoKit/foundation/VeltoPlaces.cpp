@@ -1,0 +1,155 @@
+#include "VeltoKit/foundation/VeltoPlaces.h"
+
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Json.h"
+#include "VeltoKit/foundation/HubKeyPrefix.h"
+
+namespace velto::kit {
+
+namespace {
+
+bool validUtf8(const std::string& s) {
+    int32_t i = 0, n = static_cast<int32_t>(s.size());
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(s.data(), i, n, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+// Tabs and the Unicode space separators; line ends are not white space here.
+bool isBlank(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
+
+std::string trimBlanks(const std::string& s) {
+    int32_t n = static_cast<int32_t>(s.size());
+    int32_t start = 0;
+    while (start < n) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s.data(), next, n, c);
+        if (!isBlank(c)) break;
+        start = next;
+    }
+    int32_t end = n;
+    while (end > start) {
+        int32_t prev = end;
+        UChar32 c;
+        U8_PREV(s.data(), 0, prev, c);
+        if (!isBlank(c)) break;
+        end = prev;
+    }
+    return s.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+std::string join(const std::string& folder, const std::string& rel) { return folderText(folder) + rel; }
+
+}  // namespace
+
+std::string folderText(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+VeltoPlaces VeltoPlaces::under(const std::string& root) {
+    std::string r = folderText(root);
+    return VeltoPlaces{r, r, r + "run/connect/", r + "config/settings.json"};
+}
+
+VeltoPlaces VeltoPlaces::standard(const std::string& home) {
+    std::string h = folderText(home);
+    return VeltoPlaces{std::nullopt, h + ".local/share/velto/", h + "Library/Application Support/Velto/Connect/",
+                       h + ".config/velto/settings.json"};
+}
+
+VeltoPlaces VeltoPlaces::here(const std::string& home, const platform::Environment& environment,
+                              const std::function<bool(const std::string&)>& exists) {
+    std::string value;
+    if (auto it = environment.find(rootVariable); it != environment.end() && validUtf8(it->second))
+        value = trimBlanks(it->second);
+    if (!value.empty()) {
+        std::string root;
+        if (value == "~") {
+            root = home;
+        } else if (value.starts_with("~/")) {
+            std::string rest = value.substr(2);
+            root = rest.empty() ? home : join(home, rest);
+        } else if (value.front() == '/') {
+            root = value;
+        } else {
+            root = join(home, value);
+        }
+        return under(root);
+    }
+    VeltoPlaces inRoot = under(join(home, usualRoot));
+    if (exists(*inRoot.install())) return inRoot;
+
+    VeltoPlaces std = standard(home);
+    std::string shareMarker = std.share;
+    shareMarker.pop_back();
+    for (const std::string& marker : {shareMarker, std.share + "app/hub.mjs", std.share + "helper/chat-helper.mjs",
+                                      std.hubSetupUnfinished(), std.movedAway(), std.settings}) {
+        if (exists(marker)) return std;
+    }
+    return inRoot;
+}
+
+VeltoPlaces VeltoPlaces::here() {
+    auto env = platform::processEnvironment();
+    return here(platform::homeFolder(env).string(), env, [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0;
+    });
+}
+
+std::optional<std::string> VeltoPlaces::install() const {
+    if (!root) return std::nullopt;
+    return *root + "install.json";
+}
+
+std::optional<std::string> VeltoPlaces::appKey() const {
+    if (!root) return std::nullopt;
+    return *root + "keys/app";
+}
+
+std::vector<std::string> VeltoPlaces::setupArguments() const {
+    if (!root) return {};
+    std::string r = *root;
+    while (r.size() > 1 && r.back() == '/') r.pop_back();
+    return {"--root", r};
+}
+
+std::optional<int64_t> VeltoPlaces::installPort() const {
+    auto path = install();
+    if (!path) return std::nullopt;
+    auto bytes = platform::readFile(*path, 1 << 20);
+    if (!bytes) return std::nullopt;
+    auto port = platform::json::decodeWith<std::optional<int64_t>>(*bytes, [](const platform::json::Val& v) -> std::optional<int64_t> {
+        if (!v.isObject()) return std::nullopt;
+        auto p = v.object().find("port");
+        if (!p || !p->isNumber()) return std::nullopt;
+        return p->integer();
+    });
+    return port ? *port : std::nullopt;
+}
+
+std::optional<std::string> VeltoPlaces::appKeyFromFile() const {
+    auto path = appKey();
+    if (!path) return std::nullopt;
+    auto bytes = platform::readFile(*path, 64 << 10);
+    if (!bytes || !validUtf8(*bytes)) return std::nullopt;
+    // White space and line ends at both ends.
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    size_t b = 0, e = bytes->size();
+    while (b < e && isSpace((*bytes)[b])) ++b;
+    while (e > b && isSpace((*bytes)[e - 1])) --e;
+    std::string key = bytes->substr(b, e - b);
+    if (!key.starts_with(hubKeyPrefix)) return std::nullopt;
+    return key;
+}
+
+}  // namespace velto::kit
