@@ -1,0 +1,69 @@
+#pragma once
+// A few threads for blocking work (processes, disk, HTTP); a coroutine hops there and back.
+
+#include <asio.hpp>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "Platform/dispatch/MainLoop.h"
+
+namespace velto::platform {
+
+class BackgroundPool {
+public:
+    explicit BackgroundPool(MainLoop& loop, std::size_t threads = 4);
+    // Waits for the work already handed over; must go before the main loop does.
+    ~BackgroundPool();
+    BackgroundPool(const BackgroundPool&) = delete;
+    BackgroundPool& operator=(const BackgroundPool&) = delete;
+
+    // Fire and forget, on a pool thread.
+    void post(std::function<void()> work);
+
+    // Runs `work` on a pool thread and resumes the calling coroutine on the main loop with its result.
+    // An exception thrown by `work` comes out of the co_await. Cancelling the task does not stop `work`;
+    // the coroutine resumes when it is finished.
+    template <class F, class R = std::invoke_result_t<F&>>
+    asio::awaitable<R> run(F work);
+
+    asio::thread_pool& pool() { return pool_; }
+    MainLoop& loop() { return loop_; }
+
+private:
+    MainLoop& loop_;
+    asio::thread_pool pool_;
+};
+
+template <class F, class R>
+asio::awaitable<R> BackgroundPool::run(F work) {
+    using Slot = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
+    Slot result{};
+    std::exception_ptr failure;
+    // The frame outlives the hop: the coroutine stays suspended until the handler is posted back.
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [this, slot = &result, failed = &failure, job = &work](auto handler) {
+            auto back = asio::make_work_guard(loop_.context());
+            asio::post(pool_, [this, slot, failed, job, handler = std::move(handler), back = std::move(back)]() mutable {
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        (*job)();
+                        *slot = true;
+                    } else {
+                        slot->emplace((*job)());
+                    }
+                } catch (...) {
+                    *failed = std::current_exception();
+                }
+                asio::post(loop_.context(), std::move(handler));
+            });
+        },
+        asio::use_awaitable);
+    if (failure) std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<R>) co_return std::move(*result);
+}
+
+}  // namespace velto::platform

@@ -1,0 +1,53 @@
+#pragma once
+// Waits for a child process to end and reaps it, exactly once, through a pidfd so that a pid the system
+// has handed to another process is never signalled or waited for.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/Date.h"
+#include "Platform/foundation/Result.h"
+
+namespace velto::platform {
+
+class ProcessExitWatch {
+public:
+    // Takes over waiting for `pid`, a child of this process that has not been reaped.
+    static Result<std::unique_ptr<ProcessExitWatch>> open(pid_t pid);
+    // A child still running stays watched if onExit was set (it is reaped silently); otherwise it is
+    // left for its owner.
+    ~ProcessExitWatch();
+    ProcessExitWatch(const ProcessExitWatch&) = delete;
+    ProcessExitWatch& operator=(const ProcessExitWatch&) = delete;
+
+    // Delivers the raw wait status (as waitpid gives it: WIFEXITED, WEXITSTATUS, WTERMSIG...) on the
+    // main loop once the child has ended. Set it once, on the loop's thread. If the child was already
+    // reaped by wait(), the status is delivered at once (through the loop).
+    void onExit(MainLoop& loop, std::function<void(int rawStatus)> callback);
+
+    // Blocks the calling thread (never the main loop) until the child ends or `limit` passes; gives the
+    // raw wait status, or nothing at the limit. With no limit it waits as long as it takes.
+    std::optional<int> wait(std::optional<Duration> limit = std::nullopt);
+
+    // Sends `sig` to the process; refused once it has been reaped.
+    Result<Done> signal(int sig);
+    // Sends `sig` to the process group led by the child (a runner's own group); refused once reaped.
+    Result<Done> signalGroup(int sig);
+
+    pid_t pid() const;
+    bool reaped() const;
+    // The raw wait status, once reaped.
+    std::optional<int> status() const;
+
+    struct State;
+
+private:
+    explicit ProcessExitWatch(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace velto::platform
