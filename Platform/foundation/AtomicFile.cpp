@@ -76,8 +76,14 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t limit) {
     size_t got = 0;
     for (;;) {
         if (got == out.size()) {
-            // The file may have grown since fstat; keep reading up to the limit.
-            if (out.size() >= limit) break;
+            // The file may have grown since fstat: past the limit it counts as too large.
+            if (out.size() >= limit) {
+                char probe;
+                ssize_t more = ::read(fd, &probe, 1);
+                ::close(fd);
+                if (more != 0) return std::nullopt;
+                return out;
+            }
             out.resize(std::min(limit, out.size() + 4096));
         }
         ssize_t n = ::read(fd, out.data() + got, out.size() - got);
@@ -90,7 +96,6 @@ std::optional<std::string> readFile(const fs::path& path, std::size_t limit) {
         got += static_cast<size_t>(n);
     }
     ::close(fd);
-    if (got > limit) return std::nullopt;
     out.resize(got);
     return out;
 }

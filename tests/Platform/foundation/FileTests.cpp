@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Environment.h"
+#include "Platform/foundation/Uuid.h"
+#include "tests/support/TempDir.h"
+
+using namespace velto::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(AtomicFile, ReplacesWholeAndPrivately) {
+    velto::test::TempDir dir;
+    auto path = dir / "state.json";
+    ASSERT_TRUE(writeFileAtomically(path, "first").ok());
+    ASSERT_TRUE(writeFileAtomically(path, "second").ok());
+    EXPECT_EQ(*readFile(path), "second");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
+    velto::test::TempDir dir;
+    auto path = dir / "keep.json";
+    ASSERT_TRUE(writeFileAtomically(path, "old").ok());
+    // A file-size limit makes the write itself fail, even for root; done in a child process.
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{3, 3};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        auto r = writeFileAtomically(path, "a much longer new content");
+        ::_exit(r.ok() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
+    EXPECT_EQ(*readFile(path), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(AtomicFile, FailedWriteIntoMissingFolderSaysSo) {
+    velto::test::TempDir dir;
+    auto r = writeFileAtomically(dir / "no" / "such" / "file.json", "x");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message.find("file.json"), std::string::npos);
+    EXPECT_TRUE(writeFileAtomically(dir / "made" / "file.json", "x", {.makeFolders = true}).ok());
+}
+
+TEST(ReadFile, RefusesFoldersAndOversizedFiles) {
+    velto::test::TempDir dir;
+    dir.write("small", "12345");
+    EXPECT_EQ(*readFile(dir / "small", 5), "12345");
+    EXPECT_FALSE(readFile(dir / "small", 4).has_value());
+    EXPECT_FALSE(readFile(dir.path()).has_value());
+    EXPECT_FALSE(readFile(dir / "missing").has_value());
+    EXPECT_EQ(*readFile(dir.write("empty", "")), "");
+}
+
+TEST(Environment, HomeFromHomeOrThePasswordDatabase) {
+    EXPECT_EQ(homeFolder({{"HOME", "/tmp/somewhere"}}), fs::path("/tmp/somewhere"));
+    // A relative or missing HOME is not used.
+    auto fromDatabase = homeFolder(Environment{});
+    EXPECT_EQ(homeFolder({{"HOME", "relative/home"}}), fromDatabase);
+    EXPECT_TRUE(fromDatabase.is_absolute());
+}
+
+TEST(Uuid, TextFormAndUniqueness) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        std::string t = Uuid::random().text();
+        ASSERT_EQ(t.size(), 36u);
+        EXPECT_EQ(t[8], '-');
+        EXPECT_EQ(t[14], '4');
+        for (char c : t) EXPECT_TRUE(c == '-' || std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << t;
+        EXPECT_TRUE(Uuid::parse(t).has_value());
+        seen.insert(t);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_FALSE(Uuid::parse("not-a-uuid").has_value());
+    EXPECT_EQ(Uuid::parse("0123abcd-0000-4000-8000-00000000000f")->text(), "0123ABCD-0000-4000-8000-00000000000F");
+}
+
+}  // namespace

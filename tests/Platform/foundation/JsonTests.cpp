@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
+using namespace velto::platform;
+using json::DecodeError;
+
+namespace {
+
+struct Inner {
+    int64_t n;
+    static Inner read(const json::Obj& o) { return Inner{o.required<int64_t>("n")}; }
+};
+
+struct Sample {
+    std::string id;
+    std::optional<std::string> title;
+    std::optional<int64_t> count;
+    std::vector<Inner> rows;
+    std::optional<Date> at;
+    std::optional<Date> seen;
+    std::optional<Inner> inner;
+
+    static Sample read(const json::Obj& o) {
+        return Sample{o.required<std::string>("id"), o.optional<std::string>("title"), o.lenient<int64_t>("count"),
+                      o.lenientList<Inner>("rows"), o.optional<Date>("at"), o.lenientTime("seen"),
+                      o.lenient<Inner>("inner")};
+    }
+};
+
+TEST(JsonRules, RequiredOptionalLenientAndLenientList) {
+    struct Case {
+        const char* name;
+        const char* json;
+        bool ok;
+        DecodeError::Kind kind;
+        const char* path;
+    } cases[] = {
+        {"all present", R"({"id":"a","title":"t","count":3,"rows":[{"n":1}],"at":"2024-05-01T10:20:30Z"})", true, {}, ""},
+        {"required missing", R"({"title":"t"})", false, DecodeError::Kind::missingKey, "id"},
+        {"required null", R"({"id":null})", false, DecodeError::Kind::wrongType, "id"},
+        {"required wrong type", R"({"id":5})", false, DecodeError::Kind::wrongType, "id"},
+        {"optional null", R"({"id":"a","title":null})", true, {}, ""},
+        {"optional wrong type fails", R"({"id":"a","title":7})", false, DecodeError::Kind::wrongType, "title"},
+        {"lenient wrong type", R"({"id":"a","count":"many"})", true, {}, ""},
+        {"lenient fraction", R"({"id":"a","count":2.5})", true, {}, ""},
+        {"lenient nested failure", R"({"id":"a","inner":{"n":"x"}})", true, {}, ""},
+        {"lenient list not a list", R"({"id":"a","rows":{"n":1}})", true, {}, ""},
+        {"bad time", R"({"id":"a","at":"yesterday"})", false, DecodeError::Kind::corrupted, "at"},
+        {"time as number", R"({"id":"a","at":12})", false, DecodeError::Kind::wrongType, "at"},
+        {"not an object", R"([1,2])", false, DecodeError::Kind::wrongType, ""},
+        {"not JSON", R"({"id":)", false, DecodeError::Kind::syntax, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = json::decode<Sample>(c.json);
+        EXPECT_EQ(r.ok(), c.ok) << c.name;
+        if (!r.ok() && !c.ok) {
+            EXPECT_EQ(r.error().kind, c.kind) << c.name << ": " << r.error().message();
+            EXPECT_EQ(r.error().path, c.path) << c.name;
+        }
+    }
+}
+
+TEST(JsonRules, ValuesReadAsTheRulesSay) {
+    auto r = json::decode<Sample>(
+        R"({"id":"a","count":4.0,"rows":[{"n":1},{"n":"bad"},7,{"n":3}],"seen":"2024-05-01T10:20:30Z","extra":{"x":1}})");
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->count, 4);  // a whole number written with a fraction part
+    ASSERT_EQ(r->rows.size(), 2u);
+    EXPECT_EQ(r->rows[0].n, 1);
+    EXPECT_EQ(r->rows[1].n, 3);
+    EXPECT_TRUE(r->seen.has_value());
+}
+
+TEST(JsonRules, BadTimeMessageAndPath) {
+    auto r = json::decode<std::vector<Sample>>(R"([{"id":"a"},{"id":"b","at":"2024-13-01T00:00:00Z"}])");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().description, "Not an ISO 8601 time: 2024-13-01T00:00:00Z");
+    EXPECT_EQ(r.error().path, "[1].at");
+}
+
+TEST(JsonRules, LenientTimeGivesNoneForAnythingButATime) {
+    const char* values[] = {R"(12)", R"("")", R"("yesterday")", R"(null)", R"({"a":1})"};
+    for (const char* v : values) {
+        std::string doc = std::string(R"({"id":"a","seen":)") + v + "}";
+        auto r = json::decode<Sample>(doc);
+        ASSERT_TRUE(r.ok()) << doc;
+        EXPECT_FALSE(r->seen.has_value()) << doc;
+    }
+    auto missing = json::decode<Sample>(R"({"id":"a"})");
+    ASSERT_TRUE(missing.ok());
+    EXPECT_FALSE(missing->seen.has_value());
+}
+
+TEST(JsonRules, DroppedRowsAreCounted) {
+    auto r = json::decodeWith<size_t>(R"({"rows":[{"n":1},{},{"n":2},null]})", [](const json::Obj& o) {
+        size_t dropped = 0;
+        auto rows = o.lenientList<Inner>("rows", &dropped);
+        EXPECT_EQ(rows.size(), 2u);
+        return dropped;
+    });
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, 2u);
+}
+
+TEST(JsonRules, IntegersKeepTheirRange) {
+    EXPECT_FALSE(json::decode<int32_t>("4294967296").ok());
+    EXPECT_EQ(*json::decode<int64_t>("-9007199254740993"), -9007199254740993LL);
+    EXPECT_FALSE(json::decode<int64_t>("18446744073709551615").ok());
+    EXPECT_FALSE(json::decode<int64_t>("1.5").ok());
+    EXPECT_FALSE(json::decode<int64_t>("1e300").ok());
+}
+
+TEST(JsonRules, NestedDecodesDoNotDisturbTheOuterDocument) {
+    // A reader that decodes JSON held inside a text, while the outer document is still being read.
+    auto r = json::decodeWith<std::pair<int64_t, std::string>>(R"({"inner":"{\"n\":5}","after":"kept"})",
+                                                                [](const json::Obj& o) {
+                                                                    auto text = o.required<std::string>("inner");
+                                                                    auto inner = json::decode<Inner>(text);
+                                                                    return std::pair{inner->n, o.required<std::string>("after")};
+                                                                });
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->first, 5);
+    EXPECT_EQ(r->second, "kept");
+}
+
+TEST(JsonWrite, SlashesEscapedOnlyInsideTexts) {
+    EXPECT_EQ(json::escapeSlashes(R"({"a":"x/y","b\/":"\"/"})"), R"({"a":"x\/y","b\/":"\"\/"})");
+    json::Ordered j;
+    j["z"] = 1;
+    j["a"] = "p/q";
+    EXPECT_EQ(json::escapeSlashes(json::text(j)), R"({"z":1,"a":"p\/q"})");
+}
+
+}  // namespace
