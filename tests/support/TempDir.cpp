@@ -49,12 +49,12 @@ std::string readWholeFile(const fs::path& p) {
 
 fs::path binaryDir() {
     const char* d = std::getenv("VELTO_BINARY_DIR");
-    return d ? fs::path(d) : fs::current_path();
+    return fs::path(d ? d : VELTO_BINARY_DIR_DEFAULT);
 }
 
 fs::path sourceDir() {
     const char* d = std::getenv("VELTO_SOURCE_DIR");
-    return d ? fs::path(d) : fs::current_path();
+    return fs::path(d ? d : VELTO_SOURCE_DIR_DEFAULT);
 }
 
 }  // namespace velto::test

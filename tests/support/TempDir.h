@@ -28,7 +28,7 @@ private:
 // Whole contents of a file; empty when it can't be read.
 std::string readWholeFile(const std::filesystem::path& p);
 
-// Folder of a built program, for tests that run the real binaries.
+// The build and source folders (VELTO_BINARY_DIR / VELTO_SOURCE_DIR override them).
 std::filesystem::path binaryDir();
 std::filesystem::path sourceDir();
 
