@@ -1,0 +1,38 @@
+#pragma once
+// One grid cell: a character as written (a scalar and any zero-width scalars appended to it),
+// its style, and whether it is the left half of a double-width character.
+
+#include "VeltoKit/terminal/TerminalStyle.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace velto::kit {
+
+struct TerminalCell {
+    std::string text = " ";  // UTF-8; empty in the right half of a double-width character
+    TerminalStyle style;
+    bool wide = false;
+
+    TerminalCell() = default;
+    TerminalCell(std::string text, TerminalStyle style, bool wide)
+        : text(std::move(text)), style(style), wide(wide) {}
+
+    // " " in the plain style.
+    static TerminalCell blank() { return TerminalCell(); }
+
+    bool operator==(const TerminalCell&) const = default;
+};
+
+}  // namespace velto::kit
+
+template <>
+struct std::hash<velto::kit::TerminalCell> {
+    std::size_t operator()(const velto::kit::TerminalCell& c) const noexcept {
+        std::size_t h = std::hash<std::string>{}(c.text);
+        h = h * 1000003u ^ std::hash<velto::kit::TerminalStyle>{}(c.style);
+        return h * 2u + std::size_t(c.wide);
+    }
+};
