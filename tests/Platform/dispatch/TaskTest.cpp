@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/dispatch/BackgroundPool.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Task.h"
+
+using namespace velto::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct TaskTest : ::testing::Test {
+    MainLoop loop;
+    ManualClock clock{loop, Date{0}};
+};
+
+TEST_F(TaskTest, TwoTasksInterleaveOnTheMainLoop) {
+    std::vector<std::string> trace;
+    auto worker = [&](std::string name, Duration step) -> asio::awaitable<void> {
+        for (int i = 1; i <= 3; ++i) {
+            trace.push_back(name + std::to_string(i) + (loop.isCurrentThread() ? "" : "!"));
+            co_await clock.sleep(step);
+        }
+    };
+    auto a = spawn(loop, worker("a", 2s));
+    auto b = spawn(loop, worker("b", 3s));
+    loop.runUntilIdle();
+    EXPECT_EQ(trace, (std::vector<std::string>{"a1", "b1"}));
+
+    clock.advance(10s);
+    // a at 0, 2, 4; b at 0, 3, 6.
+    EXPECT_EQ(trace, (std::vector<std::string>{"a1", "b1", "a2", "b2", "a3", "b3"}));
+    EXPECT_TRUE(a.done());
+    EXPECT_TRUE(b.done());
+}
+
+TEST_F(TaskTest, DestroyedHandleCancelsAndDetachedTaskGoesOn) {
+    int cancelledLoops = 0, detachedLoops = 0;
+    auto loopOn = [&](int& count) -> asio::awaitable<void> {
+        while (co_await clock.sleep(1s)) ++count;
+    };
+    {
+        auto cancelled = spawn(loop, loopOn(cancelledLoops));
+        auto detached = spawn(loop, loopOn(detachedLoops));
+        loop.runUntilIdle();
+        detached.detach();
+        EXPECT_FALSE(detached.valid());
+    }
+    clock.advance(3s);
+    EXPECT_EQ(cancelledLoops, 0);
+    EXPECT_EQ(detachedLoops, 3);
+}
+
+TEST_F(TaskTest, MoveAssignmentCancelsTheTaskItReplaces) {
+    bool firstCancelled = false;
+    auto body = [&]() -> asio::awaitable<void> { firstCancelled = !co_await clock.sleep(60s); };
+    Task held = spawn(loop, body());
+    loop.runUntilIdle();
+    auto second = []() -> asio::awaitable<void> { co_return; };
+    held = spawn(loop, second());
+    loop.runUntilIdle();
+    EXPECT_TRUE(firstCancelled);
+    EXPECT_TRUE(held.done());
+}
+
+TEST_F(TaskTest, AFailureOtherThanCancellationComesOutOfTheLoop) {
+    auto body = []() -> asio::awaitable<void> {
+        throw std::runtime_error("broken");
+        co_return;
+    };
+    auto task = spawn(loop, body());
+    EXPECT_THROW(loop.runUntilIdle(), std::runtime_error);
+    EXPECT_TRUE(task.done());
+}
+
+TEST_F(TaskTest, CancelFromAnotherThreadIsDeliveredOnTheLoop) {
+    std::optional<bool> slept;
+    bool onLoop = false;
+    auto body = [&]() -> asio::awaitable<void> {
+        slept = co_await clock.sleep(60s);
+        onLoop = loop.isCurrentThread();
+    };
+    auto task = spawn(loop, body());
+    loop.runUntilIdle();
+    std::thread([&] { task.cancel(); }).join();
+    loop.runUntilIdle();
+    EXPECT_EQ(slept, false);
+    EXPECT_TRUE(onLoop);
+}
+
+struct BackgroundPoolTest : ::testing::Test {
+    MainLoop loop;
+    BackgroundPool pool{loop, 2};
+};
+
+TEST_F(BackgroundPoolTest, WorkRunsOffTheLoopAndTheTaskResumesOnIt) {
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id workThread, resumedThread;
+    int answer = 0;
+    auto body = [&]() -> asio::awaitable<void> {
+        answer = co_await pool.run([&] {
+            workThread = std::this_thread::get_id();
+            return 42;
+        });
+        resumedThread = std::this_thread::get_id();
+        EXPECT_TRUE(loop.isCurrentThread());
+    };
+    auto task = spawn(loop, body());
+    ASSERT_TRUE(loop.runUntil([&] { return task.done(); }));
+    EXPECT_EQ(answer, 42);
+    EXPECT_NE(workThread, mainThread);
+    EXPECT_EQ(resumedThread, mainThread);
+}
+
+TEST_F(BackgroundPoolTest, VoidWorkAndThrownErrorsReachTheCoroutine) {
+    bool ran = false;
+    std::string caught;
+    std::unique_ptr<int> moveOnly;
+    auto body = [&]() -> asio::awaitable<void> {
+        co_await pool.run([&] { ran = true; });
+        moveOnly = co_await pool.run([] { return std::make_unique<int>(7); });
+        try {
+            co_await pool.run([]() -> int { throw std::runtime_error("disk gone"); });
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+    };
+    auto task = spawn(loop, body());
+    ASSERT_TRUE(loop.runUntil([&] { return task.done(); }));
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(moveOnly);
+    EXPECT_EQ(*moveOnly, 7);
+    EXPECT_EQ(caught, "disk gone");
+}
+
+}  // namespace
