@@ -1,0 +1,281 @@
+#include "Platform/log/Logger.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "Platform/log/LogCapture.h"
+
+namespace velto::platform {
+
+namespace {
+
+constexpr std::string_view redacted = "<private>";
+
+struct Spec {
+    bool isPublic = false;
+    bool isPrivate = false;
+    bool asBool = false;
+    bool asObjcBool = false;
+    std::string flags;
+    std::string width;
+    std::string precision;  // with its dot
+    std::string length;
+    char conversion = 0;
+};
+
+void parseMarks(std::string_view marks, Spec& spec) {
+    while (!marks.empty()) {
+        auto comma = marks.find(',');
+        auto word = marks.substr(0, comma);
+        while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
+        while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+        if (word == "public") spec.isPublic = true;
+        else if (word == "private" || word == "sensitive") spec.isPrivate = true;
+        else if (word == "bool") spec.asBool = true;
+        else if (word == "BOOL") spec.asObjcBool = true;
+        if (comma == std::string_view::npos) break;
+        marks.remove_prefix(comma + 1);
+    }
+}
+
+bool isIntegerConversion(char c) { return c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o' || c == 'c'; }
+bool isFloatConversion(char c) { return c == 'f' || c == 'F' || c == 'e' || c == 'E' || c == 'g' || c == 'G' || c == 'a' || c == 'A'; }
+bool isStringConversion(char c) { return c == 's' || c == '@'; }
+
+template <class... A>
+std::string cformat(const std::string& pattern, A... args) {
+    int n = std::snprintf(nullptr, 0, pattern.c_str(), args...);
+    if (n <= 0) return {};
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(out.data(), out.size(), pattern.c_str(), args...);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::int64_t asSigned(const LogArg::Value& v) {
+    if (auto i = std::get_if<std::int64_t>(&v)) return *i;
+    if (auto u = std::get_if<std::uint64_t>(&v)) return static_cast<std::int64_t>(*u);
+    if (auto d = std::get_if<double>(&v)) return static_cast<std::int64_t>(*d);
+    return 0;
+}
+
+double asDouble(const LogArg::Value& v) {
+    if (auto i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+    if (auto u = std::get_if<std::uint64_t>(&v)) return static_cast<double>(*u);
+    if (auto d = std::get_if<double>(&v)) return *d;
+    return 0;
+}
+
+std::string asText(const LogArg::Value& v) {
+    if (auto s = std::get_if<std::string>(&v)) return *s;
+    if (auto i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
+    if (auto u = std::get_if<std::uint64_t>(&v)) return std::to_string(*u);
+    return cformat("%g", std::get<double>(v));
+}
+
+// An integer as C would pass it for the length modifier: int, short and char narrow the value.
+std::string formatInteger(const Spec& spec, const LogArg::Value& v) {
+    std::string pattern = "%" + spec.flags + spec.width + spec.precision;
+    std::int64_t raw = asSigned(v);
+    const std::string& len = spec.length;
+    bool wide = len == "l" || len == "ll" || len == "q" || len == "z" || len == "t" || len == "j";
+    if (spec.conversion == 'c') return cformat(pattern + "c", static_cast<int>(static_cast<unsigned char>(raw)));
+    if (spec.conversion == 'd' || spec.conversion == 'i') {
+        long long n = wide ? raw : len == "h" ? static_cast<short>(raw) : len == "hh" ? static_cast<signed char>(raw) : static_cast<int>(raw);
+        return cformat(pattern + "lld", n);
+    }
+    auto u = static_cast<std::uint64_t>(raw);
+    unsigned long long n = wide ? u : len == "h" ? static_cast<unsigned short>(u) : len == "hh" ? static_cast<unsigned char>(u) : static_cast<unsigned>(u);
+    return cformat(pattern + "ll" + spec.conversion, n);
+}
+
+std::string formatValue(const Spec& spec, const LogArg::Value& v) {
+    if (spec.asBool || spec.asObjcBool) {
+        bool on = std::holds_alternative<std::string>(v) ? !std::get<std::string>(v).empty() : asDouble(v) != 0;
+        if (spec.asObjcBool) return on ? "YES" : "NO";
+        return on ? "true" : "false";
+    }
+    if (isIntegerConversion(spec.conversion)) {
+        if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
+        if (std::holds_alternative<double>(v)) return asText(v);
+        return formatInteger(spec, v);
+    }
+    if (isFloatConversion(spec.conversion)) {
+        if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
+        return cformat("%" + spec.flags + spec.width + spec.precision + spec.conversion, asDouble(v));
+    }
+    if (spec.conversion == 'p') return cformat("0x%llx", static_cast<unsigned long long>(asSigned(v)));
+    std::string text = asText(v);
+    if (spec.width.empty() && spec.precision.empty()) return text;
+    return cformat("%" + spec.flags + spec.width + spec.precision + "s", text.c_str());
+}
+
+bool redacts(const Spec& spec) {
+    if (spec.isPrivate) return true;
+    if (spec.isPublic) return false;
+    return isStringConversion(spec.conversion);
+}
+
+std::mutex& sinkMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<LogCapture*>& captures() {
+    static std::vector<LogCapture*> list;
+    return list;
+}
+
+std::string timestamp() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    auto seconds = system_clock::to_time_t(now);
+    auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
+    return buf;
+}
+
+}  // namespace
+
+std::string_view logLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug: return "debug";
+        case LogLevel::info: return "info";
+        case LogLevel::notice: return "default";
+        case LogLevel::error: return "error";
+        case LogLevel::fault: return "fault";
+    }
+    return "default";
+}
+
+std::string formatLogMessage(std::string_view format, std::span<const LogArg> args) {
+    std::string out;
+    out.reserve(format.size() + 16);
+    std::size_t next = 0;
+    auto take = [&]() -> const LogArg::Value* { return next < args.size() ? &args[next++].value() : nullptr; };
+
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c != '%') {
+            out += c;
+            continue;
+        }
+        const std::size_t start = i++;
+        if (i >= format.size()) {
+            out += '%';
+            break;
+        }
+        if (format[i] == '%') {
+            out += '%';
+            continue;
+        }
+        Spec spec;
+        if (format[i] == '{') {
+            auto close = format.find('}', i);
+            if (close == std::string_view::npos) {
+                out.append(format.substr(start));
+                break;
+            }
+            parseMarks(format.substr(i + 1, close - i - 1), spec);
+            i = close + 1;
+        }
+        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos) spec.flags += format[i++];
+        auto number = [&](std::string& into) {
+            if (i < format.size() && format[i] == '*') {
+                ++i;
+                const LogArg::Value* v = take();
+                into += std::to_string(v ? asSigned(*v) : 0);
+                return;
+            }
+            while (i < format.size() && format[i] >= '0' && format[i] <= '9') into += format[i++];
+        };
+        number(spec.width);
+        if (i < format.size() && format[i] == '.') {
+            spec.precision += format[i++];
+            number(spec.precision);
+        }
+        while (i < format.size() && std::string_view("hlqztjL").find(format[i]) != std::string_view::npos) spec.length += format[i++];
+        if (i >= format.size()) {
+            out.append(format.substr(start));
+            break;
+        }
+        spec.conversion = format[i];
+        if (!isIntegerConversion(spec.conversion) && !isFloatConversion(spec.conversion) &&
+            !isStringConversion(spec.conversion) && spec.conversion != 'p') {
+            // Not a conversion this log knows: shown as written, taking no value.
+            out.append(format.substr(start, i - start + 1));
+            continue;
+        }
+        const LogArg::Value* value = take();
+        if (!value) {
+            out += "<missing>";
+        } else if (redacts(spec)) {
+            out += redacted;
+        } else {
+            out += formatValue(spec, *value);
+        }
+    }
+    return out;
+}
+
+Logger::Logger(std::string subsystem, std::string category)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+
+void Logger::log(LogLevel level, std::string_view format, std::span<const LogArg> args) const {
+    std::string message = formatLogMessage(format, args);
+    std::lock_guard lock(sinkMutex());
+    for (LogCapture* capture : captures()) capture->add({level, subsystem_, category_, message});
+    // Debug lines are not kept by default, as on the platform; captures still see them.
+    if (level == LogLevel::debug) return;
+    std::string line = timestamp() + " " + std::string(logLevelName(level)) + " [" + subsystem_ + ":" + category_ + "] " +
+                       message + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+LogCapture::LogCapture() {
+    std::lock_guard lock(sinkMutex());
+    captures().push_back(this);
+}
+
+LogCapture::~LogCapture() {
+    std::lock_guard lock(sinkMutex());
+    std::erase(captures(), this);
+}
+
+std::vector<LogCapture::Entry> LogCapture::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+std::vector<std::string> LogCapture::messages() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& e : entries_) out.push_back(e.message);
+    return out;
+}
+
+std::vector<std::string> LogCapture::messages(std::string_view category) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& e : entries_)
+        if (e.category == category) out.push_back(e.message);
+    return out;
+}
+
+void LogCapture::clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+void LogCapture::add(Entry entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+}
+
+}  // namespace velto::platform

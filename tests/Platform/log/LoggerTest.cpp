@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+
+#include "Platform/log/LogCapture.h"
+#include "Platform/log/Logger.h"
+
+using namespace velto::platform;
+
+namespace {
+
+struct Case {
+    std::string format;
+    std::vector<LogArg> args;
+    std::string expected;
+};
+
+void check(const std::vector<Case>& table) {
+    for (const auto& c : table) EXPECT_EQ(formatLogMessage(c.format, c.args), c.expected) << c.format;
+}
+
+TEST(LogFormatTest, PrivacyMarks) {
+    check({
+        {"Left out %{public}ld message(s) in chat %{public}s this build can't read", {2L, "c1"},
+         "Left out 2 message(s) in chat c1 this build can't read"},
+        {"token %s", {"secret"}, "token <private>"},
+        {"token %{private}s", {"secret"}, "token <private>"},
+        {"token %{sensitive}s", {"secret"}, "token <private>"},
+        {"count %ld", {7L}, "count 7"},
+        {"count %{private}ld", {7L}, "count <private>"},
+        {"ratio %{private}.1f", {0.25}, "ratio <private>"},
+        {"object %@ and %{public}@", {std::string("a"), std::string("b")}, "object <private> and b"},
+        {"mixed %{ public , private }s", {"x"}, "mixed <private>"},
+    });
+}
+
+TEST(LogFormatTest, PrintfConversions) {
+    check({
+        {"%d %i %u", {-3, 4, 5u}, "-3 4 5"},
+        {"%ld %lld %lu", {-3000000000LL, INT64_MIN, UINT64_MAX},
+         "-3000000000 -9223372036854775808 18446744073709551615"},
+        {"%{public}d", {std::int64_t{4294967297}}, "1"},  // an int is 32 bits, as in C
+        {"%u", {-1}, "4294967295"},
+        {"%02d:%02d %04d", {7, 5, 42}, "07:05 0042"},
+        {"%02x %X %#x %o", {10, 255, 255, 8}, "0a FF 0xff 10"},
+        {"%f %.1f %.3e %g", {1.5, 0.25, 1234.5, 0.5}, "1.500000 0.2 1.234e+03 0.5"},
+        {"%5d|%-5d|", {42, 42}, "   42|42   |"},
+        {"%{public}5s|%{public}.2s", {"ab", "abcdef"}, "   ab|ab"},
+        {"%c", {'A'}, "A"},
+        {"100%% sure", {}, "100% sure"},
+        {"%*d", {4, 7}, "   7"},
+    });
+}
+
+TEST(LogFormatTest, BoolMarksAndOddInput) {
+    check({
+        {"taken %{bool,public}d", {true}, "taken true"},
+        {"taken %{bool}d", {0}, "taken false"},
+        {"%{BOOL}d", {1}, "YES"},
+        {"%{public}s %{public}s", {"only one"}, "only one <missing>"},
+        {"extra %d", {1, 2}, "extra 1"},
+        {"%{public}d", {"text"}, "text"},
+        {"%{public}s", {12}, "12"},
+        {"trailing %", {}, "trailing %"},
+        {"%k stays", {}, "%k stays"},
+        {"%{public", {1}, "%{public"},
+        {"%{public}s", {std::filesystem::path("/tmp/a b")}, "/tmp/a b"},
+        {"%{public}s", {std::string_view("view")}, "view"},
+    });
+}
+
+TEST(LoggerTest, CaptureCollectsEveryLevelWithItsSubsystemAndCategory) {
+    LogCapture capture;
+    Logger chat("app.velto.connect", "ChatThread");
+    Logger login("app.velto.connect", "login");
+    chat.error("Left out %{public}ld message(s) in chat %{public}s this build can't read", 2L, "c1");
+    login.notice("At start: login %{public}s, app status %{public}ld, taken %{bool,public}d", "manual", 1L, false);
+    login.debug("quiet %d", 1);
+    login.info("key %s", "hidden");
+    chat.fault("broken");
+
+    using E = LogCapture::Entry;
+    EXPECT_EQ(capture.entries(),
+              (std::vector<E>{
+                  {LogLevel::error, "app.velto.connect", "ChatThread",
+                   "Left out 2 message(s) in chat c1 this build can't read"},
+                  {LogLevel::notice, "app.velto.connect", "login", "At start: login manual, app status 1, taken false"},
+                  {LogLevel::debug, "app.velto.connect", "login", "quiet 1"},
+                  {LogLevel::info, "app.velto.connect", "login", "key <private>"},
+                  {LogLevel::fault, "app.velto.connect", "ChatThread", "broken"},
+              }));
+    EXPECT_EQ(capture.messages("ChatThread"),
+              (std::vector<std::string>{"Left out 2 message(s) in chat c1 this build can't read", "broken"}));
+    capture.clear();
+    EXPECT_TRUE(capture.messages().empty());
+}
+
+TEST(LoggerTest, CaptureSeesOnlyLinesWrittenWhileItLives) {
+    Logger log("VeltoKit", "HubClient");
+    log.error("before");
+    std::vector<std::string> inner;
+    LogCapture outer;
+    {
+        LogCapture nested;
+        log.error("during");
+        inner = nested.messages();
+    }
+    log.error("after");
+    EXPECT_EQ(inner, (std::vector<std::string>{"during"}));
+    EXPECT_EQ(outer.messages(), (std::vector<std::string>{"during", "after"}));
+}
+
+TEST(LoggerTest, LinesFromManyThreadsAllArrive) {
+    LogCapture capture;
+    Logger log("VeltoKit", "UnsentStore");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) log.error("thread %{public}d line %{public}d", t, i);
+        });
+    for (auto& t : threads) t.join();
+    auto lines = capture.messages();
+    ASSERT_EQ(lines.size(), 200u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "thread 3 line 49"), 1);
+}
+
+TEST(LoggerTest, StandardErrorLineCarriesLevelSubsystemAndCategory) {
+    Logger log("app.velto.connect", "login");
+    testing::internal::CaptureStderr();
+    log.error("Couldn't open Velto: %{public}s", "gone");
+    log.debug("not on standard error");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(" error [app.velto.connect:login] Couldn't open Velto: gone\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not on standard error"), std::string::npos);
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+}  // namespace
