@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/foundation/Environment.h"
 
 namespace velto::platform {
 
@@ -18,6 +19,7 @@ public:
 
     // $XDG_CONFIG_HOME (when absolute) or $HOME/.config, then "velto/defaults".
     static std::filesystem::path defaultFolder();
+    static std::filesystem::path defaultFolder(const Environment& env);
 
     std::optional<nlohmann::json> get(std::string_view key) const override;
     // Each change replaces the file atomically.

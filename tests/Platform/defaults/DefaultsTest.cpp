@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <thread>
+
+#include "Platform/defaults/FileDefaults.h"
+#include "Platform/defaults/MemoryDefaults.h"
+#include "Platform/log/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+using namespace velto::platform;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The same behaviour from both stores.
+class DefaultsContract : public ::testing::TestWithParam<std::string> {
+protected:
+    velto::test::TempDir temp;
+    std::unique_ptr<UserDefaults> make() {
+        if (GetParam() == "memory") return std::make_unique<MemoryDefaults>();
+        return std::make_unique<FileDefaults>("app.velto.connect", temp.path());
+    }
+};
+
+TEST_P(DefaultsContract, TypedReadsGiveOnlyTheirOwnKind) {
+    auto d = make();
+    ASSERT_TRUE(d->set("flag", true));
+    ASSERT_TRUE(d->set("count", 3));
+    ASSERT_TRUE(d->set("big", json(std::uint64_t{1} << 63)));
+    ASSERT_TRUE(d->set("ratio", 2.5));
+    ASSERT_TRUE(d->set("name", "Velto"));
+    ASSERT_TRUE(d->set("list", json::array({1, 2})));
+
+    struct Row {
+        std::string key;
+        std::optional<bool> b;
+        std::optional<std::int64_t> i;
+        std::optional<double> f;
+        std::optional<std::string> s;
+    };
+    const std::vector<Row> table = {
+        {"flag", true, {}, {}, {}},
+        {"count", {}, 3, 3.0, {}},
+        {"big", {}, {}, 9223372036854775808.0, {}},
+        {"ratio", {}, {}, 2.5, {}},
+        {"name", {}, {}, {}, "Velto"},
+        {"list", {}, {}, {}, {}},
+        {"missing", {}, {}, {}, {}},
+    };
+    for (const auto& r : table) {
+        EXPECT_EQ(d->getBool(r.key), r.b) << r.key;
+        EXPECT_EQ(d->getInt(r.key), r.i) << r.key;
+        EXPECT_EQ(d->getDouble(r.key), r.f) << r.key;
+        EXPECT_EQ(d->getString(r.key), r.s) << r.key;
+    }
+    EXPECT_EQ(d->get("list"), json::array({1, 2}));
+    EXPECT_EQ(d->get("missing"), std::nullopt);
+}
+
+TEST_P(DefaultsContract, SetReplacesRemoveForgetsKeysAreSorted) {
+    auto d = make();
+    EXPECT_TRUE(d->set("b", 1));
+    EXPECT_TRUE(d->set("a", 1));
+    EXPECT_TRUE(d->set("b", "two"));
+    EXPECT_EQ(d->getString("b"), "two");
+    EXPECT_EQ(d->keys(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(d->remove("a"));
+    EXPECT_TRUE(d->remove("never there"));
+    EXPECT_EQ(d->keys(), (std::vector<std::string>{"b"}));
+}
+
+TEST_P(DefaultsContract, ManyThreadsSettingAtOnceLoseNothing) {
+    auto d = make();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) (void)d->set("k" + std::to_string(t) + "." + std::to_string(i), i);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(d->keys().size(), 40u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DefaultsContract, ::testing::Values("memory", "file"));
+
+struct FileDefaultsTest : ::testing::Test {
+    velto::test::TempDir temp;
+    fs::path folder = temp / "config" / "velto" / "defaults";
+    fs::path file = folder / "widgets.json";
+};
+
+TEST_F(FileDefaultsTest, ChangesAreKeptAcrossInstancesInAPrivateFile) {
+    {
+        FileDefaults d("widgets", folder);
+        EXPECT_TRUE(d.keys().empty());
+        EXPECT_FALSE(fs::exists(file));  // nothing written until a change
+        ASSERT_TRUE(d.set("limits.abc", json{{"savedAt", 1.5}, {"rows", json::array()}}));
+        ASSERT_TRUE(d.set("count", 2));
+        ASSERT_TRUE(d.remove("count"));
+    }
+    EXPECT_EQ(json::parse(velto::test::readWholeFile(file)), (json{{"limits.abc", {{"rows", json::array()}, {"savedAt", 1.5}}}}));
+    struct stat st{};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    FileDefaults again("widgets", folder);
+    EXPECT_EQ(again.get("limits.abc"), (json{{"savedAt", 1.5}, {"rows", json::array()}}));
+    // Integers stay integers through the file.
+    ASSERT_TRUE(again.set("n", 7));
+    EXPECT_EQ(FileDefaults("widgets", folder).getInt("n"), 7);
+}
+
+TEST_F(FileDefaultsTest, CorruptFileReadsEmptyAndStaysUntilTheNextChange) {
+    for (const std::string bad : {"{not json", "[1, 2]", "\"text\""}) {
+        temp.write("config/velto/defaults/widgets.json", bad);
+        LogCapture capture;
+        FileDefaults d("widgets", folder);
+        EXPECT_TRUE(d.keys().empty()) << bad;
+        EXPECT_EQ(capture.messages(),
+                  (std::vector<std::string>{"The defaults of widgets aren't a JSON object, so they start empty"}));
+        EXPECT_EQ(velto::test::readWholeFile(file), bad);
+        ASSERT_TRUE(d.set("a", 1));
+        EXPECT_EQ(json::parse(velto::test::readWholeFile(file)), (json{{"a", 1}}));
+    }
+}
+
+TEST_F(FileDefaultsTest, FailedWriteKeepsTheValueForThisRunAndReportsIt) {
+    temp.write("config/velto/defaults", "a file where the folder should be");
+    LogCapture capture;
+    FileDefaults d("widgets", folder);
+    EXPECT_FALSE(d.set("a", 1));
+    EXPECT_EQ(d.getInt("a"), 1);
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0].rfind("Couldn't keep the defaults of widgets: ", 0), 0u) << capture.messages()[0];
+}
+
+TEST_F(FileDefaultsTest, TextThatIsNotUtf8IsStillSaved) {
+    FileDefaults d("widgets", folder);
+    EXPECT_TRUE(d.set("name", std::string("bad \xff byte")));
+    EXPECT_TRUE(FileDefaults("widgets", folder).getString("name").has_value());
+}
+
+TEST(FileDefaultsFolderTest, XdgConfigHomeWhenAbsoluteElseHomeConfig) {
+    struct Case {
+        Environment env;
+        fs::path expected;
+    };
+    const std::vector<Case> table = {
+        {{{"XDG_CONFIG_HOME", "/x/config"}, {"HOME", "/home/u"}}, "/x/config/velto/defaults"},
+        {{{"XDG_CONFIG_HOME", "relative"}, {"HOME", "/home/u"}}, "/home/u/.config/velto/defaults"},
+        {{{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}}, "/home/u/.config/velto/defaults"},
+        {{{"HOME", "/home/u"}}, "/home/u/.config/velto/defaults"},
+    };
+    for (const auto& c : table) EXPECT_EQ(FileDefaults::defaultFolder(c.env), c.expected);
+}
+
+TEST(MemoryDefaultsTest, StartsFromAnObject) {
+    MemoryDefaults d(json{{"updates.everyHours", 6}, {"appearance", "dark"}});
+    EXPECT_EQ(d.getInt("updates.everyHours"), 6);
+    EXPECT_EQ(d.keys(), (std::vector<std::string>{"appearance", "updates.everyHours"}));
+}
+
+}  // namespace
