@@ -130,7 +130,8 @@ void TerminalScreen::put(char32_t scalar) {
         if (column < 0) return;
         auto& cells = lines_[static_cast<std::size_t>(cursor_.row)].cells;
         if (column > 0 && cells[static_cast<std::size_t>(column)].text.empty()) --column;
-        appendUtf8(cells[static_cast<std::size_t>(column)].text, scalar);
+        char bytes[4];
+        cells[static_cast<std::size_t>(column)].text.append(std::string_view(bytes, encodeUtf8(scalar, bytes)));
         return;
     }
     // A one-column screen has no room for both halves; the character then takes one cell.
@@ -153,8 +154,8 @@ void TerminalScreen::put(char32_t scalar) {
 
     auto& cells = lines_[static_cast<std::size_t>(cursor_.row)].cells;
     auto& cell = cells[static_cast<std::size_t>(cursor_.column)];
-    cell.text.clear();
-    appendUtf8(cell.text, scalar);
+    char bytes[4];
+    cell.text.assign(std::string_view(bytes, encodeUtf8(scalar, bytes)));
     cell.style = style_;
     cell.wide = width == 2;
     if (width == 2) {
@@ -190,7 +191,7 @@ void TerminalScreen::putAscii(const std::uint8_t* p, const std::uint8_t* end) {
         for (; k < n; ++k) {
             auto& cell = cells[column + k];
             if (cell.wide || cell.text.size() != 1) break;
-            cell.text[0] = static_cast<char>(p[k]);
+            cell.text.assign(static_cast<char>(p[k]));
             cell.style = style_;
         }
         if (k > 0) {

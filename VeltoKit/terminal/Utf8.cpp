@@ -50,22 +50,32 @@ std::size_t wellFormedLength(const std::uint8_t* p, const std::uint8_t* end, cha
 
 }  // namespace
 
-void appendUtf8(std::string& out, char32_t s) {
+std::size_t encodeUtf8(char32_t s, char* out) {
     if (s < 0x80) {
-        out += static_cast<char>(s);
-    } else if (s < 0x800) {
-        out += static_cast<char>(0xC0 | s >> 6);
-        out += static_cast<char>(0x80 | (s & 0x3F));
-    } else if (s < 0x10000) {
-        out += static_cast<char>(0xE0 | s >> 12);
-        out += static_cast<char>(0x80 | (s >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (s & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | s >> 18);
-        out += static_cast<char>(0x80 | (s >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (s >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (s & 0x3F));
+        out[0] = static_cast<char>(s);
+        return 1;
     }
+    if (s < 0x800) {
+        out[0] = static_cast<char>(0xC0 | s >> 6);
+        out[1] = static_cast<char>(0x80 | (s & 0x3F));
+        return 2;
+    }
+    if (s < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | s >> 12);
+        out[1] = static_cast<char>(0x80 | (s >> 6 & 0x3F));
+        out[2] = static_cast<char>(0x80 | (s & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | s >> 18);
+    out[1] = static_cast<char>(0x80 | (s >> 12 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (s >> 6 & 0x3F));
+    out[3] = static_cast<char>(0x80 | (s & 0x3F));
+    return 4;
+}
+
+void appendUtf8(std::string& out, char32_t s) {
+    char bytes[4];
+    out.append(bytes, encodeUtf8(s, bytes));
 }
 
 char32_t decodeOneUtf8(const std::uint8_t* bytes, std::size_t count) {

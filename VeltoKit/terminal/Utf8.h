@@ -10,6 +10,8 @@ namespace velto::kit {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
+// Writes the scalar's UTF-8 bytes into `out` (room for 4) and gives their count.
+std::size_t encodeUtf8(char32_t scalar, char* out);
 void appendUtf8(std::string& out, char32_t scalar);
 
 // The scalar that the bytes spell when they are exactly one well-formed character, else U+FFFD.

@@ -380,3 +380,27 @@ TEST(TerminalScreen, resizeTrimsScrollBackAndSameSizeDoesNothing) {
 
 }  // namespace
 }  // namespace velto::kit
+
+namespace velto::kit {
+namespace {
+
+TEST(TerminalScreen, endlessCombiningMarksStopAtTheCellsCapacity) {
+    std::string marks;
+    for (int i = 0; i < 10000; ++i) marks += "\xCC\x81";
+    TerminalScreen s(TerminalSize(10, 2));
+    s.feed("e" + marks + "x");
+    const auto& cell = s.lines()[0].cells[0];
+    EXPECT_LE(cell.text.size(), TerminalCellText::capacity);
+    EXPECT_EQ(cell.text.view().substr(0, 3), "e\xCC\x81");
+    EXPECT_EQ(cell.text.size() % 2, 1u);  // whole marks only
+    EXPECT_EQ(s.lines()[0].cells[1].text, "x");
+}
+
+TEST(TerminalValues, cellTextCutsAtAWholeCharacter) {
+    TerminalCellText t(std::string(14, 'a') + "\xE2\x82\xAC");
+    EXPECT_EQ(t.view(), std::string(14, 'a'));
+    EXPECT_EQ(TerminalCellText("\xE4\xB8\xAD"), "\xE4\xB8\xAD");
+}
+
+}  // namespace
+}  // namespace velto::kit
