@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace velto::platform {
@@ -60,7 +61,9 @@ Duration SystemClock::uptime() const {
 TimerHandle SystemClock::after(Duration delay, std::function<void()> callback) {
     auto timer = std::make_shared<asio::steady_timer>(loop_.context());
     auto cancelled = std::make_shared<bool>(false);
-    timer->expires_after(std::chrono::duration_cast<asio::steady_timer::duration>(std::max(delay, Duration(0))));
+    // Clamped so that "never" (a huge delay) doesn't overflow the timer's integer ticks.
+    Duration bounded = std::clamp(delay, Duration(0), Duration(1e9));
+    timer->expires_after(std::chrono::duration_cast<asio::steady_timer::duration>(bounded));
     // The wait holds the timer too, so a released handle leaves it running.
     timer->async_wait([timer, cancelled, callback = std::move(callback)](const asio::error_code& ec) {
         // A timer that expired before cancel() still delivers success, hence the flag.

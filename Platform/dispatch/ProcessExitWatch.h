@@ -16,7 +16,8 @@ namespace velto::platform {
 
 class ProcessExitWatch {
 public:
-    // Takes over waiting for `pid`, a child of this process that has not been reaped.
+    // Takes over waiting for `pid`, a child of this process that has not been reaped. If something else
+    // reaps it first (or it isn't our child), the status reads as -1.
     static Result<std::unique_ptr<ProcessExitWatch>> open(pid_t pid);
     // A child still running stays watched if onExit was set (it is reaped silently); otherwise it is
     // left for its owner.

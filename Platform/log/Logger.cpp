@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::string_view redacted = "<private>";
 
-struct Spec {
+struct Directive {
     bool isPublic = false;
     bool isPrivate = false;
     bool asBool = false;
@@ -25,16 +25,16 @@ struct Spec {
     char conversion = 0;
 };
 
-void parseMarks(std::string_view marks, Spec& spec) {
+void parseMarks(std::string_view marks, Directive& dir) {
     while (!marks.empty()) {
         auto comma = marks.find(',');
         auto word = marks.substr(0, comma);
         while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
         while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
-        if (word == "public") spec.isPublic = true;
-        else if (word == "private" || word == "sensitive") spec.isPrivate = true;
-        else if (word == "bool") spec.asBool = true;
-        else if (word == "BOOL") spec.asObjcBool = true;
+        if (word == "public") dir.isPublic = true;
+        else if (word == "private" || word == "sensitive") dir.isPrivate = true;
+        else if (word == "bool") dir.asBool = true;
+        else if (word == "BOOL") dir.asObjcBool = true;
         if (comma == std::string_view::npos) break;
         marks.remove_prefix(comma + 1);
     }
@@ -76,46 +76,46 @@ std::string asText(const LogArg::Value& v) {
 }
 
 // An integer as C would pass it for the length modifier: int, short and char narrow the value.
-std::string formatInteger(const Spec& spec, const LogArg::Value& v) {
-    std::string pattern = "%" + spec.flags + spec.width + spec.precision;
+std::string formatInteger(const Directive& dir, const LogArg::Value& v) {
+    std::string pattern = "%" + dir.flags + dir.width + dir.precision;
     std::int64_t raw = asSigned(v);
-    const std::string& len = spec.length;
+    const std::string& len = dir.length;
     bool wide = len == "l" || len == "ll" || len == "q" || len == "z" || len == "t" || len == "j";
-    if (spec.conversion == 'c') return cformat(pattern + "c", static_cast<int>(static_cast<unsigned char>(raw)));
-    if (spec.conversion == 'd' || spec.conversion == 'i') {
+    if (dir.conversion == 'c') return cformat(pattern + "c", static_cast<int>(static_cast<unsigned char>(raw)));
+    if (dir.conversion == 'd' || dir.conversion == 'i') {
         long long n = wide ? raw : len == "h" ? static_cast<short>(raw) : len == "hh" ? static_cast<signed char>(raw) : static_cast<int>(raw);
         return cformat(pattern + "lld", n);
     }
     auto u = static_cast<std::uint64_t>(raw);
     unsigned long long n = wide ? u : len == "h" ? static_cast<unsigned short>(u) : len == "hh" ? static_cast<unsigned char>(u) : static_cast<unsigned>(u);
-    return cformat(pattern + "ll" + spec.conversion, n);
+    return cformat(pattern + "ll" + dir.conversion, n);
 }
 
-std::string formatValue(const Spec& spec, const LogArg::Value& v) {
-    if (spec.asBool || spec.asObjcBool) {
+std::string formatValue(const Directive& dir, const LogArg::Value& v) {
+    if (dir.asBool || dir.asObjcBool) {
         bool on = std::holds_alternative<std::string>(v) ? !std::get<std::string>(v).empty() : asDouble(v) != 0;
-        if (spec.asObjcBool) return on ? "YES" : "NO";
+        if (dir.asObjcBool) return on ? "YES" : "NO";
         return on ? "true" : "false";
     }
-    if (isIntegerConversion(spec.conversion)) {
+    if (isIntegerConversion(dir.conversion)) {
         if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
         if (std::holds_alternative<double>(v)) return asText(v);
-        return formatInteger(spec, v);
+        return formatInteger(dir, v);
     }
-    if (isFloatConversion(spec.conversion)) {
+    if (isFloatConversion(dir.conversion)) {
         if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v);
-        return cformat("%" + spec.flags + spec.width + spec.precision + spec.conversion, asDouble(v));
+        return cformat("%" + dir.flags + dir.width + dir.precision + dir.conversion, asDouble(v));
     }
-    if (spec.conversion == 'p') return cformat("0x%llx", static_cast<unsigned long long>(asSigned(v)));
+    if (dir.conversion == 'p') return cformat("0x%llx", static_cast<unsigned long long>(asSigned(v)));
     std::string text = asText(v);
-    if (spec.width.empty() && spec.precision.empty()) return text;
-    return cformat("%" + spec.flags + spec.width + spec.precision + "s", text.c_str());
+    if (dir.width.empty() && dir.precision.empty()) return text;
+    return cformat("%" + dir.flags + dir.width + dir.precision + "s", text.c_str());
 }
 
-bool redacts(const Spec& spec) {
-    if (spec.isPrivate) return true;
-    if (spec.isPublic) return false;
-    return isStringConversion(spec.conversion);
+bool redacts(const Directive& dir) {
+    if (dir.isPrivate) return true;
+    if (dir.isPublic) return false;
+    return isStringConversion(dir.conversion);
 }
 
 std::mutex& sinkMutex() {
@@ -175,17 +175,17 @@ std::string formatLogMessage(std::string_view format, std::span<const LogArg> ar
             out += '%';
             continue;
         }
-        Spec spec;
+        Directive dir;
         if (format[i] == '{') {
             auto close = format.find('}', i);
             if (close == std::string_view::npos) {
                 out.append(format.substr(start));
                 break;
             }
-            parseMarks(format.substr(i + 1, close - i - 1), spec);
+            parseMarks(format.substr(i + 1, close - i - 1), dir);
             i = close + 1;
         }
-        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos) spec.flags += format[i++];
+        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos) dir.flags += format[i++];
         auto number = [&](std::string& into) {
             if (i < format.size() && format[i] == '*') {
                 ++i;
@@ -195,19 +195,19 @@ std::string formatLogMessage(std::string_view format, std::span<const LogArg> ar
             }
             while (i < format.size() && format[i] >= '0' && format[i] <= '9') into += format[i++];
         };
-        number(spec.width);
+        number(dir.width);
         if (i < format.size() && format[i] == '.') {
-            spec.precision += format[i++];
-            number(spec.precision);
+            dir.precision += format[i++];
+            number(dir.precision);
         }
-        while (i < format.size() && std::string_view("hlqztjL").find(format[i]) != std::string_view::npos) spec.length += format[i++];
+        while (i < format.size() && std::string_view("hlqztjL").find(format[i]) != std::string_view::npos) dir.length += format[i++];
         if (i >= format.size()) {
             out.append(format.substr(start));
             break;
         }
-        spec.conversion = format[i];
-        if (!isIntegerConversion(spec.conversion) && !isFloatConversion(spec.conversion) &&
-            !isStringConversion(spec.conversion) && spec.conversion != 'p') {
+        dir.conversion = format[i];
+        if (!isIntegerConversion(dir.conversion) && !isFloatConversion(dir.conversion) &&
+            !isStringConversion(dir.conversion) && dir.conversion != 'p') {
             // Not a conversion this log knows: shown as written, taking no value.
             out.append(format.substr(start, i - start + 1));
             continue;
@@ -215,10 +215,10 @@ std::string formatLogMessage(std::string_view format, std::span<const LogArg> ar
         const LogArg::Value* value = take();
         if (!value) {
             out += "<missing>";
-        } else if (redacts(spec)) {
+        } else if (redacts(dir)) {
             out += redacted;
         } else {
-            out += formatValue(spec, *value);
+            out += formatValue(dir, *value);
         }
     }
     return out;

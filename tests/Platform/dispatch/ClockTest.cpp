@@ -181,6 +181,7 @@ TEST(SystemClockTest, TimerRunsOnTheLoopAndCancelledOneDoesNot) {
     auto cancelled = clock.after(0s, [&] { ran.push_back("cancelled"); });
     clock.after(0s, [&] { ran.push_back("released"); }).release();
     auto kept = clock.after(0s, [&] { ran.push_back("kept"); });
+    auto never = clock.after(Duration(1e300), [&] { ran.push_back("never"); });
     cancelled.cancel();
     EXPECT_TRUE(loop.runUntil([&] { return ran.size() == 2; }));
     loop.runUntilIdle();
