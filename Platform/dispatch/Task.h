@@ -44,7 +44,8 @@ struct Task::State {
     std::atomic<bool> finished{false};
 };
 
-// Starts `work` on the main loop (it first runs when the loop next runs handlers).
+// Starts `work` on the main loop (it first runs when the loop next runs handlers). Handles must be
+// dropped or detached before the loop goes away.
 // An exception other than cancellation thrown by the task comes out of the loop's run call.
 Task spawn(MainLoop& loop, asio::awaitable<void> work);
 
