@@ -1,0 +1,45 @@
+#include "VeltoConnect/PanelWords.h"
+
+#include <cmath>
+
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
+
+namespace velto::connect {
+
+using platform::Date;
+
+std::optional<Date> isoDate(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    if (auto d = platform::iso8601::withFraction(*text)) return d;
+    return platform::iso8601::withoutFraction(*text);
+}
+
+std::string ageWords(Date t, Date now, const icu::Locale& locale) {
+    const double since = (now - t).count();
+    if (!(since >= 5)) return "just now";
+    double unit = 86400;
+    URelativeDateTimeUnit name = UDAT_REL_UNIT_DAY;
+    if (since < 60) {
+        unit = 1;
+        name = UDAT_REL_UNIT_SECOND;
+    } else if (since < 3600) {
+        unit = 60;
+        name = UDAT_REL_UNIT_MINUTE;
+    } else if (since < 86400) {
+        unit = 3600;
+        name = UDAT_REL_UNIT_HOUR;
+    }
+    const double count = std::floor(since / unit);
+
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter format(locale, nullptr, UDAT_STYLE_NARROW, UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::UnicodeString words;
+    if (U_SUCCESS(status)) format.formatNumeric(-count, name, words, status);
+    if (U_FAILURE(status)) return "just now";
+    std::string out;
+    words.toUTF8String(out);
+    return out;
+}
+
+}  // namespace velto::connect
