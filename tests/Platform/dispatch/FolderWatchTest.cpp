@@ -27,6 +27,18 @@ struct FolderWatchTest : ::testing::Test {
         watch = std::move(opened.value());
     }
 
+    // Events are queued by the kernel before the writing call returns, so once a write to another
+    // watched folder has been seen, anything this watch would report is ready too.
+    void settle() {
+        fs::create_directories(temp / "sentinel");
+        bool seen = false;
+        auto sentinel = FolderWatch::open(loop, temp / "sentinel", [&] { seen = true; }, [] {});
+        ASSERT_TRUE(sentinel.ok());
+        std::ofstream(temp / "sentinel" / "poke") << "x";
+        ASSERT_TRUE(loop.runUntil([&] { return seen; }));
+        loop.runUntilIdle();
+    }
+
     // Waits for the next batch of events after `act`.
     bool changeAfter(const std::function<void()>& act) {
         loop.runUntilIdle();
@@ -55,14 +67,11 @@ TEST_F(FolderWatchTest, SeesEachKindOfChangeInTheFolder) {
 TEST_F(FolderWatchTest, ChangesInsideASubfolderAreNotSeen) {
     fs::create_directory(folder / "sub");
     ASSERT_TRUE(loop.runUntil([&] { return changes > 0; }));
-    loop.runUntilIdle();
+    settle();
     int before = changes;
     std::ofstream(folder / "sub" / "deep.json") << "{}";
-    // A change in the folder itself afterwards proves the events were read in order.
-    std::ofstream(folder / "marker") << "";
-    ASSERT_TRUE(loop.runUntil([&] { return changes > before; }));
-    loop.runUntilIdle();
-    EXPECT_LE(changes - before, 1);
+    settle();
+    EXPECT_EQ(changes, before);
 }
 
 TEST_F(FolderWatchTest, RemovedFolderIsReportedOnceAndClosesTheWatch) {
@@ -76,7 +85,7 @@ TEST_F(FolderWatchTest, RemovedFolderIsReportedOnceAndClosesTheWatch) {
     int before = changes;
     fs::create_directories(folder);
     std::ofstream(folder / "state.json") << "{}";
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    settle();
     EXPECT_EQ(changes, before);
 }
 
@@ -106,7 +115,7 @@ TEST_F(FolderWatchTest, ClosedWatchCallsNothing) {
     watch->close();
     std::ofstream(folder / "a") << "x";
     fs::remove_all(folder);
-    loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    settle();
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(gone, 0);
 }
