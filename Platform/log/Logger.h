@@ -51,6 +51,8 @@ private:
 // as "<private>"; unmarked numbers show. A missing value shows as "<missing>".
 std::string formatLogMessage(std::string_view format, std::span<const LogArg> args);
 
+// Writes each line to every live LogCapture and, except debug lines, to standard error as
+// "<UTC time> <level> [<subsystem>:<category>] <message>". Thread-safe; cheap to make.
 class Logger {
 public:
     Logger(std::string subsystem, std::string category);
