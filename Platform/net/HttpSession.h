@@ -1,0 +1,117 @@
+#pragma once
+// HTTP over libcurl, standing in for the platform's URL sessions: one exchange per call, run on the
+// session's own threads, resumed on the caller's executor; cancellable from the caller's task.
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Platform/foundation/Date.h"
+#include "Platform/foundation/Result.h"
+#include "Platform/net/Url.h"
+
+namespace velto::platform {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// Header names compare without case.
+std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name);
+void setHeader(HttpHeaders& headers, std::string_view name, std::string value);
+
+struct HttpRequest {
+    std::string method = "GET";
+    Url url;
+    HttpHeaders headers;
+    std::optional<std::string> body;
+    // The whole exchange must end within this time.
+    Duration timeout{10};
+
+    std::optional<std::string> header(std::string_view name) const { return findHeader(headers, name); }
+    void setHeader(std::string_view name, std::string value) { platform::setHeader(headers, name, std::move(value)); }
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    Url url;
+    std::optional<std::string> header(std::string_view name) const { return findHeader(headers, name); }
+};
+
+struct HttpReply {
+    HttpResponse response;
+    std::string body;
+};
+
+// Transport failures, told apart as far as callers need.
+enum class TransportCode {
+    cancelled,
+    cannotConnect,
+    cannotFindHost,
+    dnsFailed,
+    notConnected,
+    secureConnectionFailed,
+    timedOut,
+    connectionLost,
+    tooLarge,  // the body or a line went over the session's bound
+    other,
+};
+
+struct TransportError {
+    TransportCode code = TransportCode::other;
+    std::string detail;  // curl's words; never holds header values
+    bool operator==(const TransportError&) const = default;
+};
+
+class HttpSession {
+public:
+    struct Options {
+        std::size_t threads = 8;
+        // Bodies longer than this end the exchange with tooLarge.
+        std::size_t maxBody = 64u << 20;
+        // Streams end with timedOut when no byte arrives for this long.
+        Duration idleLimit{35};
+        // curl's "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" entries; tests map addresses to loopback.
+        std::vector<std::string> connectTo;
+        // Extra certificate authorities to trust (a PEM file), for tests with their own.
+        std::optional<std::string> caFile;
+    };
+
+    explicit HttpSession(Options options);
+    HttpSession() : HttpSession(Options{}) {}
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    const Options& options() const { return options_; }
+
+    // One exchange; the reply with any HTTP status, or the transport failure. Redirects are not followed.
+    asio::awaitable<Result<HttpReply, TransportError>> send(HttpRequest request);
+
+    // A long exchange read as it arrives: `onHead` once the head is in, then `onData` with each piece of
+    // the body on a session thread; `onData` returning false ends the exchange as cancelled. Ends
+    // after the body, on a failure, when the caller's task is cancelled, or when no byte arrives for
+    // `options().idleLimit`.
+    using HeadHandler = std::function<void(const HttpResponse&)>;
+    using DataHandler = std::function<bool(std::string_view)>;
+    asio::awaitable<Result<HttpResponse, TransportError>> stream(HttpRequest request, HeadHandler onHead,
+                                                                 DataHandler onData);
+
+    struct Exchange;
+
+private:
+    template <class R>
+    asio::awaitable<R> run(std::function<R(Exchange&)> work);
+
+    Options options_;
+    asio::thread_pool pool_;
+};
+
+}  // namespace velto::platform

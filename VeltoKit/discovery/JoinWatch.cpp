@@ -1,0 +1,44 @@
+#include "VeltoKit/discovery/JoinWatch.h"
+
+namespace velto::kit {
+
+JoinWatch::JoinWatch(platform::Clock& clock, platform::BackgroundPool& pool, bool startsJoined, platform::Duration every,
+                     std::function<bool()> isJoined, std::function<void()> onJoined)
+    : clock_(clock), pool_(pool), joined_(startsJoined), isJoined_(std::move(isJoined)), every_(every),
+      onJoined_(std::move(onJoined)) {}
+
+void JoinWatch::becomeJoined() {
+    if (joined_) return;
+    joined_ = true;
+    if (observer_) observer_();
+    if (onJoined_) onJoined_();
+}
+
+bool JoinWatch::look() {
+    ++looks_;
+    if (joined_) return true;
+    if (isJoined_()) becomeJoined();
+    return joined_;
+}
+
+asio::awaitable<bool> JoinWatch::lookAway() {
+    ++looks_;
+    if (joined_) co_return true;
+    auto test = isJoined_;
+    bool yes = co_await pool_.run([test] { return test(); });
+    if (yes) becomeJoined();
+    co_return joined_;
+}
+
+asio::awaitable<void> JoinWatch::run() {
+    for (;;) {
+        if (joined_) co_return;
+        auto state = co_await asio::this_coro::cancellation_state;
+        if (state.cancelled() != asio::cancellation_type::none) co_return;
+        bool slept = co_await clock_.sleep(every_);
+        if (!slept) co_return;
+        co_await lookAway();
+    }
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,42 @@
+#pragma once
+// Looks at a fixed interval whether this device has joined a hub, and says so once.
+
+#include <asio.hpp>
+
+#include <functional>
+#include <memory>
+
+#include "Platform/dispatch/BackgroundPool.h"
+#include "Platform/dispatch/Clock.h"
+
+namespace velto::kit {
+
+class JoinWatch {
+public:
+    JoinWatch(platform::Clock& clock, platform::BackgroundPool& pool, bool startsJoined, platform::Duration every,
+              std::function<bool()> isJoined, std::function<void()> onJoined);
+
+    // Main loop only.
+    bool joined() const { return joined_; }
+    long looks() const { return looks_; }
+    void observe(std::function<void()> observer) { observer_ = std::move(observer); }
+
+    bool look();
+    asio::awaitable<bool> lookAway();
+    // Looks every `every` until joined or the task is cancelled.
+    asio::awaitable<void> run();
+
+private:
+    void becomeJoined();
+
+    platform::Clock& clock_;
+    platform::BackgroundPool& pool_;
+    bool joined_;
+    long looks_ = 0;
+    std::function<bool()> isJoined_;
+    platform::Duration every_;
+    std::function<void()> onJoined_;
+    std::function<void()> observer_;
+};
+
+}  // namespace velto::kit

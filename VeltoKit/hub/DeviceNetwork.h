@@ -1,0 +1,58 @@
+#pragma once
+// Watches this device's network path and tells the main loop whether the device is online and when its
+// route changed.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/dispatch/MainLoop.h"
+#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/hub/NetworkPathMonitor.h"
+
+namespace velto::kit {
+
+class DeviceNetwork : public std::enable_shared_from_this<DeviceNetwork> {
+public:
+    struct RouteMark {
+        std::optional<std::string> interface;
+        std::string type;
+        bool expensive = false;
+        bool constrained = false;
+        std::vector<std::string> gateways;
+        bool operator==(const RouteMark&) const = default;
+    };
+    using MonitorFactory = std::function<std::unique_ptr<NetworkPathMonitor>()>;
+
+    // The process's watcher, on the given main loop, with this machine's monitor.
+    static std::shared_ptr<DeviceNetwork> shared(platform::MainLoop& loop);
+
+    DeviceNetwork(platform::MainLoop& loop, MonitorFactory makeMonitor, HubSignals& signals = HubSignals::shared());
+
+    // Starts watching; a second call does nothing. On the main loop.
+    void start();
+
+    // Main loop only.
+    std::optional<bool> online() const { return online_; }
+    std::function<void(bool)> onChange;
+    std::function<void()> onRouteChange;
+    // Told only when `online` takes a new value.
+    void observe(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
+
+    static std::optional<RouteMark> markOf(const NetworkPath& path);
+
+private:
+    void update(bool online, std::optional<RouteMark> mark);
+
+    platform::MainLoop& loop_;
+    MonitorFactory makeMonitor_;
+    HubSignals& signals_;
+    std::optional<bool> online_;
+    std::unique_ptr<NetworkPathMonitor> monitor_;
+    std::optional<RouteMark> lastRoute_;
+    std::vector<std::function<void()>> observers_;
+};
+
+}  // namespace velto::kit

@@ -1,0 +1,43 @@
+#pragma once
+// What the hub's last answers said and where it was reached, shared by the whole process.
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/foundation/Date.h"
+#include "Platform/net/HttpSession.h"
+#include "Platform/net/Url.h"
+#include "VeltoKit/hub/ConnectionState.h"
+
+namespace velto::kit {
+
+class HubSignals {
+public:
+    static constexpr std::string_view updateHeader = "X-Velto-Update";
+    static HubSignals& shared();
+
+    // The hub said it is updating less than 30 minutes before `now` (or after it).
+    bool updating(platform::Date now) const;
+    // A reply of any kind; nullptr stands for one that is not an HTTP reply, which changes nothing.
+    void answered(const platform::HttpResponse* reply, platform::Date at);
+    void setRoute(std::optional<ConnectionPlace> place, std::optional<ConnectionSearch> searched,
+                  std::optional<platform::Url> via);
+    std::optional<ConnectionSearch> searched() const;
+    std::optional<ConnectionPlace> place() const;
+    std::optional<platform::Url> via() const;
+    void setOnline(std::optional<bool> online);
+    std::optional<bool> deviceOnline() const;
+    void reset();
+
+private:
+    mutable std::mutex lock_;
+    std::optional<platform::Date> updatingSeen_;
+    std::optional<bool> online_;
+    std::optional<ConnectionSearch> searchedWhere_;
+    std::optional<ConnectionPlace> runningAt_;
+    std::optional<platform::Url> usedAddress_;
+};
+
+}  // namespace velto::kit
