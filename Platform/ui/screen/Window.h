@@ -1,0 +1,80 @@
+#pragma once
+// A window on this machine's display (GLFW, OpenGL 3) that draws a view tree with Dear ImGui,
+// every frame, and can write what it shows to a PNG file.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Platform/foundation/Result.h"
+#include "Platform/ui/Node.h"
+#include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/FontBook.h"
+#include "Platform/ui/screen/Painter.h"
+
+struct GLFWwindow;
+struct ImGuiContext;
+
+namespace velto::ui::screen {
+
+struct WindowOptions {
+    std::string title = "Velto Connect";
+    // Points.
+    int width = 320;
+    int height = 480;
+    // Pixels per point: 2 draws at the density of a Retina screen.
+    float scale = 1;
+    bool visible = true;
+    std::filesystem::path fontFolder = FontBook::defaultFolder();
+};
+
+class Window {
+public:
+    // Fails, with a sentence, when there is no display to open a window on.
+    static platform::Result<std::unique_ptr<Window>> open(WindowOptions options);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Draws one frame of `tree`, then runs the actions the user asked for during it.
+    void frame(const Node& tree);
+    // Builds the scene and draws it, frame after frame, until the window is closed.
+    void run(Scene& scene);
+    bool closing() const;
+
+    // The size in points that `tree` takes at the window's width.
+    Size measure(const Node& tree);
+    // Points.
+    void resize(int width, int height);
+    int width() const { return options_.width; }
+    int height() const { return options_.height; }
+
+    // The last frame drawn.
+    Pixels capture() const;
+    platform::Result<platform::Done> writePng(const std::filesystem::path& path) const;
+
+private:
+    explicit Window(WindowOptions options);
+    void makeCurrent() const;
+
+    WindowOptions options_;
+    GLFWwindow* window_ = nullptr;
+    ImGuiContext* imgui_ = nullptr;
+    FontBook fonts_;
+    std::unique_ptr<Painter> painter_;
+    bool drawn_ = false;
+};
+
+struct SnapshotOptions {
+    int width = 320;
+    float scale = 2;
+    // The window grows to the content's height, up to this many points.
+    int maxHeight = 1600;
+};
+
+// Draws the scene in a new window until its layout settles (measured heights fed back),
+// fits the window to the content's height and writes the last frame to `png`.
+platform::Result<platform::Done> writeSnapshot(Scene& scene, const std::filesystem::path& png, SnapshotOptions options = {});
+
+}  // namespace velto::ui::screen

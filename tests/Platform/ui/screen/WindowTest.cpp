@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/Window.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/display/XvfbServer.h"
+
+namespace velto::ui::screen {
+namespace {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const test::XvfbServer& server = test::sharedXvfb();
+        if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
+        display_ = std::make_unique<test::UseDisplay>(server);
+    }
+    void TearDown() override { display_.reset(); }
+    std::unique_ptr<test::UseDisplay> display_;
+};
+
+// Distinct colours in a picture, roughly: enough to tell a drawn window from a blank one.
+std::size_t colours(const Pixels& p) {
+    std::vector<std::uint32_t> seen;
+    for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4 * 7) {
+        std::uint32_t c = (p.rgba[i] << 16) | (p.rgba[i + 1] << 8) | p.rgba[i + 2];
+        if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+        if (seen.size() > 64) break;
+    }
+    return seen.size();
+}
+
+Node sample(bool& shared) {
+    return VStack({
+               Text("Velto Connect").font(Font::headline),
+               HStack({Circle().fill(Colour::green).frame(7, 7), Text("Running").font(Font::subheadline).colour(Colour::secondary)})
+                   .spacing(6),
+               Divider(),
+               HStack({Text("Share files"), Spacer(6), Toggle("Share files", shared, [&shared](bool v) { shared = v; }).labelsHidden()}),
+               Progress(0.4).tint(Colour::orange),
+               Button("Open Velto", [] {}).style(ButtonStyle::of(ButtonStyle::Look::glassProminent)).frame(Frame{.maxWidth = infinity}),
+               Symbol("exclamationmark.triangle.fill").colour(Colour::orange),
+           })
+        .spacing(8)
+        .alignment(Align::leading)
+        .padding(10);
+}
+
+TEST_F(WindowTest, DrawsATreeAndWritesAPngThatIsNotBlank) {
+    auto opened = Window::open(WindowOptions{.width = 320, .height = 240, .scale = 1});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    Window& window = **opened;
+    bool shared = true;
+    for (int i = 0; i < 2; ++i) window.frame(sample(shared));
+    Pixels shot = window.capture();
+    ASSERT_EQ(shot.width, 320);
+    ASSERT_EQ(shot.height, 240);
+    EXPECT_GT(colours(shot), 8u) << "the frame looks blank";
+
+    std::filesystem::path png = test::binaryDir() / "ui-window-sample.png";
+    auto written = window.writePng(png);
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    auto bytes = test::readWholeFile(png);
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_EQ(bytes.substr(1, 3), "PNG");
+}
+
+TEST_F(WindowTest, MeasuresTextAtTheSystemSizes) {
+    auto opened = Window::open(WindowOptions{.width = 320, .height = 100});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    Window& window = **opened;
+    Size body = window.measure(Text("Velto"));
+    Size title = window.measure(Text("Velto").font(Font::title));
+    Size caption = window.measure(Text("Velto").font(Font::caption));
+    EXPECT_GT(title.h, body.h * 1.5f);
+    EXPECT_LT(caption.h, body.h);
+    // A long text wraps at the width offered, and is cut to one line when asked.
+    std::string longText(60, 'w');
+    longText.replace(30, 1, " ");
+    EXPECT_GT(window.measure(Text(longText)).h, body.h * 1.5f);
+    EXPECT_FLOAT_EQ(window.measure(Text(longText).lineLimit(1)).h, body.h);
+    // Stacks: spacing and padding add up; a flexible frame takes the whole width.
+    Size stack = window.measure(VStack({Text("a"), Text("b")}).spacing(10).padding(5));
+    EXPECT_NEAR(stack.h, body.h * 2 + 10 + 10, 0.01);
+    EXPECT_FLOAT_EQ(window.measure(Text("a").frame(Frame{.maxWidth = infinity})).w, 320);
+}
+
+TEST_F(WindowTest, AScrollAreaReportsItsContentHeight) {
+    auto opened = Window::open(WindowOptions{.width = 200, .height = 200});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    float reported = -1;
+    Node scroll = Scroll(Text("a").frame(Frame{.height = 100})).onContentHeight([&](float h) { reported = h; }).frame(Frame{.height = 50});
+    (*opened)->frame(scroll);
+    EXPECT_FLOAT_EQ(reported, 100);
+}
+
+}  // namespace
+}  // namespace velto::ui::screen
