@@ -1,0 +1,262 @@
+#pragma once
+// The hub's card of one run of a routine, or of a routine that keeps failing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/foundation/Date.h"
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/VeltoCard.h"
+
+namespace velto::kit {
+
+enum class RunCardState { done, failed, asking, stopped, running };
+
+inline std::optional<RunCardState> runCardStateFromRaw(std::string_view text) {
+    if (text == "done") return RunCardState::done;
+    if (text == "failed") return RunCardState::failed;
+    if (text == "asking") return RunCardState::asking;
+    if (text == "stopped") return RunCardState::stopped;
+    if (text == "running") return RunCardState::running;
+    return std::nullopt;
+}
+
+inline std::string rawValue(RunCardState s) {
+    switch (s) {
+    case RunCardState::done: return "done";
+    case RunCardState::failed: return "failed";
+    case RunCardState::asking: return "asking";
+    case RunCardState::stopped: return "stopped";
+    case RunCardState::running: return "running";
+    }
+    return "done";
+}
+
+namespace RunCardWords {
+inline std::string title(RunCardState s) {
+    switch (s) {
+    case RunCardState::done: return "Ran";
+    case RunCardState::failed: return "Failed";
+    case RunCardState::asking: return "Asks you";
+    case RunCardState::stopped: return "Stopped";
+    case RunCardState::running: return "Running";
+    }
+    return "Ran";
+}
+inline CardTone tone(RunCardState s) {
+    switch (s) {
+    case RunCardState::done: return CardTone::ok;
+    case RunCardState::failed: return CardTone::bad;
+    case RunCardState::asking: return CardTone::warn;
+    case RunCardState::stopped:
+    case RunCardState::running: return CardTone::info;
+    }
+    return CardTone::info;
+}
+}  // namespace RunCardWords
+
+namespace detail {
+// Reading a state never fails: anything but one of the five names is done.
+inline RunCardState readRunCardState(const platform::json::Obj& o, std::string_view key) {
+    auto v = o.find(key);
+    if (!v || !v->isString()) return RunCardState::done;
+    return runCardStateFromRaw(v->stringView()).value_or(RunCardState::done);
+}
+inline void putTime(platform::json::Ordered& out, const char* key, const std::optional<platform::Date>& d) {
+    if (d) out[key] = platform::iso8601::writeMillis(*d);
+}
+inline std::optional<platform::Date> timeOrNone(const platform::json::Obj& o, std::string_view key) {
+    auto v = o.find(key);
+    if (!v || !v->isString()) return std::nullopt;
+    return platform::json::parseHubTime(v->stringView());
+}
+}  // namespace detail
+
+struct RunCardAsk {
+    std::string id;
+    std::string question;
+    std::vector<std::string> options;
+    bool reply = false;
+    std::string state = "waiting";
+    std::optional<std::string> answer;
+
+    bool waiting() const { return state == "waiting"; }
+
+    static RunCardAsk read(const platform::json::Obj& o) {
+        RunCardAsk a;
+        a.id = o.required<std::string>("id");
+        a.question = o.optional<std::string>("question", "");
+        a.options = o.lenient<std::vector<std::string>>("options", {});
+        a.reply = o.lenient<bool>("reply", false);
+        a.state = o.lenient<std::string>("state", "waiting");
+        a.answer = o.lenient<std::string>("answer");
+        return a;
+    }
+    platform::json::Ordered toJson() const {
+        platform::json::Ordered out = platform::json::Ordered::object();
+        out["id"] = id;
+        out["question"] = question;
+        out["options"] = options;
+        out["reply"] = reply;
+        out["state"] = state;
+        platform::json::putOptional(out, "answer", answer);
+        return out;
+    }
+    bool operator==(const RunCardAsk&) const = default;
+};
+
+struct RunCardRun {
+    std::string runId;
+    platform::Date at;
+    std::string summary;
+    RunCardState state = RunCardState::done;
+
+    static RunCardRun read(const platform::json::Obj& o) {
+        RunCardRun r;
+        r.runId = o.required<std::string>("runId");
+        r.at = o.required<platform::Date>("at");
+        r.summary = o.required<std::string>("summary");
+        o.need("state");  // the key must be there, whatever it holds
+        r.state = detail::readRunCardState(o, "state");
+        return r;
+    }
+    platform::json::Ordered toJson() const {
+        platform::json::Ordered out = platform::json::Ordered::object();
+        out["runId"] = runId;
+        out["at"] = platform::iso8601::writeMillis(at);
+        out["summary"] = summary;
+        out["state"] = rawValue(state);
+        return out;
+    }
+    bool operator==(const RunCardRun&) const = default;
+};
+
+struct RunCardFailure {
+    std::string error;
+    std::optional<platform::Date> since;
+    int64_t count = 1;
+    std::optional<platform::Date> acknowledgedAt;
+    std::optional<platform::Date> remindedAt;
+    std::optional<platform::Date> fixedAt;
+
+    bool open() const { return !fixedAt; }
+
+    static RunCardFailure read(const platform::json::Obj& o) {
+        RunCardFailure f;
+        f.error = o.lenient<std::string>("error", "");
+        f.since = detail::timeOrNone(o, "since");
+        f.count = o.lenient<int64_t>("count", 1);
+        f.acknowledgedAt = detail::timeOrNone(o, "acknowledgedAt");
+        f.remindedAt = detail::timeOrNone(o, "remindedAt");
+        f.fixedAt = detail::timeOrNone(o, "fixedAt");
+        return f;
+    }
+    platform::json::Ordered toJson() const {
+        platform::json::Ordered out = platform::json::Ordered::object();
+        out["error"] = error;
+        detail::putTime(out, "since", since);
+        out["count"] = count;
+        detail::putTime(out, "acknowledgedAt", acknowledgedAt);
+        detail::putTime(out, "remindedAt", remindedAt);
+        detail::putTime(out, "fixedAt", fixedAt);
+        return out;
+    }
+    bool operator==(const RunCardFailure&) const = default;
+};
+
+struct RunCard {
+    enum class Kind { result, failure };
+
+    // The platform's earliest date, 1 January of year 1.
+    static constexpr platform::Date distantPast{-63114076800.0};
+
+    std::string id;
+    Kind kind = Kind::result;
+    VeltoCard card;
+    std::string routineId;
+    std::string routine;
+    std::string runId;
+    RunCardState state = RunCardState::done;
+    platform::Date at = distantPast;
+    std::string summary;
+    int64_t updates = 1;
+    std::vector<RunCardRun> history;
+    std::vector<RunCardAsk> asks;
+    std::optional<std::string> chatId;
+    std::optional<std::string> messageId;
+    std::optional<RunCardFailure> failure;
+    std::optional<platform::Date> repliedAt;
+
+    static std::string rawValue(Kind k) { return k == Kind::failure ? "failure" : "result"; }
+
+    // The card shown when the hub sends none.
+    static VeltoCard defaultCard(Kind kind, RunCardState state, const std::string& routine, std::string icon) {
+        return VeltoCard{kind == Kind::failure ? "routine.failed" : "routine.result", std::move(icon),
+                         RunCardWords::title(state), routine, std::nullopt, std::nullopt, std::nullopt};
+    }
+
+    bool hasRun() const { return !runId.empty(); }
+    std::vector<RunCardAsk> waitingAsks() const {
+        std::vector<RunCardAsk> out;
+        for (const auto& a : asks)
+            if (a.waiting()) out.push_back(a);
+        return out;
+    }
+    bool canAcknowledge() const { return failure && !failure->fixedAt && !failure->acknowledgedAt; }
+
+    static RunCard read(const platform::json::Obj& o) {
+        RunCard c;
+        c.id = o.required<std::string>("id");
+        if (auto v = o.find("kind"); v && v->isString() && v->stringView() == "failure") c.kind = Kind::failure;
+        c.routineId = o.lenient<std::string>("routineId", "");
+        c.routine = o.lenient<std::string>("routine", "");
+        c.runId = o.lenient<std::string>("runId", "");
+        c.state = detail::readRunCardState(o, "state");
+        c.at = detail::timeOrNone(o, "at").value_or(distantPast);
+        c.summary = o.lenient<std::string>("summary", "");
+        c.updates = o.lenient<int64_t>("updates", 1);
+        c.history = o.lenient<std::vector<RunCardRun>>("history", {});
+        c.asks = o.lenient<std::vector<RunCardAsk>>("asks", {});
+        c.chatId = o.lenient<std::string>("chatId");
+        c.messageId = o.lenient<std::string>("messageId");
+        c.failure = o.lenient<RunCardFailure>("failure");
+        c.repliedAt = detail::timeOrNone(o, "repliedAt");
+        if (auto card = o.lenient<VeltoCard>("card"))
+            c.card = std::move(*card);
+        else
+            c.card = defaultCard(c.kind, c.state, c.routine, "routine");
+        return c;
+    }
+
+    platform::json::Ordered toJson() const {
+        platform::json::Ordered out = platform::json::Ordered::object();
+        out["id"] = id;
+        out["kind"] = rawValue(kind);
+        out["card"] = card.toJson();
+        out["routineId"] = routineId;
+        out["routine"] = routine;
+        out["runId"] = runId;
+        out["state"] = kit::rawValue(state);
+        out["at"] = platform::iso8601::writeMillis(at);
+        out["summary"] = summary;
+        out["updates"] = updates;
+        platform::json::Ordered hist = platform::json::Ordered::array();
+        for (const auto& r : history) hist.push_back(r.toJson());
+        out["history"] = std::move(hist);
+        platform::json::Ordered asksOut = platform::json::Ordered::array();
+        for (const auto& a : asks) asksOut.push_back(a.toJson());
+        out["asks"] = std::move(asksOut);
+        platform::json::putOptional(out, "chatId", chatId);
+        platform::json::putOptional(out, "messageId", messageId);
+        if (failure) out["failure"] = failure->toJson();
+        detail::putTime(out, "repliedAt", repliedAt);
+        return out;
+    }
+    bool operator==(const RunCard&) const = default;
+};
+
+}  // namespace velto::kit

@@ -1,0 +1,79 @@
+#pragma once
+// One chat of the hub as the chat list shows it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/Date.h"
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/MessageStatus.h"
+
+namespace velto::kit {
+
+struct ChatCheck {
+    std::string chat;
+    BotID bot = BotID::claude();
+    platform::Date since;
+
+    const std::string& id() const { return chat; }
+    static ChatCheck read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
+    bool operator==(const ChatCheck&) const = default;
+};
+
+struct LastRun {
+    struct Step {
+        std::string id;
+        std::string title;
+
+        static Step read(const platform::json::Obj& o);
+        platform::json::Ordered toJson() const;
+        bool operator==(const Step&) const = default;
+    };
+
+    std::string runId;
+    MessageStatus status = MessageStatus::done();
+    std::optional<platform::Date> endedAt;
+    std::vector<std::string> files;
+    int64_t fileCount = 0;
+    int64_t commands = 0;
+    std::vector<Step> stepsDone;
+    std::optional<std::string> problem;
+
+    // Without a count, the count is the number of files.
+    static LastRun make(std::string runId, MessageStatus status, std::optional<platform::Date> endedAt,
+                        std::vector<std::string> files, std::optional<int64_t> fileCount, int64_t commands,
+                        std::vector<Step> stepsDone, std::optional<std::string> problem);
+
+    static LastRun read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
+    bool operator==(const LastRun&) const = default;
+};
+
+struct Chat {
+    std::string id;
+    BotID bot = BotID::claude();
+    std::string title;
+    std::optional<std::string> project;
+    std::optional<std::string> part;
+    std::string preview;
+    bool busy = false;
+    bool unread = false;
+    std::optional<LastRun> lastRun;
+    std::optional<std::string> machine;
+    std::vector<ChatCheck> checking;
+    std::optional<std::vector<std::string>> members;
+    std::optional<bool> main;
+    platform::Date createdAt;
+    platform::Date updatedAt;
+
+    static Chat read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
+    bool operator==(const Chat&) const = default;
+};
+
+}  // namespace velto::kit

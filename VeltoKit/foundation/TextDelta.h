@@ -1,0 +1,34 @@
+#pragma once
+// More words of a running reply, placed by their offset in UTF-16 code units.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
+namespace velto::kit {
+
+struct TextDelta {
+    std::string chatId;
+    std::string messageId;
+    int64_t offset = 0;  // UTF-16 code units into the message's text
+    std::string text;
+
+    // What to append to `held` (UTF-8): the part of `text` beyond what is held, possibly empty; none
+    // when text is missing before `offset` and the chat must be loaded again. A cut that would split
+    // a surrogate pair moves past the pair's second half, so no lone surrogate is ever produced.
+    std::optional<std::string> tail(std::string_view held) const;
+
+    // A negative offset fails the delta: it names no place in a text.
+    static TextDelta read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
+    bool operator==(const TextDelta&) const = default;
+};
+
+// The length of UTF-8 text in UTF-16 code units.
+int64_t utf16Length(std::string_view utf8);
+
+}  // namespace velto::kit
