@@ -258,8 +258,7 @@ asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work) {
     auto executor = co_await asio::this_coro::executor;
     auto state = co_await asio::this_coro::cancellation_state;
     if (state.cancelled() != asio::cancellation_type::none) throw asio::system_error(asio::error::operation_aborted);
-    R result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(
-        [this, ex, executor, work = std::move(work)](auto handler) mutable {
+    auto initiate = [this, ex, executor, work = std::move(work)](auto handler) mutable {
             auto slot = asio::get_associated_cancellation_slot(handler);
             if (slot.is_connected()) slot.assign([ex](asio::cancellation_type) { ex->cancel(); });
             asio::post(pool_, [ex, executor, work = std::move(work), handler = std::move(handler)]() mutable {
@@ -270,31 +269,36 @@ asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work) {
                     std::move(handler)(std::move(r));
                 });
             });
-        },
-        asio::use_awaitable);
+        };
+    R result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiate), asio::use_awaitable);
     co_return result;
 }
 
 asio::awaitable<Result<HttpReply, TransportError>> HttpSession::send(HttpRequest request) {
     using R = Result<HttpReply, TransportError>;
-    co_return co_await run<R>([this, request = std::move(request)](Exchange& ex) -> R {
+    // Named, not a temporary inside the co_await: GCC 12 mishandles those.
+    std::function<R(Exchange&)> work = [this, request = std::move(request)](Exchange& ex) -> R {
         Transfer t;
         auto r = perform(options_, ex, request, t, false);
         if (!r) return r.error();
         return HttpReply{std::move(r.value()), std::move(t.body)};
-    });
+    };
+    R result = co_await run<R>(std::move(work));
+    co_return result;
 }
 
 asio::awaitable<Result<HttpResponse, TransportError>> HttpSession::stream(HttpRequest request, HeadHandler onHead,
                                                                           DataHandler onData) {
     using R = Result<HttpResponse, TransportError>;
-    co_return co_await run<R>([this, request = std::move(request), onHead = std::move(onHead),
-                               onData = std::move(onData)](Exchange& ex) mutable -> R {
+    std::function<R(Exchange&)> work = [this, request = std::move(request), onHead = std::move(onHead),
+                                        onData = std::move(onData)](Exchange& ex) mutable -> R {
         Transfer t;
         t.onHead = &onHead;
         t.onData = &onData;
         return perform(options_, ex, request, t, true);
-    });
+    };
+    R result = co_await run<R>(std::move(work));
+    co_return result;
 }
 
 }  // namespace velto::platform
