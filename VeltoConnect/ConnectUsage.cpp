@@ -1,0 +1,197 @@
+#include "VeltoConnect/ConnectUsage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+
+#include "VeltoConnect/PanelWords.h"
+
+namespace velto::connect {
+
+using platform::Date;
+using std::optional;
+using std::string;
+
+UsageFile::Limit UsageFile::Limit::read(const json::Obj& o) {
+    Limit l;
+    l.id = o.required<string>("id");
+    l.label = o.lenient<string>("label", l.id);
+    l.usedPercent = o.required<double>("usedPercent");
+    l.resetsAt = o.lenient<string>("resetsAt");
+    return l;
+}
+
+UsageFile::Account UsageFile::Account::read(const json::Obj& o) {
+    Account a;
+    a.bot = o.required<string>("bot");
+    a.machine = o.lenient<string>("machine", "");
+    a.limits = o.lenientList<Limit>("limits");
+    a.readAt = o.lenient<string>("readAt");
+    a.problem = o.lenient<string>("problem");
+    a.name = o.lenient<string>("name");
+    return a;
+}
+
+UsageFile UsageFile::read(const json::Obj& o) { return UsageFile{o.lenientList<Account>("accounts")}; }
+
+platform::Result<UsageFile, json::DecodeError> UsageFile::decode(std::string_view bytes) {
+    return json::decode<UsageFile>(bytes);
+}
+
+namespace {
+
+// Halves away from zero; values too large for a whole number are written as they round.
+string percentText(double value) {
+    const double rounded = std::round(value);
+    char buf[400];
+    if (std::isfinite(rounded) && rounded >= -9.2e18 && rounded <= 9.2e18)
+        std::snprintf(buf, sizeof buf, "%lld%%", static_cast<long long>(rounded));
+    else
+        std::snprintf(buf, sizeof buf, "%.0f%%", rounded);
+    return buf;
+}
+
+UDate icuDate(Date d) { return d.unixSeconds() * 1000.0; }
+
+string utf8(const icu::UnicodeString& s) {
+    string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+// The locale's pattern for a skeleton, with the narrow no-break space before AM/PM made a plain space.
+icu::UnicodeString patternFor(const icu::Locale& locale, const char* skeleton, UErrorCode& status) {
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) return {};
+    icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
+    pattern.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x202F)), icu::UnicodeString(" "));
+    return pattern;
+}
+
+bool sameDay(const icu::Calendar& calendar, Date a, Date b) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> c(calendar.clone());
+    auto fields = [&](Date d) {
+        c->setTime(icuDate(d), status);
+        return std::tuple{c->get(UCAL_ERA, status), c->get(UCAL_EXTENDED_YEAR, status),
+                          c->get(UCAL_DAY_OF_YEAR, status)};
+    };
+    auto first = fields(a);
+    auto second = fields(b);
+    return U_SUCCESS(status) && first == second;
+}
+
+}  // namespace
+
+string providerName(std::string_view bot) {
+    if (bot == "claude") return "Claude";
+    if (bot == "codex") return "Codex";
+    if (bot == "hermes") return "Hermes";
+    if (bot.empty()) return "";
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(bot.data(), int32_t(bot.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    int32_t end = 1;
+    if (U_SUCCESS(status)) {
+        characters->setText(text);
+        characters->first();
+        end = characters->next();
+        if (end == icu::BreakIterator::DONE) end = text.length();
+    }
+    icu::UnicodeString head(text, 0, end);
+    head.toUpper(icu::Locale::getRoot());
+    return utf8(head) + utf8(icu::UnicodeString(text, end));
+}
+
+string resetWords(Date reset, Date now, const icu::Calendar& calendar, const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> c(calendar.clone());
+    c->setTime(icuDate(reset), status);
+    const char* skeleton = "MMMd";
+    if ((reset - now).count() < 43200 || sameDay(calendar, reset, now))
+        skeleton = c->get(UCAL_MINUTE, status) != 0 ? "jmm" : "j";
+    else if ((reset - now).count() < 518400)
+        skeleton = "EEE";
+    icu::UnicodeString pattern = patternFor(locale, skeleton, status);
+    icu::SimpleDateFormat format(pattern, locale, status);
+    if (U_FAILURE(status)) return platform::iso8601::writeSeconds(reset);
+    format.setCalendar(calendar);
+    icu::UnicodeString words;
+    format.format(icuDate(reset), words);
+    return utf8(words);
+}
+
+std::vector<UsageRow> UsageFile::limitRows(const optional<UsageFile>& file, Date now, const icu::Calendar& calendar,
+                                           const icu::Locale& locale) {
+    std::vector<UsageRow> rows;
+    if (!file) return rows;
+    std::map<string, int> perBot;
+    for (const Account& a : file->accounts) ++perBot[a.bot];
+
+    for (size_t i = 0; i < file->accounts.size(); ++i) {
+        const Account& a = file->accounts[i];
+        const string name = a.name ? *a.name : providerName(a.bot);
+        UsageRow row;
+        row.id = std::to_string(i) + " " + a.bot;
+
+        std::vector<string> parts;
+        if (perBot[a.bot] >= 2 && !a.machine.empty()) parts.push_back("On " + a.machine);
+        if (auto readAt = isoDate(a.readAt); readAt && (now - *readAt).count() > 600)
+            parts.push_back("Read " + ageWords(*readAt, now, locale));
+        if (!parts.empty()) row.note = parts.size() == 2 ? parts[0] + " · " + parts[1] : parts[0];
+
+        if (a.problem) {
+            row.problem = name + " · " + *a.problem;
+        } else if (a.limits.empty()) {
+            row.problem = name + " · Nothing read yet";
+        } else {
+            for (size_t j = 0; j < a.limits.size(); ++j) {
+                const Limit& l = a.limits[j];
+                LimitLine line;
+                const auto reset = isoDate(l.resetsAt);
+                string words;
+                if (reset && *reset <= now) {
+                    words = l.label + " reset at " + resetWords(*reset, now, calendar, locale);
+                    line.tone = Tone::faint;
+                } else {
+                    words = l.label + " " + percentText(l.usedPercent);
+                    if (reset) words += " · resets " + resetWords(*reset, now, calendar, locale);
+                    line.fraction = std::clamp(l.usedPercent / 100.0, 0.0, 1.0);
+                    line.tone = l.usedPercent >= 90 ? Tone::bad : l.usedPercent >= 70 ? Tone::attention : Tone::good;
+                }
+                line.text = j == 0 ? name + " · " + words : words;
+                row.lines.push_back(std::move(line));
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+optional<string> menuBarPercent(const optional<UsageFile>& file, Date now) {
+    if (!file) return std::nullopt;
+    optional<double> fullest;
+    for (const UsageFile::Account& a : file->accounts) {
+        if (a.problem || a.limits.empty()) continue;
+        for (const UsageFile::Limit& l : a.limits) {
+            if (l.id != "five_hour") continue;
+            const auto reset = isoDate(l.resetsAt);
+            if (reset && *reset <= now) continue;
+            if (!fullest || l.usedPercent > *fullest) fullest = l.usedPercent;
+        }
+    }
+    if (!fullest || *fullest < 70) return std::nullopt;
+    return percentText(*fullest);
+}
+
+}  // namespace velto::connect
