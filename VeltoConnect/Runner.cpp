@@ -160,7 +160,9 @@ struct RunStopper {
 
     void work() {
         const auto start = SteadyClock::now();
-        const auto deadline = start + std::chrono::duration_cast<SteadyClock::duration>(limit);
+        // Held to a few decades so the deadline can't overflow; a limit that isn't positive is already up.
+        const double seconds = limit.count() > 0 ? std::min(limit.count(), 1e9) : 0.0;
+        const auto deadline = start + std::chrono::duration_cast<SteadyClock::duration>(platform::Duration(seconds));
         std::optional<int32_t> status;
         std::optional<SteadyClock::time_point> endedAt, killAt;
         bool gone = false;

@@ -172,6 +172,23 @@ TEST(Runner, OutputPastTheCapKeepsASuffixAndEveryChunkReachesTheCaller) {
     EXPECT_TRUE(offCaller);
 }
 
+TEST(Runner, ChildrenHoldingTheOutputOpenDelayTheAnswerByAtMostASecond) {
+    auto [r, took] = sh("sleep 30 & echo $!", false, 20s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_GE(took, 0.9s);
+    EXPECT_LT(took, 3s);
+    const pid_t grandchild = static_cast<pid_t>(std::stol(r.output));
+    ::kill(grandchild, SIGKILL);
+}
+
+TEST(Runner, LimitsOutsideTheUsualRange) {
+    EXPECT_EQ(sh("echo fast", false, Duration(1e300)).result, (RunResult{0, "fast\n", false}));
+    auto [r, took] = sh("sleep 30", false, Duration(-1));
+    EXPECT_EQ(r, (RunResult{124, "", true}));
+    EXPECT_LT(took, 2s);
+}
+
 TEST(Runner, TheTimeLimitEndsTheProgramAndItsChildren) {
     auto [r, took] = sh("sleep 30 & echo $!; wait", false, 0.3s);
     EXPECT_EQ(r.status, 124);
