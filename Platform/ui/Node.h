@@ -297,9 +297,10 @@ Node StatefulView(std::string name, std::function<Node(ViewState&)> build);
 // tree; a view with `body()` is built at once. A view may name itself with `static constexpr viewName`.
 template <class V>
 Node view(V v) {
-    std::string name = "View";
+    std::string name;
     if constexpr (requires { V::viewName; }) name = std::string(V::viewName);
     if constexpr (requires(const V& x, ViewState& s) { x.body(s); }) {
+        if (name.empty()) name = "View";
         return StatefulView(std::move(name), [v = std::move(v)](ViewState& s) { return v.body(s); });
     } else {
         Node n = v.body();
