@@ -126,6 +126,7 @@ TEST(ConnectFileBytes, BadStateFilesReadAsUnreadableAndStaySoUntilTheyChange) {
         {"truncated", [&] { dir.write("state.json", std::string(goodState).substr(0, 40)); }},
         {"binary", [&] { dir.write("state.json", std::string("\0\xff\xfe{\x01", 5)); }},
         {"folder", [&] { fs::create_directory(dir / "state.json"); }},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo((dir / "state.json").c_str(), 0600), 0); }},
     };
     for (const Case& c : cases) {
         fs::remove_all(dir / "state.json");
