@@ -403,7 +403,8 @@ Size Painter::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
             Ctx lc = labelContext(n, ctx);
             if (n.children.empty()) return {};
             if (style && style->look == ButtonStyle::Look::custom && style->makeBody) {
-                Interaction last = interactions_[ctx.path];
+                auto known = interactions_.find(ctx.path);
+                Interaction last = known == interactions_.end() ? Interaction{} : known->second;
                 Node face = style->makeBody(ButtonConfiguration{n.children.front(), last.pressed, last.hovered, lc.enabled, n.control.role});
                 return measureNode(face, w, h, lc);
             }
