@@ -147,7 +147,7 @@ std::vector<UsageRow> UsageFile::limitRows(const optional<UsageFile>& file, Date
         std::vector<string> parts;
         if (perBot[a.bot] >= 2 && !a.machine.empty()) parts.push_back("On " + a.machine);
         if (auto readAt = isoDate(a.readAt); readAt && (now - *readAt).count() > 600)
-            parts.push_back("Read " + ageWords(*readAt, now, locale));
+            parts.push_back("Read " + agoText(*readAt, now, locale));
         if (!parts.empty()) row.note = parts.size() == 2 ? parts[0] + " · " + parts[1] : parts[0];
 
         if (a.problem) {

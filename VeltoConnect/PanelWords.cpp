@@ -15,7 +15,7 @@ std::optional<Date> isoDate(std::optional<std::string_view> text) {
     return platform::iso8601::withoutFraction(*text);
 }
 
-std::string ageWords(Date t, Date now, const icu::Locale& locale) {
+std::string agoText(Date t, Date now, const icu::Locale& locale) {
     const double since = (now - t).count();
     if (!(since >= 5)) return "just now";
     double unit = 86400;

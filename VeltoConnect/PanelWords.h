@@ -19,6 +19,6 @@ std::optional<platform::Date> isoDate(std::optional<std::string_view> text);
 // How long ago `t` was, as narrow relative words in `locale` ("just now" under 5 s, the future
 // included). The age is cut down to whole seconds, minutes, hours or days first, so 150 s reads as
 // two minutes, never as 150 seconds.
-std::string ageWords(platform::Date t, platform::Date now, const icu::Locale& locale = icu::Locale::getDefault());
+std::string agoText(platform::Date t, platform::Date now, const icu::Locale& locale = icu::Locale::getDefault());
 
 }  // namespace velto::connect

@@ -171,12 +171,14 @@ J toNlohmann(simdjson::dom::element e) {
     switch (e.type()) {
     case T::ARRAY: {
         J out = J::array();
-        for (auto x : e.get_array().value_unsafe()) out.push_back(toNlohmann<J>(x));
+        simdjson::dom::array a = e.get_array().value_unsafe();
+        for (auto x : a) out.push_back(toNlohmann<J>(x));
         return out;
     }
     case T::OBJECT: {
         J out = J::object();
-        for (auto f : e.get_object().value_unsafe()) out[std::string(f.key)] = toNlohmann<J>(f.value);
+        simdjson::dom::object o = e.get_object().value_unsafe();
+        for (auto f : o) out[std::string(f.key)] = toNlohmann<J>(f.value);
         return out;
     }
     case T::INT64: return J(e.get_int64().value_unsafe());

@@ -50,12 +50,12 @@ TEST(AgeWords, CutsTheAgeToWholeUnitsBeforeWording) {
         {10 * 86400 + 5000, "10d ago"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ageWords(now - Duration(c.age), now, english), c.words) << c.age;
+        EXPECT_EQ(agoText(now - Duration(c.age), now, english), c.words) << c.age;
 }
 
 TEST(AgeWords, FollowsTheGivenLocale) {
     const Date now = Date::fromUnix(1741082400);
-    EXPECT_EQ(ageWords(now - Duration(7200), now, icu::Locale("de_DE")), "vor 2 Std.");
+    EXPECT_EQ(agoText(now - Duration(7200), now, icu::Locale("de_DE")), "vor 2 Std.");
 }
 
 }  // namespace
