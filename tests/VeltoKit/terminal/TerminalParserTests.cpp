@@ -1,13 +1,12 @@
 #include "VeltoKit/terminal/TerminalScreen.h"
 #include "tests/VeltoKit/terminal/Printers.h"
 
+#include "fuzz/TerminalFuzzInput.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -334,21 +333,15 @@ TEST(TerminalParser, bytesSplitAnywhereGiveTheSameScreen) {
     }
 }
 
-// Inputs that once broke the parser (kept from fuzzing); each must feed and resize cleanly.
+// Hostile inputs and anything the fuzzer found, replayed the way the fuzz target reads them.
 TEST(TerminalParser, fuzzRegressionFixtures) {
     const auto folder = test::sourceDir() / "tests/fixtures/terminal";
-    if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no fixtures";
+    ASSERT_TRUE(std::filesystem::exists(folder));
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        TerminalScreen s(TerminalSize(20, 5));
-        s.feed(bytes);
-        s.resize(TerminalSize(7, 3));
-        s.feed(bytes);
-        EXPECT_EQ(s.lines().size(), 3u) << entry.path();
-        for (const auto& line : s.lines()) EXPECT_EQ(line.cells.size(), 7u) << entry.path();
-        EXPECT_LT(s.cursor().column, 7) << entry.path();
-        EXPECT_LT(s.cursor().row, 3) << entry.path();
+        const std::string bytes = test::readWholeFile(entry.path());
+        ASSERT_FALSE(bytes.empty()) << entry.path();
+        EXPECT_EQ(fuzz::runTerminalInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), "")
+            << entry.path();
     }
 }
 
