@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "Platform/defaults/MemoryDefaults.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Task.h"
+#include "Platform/log/LogCapture.h"
+#include "VeltoKit/hub/HubRoutes.h"
+
+using namespace velto::kit;
+using namespace velto::platform;
+
+namespace {
+
+const std::string home = "http://192.168.1.20:7480";
+const std::string away = "http://100.64.0.7:7480";
+Url url(const std::string& s) { return *Url::parse(s); }
+
+ProbeResult hubSays(std::optional<std::string> id, HubAbout about = {}) { return {ProbeResult::Hub{std::move(id), about}}; }
+const ProbeResult no{ProbeResult::No{}};
+
+// Hello answers by address, each after a delay of virtual time; counts the hellos.
+struct World {
+    MainLoop loop;
+    ManualClock clock{loop, Date{1'000'000}};
+    MemoryDefaults store;
+    HubSignals signals;
+    std::map<std::string, std::pair<double, ProbeResult>> hello;
+    std::vector<std::string> configured;
+    std::vector<std::string> probed;
+    std::shared_ptr<HubRoutes> routes;
+
+    World(std::vector<std::string> config, HubMemory memory = {}) : configured(std::move(config)) {
+        memory.save("vk_test", store);
+        HubRoutes::Sources sources;
+        sources.found = []() -> asio::awaitable<std::vector<FoundHub>> { co_return std::vector<FoundHub>{}; };
+        sources.configured = [this] {
+            std::vector<Url> out;
+            for (auto& c : configured) out.push_back(url(c));
+            return out;
+        };
+        sources.guesses = [] { return std::vector<Url>{}; };
+        HelloProbe probe = [this](Url u) -> asio::awaitable<ProbeResult> {
+            probed.push_back(u.text());
+            auto it = hello.find(u.text());
+            if (it == hello.end()) co_return no;
+            auto answer = it->second;
+            if (!co_await clock.sleep(Duration(answer.first))) co_return no;
+            co_return answer.second;
+        };
+        routes = HubRoutes::make("vk_test", sources, signals, store, clock, probe);
+    }
+
+    static asio::awaitable<void> resolveInto(std::shared_ptr<HubRoutes> r, std::optional<RouteChoice>& out) {
+        out = co_await r->resolveChoice();
+    }
+    // Starts a resolve; the result lands in `out` as virtual time passes.
+    Task start(std::optional<RouteChoice>& out) {
+        auto t = spawn(loop, resolveInto(routes, out));
+        loop.runUntilIdle();
+        return t;
+    }
+    void pass(double seconds) {
+        for (double t = 0; t < seconds; t += 0.05) clock.advance(Duration(0.05));
+        loop.runUntilIdle();
+    }
+    RouteChoice resolve() {
+        std::optional<RouteChoice> out;
+        auto t = start(out);
+        for (int i = 0; i < 400 && !out; ++i) pass(0.05);
+        EXPECT_TRUE(out);
+        return out.value_or(RouteChoice{});
+    }
+};
+
+}  // namespace
+
+TEST(HubRoutes, RouteChoiceTable) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::pair<double, ProbeResult>> hello;
+        std::string want;
+        std::string header;
+        std::optional<ConnectionPlace> place;
+    };
+    std::vector<Case> cases{
+        {"home answers first", {{home, {0.1, hubSays("h1")}}, {away, {0.1, hubSays("h1")}}}, home, "home", ConnectionPlace::home},
+        {"away answers first", {{home, {1.5, no}}, {away, {0.1, hubSays("h1")}}}, away, "away; home-failed=1",
+         ConnectionPlace::away},
+        {"both fail", {{home, {0.2, no}}, {away, {0.2, no}}}, away, "away; home-failed=1", std::nullopt},
+        {"another hub at home", {{home, {0.1, hubSays("other")}}, {away, {0.1, hubSays("h1")}}}, away,
+         "away; home-failed=1", ConnectionPlace::away},
+    };
+    for (auto& c : cases) {
+        HubMemory memory;
+        memory.id = "h1";
+        World w({home, away}, memory);
+        w.hello = c.hello;
+        auto choice = w.resolve();
+        EXPECT_EQ(choice.url.text(), c.want) << c.name;
+        EXPECT_EQ(choice.header(), c.header) << c.name;
+        EXPECT_EQ(w.signals.place(), c.place) << c.name;
+        EXPECT_EQ(w.signals.searched(), ConnectionSearch::both) << c.name;
+    }
+}
+
+TEST(HubRoutes, NoCandidatesFallsBackToThisComputer) {
+    World w({});
+    auto choice = w.resolve();
+    EXPECT_EQ(choice.url.text(), "http://127.0.0.1:7480");
+    EXPECT_EQ(choice.header(), "this-computer");
+    EXPECT_EQ(w.signals.searched(), ConnectionSearch::home);
+}
+
+TEST(HubRoutes, NetworkChangeMidRaceRecordsNothingAndChoosesAgain) {
+    World w({home, away});
+    w.hello = {{home, {1.0, hubSays("h1")}}, {away, {1.0, hubSays("h1")}}};
+    std::optional<RouteChoice> first, second;
+    auto t1 = w.start(first);
+    auto t2 = w.start(second);
+    w.pass(0.5);
+    EXPECT_EQ(w.probed.size(), 2u);  // one choosing for both callers
+    w.routes->networkChanged();
+    w.hello[home] = {0.1, no};
+    w.pass(3);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->url.text(), away);
+    EXPECT_EQ(*first, *second);
+    EXPECT_GT(w.probed.size(), 2u);
+    EXPECT_EQ(w.signals.place(), ConnectionPlace::away);
+}
+
+TEST(HubRoutes, KeepsAndRenewsTheChoice) {
+    World w({home});
+    w.hello = {{home, {0.1, hubSays("h1")}}};
+    w.resolve();
+    EXPECT_EQ(w.probed.size(), 1u);
+    w.pass(10);
+    w.resolve();
+    EXPECT_EQ(w.probed.size(), 1u);
+    w.pass(90);
+    std::optional<RouteChoice> out, out2;
+    auto t = w.start(out);
+    EXPECT_TRUE(out);  // kept value at once, with one choosing behind it
+    auto t2 = w.start(out2);
+    w.pass(1);
+    EXPECT_EQ(w.probed.size(), 2u);
+    w.pass(301);
+    std::optional<RouteChoice> late;
+    auto t3 = w.start(late);
+    EXPECT_FALSE(late);  // waits for a new choosing
+    w.pass(1);
+    EXPECT_TRUE(late);
+    // A failure at another port keeps the choice; at the same origin it forgets it.
+    w.routes->failed(url("http://192.168.1.20:9999"));
+    w.resolve();
+    EXPECT_EQ(w.probed.size(), 3u);
+    w.routes->failed(url(home + "/api/v1/chats"));
+    w.resolve();
+    EXPECT_EQ(w.probed.size(), 4u);
+}
+
+TEST(HubRoutes, StaleHomeIsGivenUp) {
+    LogCapture logs;
+    HubMemory memory;
+    memory.id = "h1";
+    World w({home, away}, memory);
+    w.hello = {{home, {0.1, hubSays("h1", HubAbout{"Studio", 10, Date{0}})}},
+               {away, {0.1, hubSays("h1", HubAbout{"Studio", 12, Date{121}})}}};
+    auto choice = w.resolve();
+    EXPECT_EQ(choice.url.text(), away);
+    EXPECT_EQ(choice.header(), "away; home-failed=1");
+    auto lines = logs.messages("HubRoutes");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Giving up on " + home + ": its records stopped at change 10, the address for away is at 12");
+    // Not tried again for 600 s.
+    w.probed.clear();
+    w.routes->networkChanged();
+    w.resolve();
+    EXPECT_EQ(std::count(w.probed.begin(), w.probed.end(), home), 0);
+}
+
+TEST(HubRoutes, UnkeyedMovedAnswerTeachesNoAddress) {
+    World w({home});
+    w.hello = {{home, {0.1, ProbeResult{ProbeResult::MovedAway{"Studio", "https://elsewhere.example.net"}}}}};
+    auto choice = w.resolve();
+    EXPECT_EQ(choice.url.text(), "http://127.0.0.1:7480");  // fallback: home is distrusted, nothing answered
+    EXPECT_FALSE(w.routes->known().away);
+    EXPECT_FALSE(w.routes->known().name);
+}
+
+TEST(HubRoutes, WhatItLearns) {
+    World w({});
+    auto& r = *w.routes;
+    EXPECT_TRUE(r.dueToAsk());
+    w.clock.advance(Duration(21599));
+    EXPECT_FALSE(r.dueToAsk());
+    w.clock.advance(Duration(1));
+    EXPECT_TRUE(r.dueToAsk());
+
+    HubAddressesReply reply{"h1", "Studio", {"http://192.168.1.20:7480/x", "https://velto.example.com", "::nope"},
+                            HubAddressesReply::Away{"custom", "https://velto.example.com/a"}};
+    r.learnAddresses(reply);
+    EXPECT_EQ(r.known().local, std::vector<std::string>{"http://192.168.1.20:7480"});
+    EXPECT_EQ(r.known().away, "https://velto.example.com");
+    EXPECT_EQ(r.known().awayKind, "custom");
+    auto learned = r.known().learnedAt;
+    w.clock.advance(Duration(5));
+    r.learnAddresses(reply);
+    EXPECT_EQ(r.known().learnedAt, learned);
+    r.learnAddresses(HubAddressesReply{"other", "Attic", {}, {}});
+    EXPECT_EQ(r.known().name, "Studio");
+    EXPECT_EQ(HubMemory::load("vk_test", w.store), r.known());
+
+    r.learn(std::string("other"), std::string("Attic"));
+    EXPECT_EQ(r.known().id, "h1");
+
+    // A keyed 410 from home names an away address: learnt, home dropped.
+    World m({});
+    HubMemory mem;
+    mem.local = {home};
+    mem.save("vk_test", m.store);
+    World moved({}, mem);
+    moved.routes->movedAway(url(home), "Studio", std::string("http://100.64.0.9:7480/x"));
+    EXPECT_EQ(moved.routes->known().away, "http://100.64.0.9:7480");
+    EXPECT_TRUE(moved.routes->known().local.empty());
+    EXPECT_EQ(moved.routes->known().name, "Studio");
+    World configuredAway({away});
+    configuredAway.routes->movedAway(url(home), "Studio", std::string("http://100.64.0.9:7480"));
+    EXPECT_FALSE(configuredAway.routes->known().away);
+}
