@@ -207,6 +207,8 @@ public:
         for (auto field : o_) f(field.key, Val(field.value, PathStep{&step_, field.key, -1}));
     }
     size_t size() const { return o_.size(); }
+    // The DOM object itself, for readers that file many keys in one pass.
+    simdjson::dom::object raw() const { return o_; }
     Val need(std::string_view key) const;
     const PathStep& step() const { return step_; }
     std::string path() const { return step_.text(); }

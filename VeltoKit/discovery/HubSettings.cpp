@@ -4,15 +4,6 @@ namespace velto::kit {
 
 using platform::json::Obj;
 
-HubSettingKind HubSettingKind::fromRaw(std::string_view text) {
-    if (text == "bool") return {Case::boolean, {}};
-    if (text == "choice") return {Case::choice, {}};
-    if (text == "number") return {Case::number, {}};
-    if (text == "text") return {Case::text, {}};
-    if (text == "time") return {Case::time, {}};
-    return {Case::unknown, std::string(text)};
-}
-
 HubSettingChoice HubSettingChoice::read(const Obj& o) {
     return {o.required<std::string>("value"), o.required<std::string>("label")};
 }

@@ -14,7 +14,14 @@ namespace velto::kit {
 class HubSettingKind {
 public:
     enum class Case { boolean, choice, number, text, time, unknown };
-    static HubSettingKind fromRaw(std::string_view text);
+    static HubSettingKind fromRaw(std::string_view text) {
+        if (text == "bool") return {Case::boolean, {}};
+        if (text == "choice") return {Case::choice, {}};
+        if (text == "number") return {Case::number, {}};
+        if (text == "text") return {Case::text, {}};
+        if (text == "time") return {Case::time, {}};
+        return {Case::unknown, std::string(text)};
+    }
     Case kind() const { return case_; }
     const std::string& unknownText() const { return text_; }
     bool operator==(const HubSettingKind&) const = default;

@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/AcpUpdate.h"
 
+#include "VeltoKit/foundation/FieldSlots.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;
@@ -8,30 +10,6 @@ using platform::json::Val;
 
 namespace {
 
-// Plain lookups that never throw: the update tolerates anything but its name.
-std::optional<std::string> textAt(const Obj& o, std::string_view key) {
-    auto v = o.find(key);
-    if (!v || !v->isString()) return std::nullopt;
-    return std::string(v->stringView());
-}
-
-std::optional<std::string> nonEmptyText(const Obj& o, std::string_view key) {
-    auto s = textAt(o, key);
-    if (s && s->empty()) return std::nullopt;
-    return s;
-}
-
-std::optional<bool> boolean(const Obj& o, std::string_view key) {
-    auto v = o.find(key);
-    if (!v || !v->isBool()) return std::nullopt;
-    return v->boolean();
-}
-
-std::optional<int64_t> integer(const Obj& o, std::string_view key) {
-    auto v = o.find(key);
-    if (!v) return std::nullopt;
-    return v->integer();
-}
 
 // A member of a wire shape: absent or null is fine, another type spoils the whole shape.
 bool shapeText(const Obj& o, std::string_view key, std::optional<std::string>& out) {
@@ -50,16 +28,35 @@ bool readTextShape(const Val& v, std::optional<std::string>& out) {
 
 struct Block {
     std::optional<std::string> type, path, oldText, newText, terminalId, contentText;
+    bool hasContent = false;
 };
 
+// One pass over the block's members: a block list is most of a tool call's bytes.
 bool readBlock(const Val& v, Block& b) {
     if (!v.isObject()) return false;
-    Obj o = v.object();
-    if (!shapeText(o, "type", b.type) || !shapeText(o, "path", b.path) || !shapeText(o, "oldText", b.oldText) ||
-        !shapeText(o, "newText", b.newText) || !shapeText(o, "terminalId", b.terminalId))
-        return false;
-    if (auto c = o.find("content"); c && !c->isNull()) return readTextShape(*c, b.contentText);
-    return true;
+    bool ok = true;
+    v.object().forEach([&](std::string_view key, const Val& x) {
+        if (!ok) return;
+        std::optional<std::string>* slot = key == "type"         ? &b.type
+                                           : key == "path"       ? &b.path
+                                           : key == "oldText"    ? &b.oldText
+                                           : key == "newText"    ? &b.newText
+                                           : key == "terminalId" ? &b.terminalId
+                                                                 : nullptr;
+        if (slot) {
+            if (slot->has_value() || x.isNull()) return;  // the first of a repeated key counts
+            if (!x.isString()) {
+                ok = false;
+                return;
+            }
+            *slot = std::string(x.stringView());
+        } else if (key == "content") {
+            if (b.hasContent || x.isNull()) return;
+            b.hasContent = true;
+            ok = readTextShape(x, b.contentText);
+        }
+    });
+    return ok;
 }
 
 bool readBlocks(const Val& v, std::vector<AcpToolContent>& out) {
@@ -74,7 +71,7 @@ bool readBlocks(const Val& v, std::vector<AcpToolContent>& out) {
             return;
         }
         if (b.type && *b.type == "diff") {
-            if (b.newText) content.push_back(AcpToolContent::diff(b.path.value_or(""), std::move(b.oldText), std::move(*b.newText)));
+            if (b.newText) content.push_back(AcpToolContent::diff(std::move(b.path).value_or(""), std::move(b.oldText), std::move(*b.newText)));
         } else if (b.type && *b.type == "terminal") {
             if (b.terminalId) content.push_back(AcpToolContent::terminal(std::move(*b.terminalId)));
         } else if (b.contentText) {
@@ -91,17 +88,93 @@ struct Input {
 
 bool readInput(const Val& v, Input& in) {
     if (!v.isObject()) return false;
-    Obj o = v.object();
-    return shapeText(o, "command", in.command) && shapeText(o, "cmd", in.cmd) && shapeText(o, "file_path", in.filePath) &&
-           shapeText(o, "path", in.path) && shapeText(o, "query", in.query) && shapeText(o, "url", in.url) &&
-           shapeText(o, "pattern", in.pattern) && shapeText(o, "skill", in.skill) &&
-           shapeText(o, "description", in.description);
+    bool ok = true;
+    v.object().forEach([&](std::string_view key, const Val& x) {
+        if (!ok) return;
+        std::optional<std::string>* slot = key == "command"       ? &in.command
+                                           : key == "cmd"         ? &in.cmd
+                                           : key == "file_path"   ? &in.filePath
+                                           : key == "path"        ? &in.path
+                                           : key == "query"       ? &in.query
+                                           : key == "url"         ? &in.url
+                                           : key == "pattern"     ? &in.pattern
+                                           : key == "skill"       ? &in.skill
+                                           : key == "description" ? &in.description
+                                                                  : nullptr;
+        if (!slot || slot->has_value() || x.isNull()) return;
+        if (!x.isString()) {
+            ok = false;
+            return;
+        }
+        *slot = std::string(x.stringView());
+    });
+    return ok;
 }
 
-// The paths of "locations"; an unreadable list counts as empty.
-std::vector<std::string> locationPaths(const Obj& o) {
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+}  // namespace
+
+namespace {
+
+// The wire keys of an update, in the order of its key table.
+enum Key : size_t {
+    kSessionUpdate, kMessageId, kFresh, kContent, kToolCallId, kName, kTitle, kKind, kStatus, kLocations,
+    kRawInput, kRawOutput, kOutput, kEntries, kUsed, kSize, kSeverity, kDescription, kRequestId, kOptions,
+    kOptionId, kCard, kAt, kBackground, kParentToolUseId, kPlain, kDetails, kAnswer, kApproved, kOutward,
+    kApprovalId, kReason, kAuto, kAllowForChat, kInlineUntil, kScopes, kMeans, kLasts, kKeyCount
+};
+
+const detail::KeyTable& keys() {
+    static const detail::KeyTable table{
+        "sessionUpdate", "messageId", "fresh", "content", "toolCallId", "name", "title", "kind", "status",
+        "locations", "rawInput", "rawOutput", "output", "entries", "used", "size", "severity", "description",
+        "requestId", "options", "optionId", "card", "at", "background", "parentToolUseId", "plain", "details",
+        "answer", "approved", "outward", "approvalId", "reason", "auto", "allowForChat", "inlineUntil", "scopes",
+        "means", "lasts"};
+    return table;
+}
+
+using Slots = detail::FieldSlots<kKeyCount>;
+
+std::optional<std::string> textAt(const Slots& f, Key k) {
+    const auto& v = f[k];
+    if (!v || !v->isString()) return std::nullopt;
+    return std::string(v->stringView());
+}
+
+std::optional<std::string> nonEmptyTextAt(const Slots& f, Key k) {
+    auto s = textAt(f, k);
+    if (s && s->empty()) return std::nullopt;
+    return s;
+}
+
+std::optional<bool> booleanAt(const Slots& f, Key k) {
+    const auto& v = f[k];
+    if (!v || !v->isBool()) return std::nullopt;
+    return v->boolean();
+}
+
+std::optional<int64_t> integerAt(const Slots& f, Key k) {
+    const auto& v = f[k];
+    if (!v) return std::nullopt;
+    return v->integer();
+}
+
+// A time that may be missing or bad, by the general forms only.
+std::optional<platform::Date> lenientTimeAt(const Slots& f, Key k) {
+    const auto& v = f[k];
+    if (!v || !v->isString()) return std::nullopt;
+    std::string_view s = v->stringView();
+    if (auto d = platform::iso8601::withFraction(s)) return d;
+    return platform::iso8601::withoutFraction(s);
+}
+
+// "locations": the paths of its entries; an unreadable list counts as empty.
+std::vector<std::string> locationPaths(const std::optional<Val>& v) {
     std::vector<std::string> paths;
-    auto v = o.find("locations");
     if (!v || !v->isArray()) return paths;
     bool ok = true;
     v->array().forEach([&](const Val& e) {
@@ -121,48 +194,45 @@ std::vector<std::string> locationPaths(const Obj& o) {
     return paths;
 }
 
-bool endsWith(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 }  // namespace
 
 AcpUpdate AcpUpdate::read(const Obj& o) {
+    const Slots f(o, keys());
     AcpUpdate u;
-    u.sessionUpdate_ = o.required<std::string>("sessionUpdate");
-    u.messageId_ = textAt(o, "messageId");
-    u.fresh_ = boolean(o, "fresh").value_or(false);
-    u.toolCallId_ = textAt(o, "toolCallId");
-    u.name_ = textAt(o, "name");
-    u.title_ = textAt(o, "title");
-    u.kind_ = textAt(o, "kind");
-    u.status_ = textAt(o, "status");
-    u.parentToolUseId_ = textAt(o, "parentToolUseId");
-    u.output_ = textAt(o, "output");
-    u.background_ = textAt(o, "background");
-    u.used_ = integer(o, "used");
-    u.size_ = integer(o, "size");
-    u.severity_ = textAt(o, "severity");
-    u.details_ = textAt(o, "description");
-    u.requestId_ = textAt(o, "requestId");
-    u.optionId_ = textAt(o, "optionId");
-    u.plain_ = nonEmptyText(o, "plain");
-    u.technical_ = nonEmptyText(o, "details");
-    u.answer_ = textAt(o, "answer");
-    u.approved_ = boolean(o, "approved");
-    u.outward_ = boolean(o, "outward").value_or(false);
-    u.approvalId_ = textAt(o, "approvalId");
-    u.reason_ = textAt(o, "reason");
-    u.allowForChat_ = boolean(o, "allowForChat").value_or(false);
+    u.sessionUpdate_ = f.required<std::string>(kSessionUpdate, "sessionUpdate");
+    u.messageId_ = textAt(f, kMessageId);
+    u.fresh_ = booleanAt(f, kFresh).value_or(false);
+    u.toolCallId_ = textAt(f, kToolCallId);
+    u.name_ = textAt(f, kName);
+    u.title_ = textAt(f, kTitle);
+    u.kind_ = textAt(f, kKind);
+    u.status_ = textAt(f, kStatus);
+    u.parentToolUseId_ = textAt(f, kParentToolUseId);
+    u.output_ = textAt(f, kOutput);
+    u.background_ = textAt(f, kBackground);
+    u.used_ = integerAt(f, kUsed);
+    u.size_ = integerAt(f, kSize);
+    u.severity_ = textAt(f, kSeverity);
+    u.details_ = textAt(f, kDescription);
+    u.requestId_ = textAt(f, kRequestId);
+    u.optionId_ = textAt(f, kOptionId);
+    u.plain_ = nonEmptyTextAt(f, kPlain);
+    u.technical_ = nonEmptyTextAt(f, kDetails);
+    u.answer_ = textAt(f, kAnswer);
+    u.approved_ = booleanAt(f, kApproved);
+    u.outward_ = booleanAt(f, kOutward).value_or(false);
+    u.approvalId_ = textAt(f, kApprovalId);
+    u.reason_ = textAt(f, kReason);
+    u.allowForChat_ = booleanAt(f, kAllowForChat).value_or(false);
 
-    if (auto v = o.find("rawOutput"); v && v->isObject()) {
+    if (const auto& v = f[kRawOutput]; v && v->isObject()) {
         if (auto e = v->object().find("exit_code"); e && !e->isNull()) u.exitCode_ = e->integer();
     }
-    u.card_ = o.lenient<AcpToolCard>("card");
-    u.at_ = o.lenientTime("at");
-    u.inlineUntil_ = o.lenientTime("inlineUntil");
+    u.card_ = f.lenient<AcpToolCard>(kCard);
+    u.at_ = lenientTimeAt(f, kAt);
+    u.inlineUntil_ = lenientTimeAt(f, kInlineUntil);
 
-    if (auto v = o.find("auto"); v && !v->isNull()) {
+    if (const auto& v = f[kAuto]; v && !v->isNull()) {
         u.autoAllowed_ = true;
         if (v->isObject()) {
             std::optional<std::string> name;
@@ -170,10 +240,10 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
         }
     }
 
-    u.scopes_ = o.lenient<std::vector<ApprovalScope>>("scopes");
-    u.means_ = o.lenient<ApprovalMeans>("means");
+    u.scopes_ = f.lenient<std::vector<ApprovalScope>>(kScopes);
+    u.means_ = f.lenient<ApprovalMeans>(kMeans);
     if (u.means_ && u.means_->isEmpty()) u.means_.reset();
-    u.lasts_ = o.lenient<std::map<std::string, std::string>>("lasts");
+    u.lasts_ = f.lenient<std::map<std::string, std::string>>(kLasts);
     if (u.lasts_ && u.lasts_->empty()) u.lasts_.reset();
 
     if (u.sessionUpdate_ == "_board") {
@@ -184,7 +254,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
         }
     }
 
-    if (auto content = o.find("content"); content && !content->isNull()) {
+    if (const auto& content = f[kContent]; content && !content->isNull()) {
         const bool chunk = endsWith(u.sessionUpdate_, "_chunk");
         std::optional<std::string> t;
         if (chunk && readTextShape(*content, t)) {
@@ -197,7 +267,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
 
     Input input;
     bool hasInput = false;
-    if (auto v = o.find("rawInput"); v && !v->isNull()) hasInput = readInput(*v, input);
+    if (const auto& v = f[kRawInput]; v && !v->isNull()) hasInput = readInput(*v, input);
     if (hasInput) {
         u.command_ = input.command ? input.command : input.cmd;
         u.query_ = input.query;
@@ -206,7 +276,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
         u.skill_ = input.skill;
         u.rawDescription_ = input.description;
     }
-    u.paths_ = locationPaths(o);
+    u.paths_ = locationPaths(f[kLocations]);
     if (u.paths_.empty() && hasInput) {
         if (input.filePath)
             u.paths_.push_back(*input.filePath);
@@ -214,8 +284,8 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
             u.paths_.push_back(*input.path);
     }
 
-    u.entries_ = o.lenient<std::vector<AcpPlanEntry>>("entries", {});
-    u.choices_ = o.lenient<std::vector<AskChoice>>("options", {});
+    u.entries_ = f.lenient<std::vector<AcpPlanEntry>>(kEntries).value_or(std::vector<AcpPlanEntry>{});
+    u.choices_ = f.lenient<std::vector<AskChoice>>(kOptions).value_or(std::vector<AskChoice>{});
     return u;
 }
 

@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/Attachment.h"
 
+#include "VeltoKit/foundation/FieldSlots.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;
@@ -10,19 +12,27 @@ std::optional<std::string> nonEmpty(std::optional<std::string> s) {
     if (s && s->empty()) return std::nullopt;
     return s;
 }
+
+
+enum AttachmentKey : size_t { kId, kMimeType, kWidth, kHeight, kKind, kName, kSize, kThumbnail, kNote, kAttachmentKeyCount };
+const detail::KeyTable& attachmentKeys() {
+    static const detail::KeyTable table{"id", "mimeType", "width", "height", "kind", "name", "size", "thumbnail", "note"};
+    return table;
+}
 }  // namespace
 
 Attachment Attachment::read(const Obj& o) {
+    const detail::FieldSlots<kAttachmentKeyCount> f(o, attachmentKeys());
     Attachment a;
-    a.id = o.required<std::string>("id");
-    a.mimeType = o.required<std::string>("mimeType");
-    a.width = o.lenient<int64_t>("width", 0);
-    a.height = o.lenient<int64_t>("height", 0);
-    if (auto v = o.find("kind"); v && v->isString()) a.kind = attachmentKindFromRaw(v->stringView());
-    a.name = nonEmpty(o.lenient<std::string>("name"));
-    a.size = o.lenient<int64_t>("size");
-    a.thumbnail = o.lenient<bool>("thumbnail", false);
-    a.note = nonEmpty(o.lenient<std::string>("note"));
+    a.id = f.required<std::string>(kId, "id");
+    a.mimeType = f.required<std::string>(kMimeType, "mimeType");
+    a.width = f.lenient<int64_t>(kWidth).value_or(0);
+    a.height = f.lenient<int64_t>(kHeight).value_or(0);
+    if (const auto& v = f[kKind]; v && v->isString()) a.kind = attachmentKindFromRaw(v->stringView());
+    a.name = nonEmpty(f.lenient<std::string>(kName));
+    a.size = f.lenient<int64_t>(kSize);
+    a.thumbnail = f.lenient<bool>(kThumbnail).value_or(false);
+    a.note = nonEmpty(f.lenient<std::string>(kNote));
     return a;
 }
 

@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/Message.h"
 
+#include "VeltoKit/foundation/FieldSlots.h"
+
 namespace velto::kit {
 
 using platform::Date;
@@ -38,26 +40,41 @@ BotID Message::writer(const BotID& chatBot) const {
     return chatBot;
 }
 
+namespace {
+enum MessageKey : size_t {
+    kId, kChatId, kRole, kText, kStatus, kDetail, kActivity, kUpdates, kAttachments, kRun, kSender, kSwitched, kBot,
+    kCard, kInCard, kAboutRun, kCreatedAt, kUpdatedAt, kMessageKeyCount
+};
+const detail::KeyTable& messageKeys() {
+    static const detail::KeyTable table{"id",     "chatId", "role",     "text", "status", "detail",   "activity",
+                                        "updates", "attachments", "run", "sender", "switched", "bot", "card",
+                                        "inCard", "aboutRun", "createdAt", "updatedAt"};
+    return table;
+}
+}  // namespace
+
 Message Message::read(const Obj& o) {
+    const detail::FieldSlots<kMessageKeyCount> f(o, messageKeys());
     Message m;
-    m.id = o.required<std::string>("id");
-    m.chatId = o.required<std::string>("chatId");
-    m.role = o.need("role").stringView() == "you" ? Role::you : Role::bot;
-    m.text = o.required<std::string>("text");
-    m.status = o.required<MessageStatus>("status");
-    m.detail = o.optional<std::string>("detail", "");
-    m.activity = o.optional<std::vector<std::string>>("activity", {});
-    m.updates = o.optional<std::vector<AcpUpdate>>("updates", {});
-    m.attachments = o.optional<std::vector<Attachment>>("attachments", {});
-    m.run = o.lenient<MessageRun>("run");
-    m.sender = o.lenient<std::string>("sender");
-    m.switched = o.lenient<BotSwitch>("switched");
-    m.bot = o.lenient<BotID>("bot");
-    m.card = o.lenient<RunCard>("card");
-    m.inCard = o.lenient<std::string>("inCard");
-    m.aboutRun = o.lenient<std::string>("aboutRun");
-    m.createdAt = o.required<Date>("createdAt");
-    m.updatedAt = o.required<Date>("updatedAt");
+    m.id = f.required<std::string>(kId, "id");
+    m.chatId = f.required<std::string>(kChatId, "chatId");
+    if (!f[kRole] || f[kRole]->isNull()) o.need("role");
+    m.role = f[kRole]->stringView() == "you" ? Role::you : Role::bot;
+    m.text = f.required<std::string>(kText, "text");
+    m.status = f.required<MessageStatus>(kStatus, "status");
+    m.detail = f.optional<std::string>(kDetail).value_or("");
+    if (auto v = f.optional<std::vector<std::string>>(kActivity)) m.activity = std::move(*v);
+    if (auto v = f.optional<std::vector<AcpUpdate>>(kUpdates)) m.updates = std::move(*v);
+    if (auto v = f.optional<std::vector<Attachment>>(kAttachments)) m.attachments = std::move(*v);
+    m.run = f.lenient<MessageRun>(kRun);
+    m.sender = f.lenient<std::string>(kSender);
+    m.switched = f.lenient<BotSwitch>(kSwitched);
+    m.bot = f.lenient<BotID>(kBot);
+    m.card = f.lenient<RunCard>(kCard);
+    m.inCard = f.lenient<std::string>(kInCard);
+    m.aboutRun = f.lenient<std::string>(kAboutRun);
+    m.createdAt = f.required<Date>(kCreatedAt, "createdAt");
+    m.updatedAt = f.required<Date>(kUpdatedAt, "updatedAt");
     return m;
 }
 

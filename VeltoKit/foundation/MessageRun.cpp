@@ -1,23 +1,35 @@
 #include "VeltoKit/foundation/MessageRun.h"
 
+#include "VeltoKit/foundation/FieldSlots.h"
+
 namespace velto::kit {
 
 using platform::Date;
 using platform::json::Obj;
 using platform::json::Ordered;
 
+namespace {
+enum RunKey : size_t { kId, kBot, kStatus, kReason, kQueuedAt, kStartedAt, kFirstUpdateAt, kEndedAt, kLastError, kStopping, kRunKeyCount };
+const detail::KeyTable& runKeys() {
+    static const detail::KeyTable table{"id",        "bot",           "status",  "reason",    "queuedAt",
+                                        "startedAt", "firstUpdateAt", "endedAt", "lastError", "stopping"};
+    return table;
+}
+}  // namespace
+
 MessageRun MessageRun::read(const Obj& o) {
+    const detail::FieldSlots<kRunKeyCount> f(o, runKeys());
     MessageRun r;
-    r.id = o.required<std::string>("id");
-    r.bot = o.lenient<BotID>("bot");
-    r.status = o.required<MessageStatus>("status");
-    r.reason = o.optional<std::string>("reason");
-    r.queuedAt = o.optional<Date>("queuedAt");
-    r.startedAt = o.optional<Date>("startedAt");
-    r.firstUpdateAt = o.optional<Date>("firstUpdateAt");
-    r.endedAt = o.optional<Date>("endedAt");
-    r.lastError = o.optional<std::string>("lastError");
-    r.stopping = o.optional<bool>("stopping", false);
+    r.id = f.required<std::string>(kId, "id");
+    r.bot = f.lenient<BotID>(kBot);
+    r.status = f.required<MessageStatus>(kStatus, "status");
+    r.reason = f.optional<std::string>(kReason);
+    r.queuedAt = f.optional<Date>(kQueuedAt);
+    r.startedAt = f.optional<Date>(kStartedAt);
+    r.firstUpdateAt = f.optional<Date>(kFirstUpdateAt);
+    r.endedAt = f.optional<Date>(kEndedAt);
+    r.lastError = f.optional<std::string>(kLastError);
+    r.stopping = f.optional<bool>(kStopping).value_or(false);
     return r;
 }
 

@@ -143,6 +143,17 @@ TEST(Message, LenientFieldsNeverFailButListsAndRequiredOnesDo) {
         EXPECT_FALSE(test::read<Message>(bad)) << bad;
 }
 
+TEST(Message, ErrorsNameTheirPlace) {
+    auto r = test::read<Message>(R"({"id":"m","chatId":"c","role":"you","text":"","status":"done","createdAt":"2024-05-01T10:00:00Z",
+        "updatedAt":"noon","run":{"id":"r","status":"done","startedAt":"later"}})");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "updatedAt: Not an ISO 8601 time: noon");
+    auto list = test::read<Message>(messageWith(R"(,"attachments":[{"id":"a","mimeType":"x"},{"id":"b"}])"));
+    ASSERT_FALSE(list);
+    EXPECT_EQ(list.error().path, "attachments[1].mimeType");
+    EXPECT_EQ(test::read<Message>(R"({"id":"m","chatId":"c","role":null})").error().path, "role");
+}
+
 TEST(Message, WorkStartWorkTimeAndWriter) {
     auto base = mustRead<Message>(messageWith(""));  // created 10:00:00, updated 10:00:10
     EXPECT_EQ(base.workStart(), base.createdAt);

@@ -36,8 +36,25 @@ T run(asio::awaitable<T> work) {
     return std::move(*out);
 }
 
-HubSettings settings(std::string_view list) {
-    return mustRead<HubSettings>(std::string(R"({"settings":)") + std::string(list) + "}");
+struct Switch {
+    const char* scope;
+    const char* key;
+    const char* value;
+    bool unknown = false;
+};
+
+HubSettings settings(std::initializer_list<Switch> list) {
+    HubSettings out;
+    for (const auto& s : list) {
+        HubSetting setting;
+        setting.scope = s.scope;
+        setting.key = s.key;
+        setting.value = s.value;
+        setting.valueKnown = true;
+        setting.unknown = s.unknown;
+        out.settings.push_back(setting);
+    }
+    return out;
 }
 
 TEST(ModuleGate, WithoutAListEverythingIsOn) {
@@ -61,22 +78,22 @@ TEST(ModuleGate, BuiltInListIsOff) {
 
 TEST(ModuleGate, HubSwitchesDecide) {
     struct Case {
-        const char* list;
+        HubSettings settings;
         bool moneyOn;
     } cases[] = {
-        {"[]", false},
-        {R"([{"scope":"hub","key":"modules.money","value":"true"}])", true},
-        {R"([{"scope":"hub","key":"modules.money","value":"false"}])", false},
-        {R"([{"scope":"hub","key":"modules.money","value":"TRUE"}])", false},
-        {R"([{"scope":"hub","key":"modules.money","value":""}])", false},
-        {R"([{"scope":"bot:claude","key":"modules.money","value":"true"}])", false},
-        {R"([{"scope":"hub","key":"modules.money","value":"true","unknown":true}])", false},
-        {R"([{"scope":"hub","key":"modules.money","value":"false"},{"scope":"hub","key":"modules.money","value":"true"}])", true},
+        {settings({}), false},
+        {settings({{"hub", "modules.money", "true"}}), true},
+        {settings({{"hub", "modules.money", "false"}}), false},
+        {settings({{"hub", "modules.money", "TRUE"}}), false},
+        {settings({{"hub", "modules.money", ""}}), false},
+        {settings({{"bot:claude", "modules.money", "true"}}), false},
+        {settings({{"hub", "modules.money", "true", true}}), false},
+        {settings({{"hub", "modules.money", "false"}, {"hub", "modules.money", "true"}}), true},
+        {settings({{"hub", "money", "true"}}), false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ModuleGate::make(HubModules::builtIn(), settings(c.list)).isOn("money"), c.moneyOn) << c.list;
-    auto tv = ModuleGate::make(HubModules::builtIn(), settings(R"([{"scope":"hub","key":"modules.tv","value":"true"},
-        {"scope":"hub","key":"modules.tv","value":"false"}])"));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ModuleGate::make(HubModules::builtIn(), cases[i].settings).isOn("money"), cases[i].moneyOn) << "case " << i;
+    auto tv = ModuleGate::make(HubModules::builtIn(), settings({{"hub", "modules.tv", "true"}, {"hub", "modules.tv", "false"}}));
     EXPECT_FALSE(tv.isOn("tv"));
 }
 

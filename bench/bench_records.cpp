@@ -1,0 +1,157 @@
+// Decodes one large generated chat thread (10,000 messages, each with a run, attachments and three
+// tool-call session updates with content) into ChatThread with the kit's readers, and times, on the
+// same bytes, the parse alone with simdjson's DOM parser and with nlohmann-json.
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "Platform/foundation/Json.h"
+#include "VeltoKit/foundation/ChatThread.h"
+
+namespace {
+
+using velto::kit::ChatThread;
+
+std::string words(std::mt19937& rng, std::size_t n) {
+    static const char* pool[] = {"the", "build", "passes", "now", "after", "fixing", "a", "race", "in", "the",
+                                 "scheduler", "and", "its", "tests", "café", "naïve", "résumé", "é", "—", "ok"};
+    std::string out;
+    while (out.size() < n) {
+        if (!out.empty()) out += ' ';
+        out += pool[rng() % std::size(pool)];
+    }
+    return out;
+}
+
+std::string time(int seconds) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "2024-05-%02dT%02d:%02d:%02d.%03dZ", 1 + (seconds / 86400) % 28, (seconds / 3600) % 24,
+                  (seconds / 60) % 60, seconds % 60, seconds % 1000);
+    return buf;
+}
+
+std::string quoted(const std::string& s) { return nlohmann::json(s).dump(); }
+
+std::string toolCall(std::mt19937& rng, int i, int k, int t) {
+    std::string id = "call_" + std::to_string(i) + "_" + std::to_string(k);
+    return R"({"sessionUpdate":"tool_call","toolCallId":")" + id + R"(","title":"Run the tests","kind":"execute",)" +
+           R"("status":"completed","at":")" + time(t) + R"(","rawInput":{"command":"npm test -- --grep scheduler",)" +
+           R"("description":"Run the scheduler tests"},"locations":[{"path":"/Users/me/site/src/scheduler.ts"}],)" +
+           R"("content":[{"type":"content","content":{"text":)" + quoted(words(rng, 90)) + R"(}},)" +
+           R"({"type":"diff","path":"/Users/me/site/src/scheduler.ts","oldText":)" + quoted(words(rng, 30)) +
+           R"(,"newText":)" + quoted(words(rng, 35)) + R"(},{"type":"terminal","terminalId":"term-)" + std::to_string(k) +
+           R"("}],"rawOutput":{"exit_code":0}})";
+}
+
+std::string generateThread(int count) {
+    std::mt19937 rng(7);
+    std::string out = R"({"chat":{"id":"chat-1","bot":"claude","title":"Scheduler","project":"site","preview":"ok",)"
+                      R"("busy":false,"unread":true,"checking":[],"createdAt":"2024-05-01T10:00:00Z",)"
+                      R"("updatedAt":"2024-05-01T10:00:00Z"},"messages":[)";
+    for (int i = 0; i < count; ++i) {
+        int t = i * 37;
+        if (i) out += ',';
+        out += R"({"id":"msg-)" + std::to_string(i) + R"(","chatId":"chat-1","role":")" + (i % 2 ? "bot" : "you") +
+               R"(","text":)" + quoted(words(rng, 150)) + R"(,"status":"done","activity":["Read 3 files","Ran the tests"],)";
+        out += R"("updates":[)" + toolCall(rng, i, 0, t) + "," + toolCall(rng, i, 1, t + 1) + "," + toolCall(rng, i, 2, t + 2) + "],";
+        out += R"("attachments":[{"id":"att-)" + std::to_string(i) +
+               R"(-1","mimeType":"image/png","width":1280,"height":800,"kind":"image","name":"screen.png","size":183422,"thumbnail":true},)"
+               R"({"id":"att-)" + std::to_string(i) +
+               R"(-2","mimeType":"application/pdf","kind":"pdf","name":"report.pdf","size":48211}],)";
+        out += R"("run":{"id":"run-)" + std::to_string(i) + R"(","bot":"claude","status":"done","queuedAt":")" + time(t) +
+               R"(","startedAt":")" + time(t + 1) + R"(","firstUpdateAt":")" + time(t + 2) + R"(","endedAt":")" + time(t + 30) +
+               R"("},"bot":"claude","createdAt":")" + time(t) + R"(","updatedAt":")" + time(t + 31) + R"("})";
+    }
+    out += R"(],"settings":{"model":"fast"},"page":{"older":true,"newer":false}})";
+    return out;
+}
+
+const std::string& bytes() {
+    static const std::string b = generateThread(10000);
+    return b;
+}
+
+void decodeThread(benchmark::State& state) {
+    const std::string& b = bytes();
+    for (auto _ : state) {
+        auto thread = velto::platform::json::decode<ChatThread>(b);
+        if (!thread || thread->messages.size() != 10000) state.SkipWithError("the thread didn't read whole");
+        benchmark::DoNotOptimize(thread);
+        // Freeing the thread is not part of reading it.
+        state.PauseTiming();
+        { auto gone = std::move(thread); }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+}
+
+void simdjsonParse(benchmark::State& state) {
+    const std::string& b = bytes();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        auto doc = parser.parse(b.data(), b.size(), true);
+        if (doc.error()) state.SkipWithError("simdjson refused the thread");
+        benchmark::DoNotOptimize(doc);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+}
+
+void nlohmannParse(benchmark::State& state) {
+    const std::string& b = bytes();
+    for (auto _ : state) {
+        auto doc = nlohmann::json::parse(b);
+        benchmark::DoNotOptimize(doc);
+        state.PauseTiming();
+        { auto gone = std::move(doc); }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+}
+
+// A few rounds each, so the parsers' buffers are warm as they are in use.
+BENCHMARK(decodeThread)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(simdjsonParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(nlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+
+// Keeps each benchmark's best time per iteration over its repetitions (the least disturbed by other
+// work on the machine) so the ratios can be printed after the table.
+class Keeper : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            double t = r.real_accumulated_time / double(r.iterations);
+            auto [it, fresh] = seconds.emplace(r.run_name.function_name, t);
+            if (!fresh) it->second = std::min(it->second, t);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::printf("thread of %.1f MB\n", double(bytes().size()) / 1e6);
+    Keeper keeper;
+    benchmark::RunSpecifiedBenchmarks(&keeper);
+    double decode = keeper.seconds["decodeThread"], simd = keeper.seconds["simdjsonParse"],
+           nlo = keeper.seconds["nlohmannParse"];
+    if (decode <= 0 || simd <= 0 || nlo <= 0) return 1;
+    double mb = double(bytes().size()) / 1e6;
+    std::printf("decode into ChatThread %.0f MB/s\n", mb / decode);
+    std::printf("simdjson DOM parse %.0f MB/s\n", mb / simd);
+    std::printf("nlohmann parse %.0f MB/s\n", mb / nlo);
+    std::printf("decode/simdjson-parse ratio %.2f\n", decode / simd);
+    std::printf("nlohmann-parse/decode ratio %.2f\n", nlo / decode);
+    benchmark::Shutdown();
+    return 0;
+}
