@@ -1,0 +1,46 @@
+#pragma once
+// The process's conditional-read cache: entity tags and bodies of recent GET replies.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/net/HttpSession.h"
+
+namespace velto::kit {
+
+class ETags {
+public:
+    static constexpr std::size_t maxEntries = 32;
+    static constexpr std::size_t maxBody = 524288;
+
+    struct Kept {
+        std::string tag;
+        std::string data;
+    };
+
+    static ETags& shared();
+
+    // The last 8 characters of the key, "|", then the path and query: the same for every address of a hub.
+    static std::string key(const platform::Url& url, std::string_view hubKey);
+
+    std::optional<Kept> lookUp(const std::string& key);
+    void keep(const platform::HttpResponse& reply, const std::string& body, const std::string& key);
+    void forget(const std::string& key);
+    std::size_t size() const;
+
+private:
+    struct Entry {
+        std::string tag;
+        std::string data;
+        std::uint64_t at = 0;
+    };
+    mutable std::mutex lock_;
+    std::map<std::string, Entry> kept_;
+    std::uint64_t uses_ = 0;
+};
+
+}  // namespace velto::kit

@@ -1,0 +1,311 @@
+#include "VeltoKit/hub/HubClient.h"
+
+#include <map>
+
+#include "Platform/foundation/Json.h"
+#include "VeltoKit/foundation/HubKeyPrefix.h"
+#include "VeltoKit/hub/HubErrorRules.h"
+
+namespace velto::kit {
+
+using platform::Duration;
+using platform::HttpReply;
+using platform::HttpRequest;
+using platform::Result;
+using platform::TransportCode;
+using platform::Url;
+
+namespace {
+
+std::shared_ptr<platform::HttpSession> sharedRequestSession() {
+    static auto s = std::make_shared<platform::HttpSession>(platform::HttpSession::Options{8, 64u << 20, Duration(35), {}, {}});
+    return s;
+}
+std::shared_ptr<platform::HttpSession> sharedStreamSession() {
+    static auto s = std::make_shared<platform::HttpSession>(platform::HttpSession::Options{16, 64u << 20, Duration(35), {}, {}});
+    return s;
+}
+
+[[noreturn]] void throwCancelled() { throw asio::system_error(asio::error::operation_aborted); }
+
+bool isConnectionFailure(TransportCode c) {
+    return c == TransportCode::cannotConnect || c == TransportCode::cannotFindHost || c == TransportCode::dnsFailed ||
+           c == TransportCode::notConnected || c == TransportCode::secureConnectionFailed;
+}
+
+bool sameOrigin(const Url& a, const Url& b) {
+    auto oa = AddressChoice::origin(a), ob = AddressChoice::origin(b);
+    if (!oa && !ob) return true;
+    return oa && ob && addressKey(*oa) == addressKey(*ob);
+}
+
+struct Move {
+    std::string name;
+    std::optional<std::string> address;
+    std::string message;
+};
+
+std::optional<Move> movedIn(const HttpReply& reply) {
+    if (reply.response.status != 410) return std::nullopt;
+    auto body = platform::json::decode<Moved>(reply.body);
+    if (!body || !body->movedAway) return std::nullopt;
+    return Move{body->movedAway->name, body->movedAway->address,
+                body->error.value_or("This Velto moved to " + body->movedAway->name + ".")};
+}
+
+struct ActionRisk {
+    std::string name;
+    std::string risk;
+    static ActionRisk read(const platform::json::Obj& o) {
+        return ActionRisk{o.required<std::string>("name"), o.required<std::string>("risk")};
+    }
+};
+struct ActionList {
+    std::vector<ActionRisk> actions;
+    static ActionList read(const platform::json::Obj& o) { return ActionList{o.required<std::vector<ActionRisk>>("actions")}; }
+};
+
+// The reading actions each hub address lists, asked once per process.
+struct ReadActions {
+    std::mutex lock;
+    std::map<std::string, std::set<std::string>> known;
+    static ReadActions& shared() {
+        static ReadActions* one = new ReadActions();
+        return *one;
+    }
+};
+
+}  // namespace
+
+AddressAsk::~AddressAsk() {
+    std::lock_guard g(lock_);
+    if (running_ && executor_) asio::post(*executor_, [s = running_] { s->emit(asio::cancellation_type::terminal); });
+}
+
+void AddressAsk::replace(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor ex) {
+    std::lock_guard g(lock_);
+    if (running_) running_->emit(asio::cancellation_type::terminal);
+    running_ = std::move(signal);
+    executor_ = ex;
+}
+
+const Url& HubClient::localAddress() {
+    static const Url url = *Url::parse("http://127.0.0.1:7480");
+    return url;
+}
+
+HubClient::HubClient(Url address, std::string key, std::shared_ptr<platform::HttpSession> session, bool lookOnly,
+                     std::shared_ptr<HubRoutes> routes, platform::Clock& clock, HubSignals& signals)
+    : address_(std::move(address)), key_(std::move(key)), session_(session ? session : sharedRequestSession()),
+      streamSession_(session ? session : sharedStreamSession()), cursor_(std::make_shared<StreamCursor>()),
+      lookOnly_(lookOnly), routes_(std::move(routes)), signals_(signals), addressAsk_(std::make_shared<AddressAsk>()),
+      clock_(clock) {}
+
+std::optional<Url> HubClient::builtInAddress(std::optional<std::string_view> text) {
+    if (!text) return std::nullopt;
+    auto t = *text;
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    auto url = Url::parse(t);
+    if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty()) return std::nullopt;
+    return url;
+}
+
+std::string HubClient::segments(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const auto& p : pieces) {
+        if (!out.empty()) out += '/';
+        out += platform::escapePathSegment(p);
+    }
+    return out;
+}
+
+HttpRequest HubClient::build(std::string method, std::string_view path, std::vector<std::pair<std::string, std::string>> query,
+                             std::optional<nlohmann::json> body, std::optional<Duration> timeout) const {
+    HttpRequest r;
+    r.url = address_.appendingPath(path).withQuery(query);
+    r.timeout = timeout ? *timeout : (method == "GET" || method == "HEAD") ? Duration(10) : Duration(20);
+    r.method = std::move(method);
+    r.setHeader("Authorization", "Bearer " + key_);
+    r.setHeader(RouteChoice::headerName, std::string(AddressChoice::word(
+                                             AddressChoice::kind(address_).value_or(AddressChoice::Kind::away))));
+    if (body) {
+        r.setHeader("Content-Type", "application/json");
+        r.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+    return r;
+}
+
+HttpRequest HubClient::applying(const RouteChoice& choice, HttpRequest request) {
+    request.url = request.url.rebased(choice.url);
+    auto auth = request.header("Authorization");
+    bool hubKey = auth && auth->starts_with("Bearer " + std::string(hubKeyPrefix));
+    if (hubKey || request.header(RouteChoice::headerName)) request.setHeader(RouteChoice::headerName, choice.header());
+    return request;
+}
+
+bool HubClient::isSafeToRepeat(const HttpRequest& request) {
+    const auto& m = request.method;
+    if (m.empty() || m == "GET" || m == "HEAD" || m == "PUT" || m == "DELETE") return true;
+    if (!request.body) return false;
+    auto id = platform::json::decodeWith<std::optional<std::string>>(*request.body, [](const platform::json::Val& v) {
+        if (!v.isObject()) return std::optional<std::string>{};
+        auto c = v.object().find("clientId");
+        if (!c || !c->isString()) return std::optional<std::string>{};
+        return std::optional<std::string>(std::string(c->stringView()));
+    });
+    return id && id.value() && !id.value()->empty();
+}
+
+asio::awaitable<Result<HttpReply, HubError>> HubClient::sendOnce(HttpRequest request) {
+    auto session = session_;
+    auto sent = co_await session->send(std::move(request));
+    if (!sent) {
+        if (sent.error().code == TransportCode::cancelled) throwCancelled();
+        co_return HubError::unreachable();
+    }
+    signals_.answered(&sent.value().response, clock_.now());
+    co_return std::move(sent).value();
+}
+
+asio::awaitable<bool> HubClient::mayPass(const HttpRequest& request) {
+    if (request.method.empty() || request.method == "GET" || request.method == "HEAD") co_return true;
+    auto parts = request.url.pathSegments();
+    if (parts.size() < 2 || parts[parts.size() - 2] != "actions") co_return false;
+    std::string name = parts.back();
+    auto& reads = ReadActions::shared();
+    std::string where = address_.text();
+    {
+        std::lock_guard g(reads.lock);
+        auto it = reads.known.find(where);
+        if (it != reads.known.end()) co_return it->second.count(name) > 0;
+    }
+    auto listed = co_await readActions();
+    if (!listed) co_return false;
+    std::lock_guard g(reads.lock);
+    reads.known[where] = listed.value();
+    co_return listed.value().count(name) > 0;
+}
+
+asio::awaitable<Result<std::set<std::string>, HubFailure>> HubClient::readActions() {
+    auto request = build("GET", "api/v1/actions", {}, std::nullopt, Duration(10));
+    auto body = co_await fetch(std::move(request));
+    if (!body) co_return body.error();
+    auto list = platform::json::decode<ActionList>(body.value());
+    if (!list) co_return HubFailure(list.error());
+    std::set<std::string> out;
+    for (auto& a : list->actions)
+        if (a.risk == "read") out.insert(a.name);
+    co_return out;
+}
+
+asio::awaitable<Result<HttpReply, HubError>> HubClient::deliver(HttpRequest request) {
+    if (lookOnly_) {
+        bool pass = co_await mayPass(request);
+        if (!pass) co_return HubError::server(std::string(lookOnlyWords));
+    }
+    if (!routes_) {
+        auto once = co_await sendOnce(std::move(request));
+        co_return once;
+    }
+    auto routes = routes_;
+    RouteChoice choice = co_await routes->resolveChoice();
+    HttpRequest routed = applying(choice, request);
+    Url sentTo = routed.url;
+    auto session = session_;
+    auto sent = co_await session->send(std::move(routed));
+    if (sent) {
+        signals_.answered(&sent.value().response, clock_.now());
+        auto move = movedIn(sent.value());
+        if (!move) {
+            if (!lookOnly_ && routes->dueToAsk()) startAddressAsk(co_await asio::this_coro::executor);
+            co_return std::move(sent).value();
+        }
+        routes->movedAway(sentTo, move->name, move->address);
+        RouteChoice next = co_await routes->resolveChoice();
+        HttpRequest again = applying(next, request);
+        if (sameOrigin(again.url, sentTo) || sameOrigin(again.url, localAddress())) co_return HubError::server(move->message);
+        auto resent = co_await sendOnce(std::move(again));
+        co_return resent;
+    }
+    auto code = sent.error().code;
+    if (code == TransportCode::cancelled) throwCancelled();
+    routes->failed(sentTo);
+    if (isConnectionFailure(code) || isSafeToRepeat(request)) {
+        RouteChoice next = co_await routes->resolveChoice();
+        HttpRequest again = applying(next, request);
+        if (!sameOrigin(again.url, sentTo)) {
+            auto resent = co_await sendOnce(std::move(again));
+            co_return resent;
+        }
+    }
+    co_return HubError::unreachable();
+}
+
+asio::awaitable<Result<std::string, HubFailure>> HubClient::fetch(HttpRequest request) {
+    std::optional<std::string> cacheKey;
+    std::optional<ETags::Kept> kept;
+    bool isGet = request.method == "GET";
+    if (isGet) {
+        cacheKey = ETags::key(request.url, key_);
+        kept = ETags::shared().lookUp(*cacheKey);
+        if (kept) request.setHeader("If-None-Match", kept->tag);
+    }
+    auto reply = co_await deliver(std::move(request));
+    if (!reply) co_return HubFailure(reply.error());
+    auto& r = reply.value();
+    if (kept && r.response.status == 304) co_return kept->data;
+    if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
+    if (isGet) ETags::shared().keep(r.response, r.body, *cacheKey);
+    co_return std::move(r.body);
+}
+
+asio::awaitable<Result<std::string, HubFailure>> HubClient::request(std::string method, std::string path,
+                                                                    std::vector<std::pair<std::string, std::string>> query,
+                                                                    std::optional<nlohmann::json> body,
+                                                                    std::optional<Duration> timeout) {
+    auto built = build(std::move(method), path, std::move(query), std::move(body), timeout);
+    auto result = co_await fetch(std::move(built));
+    co_return result;
+}
+
+asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, nlohmann::json input) {
+    auto result = co_await action(std::move(name), std::move(input), Duration(20));
+    co_return result;
+}
+
+asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, nlohmann::json input,
+                                                                   Duration timeout) {
+    // The name is one segment: a "/" or ".." in it can't reach another route.
+    std::string path = "api/v1/actions/" + platform::escapePathSegment(name);
+    auto result = co_await request("POST", std::move(path), {}, std::move(input), timeout);
+    co_return result;
+}
+
+asio::awaitable<Result<std::optional<HubHello>, HubFailure>> HubClient::hello() {
+    auto built = build("GET", "api/v1/hello", {}, std::nullopt, Duration(10));
+    auto reply = co_await deliver(std::move(built));
+    if (!reply) co_return HubFailure(reply.error());
+    if (reply.value().response.status == 404) co_return std::optional<HubHello>{};
+    if (auto failure = checkStatus(&reply.value().response, &reply.value().body)) co_return HubFailure(*failure);
+    auto read = platform::json::decode<HubHello>(reply.value().body);
+    if (!read) co_return HubFailure(read.error());
+    co_return std::optional<HubHello>(read.value());
+}
+
+void HubClient::startAddressAsk(asio::any_io_executor ex) {
+    auto signal = std::make_shared<asio::cancellation_signal>();
+    addressAsk_->replace(signal, ex);
+    auto ask = [](HubClient client, std::shared_ptr<HubRoutes> routes) -> asio::awaitable<void> {
+        auto built = client.build("GET", "api/v1/addresses", {}, std::nullopt, Duration(10));
+        auto body = co_await client.fetch(std::move(built));
+        if (!body) co_return;
+        auto reply = platform::json::decode<HubAddressesReply>(body.value());
+        auto state = co_await asio::this_coro::cancellation_state;
+        if (!reply || state.cancelled() != asio::cancellation_type::none) co_return;
+        routes->learnAddresses(reply.value());
+    };
+    asio::co_spawn(ex, ask(*this, routes_), asio::bind_cancellation_slot(signal->slot(), [signal](std::exception_ptr) {}));
+}
+
+}  // namespace velto::kit

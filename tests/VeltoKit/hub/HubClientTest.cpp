@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include "Platform/defaults/MemoryDefaults.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Task.h"
+#include "Platform/log/LogCapture.h"
+#include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/HubErrorRules.h"
+#include "tests/fakes/FakeHub.h"
+
+using namespace velto::kit;
+using namespace velto::platform;
+using velto::test::FakeHub;
+
+namespace {
+
+const std::string homeAddr = "http://192.168.1.20:7480";
+const std::string awayAddr = "http://100.64.0.7:7480";
+const std::string key = "vk_secret_key_12345678";
+
+struct Rig {
+    MainLoop loop;
+    ManualClock clock{loop, Date{1'000'000}};
+    MemoryDefaults store;
+    HubSignals signals;
+    FakeHub home, away;
+    std::shared_ptr<HttpSession> session;
+    std::map<std::string, bool> answers{{homeAddr, true}, {awayAddr, true}};
+    std::atomic<bool> homeHello{true};
+
+    Rig() {
+        HttpSession::Options o;
+        o.threads = 4;
+        o.connectTo = {home.mapping("192.168.1.20:7480"), away.mapping("100.64.0.7:7480")};
+        session = std::make_shared<HttpSession>(o);
+    }
+    std::shared_ptr<HubRoutes> routes() {
+        HubRoutes::Sources s;
+        s.found = []() -> asio::awaitable<std::vector<FoundHub>> { co_return std::vector<FoundHub>{}; };
+        s.configured = [] { return std::vector<Url>{*Url::parse(homeAddr), *Url::parse(awayAddr)}; };
+        s.guesses = [] { return std::vector<Url>{}; };
+        HelloProbe probe = [this](Url u) -> asio::awaitable<ProbeResult> {
+            if (u.text() == homeAddr && !homeHello) co_return ProbeResult{ProbeResult::No{}};
+            if (answers[u.text()]) co_return ProbeResult{ProbeResult::Hub{std::string("h1"), HubAbout{}}};
+            co_return ProbeResult{ProbeResult::No{}};
+        };
+        return HubRoutes::make(key, s, signals, store, clock, probe);
+    }
+    HubClient client(bool withRoutes, bool lookOnly = false) {
+        return HubClient(*Url::parse(homeAddr), key, session, lookOnly, withRoutes ? routes() : nullptr, clock, signals);
+    }
+    template <class T>
+    T run(asio::awaitable<T> work) {
+        std::optional<T> out;
+        auto task = spawn(loop, [](asio::awaitable<T> w, std::optional<T>& o) -> asio::awaitable<void> {
+            o.emplace(co_await std::move(w));
+        }(std::move(work), out));
+        loop.runUntil([&] { return out.has_value(); }, std::chrono::seconds(20));
+        EXPECT_TRUE(out);
+        return std::move(*out);
+    }
+};
+
+HubError errorOf(const Result<std::string, HubFailure>& r) {
+    EXPECT_FALSE(r.ok());
+    if (r.ok()) return HubError::notJoined();
+    return std::get<HubError>(r.error());
+}
+
+}  // namespace
+
+TEST(HubClient, BuildsRequestsWithKeyRouteAndEscapedIds) {
+    Rig rig;
+    auto c = rig.client(false);
+    rig.home.reply("GET", "/api/v1/chats/a%2Fb%2F../thread", 200, R"({"ok":1})");
+    auto path = "api/v1/chats/" + HubClient::segments({"a/b/.."}) + "/thread";
+    (void)rig.run(c.request("GET", path, {}, std::nullopt, std::nullopt));
+    auto seen = rig.home.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, "/api/v1/chats/a%2Fb%2F../thread");
+    EXPECT_EQ(seen[0].header("Authorization"), "Bearer " + key);
+    EXPECT_EQ(seen[0].header("Velto-Route"), "home");
+    auto local = HubClient(HubClient::localAddress(), key, rig.session, false, nullptr, rig.clock, rig.signals);
+    EXPECT_EQ(*local.build("GET", "api/v1/chats").header("Velto-Route"), "this-computer");
+    EXPECT_EQ(HubClient::builtInAddress(" \thttps://velto.example.com\t ")->text(), "https://velto.example.com");
+    EXPECT_FALSE(HubClient::builtInAddress("ftp://x.example.com"));
+    EXPECT_FALSE(HubClient::builtInAddress(std::nullopt));
+}
+
+TEST(HubClient, ConditionalRead) {
+    Rig rig;
+    auto c = rig.client(false);
+    int n = 0;
+    rig.home.on("GET", "/api/v1/cond", [&](const httplib::Request& req, httplib::Response& res) {
+        if (req.get_header_value("If-None-Match") == "\"t1\"") {
+            res.status = 304;
+            return;
+        }
+        res.set_header("ETag", "\"t1\"");
+        res.set_content("{\"n\":" + std::to_string(++n) + "}", "application/json");
+    });
+    auto first = rig.run(c.request("GET", "api/v1/cond", {}, std::nullopt, std::nullopt));
+    auto second = rig.run(c.request("GET", "api/v1/cond", {}, std::nullopt, std::nullopt));
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(second.value(), first.value());
+    auto seen = rig.home.seen("/api/v1/cond");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[0].has("If-None-Match"));
+    EXPECT_EQ(seen[1].header("If-None-Match"), "\"t1\"");
+    // A POST never carries the tag.
+    rig.home.reply("POST", "/api/v1/cond", 200, "{}");
+    (void)rig.run(c.request("POST", "api/v1/cond", {}, nlohmann::json::object(), std::nullopt));
+    EXPECT_FALSE(rig.home.seen("/api/v1/cond").back().has("If-None-Match"));
+}
+
+TEST(ETags, BoundsAndEviction) {
+    ETags cache;
+    HttpResponse tagged;
+    tagged.headers.emplace_back("ETag", "x");
+    for (int i = 0; i < 32; ++i) cache.keep(tagged, "b", "k" + std::to_string(i));
+    EXPECT_TRUE(cache.lookUp("k0"));  // read recently: survives
+    cache.keep(tagged, "b", "k32");
+    EXPECT_EQ(cache.size(), 32u);
+    EXPECT_TRUE(cache.lookUp("k0"));
+    EXPECT_FALSE(cache.lookUp("k1"));
+    cache.keep(tagged, std::string(524288, 'a'), "big");
+    EXPECT_TRUE(cache.lookUp("big"));
+    cache.keep(tagged, std::string(524289, 'a'), "big");
+    EXPECT_FALSE(cache.lookUp("big"));
+    cache.keep(HttpResponse{}, "b", "k0");
+    EXPECT_FALSE(cache.lookUp("k0"));
+    EXPECT_EQ(ETags::key(*Url::parse("http://192.168.1.20:7480/api/v1/x?a=1"), "vk_0123456789"),
+              ETags::key(*Url::parse("http://100.64.0.7:7480/api/v1/x?a=1"), "vk_0123456789"));
+}
+
+TEST(HubClient, ResendsOnceExactlyWhenAllowed) {
+    struct Case {
+        const char* name;
+        std::string method;
+        std::optional<nlohmann::json> body;
+        bool awayAnswers;
+        int awaySends;
+        bool ok;
+    };
+    std::vector<Case> cases{
+        {"POST without clientId is not repeated", "POST", nlohmann::json::object(), true, 0, false},
+        {"POST with clientId goes once to the other origin", "POST", nlohmann::json{{"clientId", "C1"}}, true, 1, true},
+        {"PUT is repeated", "PUT", nlohmann::json::object(), true, 1, true},
+        {"same origin again: no resend", "GET", std::nullopt, false, 0, false},
+    };
+    for (auto& c : cases) {
+        Rig rig;
+        rig.answers[awayAddr] = c.awayAnswers;
+        bool homeGoesQuiet = c.awayAnswers;
+        rig.home.on(c.method, "/api/v1/x", [&rig, homeGoesQuiet](const httplib::Request&, httplib::Response& res) {
+            if (homeGoesQuiet) rig.homeHello = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            res.set_content("{}", "application/json");
+        });
+        rig.away.reply(c.method, "/api/v1/x", 200, "{}");
+        auto client = rig.client(true);
+        auto r = rig.run(client.request(c.method, "api/v1/x", {}, c.body, Duration(0.5)));
+        EXPECT_EQ(r.ok(), c.ok) << c.name;
+        if (!r.ok()) {
+            EXPECT_EQ(errorOf(r), HubError::unreachable()) << c.name;
+        }
+        EXPECT_EQ(rig.home.seen("/api/v1/x").size(), 1u) << c.name;
+        EXPECT_EQ(static_cast<int>(rig.away.seen("/api/v1/x").size()), c.awaySends) << c.name;
+        // The hub must not have answered any extra hellos or addresses with the key elsewhere.
+        for (auto& s : rig.away.seen("/api/v1/x")) EXPECT_EQ(s.header("Velto-Route"), "away; home-failed=1");
+    }
+}
+
+TEST(HubClient, FollowsAKeyedMoveOnce) {
+    Rig rig;
+    rig.home.reply("GET", "/api/v1/m", 410, R"({"movedAway":{"name":"Studio","address":"http://100.64.0.7:7480"}})");
+    rig.away.reply("GET", "/api/v1/m", 200, R"({"here":true})");
+    auto client = rig.client(true);
+    auto r = rig.run(client.request("GET", "api/v1/m", {}, std::nullopt, std::nullopt));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(rig.away.seen("/api/v1/m").size(), 1u);
+    // Moving back to the same origin ends with the move's words.
+    Rig same;
+    same.answers[awayAddr] = false;
+    same.home.reply("GET", "/api/v1/m", 410, R"({"movedAway":{"name":"Studio"}})");
+    auto c2 = same.client(true);
+    auto r2 = same.run(c2.request("GET", "api/v1/m", {}, std::nullopt, std::nullopt));
+    // Home is distrusted by the move; the fallback is the away address, which then answers 404.
+    EXPECT_FALSE(r2.ok());
+    // Without routes a 410 is an ordinary failure.
+    auto plain = same.client(false);
+    auto r3 = same.run(plain.request("GET", "api/v1/m", {}, std::nullopt, std::nullopt));
+    EXPECT_EQ(errorOf(r3), HubError::server("Your Velto server answered with an error (410)."));
+}
+
+TEST(HubClient, BadRepliesBecomeErrors) {
+    Rig rig;
+    auto c = rig.client(false);
+    rig.home.reply("POST", "/api/v1/actions/usage.read", 200, "<html><body>Welcome</body></html>");
+    auto html = rig.run(c.actionAs<HubHello>("usage.read", nlohmann::json::object()));
+    ASSERT_FALSE(html.ok());
+    EXPECT_TRUE(std::holds_alternative<json::DecodeError>(html.error()));
+    rig.home.reply("GET", "/api/v1/status", 500, "not json");
+    EXPECT_EQ(errorOf(rig.run(c.request("GET", "api/v1/status", {}, std::nullopt, std::nullopt))),
+              HubError::failing("Your Velto server answered with an error (500)."));
+    rig.home.on("GET", "/api/v1/forever", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return sink.write("[", 1);
+        });
+    });
+    auto started = std::chrono::steady_clock::now();
+    LogCapture logs;
+    auto forever = rig.run(c.request("GET", "api/v1/forever", {}, std::nullopt, Duration(1)));
+    EXPECT_EQ(errorOf(forever), HubError::unreachable());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    for (auto& line : logs.messages()) EXPECT_EQ(line.find(key), std::string::npos);
+    rig.home.stop();
+    EXPECT_EQ(errorOf(rig.run(c.request("GET", "api/v1/status", {}, std::nullopt, std::nullopt))), HubError::unreachable());
+}
+
+TEST(HubClient, ActionsAndTheLookOnlyGate) {
+    Rig rig;
+    rig.home.reply("GET", "/api/v1/actions", 200,
+                   R"({"actions":[{"name":"usage.read","risk":"read"},{"name":"settings.set","risk":"change"}]})");
+    rig.home.reply("POST", "/api/v1/actions/usage.read", 200, "[1,2]");
+    rig.home.reply("POST", "/api/v1/actions/settings.set", 200, "{}");
+    auto c = rig.client(false, true);
+    auto read = rig.run(c.action("usage.read", nlohmann::json::object()));
+    ASSERT_TRUE(read.ok());
+    auto seen = rig.home.seen("/api/v1/actions/usage.read");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].body, "{}");
+    EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
+    auto change = rig.run(c.action("settings.set", nlohmann::json{{"clientId", "X"}}));
+    EXPECT_EQ(errorOf(change), HubError::server(std::string(HubClient::lookOnlyWords)));
+    EXPECT_TRUE(hubNeverGotIt(change.error()));
+    EXPECT_TRUE(rig.home.seen("/api/v1/actions/settings.set").empty());
+    auto put = rig.run(c.request("PUT", "api/v1/chats/x", {}, nlohmann::json::object(), std::nullopt));
+    EXPECT_EQ(errorOf(put), HubError::server(std::string(HubClient::lookOnlyWords)));
+    // An action name can't climb out of its segment.
+    auto writer = rig.client(false);
+    (void)rig.run(writer.action("../chats", nlohmann::json::object()));
+    EXPECT_EQ(rig.home.seen().back().path, "/api/v1/actions/..%2Fchats");
+}
+
+TEST(HubClient, Hello) {
+    Rig rig;
+    auto c = rig.client(false);
+    rig.home.reply("GET", "/api/v1/hello", 404, "{}");
+    auto none = rig.run(c.hello());
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(none.value());
+    rig.home.reply("GET", "/api/v1/hello", 200, R"({"protocol":2,"minAppProtocol":1})");
+    EXPECT_EQ(rig.run(c.hello()).value(), (HubHello{2, 1}));
+    rig.home.reply("GET", "/api/v1/hello", 200, R"({"protocol":2})");
+    EXPECT_FALSE(rig.run(c.hello()).ok());
+    rig.home.reply("GET", "/api/v1/hello", 401, "{}");
+    EXPECT_EQ(std::get<HubError>(rig.run(c.hello()).error()), HubError::refused());
+}
