@@ -10,7 +10,9 @@ find_package(pugixml REQUIRED)
 
 # Standalone Asio is header-only.
 add_library(velto_asio INTERFACE)
-target_compile_definitions(velto_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# One allocation road for every file: otherwise asio picks aligned_alloc or operator new by whether a
+# standard header came first, and a block freed in another file is freed the other way.
+target_compile_definitions(velto_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(velto_asio INTERFACE Threads::Threads)
 
 pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
