@@ -133,9 +133,7 @@ public:
     // optional: missing or null gives none; a value of the wrong type fails the record.
     template <class T>
     std::optional<T> optional(std::string_view key) const {
-        auto v = find(key);
-        if (!v || v->isNull()) return std::nullopt;
-        return Decode<T>::read(*v);
+        return optionalWith<T>(key, [](const Val& v) { return Decode<T>::read(v); });
     }
     template <class T>
     T optional(std::string_view key, T fallback) const {
@@ -152,13 +150,7 @@ public:
     // lenient: missing, null, the wrong type or a nested failure gives none; reading goes on.
     template <class T>
     std::optional<T> lenient(std::string_view key) const {
-        auto v = find(key);
-        if (!v || v->isNull()) return std::nullopt;
-        try {
-            return Decode<T>::read(*v);
-        } catch (const DecodeFailure&) {
-            return std::nullopt;
-        }
+        return lenientWith<T>(key, [](const Val& v) { return Decode<T>::read(v); });
     }
     template <class T>
     T lenient(std::string_view key, T fallback) const {
