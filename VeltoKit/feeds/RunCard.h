@@ -10,6 +10,7 @@
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/VeltoCard.h"
 
 namespace velto::kit {
@@ -67,7 +68,7 @@ inline RunCardState readRunCardState(const platform::json::Obj& o, std::string_v
     return runCardStateFromRaw(v->stringView()).value_or(RunCardState::done);
 }
 inline void putTime(platform::json::Ordered& out, const char* key, const std::optional<platform::Date>& d) {
-    if (d) out[key] = platform::iso8601::writeMillis(*d);
+    if (d) out[key] = hubTimeText(*d);
 }
 inline std::optional<platform::Date> timeOrNone(const platform::json::Obj& o, std::string_view key) {
     auto v = o.find(key);
@@ -127,7 +128,7 @@ struct RunCardRun {
     platform::json::Ordered toJson() const {
         platform::json::Ordered out = platform::json::Ordered::object();
         out["runId"] = runId;
-        out["at"] = platform::iso8601::writeMillis(at);
+        out["at"] = hubTimeText(at);
         out["summary"] = summary;
         out["state"] = rawValue(state);
         return out;
@@ -241,7 +242,7 @@ struct RunCard {
         out["routine"] = routine;
         out["runId"] = runId;
         out["state"] = kit::rawValue(state);
-        out["at"] = platform::iso8601::writeMillis(at);
+        out["at"] = hubTimeText(at);
         out["summary"] = summary;
         out["updates"] = updates;
         platform::json::Ordered hist = platform::json::Ordered::array();

@@ -302,7 +302,7 @@ Ordered AcpUpdate::toJson() const {
     putOptional(out, "status", status_);
     putOptional(out, "output", output_);
     if (card_) out["card"] = card_->toJson();
-    if (at_) out["at"] = platform::iso8601::writeMillis(*at_);
+    if (at_) out["at"] = hubTimeText(*at_);
     putOptional(out, "background", background_);
     if (boardLine_) boardLine_->writeInto(out);
     if (!entries_.empty()) {
@@ -341,7 +341,7 @@ Ordered AcpUpdate::toJson() const {
         for (const auto& [k, v] : *lasts_) m[k] = v;
         out["lasts"] = std::move(m);
     }
-    if (inlineUntil_) out["inlineUntil"] = platform::iso8601::writeMillis(*inlineUntil_);
+    if (inlineUntil_) out["inlineUntil"] = hubTimeText(*inlineUntil_);
     if (exitCode_) out["rawOutput"] = Ordered{{"exit_code", *exitCode_}};
     if (text_) {
         out["content"] = Ordered{{"text", *text_}};

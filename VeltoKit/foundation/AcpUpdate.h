@@ -11,6 +11,7 @@
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/approvals/ApprovalMeans.h"
 #include "VeltoKit/approvals/ApprovalScope.h"
 #include "VeltoKit/foundation/AcpUpdateParts.h"

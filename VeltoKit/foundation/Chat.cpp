@@ -5,7 +5,6 @@ namespace velto::kit {
 using platform::Date;
 using platform::json::Obj;
 using platform::json::Ordered;
-using platform::iso8601::writeMillis;
 
 ChatCheck ChatCheck::read(const Obj& o) {
     return ChatCheck{o.required<std::string>("chat"), o.required<BotID>("bot"), o.required<Date>("since")};
@@ -15,7 +14,7 @@ Ordered ChatCheck::toJson() const {
     Ordered out = Ordered::object();
     out["chat"] = chat;
     out["bot"] = bot.rawValue();
-    out["since"] = writeMillis(since);
+    out["since"] = hubTimeText(since);
     return out;
 }
 
@@ -58,7 +57,7 @@ Ordered LastRun::toJson() const {
     Ordered out = Ordered::object();
     out["runId"] = runId;
     out["status"] = status.rawValue();
-    if (endedAt) out["endedAt"] = writeMillis(*endedAt);
+    if (endedAt) out["endedAt"] = hubTimeText(*endedAt);
     out["files"] = files;
     out["fileCount"] = fileCount;
     out["commands"] = commands;
@@ -106,8 +105,8 @@ Ordered Chat::toJson() const {
     out["checking"] = std::move(checks);
     platform::json::putOptional(out, "members", members);
     platform::json::putOptional(out, "main", main);
-    out["createdAt"] = writeMillis(createdAt);
-    out["updatedAt"] = writeMillis(updatedAt);
+    out["createdAt"] = hubTimeText(createdAt);
+    out["updatedAt"] = hubTimeText(updatedAt);
     return out;
 }
 

@@ -104,8 +104,8 @@ Ordered Message::toJson() const {
     if (card) out["card"] = card->toJson();
     platform::json::putOptional(out, "inCard", inCard);
     platform::json::putOptional(out, "aboutRun", aboutRun);
-    out["createdAt"] = platform::iso8601::writeMillis(createdAt);
-    out["updatedAt"] = platform::iso8601::writeMillis(updatedAt);
+    out["createdAt"] = hubTimeText(createdAt);
+    out["updatedAt"] = hubTimeText(updatedAt);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/feeds/RunCard.h"
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/Attachment.h"

@@ -40,7 +40,7 @@ Ordered MessageRun::toJson() const {
     out["status"] = status.rawValue();
     platform::json::putOptional(out, "reason", reason);
     auto time = [&](const char* key, const std::optional<Date>& d) {
-        if (d) out[key] = platform::iso8601::writeMillis(*d);
+        if (d) out[key] = hubTimeText(*d);
     };
     time("queuedAt", queuedAt);
     time("startedAt", startedAt);

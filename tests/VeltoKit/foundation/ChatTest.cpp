@@ -91,3 +91,25 @@ TEST(LastRun, LenientPartsAndUnknownStatus) {
 
 }  // namespace
 }  // namespace velto::kit
+
+namespace velto::kit {
+namespace {
+
+TEST(HubTimeText, RoundingNeverCarriesPastTheLastReadableTime) {
+    struct Case {
+        const char* read;
+        const char* written;
+    } cases[] = {{"2024-05-01T10:20:30.1236Z", "2024-05-01T10:20:30.124Z"},
+                 {"2024-05-01T10:20:30.9996Z", "2024-05-01T10:20:31.000Z"},
+                 {"9999-12-31T23:59:59.9999999Z", "9999-12-31T23:59:59.999Z"},
+                 {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00.000Z"}};
+    for (const auto& c : cases) {
+        auto t = platform::json::parseHubTime(c.read);
+        ASSERT_TRUE(t) << c.read;
+        EXPECT_EQ(hubTimeText(*t), c.written);
+        EXPECT_TRUE(platform::json::parseHubTime(hubTimeText(*t))) << c.read;
+    }
+}
+
+}  // namespace
+}  // namespace velto::kit

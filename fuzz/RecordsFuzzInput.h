@@ -1,0 +1,56 @@
+#pragma once
+// How a fuzz input drives the hub's record readers, shared by the fuzz target and the test that replays
+// the inputs it found: the first byte picks a stream event name, the rest is read as that event's
+// data, as a chat thread and as a session update. What reads is written out and read back, which must
+// work and give the same written form.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "Platform/foundation/Json.h"
+#include "VeltoKit/foundation/AcpUpdate.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/HubEvent.h"
+
+namespace velto::fuzz {
+
+// The first broken promise, or empty.
+inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
+    namespace json = platform::json;
+    static constexpr const char* names[] = {"bots",    "chat",  "chat-removed",   "message", "delta",
+                                            "update",  "plan",  "project-files",  "message-status",
+                                            "tasks",   "resync", "Message",       "weather"};
+    if (size == 0) return {};
+    const std::string_view name = names[data[0] % std::size(names)];
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    size_t botsLeftOut = 0;
+    auto event = kit::HubEvent::fromRecord(name, bytes, &botsLeftOut);
+    if (event && event.value()) {
+        if (auto d = std::get_if<kit::HubEvent::Delta>(&event.value()->value)) {
+            // placing it on a text of its own length must give a valid, shorter-or-equal tail
+            auto tail = d->delta.tail(d->delta.text);
+            if (d->delta.offset == 0 && (!tail || !tail->empty())) return "a delta at 0 over its own text appended";
+        }
+    }
+
+    if (auto thread = json::decode<kit::ChatThread>(bytes)) {
+        const std::string once = json::text(thread->toJson());
+        auto back = json::decode<kit::ChatThread>(once);
+        if (!back) return "a written thread didn't read back: " + back.error().message();
+        if (back->messages.size() != thread->messages.size()) return "a written thread lost messages";
+    }
+
+    if (auto update = json::decode<kit::AcpUpdate>(bytes)) {
+        const std::string once = json::text(update->toJson());
+        auto back = json::decode<kit::AcpUpdate>(once);
+        if (!back) return "a written update didn't read back: " + back.error().message();
+        if (json::text(back->toJson()) != once) return "a written update changed when read back";
+    }
+    return {};
+}
+
+}  // namespace velto::fuzz
