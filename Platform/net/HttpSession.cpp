@@ -90,13 +90,18 @@ struct Transfer {
     CURL* easy = nullptr;
 };
 
-void finishHead(Transfer& t) {
-    if (t.headDone) return;
+// False when the head handler ends the exchange.
+bool finishHead(Transfer& t) {
+    if (t.headDone) return true;
     t.headDone = true;
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     t.response.status = static_cast<int>(status);
-    if (t.onHead && *t.onHead) (*t.onHead)(t.response);
+    if (t.onHead && *t.onHead && !(*t.onHead)(t.response)) {
+        t.refusedByReader = true;
+        return false;
+    }
+    return true;
 }
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
@@ -105,6 +110,13 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     if (line.starts_with("HTTP/")) {
         // A new head (after a 100 Continue): start over.
         t.response.headers.clear();
+        return size * count;
+    }
+    if (line == "\r\n" || line == "\n") {
+        // The end of a head; an interim one (1xx) is followed by the real one.
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200 && t.onHead && !finishHead(t)) return 0;
         return size * count;
     }
     auto colon = line.find(':');
@@ -121,9 +133,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     size_t n = size * count;
     t.lastByte = std::chrono::steady_clock::now();
-    finishHead(t);
+    if (!finishHead(t)) return 0;
     if (t.onData) {
-        if (!(*t.onData)(std::string_view(data, n))) {
+        bool more = (*t.onData)(std::string_view(data, n));
+        t.lastByte = std::chrono::steady_clock::now();
+        if (!more) {
             t.refusedByReader = true;
             return 0;
         }
@@ -242,7 +256,7 @@ Result<HttpResponse, TransportError> perform(const HttpSession::Options& options
         if (code == CURLE_WRITE_ERROR && t.tooLarge) c = TransportCode::tooLarge;
         return TransportError{c, curl_easy_strerror(code)};
     }
-    finishHead(t);
+    if (!finishHead(t)) return TransportError{TransportCode::cancelled, "Cancelled."};
     return t.response;
 }
 

@@ -95,11 +95,12 @@ public:
     // One exchange; the reply with any HTTP status, or the transport failure. Redirects are not followed.
     asio::awaitable<Result<HttpReply, TransportError>> send(HttpRequest request);
 
-    // A long exchange read as it arrives: `onHead` once the head is in, then `onData` with each piece of
-    // the body on a session thread; `onData` returning false ends the exchange as cancelled. Ends
-    // after the body, on a failure, when the caller's task is cancelled, or when no byte arrives for
-    // `options().idleLimit`.
-    using HeadHandler = std::function<void(const HttpResponse&)>;
+    // A long exchange read as it arrives: `onHead` as soon as the final head is in (before any body
+    // byte), then `onData` with each piece of the body, both on a session thread; either returning
+    // false ends the exchange as cancelled. Ends after the body, on a failure, when the caller's task
+    // is cancelled, or when no byte arrives for `options().idleLimit` (time spent inside `onData`
+    // doesn't count, so a reader may hold the transfer back while its consumer catches up).
+    using HeadHandler = std::function<bool(const HttpResponse&)>;
     using DataHandler = std::function<bool(std::string_view)>;
     asio::awaitable<Result<HttpResponse, TransportError>> stream(HttpRequest request, HeadHandler onHead,
                                                                  DataHandler onData);

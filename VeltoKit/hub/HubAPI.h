@@ -9,6 +9,8 @@
 // others stay visible.
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,6 +22,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubError.h"
+#include "VeltoKit/hub/HubEventStream.h"
 
 namespace velto::kit {
 
@@ -27,9 +30,26 @@ namespace velto::kit {
 // wanted record; either is passed to the caller unchanged.
 using HubFailure = std::variant<HubError, platform::json::DecodeError>;
 
+// The reply of hello(): the hub's protocol and the lowest app protocol it accepts.
+struct HubHello {
+    std::int64_t hubProtocol = 0;
+    std::int64_t minAppProtocol = 0;
+    bool operator==(const HubHello&) const = default;
+    static HubHello read(const platform::json::Obj& o) {
+        return HubHello{o.required<std::int64_t>("protocol"), o.required<std::int64_t>("minAppProtocol")};
+    }
+};
+
 class HubAPI {
 public:
     virtual ~HubAPI() = default;
+
+    // The hub's protocol; none when the hub is too old to say.
+    virtual asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() = 0;
+
+    // The hub's live events. Returns at once; the reading starts on `executor`, the loop that then
+    // reads the events, and stops when the stream is dropped.
+    virtual HubEventStream events(asio::any_io_executor executor) = 0;
 
     // A named action: POST "api/v1/actions/" + name with `input` as the JSON body (an empty object for
     // actions without input); gives the reply's bytes. Time limit 20 s.
@@ -41,6 +61,9 @@ public:
         (void)timeout;
         co_return co_await action(std::move(name), std::move(input));
     }
+
+    // This device's network changed: what was learnt of the route no longer holds. Never fails.
+    virtual asio::awaitable<void> networkChanged() { co_return; }
 
     // A named action whose reply is read with the hub decoder as T.
     template <class T>

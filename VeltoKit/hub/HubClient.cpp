@@ -293,6 +293,21 @@ asio::awaitable<Result<std::optional<HubHello>, HubFailure>> HubClient::hello() 
     co_return std::optional<HubHello>(read.value());
 }
 
+HubEventStream HubClient::events(asio::any_io_executor executor) {
+    // The exchange may last for days; it ends when no byte arrives within the stream session's idle limit.
+    auto request = build("GET", "api/v1/stream", {}, std::nullopt, Duration(HubEventStream::streamLimitSeconds));
+    request.setHeader("Accept", "text/event-stream");
+    request.setHeader("Accept-Encoding", "identity");
+    request.setHeader("Cache-Control", "no-cache");
+    if (auto last = cursor_->stored()) request.setHeader("Last-Event-ID", *last);
+    return HubEventStream::open(*this, std::move(request), std::move(executor));
+}
+
+asio::awaitable<void> HubClient::networkChanged() {
+    if (routes_) routes_->networkChanged();
+    co_return;
+}
+
 void HubClient::startAddressAsk(asio::any_io_executor ex) {
     auto signal = std::make_shared<asio::cancellation_signal>();
     addressAsk_->replace(signal, ex);

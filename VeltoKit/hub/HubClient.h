@@ -22,35 +22,9 @@
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubRoutes.h"
 #include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/hub/StreamCursor.h"
 
 namespace velto::kit {
-
-// The reply of hello(): the hub's protocol and the lowest app protocol it accepts.
-struct HubHello {
-    std::int64_t hubProtocol = 0;
-    std::int64_t minAppProtocol = 0;
-    bool operator==(const HubHello&) const = default;
-    static HubHello read(const platform::json::Obj& o) {
-        return HubHello{o.required<std::int64_t>("protocol"), o.required<std::int64_t>("minAppProtocol")};
-    }
-};
-
-// The last event id of the stream, shared by every copy of a client.
-class StreamCursor {
-public:
-    std::optional<std::string> stored() const {
-        std::lock_guard g(lock_);
-        return stored_;
-    }
-    void store(std::string id) {
-        std::lock_guard g(lock_);
-        stored_ = std::move(id);
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::optional<std::string> stored_;
-};
 
 // The running background ask for the hub's addresses; a newer one replaces an older one.
 class AddressAsk {
@@ -114,7 +88,11 @@ public:
     asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input,
                                                                      platform::Duration timeout) override;
 
-    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello();
+    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override;
+    // The hub's live events from "api/v1/stream", resuming after the cursor's id.
+    HubEventStream events(asio::any_io_executor executor) override;
+    // Forgets the kept route; nothing to do without routes.
+    asio::awaitable<void> networkChanged() override;
     asio::awaitable<platform::Result<std::set<std::string>, HubFailure>> readActions();
     asio::awaitable<bool> mayPass(const platform::HttpRequest& request);
 

@@ -18,6 +18,10 @@ FakeHub::FakeHub() {
 FakeHub::~FakeHub() { stop(); }
 
 void FakeHub::stop() {
+    {
+        std::lock_guard g(lock_);
+        for (auto& f : feeds_) f->close();
+    }
     server_.stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -34,6 +38,94 @@ void FakeHub::reply(const std::string& method, const std::string& path, int stat
         for (auto& [k, v] : headers) res.set_header(k, v);
         res.set_content(body, "application/json");
     });
+}
+
+std::shared_ptr<EventFeed> FakeHub::stream(const std::string& path) {
+    auto feed = std::make_shared<EventFeed>();
+    {
+        std::lock_guard g(lock_);
+        feeds_.push_back(feed);
+    }
+    on("GET", path, [feed](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Cache-Control", "no-cache");
+        res.set_chunked_content_provider("text/event-stream",
+                                         [feed](size_t, httplib::DataSink& sink) { return feed->serve(sink); });
+    });
+    return feed;
+}
+
+void EventFeed::queue(Item item) {
+    {
+        std::lock_guard g(lock_);
+        items_.push_back(std::move(item));
+    }
+    changed_.notify_all();
+}
+
+void EventFeed::send(std::string bytes) { queue({Kind::bytes, std::move(bytes)}); }
+void EventFeed::end() { queue({Kind::end, {}}); }
+void EventFeed::drop() { queue({Kind::drop, {}}); }
+void EventFeed::endless() { queue({Kind::endless, {}}); }
+
+int EventFeed::connections() const {
+    std::lock_guard g(lock_);
+    return connections_;
+}
+
+std::size_t EventFeed::endlessBytes() const {
+    std::lock_guard g(lock_);
+    return endlessBytes_;
+}
+
+void EventFeed::close() {
+    {
+        std::lock_guard g(lock_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool EventFeed::serve(httplib::DataSink& sink) {
+    {
+        std::lock_guard g(lock_);
+        ++connections_;
+    }
+    changed_.notify_all();
+    for (;;) {
+        std::unique_lock g(lock_);
+        changed_.wait_for(g, std::chrono::milliseconds(20), [&] { return closing_ || !items_.empty(); });
+        if (closing_) return false;
+        if (items_.empty()) {
+            g.unlock();
+            if (sink.is_writable && !sink.is_writable()) return false;
+            continue;
+        }
+        Item item = std::move(items_.front());
+        items_.pop_front();
+        g.unlock();
+        switch (item.kind) {
+            case Kind::bytes:
+                if (!sink.write(item.bytes.data(), item.bytes.size())) return false;
+                break;
+            case Kind::end:
+                sink.done();
+                return true;
+            case Kind::drop:
+                return false;
+            case Kind::endless: {
+                const std::string chunk(64 * 1024, 'x');
+                if (!sink.write("event: chat\ndata: ", 18)) return false;
+                for (;;) {
+                    {
+                        std::lock_guard held(lock_);
+                        if (closing_) return false;
+                        endlessBytes_ += chunk.size();
+                    }
+                    if (!sink.write(chunk.data(), chunk.size())) return false;
+                }
+            }
+        }
+    }
 }
 
 std::vector<FakeHub::Seen> FakeHub::seen() const {

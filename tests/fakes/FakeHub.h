@@ -3,7 +3,10 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <string>
@@ -11,6 +14,44 @@
 #include <vector>
 
 namespace velto::test {
+
+// A live event stream that a test writes to. Each connection to its path takes what was queued, in
+// order; an end or a drop finishes that connection and the next one goes on with what follows.
+class EventFeed {
+public:
+    // Written as one chunk.
+    void send(std::string bytes);
+    // Ends the reply normally.
+    void end();
+    // Cuts the connection in the middle of the reply.
+    void drop();
+    // One line that never ends, written until the client goes.
+    void endless();
+    // Connections made so far.
+    int connections() const;
+    // Bytes written by endless lines.
+    std::size_t endlessBytes() const;
+    // Ends every connection now and for good.
+    void close();
+
+    // The body of one reply.
+    bool serve(httplib::DataSink& sink);
+
+private:
+    enum class Kind { bytes, end, drop, endless };
+    struct Item {
+        Kind kind;
+        std::string bytes;
+    };
+    void queue(Item item);
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<Item> items_;
+    bool closing_ = false;
+    int connections_ = 0;
+    std::size_t endlessBytes_ = 0;
+};
 
 class FakeHub {
 public:
@@ -44,6 +85,9 @@ public:
     void reply(const std::string& method, const std::string& path, int status, std::string body,
                std::vector<std::pair<std::string, std::string>> headers = {});
 
+    // GET `path` answers 200 with an event stream fed by the returned feed.
+    std::shared_ptr<EventFeed> stream(const std::string& path = "/api/v1/stream");
+
     std::vector<Seen> seen() const;
     std::vector<Seen> seen(const std::string& path) const;
     void clearSeen();
@@ -60,6 +104,7 @@ private:
     mutable std::mutex lock_;
     std::map<std::string, Handler> handlers_;
     std::vector<Seen> seen_;
+    std::vector<std::shared_ptr<EventFeed>> feeds_;
 };
 
 }  // namespace velto::test

@@ -92,6 +92,10 @@ public:
     using HubAPI::action;
     std::string reply;
     std::string asked;
+    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override {
+        co_return std::optional<HubHello>{};
+    }
+    HubEventStream events(asio::any_io_executor) override { return {}; }
     asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input) override {
         asked = name + " " + input.dump();
         co_return reply;

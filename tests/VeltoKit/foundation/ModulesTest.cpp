@@ -18,6 +18,10 @@ public:
     using HubAPI::action;
     std::map<std::string, platform::Result<std::string, HubFailure>> replies;
     std::vector<std::pair<std::string, nlohmann::json>> asked;
+    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override {
+        co_return std::optional<HubHello>{};
+    }
+    HubEventStream events(asio::any_io_executor) override { return {}; }
 
     asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input) override {
         asked.emplace_back(name, input);

@@ -1,0 +1,71 @@
+#include "VeltoKit/hub/EventParser.h"
+
+#include <unicode/unistr.h>
+
+namespace velto::kit {
+
+std::string repairedUtf8(std::string_view bytes) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(out);
+    return out;
+}
+
+namespace {
+
+// The id goes back to the hub in a header line, where a control character could end the line early.
+bool fitsInHeader(std::string_view id) {
+    for (unsigned char c : id)
+        if (c < 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+}  // namespace
+
+EventParser::EventParser(StreamCursor& cursor, Sink sink)
+    : cursor_(cursor), sink_(std::move(sink)), log_("VeltoKit", "HubClient") {}
+
+void EventParser::line(std::string_view line) {
+    if (line.empty()) {
+        if (pendingId_ && !eventName_) readyId_ = pendingId_;
+        pendingId_.reset();
+        // A name without data ends with its record, so it can't give the next record's data a meaning.
+        eventName_.reset();
+    } else if (line.front() == ':') {
+        sink_(HubEvent{HubEvent::Alive{}}, line.size());
+        return;
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+        auto field = line.substr(0, colon);
+        auto value = line.substr(colon + 1);
+        if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        if (field == "event") {
+            eventName_ = repairedUtf8(value);
+        } else if (field == "id") {
+            if (fitsInHeader(value)) pendingId_ = repairedUtf8(value);
+        } else if (field == "data" && eventName_) {
+            data(value);
+        }
+    }
+    if (readyId_) {
+        cursor_.store(std::move(*readyId_));
+        readyId_.reset();
+    }
+}
+
+void EventParser::data(std::string_view value) {
+    std::string name = std::move(*eventName_);
+    eventName_.reset();
+    if (pendingId_) {
+        readyId_ = std::move(pendingId_);
+        pendingId_.reset();
+    }
+    std::size_t leftOut = 0;
+    auto read = HubEvent::fromRecord(name, value, &leftOut);
+    if (!read) {
+        log_.error("Skipped a stream record it couldn't read: %{public}s", read.error().message());
+        return;
+    }
+    if (leftOut > 0) log_.error("Left out %{public}ld %{public}s this build can't read", leftOut, "bot(s)");
+    if (read.value()) sink_(std::move(*read.value()), value.size());
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include "Platform/defaults/MemoryDefaults.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Task.h"
+#include "Platform/log/LogCapture.h"
+#include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/HubErrorRules.h"
+#include "tests/fakes/FakeHub.h"
+
+using namespace velto::kit;
+using namespace velto::platform;
+using velto::test::EventFeed;
+using velto::test::FakeHub;
+
+namespace {
+
+const std::string homeAddr = "http://192.168.1.20:7480";
+const std::string key = "vk_secret_key_12345678";
+const std::string chat = R"({"chat":{"id":"c1","bot":"claude","title":"T","preview":"","busy":false,)"
+                         R"("createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00Z"}})";
+
+using Next = Result<std::optional<HubEvent>, StreamFailure>;
+
+struct Rig {
+    MainLoop loop;
+    ManualClock clock{loop, Date{1'000'000}};
+    MemoryDefaults store;
+    HubSignals signals;
+    FakeHub home;
+    std::shared_ptr<HttpSession> session;
+    std::atomic<int> probes{0};
+    std::string address = homeAddr;
+
+    explicit Rig(double idleLimit = 35) {
+        HttpSession::Options o;
+        o.threads = 4;
+        o.idleLimit = Duration(idleLimit);
+        o.connectTo = {home.mapping("192.168.1.20:7480")};
+        session = std::make_shared<HttpSession>(o);
+    }
+    std::shared_ptr<HubRoutes> routes() {
+        HubRoutes::Sources s;
+        s.found = []() -> asio::awaitable<std::vector<FoundHub>> { co_return std::vector<FoundHub>{}; };
+        s.configured = [this] { return std::vector<Url>{*Url::parse(address)}; };
+        s.guesses = [] { return std::vector<Url>{}; };
+        HelloProbe probe = [this](Url) -> asio::awaitable<ProbeResult> {
+            ++probes;
+            co_return ProbeResult{ProbeResult::Hub{std::string("h1"), HubAbout{}}};
+        };
+        return HubRoutes::make(key, s, signals, store, clock, probe);
+    }
+    HubClient client(bool withRoutes = false) {
+        return HubClient(*Url::parse(address), key, session, false, withRoutes ? routes() : nullptr, clock, signals);
+    }
+    template <class T>
+    T run(asio::awaitable<T> work) {
+        std::optional<T> out;
+        auto task = spawn(loop, [](asio::awaitable<T> w, std::optional<T>& o) -> asio::awaitable<void> {
+            o.emplace(co_await std::move(w));
+        }(std::move(work), out));
+        loop.runUntil([&] { return out.has_value(); }, std::chrono::seconds(20));
+        EXPECT_TRUE(out);
+        return std::move(*out);
+    }
+    Next next(HubEventStream& s) { return run(s.next()); }
+    // Lets the reading end before the rig goes.
+    void finish(HubEventStream& s) {
+        s.cancel();
+        loop.runUntil([&] { return s.done(); }, std::chrono::seconds(10));
+        EXPECT_TRUE(s.done());
+    }
+};
+
+std::string nameOf(const Next& n) {
+    if (!n) {
+        if (auto* e = std::get_if<HubError>(&n.error())) return "hub error: " + errorDescription(*e);
+        return "transport error " + std::to_string(static_cast<int>(std::get<TransportError>(n.error()).code));
+    }
+    if (!n.value()) return "end";
+    const auto& e = *n.value();
+    if (e.is<HubEvent::Alive>()) return "alive";
+    if (e.is<HubEvent::ChatChanged>()) return "chat:" + e.as<HubEvent::ChatChanged>().chat.id;
+    if (e.is<HubEvent::Tasks>()) return "tasks";
+    return "other";
+}
+
+std::string transport(TransportCode c) { return "transport error " + std::to_string(static_cast<int>(c)); }
+
+}  // namespace
+
+TEST(HubEventStream, DeliversEventsAsTheyArriveAndResumesFromTheLastId) {
+    Rig rig;
+    auto feed = rig.home.stream();
+    auto client = rig.client();
+    auto stream = client.events(rig.loop.executor());
+    // Open before any line has come.
+    EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+    feed->send("event: chat\nid: 7\ndata: " + chat + "\n\n");
+    EXPECT_EQ(nameOf(rig.next(stream)), "chat:c1");
+    EXPECT_EQ(client.cursor()->stored(), "7");
+    feed->send(": ping\n");
+    EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+    // A carriage return before the line feed goes; the last line needs no line feed.
+    feed->send("event: tasks\r\ndata: x");
+    feed->end();
+    EXPECT_EQ(nameOf(rig.next(stream)), "tasks");
+    EXPECT_EQ(nameOf(rig.next(stream)), "end");
+    EXPECT_EQ(nameOf(rig.next(stream)), "end");
+
+    auto seen = rig.home.seen("/api/v1/stream");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].header("Authorization"), "Bearer " + key);
+    EXPECT_EQ(seen[0].header("Velto-Route"), "home");
+    EXPECT_EQ(seen[0].header("Accept"), "text/event-stream");
+    EXPECT_EQ(seen[0].header("Accept-Encoding"), "identity");
+    EXPECT_EQ(seen[0].header("Cache-Control"), "no-cache");
+    EXPECT_FALSE(seen[0].has("Last-Event-ID"));
+
+    // Any copy of the client picks up from the stored id.
+    HubClient copy = client;
+    auto again = copy.events(rig.loop.executor());
+    EXPECT_EQ(nameOf(rig.next(again)), "alive");
+    seen = rig.home.seen("/api/v1/stream");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].header("Last-Event-ID"), "7");
+    rig.finish(again);
+}
+
+TEST(HubEventStream, ASlowReaderGetsEveryEventInOrder) {
+    Rig rig;
+    auto feed = rig.home.stream();
+    auto client = rig.client();
+    auto stream = client.events(rig.loop.executor());
+    std::string all;
+    for (int i = 0; i < 300; ++i) all += "id: " + std::to_string(i) + "\nevent: chat-removed\ndata: {\"id\":\"" + std::to_string(i) + "\"}\n\n";
+    feed->send(all);
+    feed->end();
+    rig.loop.runUntil([&] { return stream.done(); });
+    EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+    for (int i = 0; i < 300; ++i) {
+        auto n = rig.next(stream);
+        ASSERT_TRUE(n && n.value() && n.value()->is<HubEvent::ChatRemoved>()) << i;
+        EXPECT_EQ(n.value()->as<HubEvent::ChatRemoved>().id, std::to_string(i));
+    }
+    EXPECT_EQ(nameOf(rig.next(stream)), "end");
+    EXPECT_EQ(client.cursor()->stored(), "299");
+}
+
+TEST(HubEventStream, EndsWithTheFailureAsItCame) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> setUp;
+        std::string ending;
+    };
+    auto status = [](int code) {
+        return [code](Rig& rig) { rig.home.reply("GET", "/api/v1/stream", code, R"({"error":"Go away."})"); };
+    };
+    std::vector<Case> cases{
+        {"401", status(401), "hub error: " + errorDescription(HubError::refused())},
+        {"gateway", [](Rig& rig) { rig.home.reply("GET", "/api/v1/stream", 502, ""); },
+         "hub error: " + errorDescription(HubError::gateway())},
+        // The reply's body is never read.
+        {"404", status(404), "hub error: Velto hit a problem, so try again."},
+        {"dropped", [](Rig& rig) { rig.home.stream()->drop(); }, transport(TransportCode::connectionLost)},
+        {"nobody there", [](Rig& rig) { rig.home.stop(); }, transport(TransportCode::cannotConnect)},
+    };
+    for (auto& c : cases) {
+        Rig rig;
+        c.setUp(rig);
+        auto client = rig.client();
+        auto stream = client.events(rig.loop.executor());
+        auto first = rig.next(stream);
+        if (first && first.value() && first.value()->is<HubEvent::Alive>()) first = rig.next(stream);
+        EXPECT_EQ(nameOf(first), c.ending) << c.name;
+        rig.finish(stream);
+    }
+}
+
+TEST(HubEventStream, AQuietStreamTimesOutAndTellsTheRoutes) {
+    Rig rig(0.5);
+    auto feed = rig.home.stream();
+    auto client = rig.client(true);
+    auto stream = client.events(rig.loop.executor());
+    EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+    EXPECT_EQ(nameOf(rig.next(stream)), transport(TransportCode::timedOut));
+    EXPECT_EQ(rig.home.seen("/api/v1/stream").at(0).header("Velto-Route"), "home");
+    int before = rig.probes;
+    // The failed address is no longer kept, so the next stream chooses again.
+    auto again = client.events(rig.loop.executor());
+    EXPECT_EQ(nameOf(rig.next(again)), "alive");
+    EXPECT_GT(rig.probes, before);
+    rig.finish(again);
+}
+
+TEST(HubEventStream, OnlyTransportTroubleTellsTheRoutes) {
+    struct Case {
+        const char* name;
+        StreamFailure failure;
+        bool tells;
+    };
+    std::vector<Case> cases{
+        {"cannot connect", TransportError{TransportCode::cannotConnect, ""}, true},
+        {"cannot find host", TransportError{TransportCode::cannotFindHost, ""}, true},
+        {"dns", TransportError{TransportCode::dnsFailed, ""}, true},
+        {"offline", TransportError{TransportCode::notConnected, ""}, true},
+        {"timed out", TransportError{TransportCode::timedOut, ""}, true},
+        {"lost", TransportError{TransportCode::connectionLost, ""}, true},
+        {"secure connection", TransportError{TransportCode::secureConnectionFailed, ""}, false},
+        {"cancelled", TransportError{TransportCode::cancelled, ""}, false},
+        {"unreachable", HubError::unreachable(), true},
+        {"refused", HubError::refused(), false},
+        {"gateway", HubError::gateway(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tellsRoutes(c.failure), c.tells) << c.name;
+
+    // A failed secure connection leaves the kept route alone.
+    Rig rig;
+    rig.address = "https://192.168.1.20:7480";
+    rig.home.stream();
+    auto client = rig.client(true);
+    auto stream = client.events(rig.loop.executor());
+    EXPECT_EQ(nameOf(rig.next(stream)), transport(TransportCode::secureConnectionFailed));
+    int before = rig.probes;
+    auto again = client.events(rig.loop.executor());
+    (void)rig.next(again);
+    EXPECT_EQ(rig.probes, before);
+    rig.finish(stream);
+    rig.finish(again);
+}
+
+TEST(HubEventStream, CancellingEndsItPromptly) {
+    for (bool dropConsumer : {false, true}) {
+        Rig rig;
+        auto feed = rig.home.stream();
+        auto client = rig.client();
+        auto stream = client.events(rig.loop.executor());
+        EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+        std::optional<Next> got;
+        bool ended = false;
+        auto consumer = [](HubEventStream& s, std::optional<Next>& out, bool& ended) -> asio::awaitable<void> {
+            out.emplace(co_await s.next());
+            ended = true;
+        };
+        auto task = spawn(rig.loop, consumer(stream, got, ended));
+        rig.loop.runUntilIdle();
+        auto started = std::chrono::steady_clock::now();
+        if (dropConsumer) {
+            // The waiting reader's own task is cancelled; the stream is then dropped.
+            task.cancel();
+            rig.loop.runUntil([&] { return task.done(); }, std::chrono::seconds(5));
+            EXPECT_TRUE(task.done());
+            EXPECT_FALSE(ended);
+            stream = HubEventStream();
+        } else {
+            stream.cancel();
+            rig.loop.runUntil([&] { return got.has_value(); }, std::chrono::seconds(5));
+            ASSERT_TRUE(got);
+            EXPECT_EQ(nameOf(*got), transport(TransportCode::cancelled));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+        rig.finish(stream);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+}
+
+TEST(HubEventStream, AnEndlessLineEndsTheStreamWithoutGrowing) {
+    Rig rig;
+    auto feed = rig.home.stream();
+    auto client = rig.client();
+    LogCapture logs;
+    auto stream = client.events(rig.loop.executor());
+    EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+    feed->send("event: tasks\ndata: x\n");
+    feed->endless();
+    EXPECT_EQ(nameOf(rig.next(stream)), "tasks");
+    auto last = rig.next(stream);
+    ASSERT_FALSE(last.ok());
+    ASSERT_TRUE(std::holds_alternative<HubError>(last.error()));
+    const auto& error = std::get<HubError>(last.error());
+    EXPECT_EQ(error, HubError::failing(std::string(HubEventStream::lineTooLongWords)));
+    EXPECT_EQ(errorDescription(error), "Velto sent a live update too big to read, so live updates stopped.");
+    // Reading stopped soon after the bound, whatever the socket buffers held.
+    EXPECT_LT(feed->endlessBytes(), HubEventStream::maxLine + (8u << 20));
+    rig.finish(stream);
+    for (auto& line : logs.messages()) EXPECT_EQ(line.find(key), std::string::npos);
+}
