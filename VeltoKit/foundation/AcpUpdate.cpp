@@ -37,24 +37,33 @@ bool readBlock(const Val& v, Block& b) {
     bool ok = true;
     v.object().forEach([&](std::string_view key, const Val& x) {
         if (!ok) return;
-        std::optional<std::string>* slot = key == "type"         ? &b.type
-                                           : key == "path"       ? &b.path
-                                           : key == "oldText"    ? &b.oldText
-                                           : key == "newText"    ? &b.newText
-                                           : key == "terminalId" ? &b.terminalId
-                                                                 : nullptr;
-        if (slot) {
-            if (slot->has_value() || x.isNull()) return;  // the first of a repeated key counts
-            if (!x.isString()) {
-                ok = false;
+        std::optional<std::string>* slot = nullptr;
+        switch (key.size()) {
+        case 4:
+            if (key == "type") slot = &b.type;
+            else if (key == "path") slot = &b.path;
+            break;
+        case 7:
+            if (key == "newText") slot = &b.newText;
+            else if (key == "oldText") slot = &b.oldText;
+            else if (key == "content") {
+                if (b.hasContent || x.isNull()) return;
+                b.hasContent = true;
+                ok = readTextShape(x, b.contentText);
                 return;
             }
-            *slot = std::string(x.stringView());
-        } else if (key == "content") {
-            if (b.hasContent || x.isNull()) return;
-            b.hasContent = true;
-            ok = readTextShape(x, b.contentText);
+            break;
+        case 10:
+            if (key == "terminalId") slot = &b.terminalId;
+            break;
+        default: break;
         }
+        if (!slot || slot->has_value() || x.isNull()) return;  // the first of a repeated key counts
+        if (!x.isString()) {
+            ok = false;
+            return;
+        }
+        *slot = std::string(x.stringView());
     });
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -28,9 +29,9 @@ public:
     std::string_view key(size_t slot) const { return keys_[slot]; }
     // The slot of a key, or -1. Keys are few and short: only those of the same length are compared.
     int slot(std::string_view key) const {
-        if (key.size() >= byLength_.size()) return -1;
+        if (key.empty() || key.size() >= byLength_.size()) return -1;
         for (const auto& [k, i] : byLength_[key.size()])
-            if (k == key) return i;
+            if (k[0] == key[0] && std::memcmp(k.data(), key.data(), key.size()) == 0) return i;
         return -1;
     }
 
