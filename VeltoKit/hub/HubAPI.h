@@ -5,6 +5,8 @@
 // implementation hops to the background for the HTTP work. Every other hub call of the kit is a free
 // function over `action` (for example `hubModules(api)`), so it works with any implementation.
 //
+// An implementation provides hello, events and the plain `action` itself; the other members have
+// defaults that fall back to an older member, so an older implementation still serves newer calls.
 // Implementations that override one `action` overload should say `using HubAPI::action;` so the
 // others stay visible.
 
