@@ -1,0 +1,124 @@
+#include "VeltoKit/problems/ProblemText.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
+
+namespace velto::kit {
+namespace {
+
+enum class Replace {
+    hidden,        // the whole match
+    keepName,      // group 1, then [hidden]
+    keepWord,      // group 1, a space, then [hidden]
+    addressLogin,  // "://[hidden]@"
+    mixedRun,      // [hidden] only when the run holds a letter and a digit
+};
+
+struct Rule {
+    const char* pattern;
+    uint32_t flags;
+    Replace replace;
+};
+
+// In the order they run; each works on what the ones before it left.
+const std::array<Rule, 12> rules{{
+    {R"(-----BEGIN (?:[A-Z ]+ )?PRIVATE KEY-----[\s\S]*?(?:-----END (?:[A-Z ]+ )?PRIVATE KEY-----|\z))", 0,
+     Replace::hidden},
+    {R"(://[^\s/:@]+:[^\s/@]+@)", 0, Replace::addressLogin},
+    {R"((['"]?[\w.\-]*(?:key|token|secret|password|passwd|pwd|credential|authorization|cookie)[\w.\-]*['"]?\s*[:=]\s*)(?:(?:bearer|basic)\s+)?(?:"[^"]*"|'[^']*'|[^\s,;&}\]"']+))",
+     UREGEX_CASE_INSENSITIVE, Replace::keepName},
+    {R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]{8,})", UREGEX_CASE_INSENSITIVE, Replace::keepWord},
+    {R"(\bsk-[A-Za-z0-9_\-]{16,})", 0, Replace::hidden},
+    {R"(\bgithub_pat_[A-Za-z0-9_]{20,})", 0, Replace::hidden},
+    {R"(\bgh[pousr]_[A-Za-z0-9]{20,})", 0, Replace::hidden},
+    {R"(\bxox[baprs]-[A-Za-z0-9\-]{10,})", 0, Replace::hidden},
+    {R"(\bAKIA[A-Z0-9]{16}\b)", 0, Replace::hidden},
+    {R"(\bAIza[A-Za-z0-9_\-]{30,})", 0, Replace::hidden},
+    {R"(\beyJ[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]+\.[A-Za-z0-9_\-]+)", 0, Replace::hidden},
+    {R"((?<![\w/.\-])[A-Za-z0-9_\-]{32,}(?![\w/.\-]))", 0, Replace::mixedRun},
+}};
+
+struct Compiled {
+    std::vector<std::pair<std::unique_ptr<icu::RegexPattern>, Replace>> list;
+};
+
+// Compiled once; a pattern that doesn't compile is left out and the others still run.
+const Compiled& compiled() {
+    static const Compiled table = [] {
+        Compiled c;
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            UErrorCode status = U_ZERO_ERROR;
+            UParseError parse;
+            std::unique_ptr<icu::RegexPattern> p(
+                icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(rules[i].pattern), rules[i].flags, parse, status));
+            if (U_FAILURE(status) || !p) continue;
+            c.list.emplace_back(std::move(p), rules[i].replace);
+        }
+        return c;
+    }();
+    return table;
+}
+
+bool letterAndDigit(const icu::UnicodeString& run) {
+    bool letter = false, digit = false;
+    for (int32_t i = 0; i < run.length(); ++i) {
+        char16_t c = run.charAt(i);
+        letter = letter || (c < 128 && std::isalpha(static_cast<int>(c)));
+        digit = digit || (c >= '0' && c <= '9');
+    }
+    return letter && digit;
+}
+
+struct Match {
+    int32_t start, end;
+    icu::UnicodeString with;
+};
+
+}  // namespace
+
+std::string ProblemText::redact(std::string_view text) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString hiddenText = icu::UnicodeString::fromUTF8(hidden.data());
+    for (const auto& [pattern, replace] : compiled().list) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(s, status));
+        if (U_FAILURE(status)) continue;
+        std::vector<Match> found;
+        while (m->find(status) && U_SUCCESS(status)) {
+            int32_t start = m->start(status), end = m->end(status);
+            icu::UnicodeString with;
+            switch (replace) {
+                case Replace::hidden: with = hiddenText; break;
+                case Replace::keepName: with = m->group(1, status) + hiddenText; break;
+                case Replace::keepWord: with = m->group(1, status) + u" " + hiddenText; break;
+                case Replace::addressLogin: with = icu::UnicodeString(u"://") + hiddenText + u"@"; break;
+                case Replace::mixedRun: {
+                    auto run = m->group(status);
+                    if (!letterAndDigit(run)) continue;
+                    with = hiddenText;
+                    break;
+                }
+            }
+            found.push_back({start, end, with});
+        }
+        // From the last to the first, so the earlier positions stay good.
+        for (auto it = found.rbegin(); it != found.rend(); ++it) s.replace(it->start, it->end - it->start, it->with);
+    }
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+bool ProblemText::hasDeveloperWords(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::any_of(developerWords.begin(), developerWords.end(),
+                       [&](std::string_view w) { return lower.find(w) != std::string::npos; });
+}
+
+}  // namespace velto::kit
