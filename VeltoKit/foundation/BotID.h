@@ -1,6 +1,7 @@
 #pragma once
 // The provider behind a bot: an open set of words that keeps unfamiliar ones as they came.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,3 +39,13 @@ private:
 };
 
 }  // namespace velto::kit
+
+// Feeds the case's position and, for unknown, the text.
+template <>
+struct std::hash<velto::kit::BotID> {
+    size_t operator()(const velto::kit::BotID& id) const noexcept {
+        size_t h = static_cast<size_t>(id.kind());
+        if (id.kind() == velto::kit::BotID::Case::unknown) h = h * 31 + std::hash<std::string>{}(id.rawValue());
+        return h;
+    }
+};

@@ -1,6 +1,7 @@
 #pragma once
 // The state of the work behind a message: an open set of words that keeps unfamiliar ones.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,3 +39,13 @@ private:
 };
 
 }  // namespace velto::kit
+
+// Feeds the case's position and, for unknown, the text.
+template <>
+struct std::hash<velto::kit::MessageStatus> {
+    size_t operator()(const velto::kit::MessageStatus& s) const noexcept {
+        size_t h = static_cast<size_t>(s.kind());
+        if (s.kind() == velto::kit::MessageStatus::Case::unknown) h = h * 31 + std::hash<std::string>{}(s.rawValue());
+        return h;
+    }
+};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 
 namespace velto::kit {
@@ -23,6 +25,10 @@ TEST(BotID, KeepsUnknownWordsAndMatchesExactly) {
         EXPECT_EQ(id.rawValue(), c.text);
     }
     EXPECT_NE(BotID::unknown("hermes"), BotID::hermes());
+    std::unordered_set<BotID> seen{BotID::claude(), BotID::unknown("gemini"), BotID::fromRaw("claude")};
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen.contains(BotID::unknown("gemini")));
+    EXPECT_FALSE(seen.contains(BotID::unknown("claude")));
     ASSERT_EQ(BotID::allCases().size(), 3u);
     EXPECT_EQ(BotID::allCases()[0], BotID::hermes());
 }
