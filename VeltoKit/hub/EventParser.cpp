@@ -2,6 +2,8 @@
 
 #include <unicode/unistr.h>
 
+#include "VeltoKit/problems/ProblemText.h"
+
 namespace velto::kit {
 
 std::string repairedUtf8(std::string_view bytes) {
@@ -61,7 +63,8 @@ void EventParser::data(std::string_view value) {
     std::size_t leftOut = 0;
     auto read = HubEvent::fromRecord(name, value, &leftOut);
     if (!read) {
-        log_.error("Skipped a stream record it couldn't read: %{public}s", read.error().message());
+        // The decoder may quote the record's values; secrets among them stay out of the log.
+        log_.error("Skipped a stream record it couldn't read: %{public}s", ProblemText::redact(read.error().message()));
         return;
     }
     if (leftOut > 0) log_.error("Left out %{public}ld %{public}s this build can't read", leftOut, "bot(s)");

@@ -4,8 +4,10 @@
 #include <cctype>
 
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/approvals/PlainWords.h"
 #include "VeltoKit/discovery/NotConnectedYet.h"
 #include "VeltoKit/hub/ConnectionState.h"
+#include "VeltoKit/problems/ProblemText.h"
 
 namespace velto::kit {
 namespace {
@@ -14,11 +16,6 @@ struct Problem {
     std::string error;
     static Problem read(const platform::json::Obj& o) { return Problem{o.required<std::string>("error")}; }
 };
-
-std::string words(const std::string& text) {
-    if (std::string_view(text).starts_with(genericErrorStart)) return "Velto hit a problem, so try again.";
-    return text;
-}
 
 std::string noAnswerReason(ConnectionFailure failure, const HubSignals& signals, platform::Date now) {
     ConnectionInput in;
@@ -33,8 +30,7 @@ std::string noAnswerReason(ConnectionFailure failure, const HubSignals& signals,
 }  // namespace
 
 std::string errorDescription(const HubError& error, const HubSignals& signals, platform::Date now) {
-    if (auto* s = std::get_if<HubError::Server>(&error.value)) return words(s->text);
-    if (auto* f = std::get_if<HubError::Failing>(&error.value)) return words(f->text);
+    if (error.is<HubError::Server>() || error.is<HubError::Failing>()) return plain(error).words;
     if (error.is<HubError::Refused>()) return "Your Velto turned this app off. " + NotConnectedYet::turnedOffDetailMac();
     if (error.is<HubError::NotJoined>()) return std::string(NotConnectedYet::title);
     if (error.is<HubError::Gateway>()) return noAnswerReason(ConnectionFailure::gateway, signals, now);
@@ -43,7 +39,8 @@ std::string errorDescription(const HubError& error, const HubSignals& signals, p
 
 std::string failureDescription(const HubFailure& failure) {
     if (auto* e = std::get_if<HubError>(&failure)) return errorDescription(*e);
-    return std::get<platform::json::DecodeError>(failure).message();
+    // A decoder's message may quote the reply's values.
+    return ProblemText::redact(std::get<platform::json::DecodeError>(failure).message());
 }
 
 bool hubNeverGotIt(const HubError& error) {

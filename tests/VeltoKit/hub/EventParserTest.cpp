@@ -97,6 +97,13 @@ TEST(EventParser, UnreadableDataIsSkippedWithALogLine) {
     ASSERT_EQ(fed.logs.size(), 1u);
     EXPECT_TRUE(fed.logs[0].starts_with("Skipped a stream record it couldn't read: ")) << fed.logs[0];
 
+    // The decoder quotes the bad value; a secret in it doesn't reach the log.
+    auto secret = feed({"event: message", R"(data: {"message":{"id":"m","chatId":"c","role":"you","text":"","status":"done",)"
+                        R"("createdAt":"sk-abcdefghijklmnopqrstuv","updatedAt":"2024-05-01T10:00:00Z"}})"});
+    ASSERT_EQ(secret.logs.size(), 1u);
+    EXPECT_EQ(secret.logs[0].find("sk-abc"), std::string::npos) << secret.logs[0];
+    EXPECT_NE(secret.logs[0].find("[hidden]"), std::string::npos) << secret.logs[0];
+
     auto bots = feed({"event: bots", R"(data: {"bots":[)" + bot + R"(,{"id":"x"},7]})"});
     EXPECT_EQ(bots.events, std::vector<std::string>{"bots:1"});
     EXPECT_EQ(bots.logs, std::vector<std::string>{"Left out 2 bot(s) this build can't read"});

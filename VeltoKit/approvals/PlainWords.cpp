@@ -1,0 +1,56 @@
+#include "VeltoKit/approvals/PlainWords.h"
+
+#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/problems/ProblemText.h"
+
+namespace velto::kit {
+
+static_assert(PlainWords::genericAnswerStart == genericErrorStart);
+
+namespace {
+
+std::string_view trimmed(std::string_view t) {
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!t.empty() && space(t.front())) t.remove_prefix(1);
+    while (!t.empty() && space(t.back())) t.remove_suffix(1);
+    return t;
+}
+
+PlainProblem fromText(const std::string& text, std::optional<ProblemAction> ownWordsAction) {
+    if (std::string_view(text).starts_with(PlainWords::genericAnswerStart))
+        return {std::string(PlainWords::hitAProblem), ProblemText::redact(text), ProblemAction::tryAgain};
+    return {ProblemText::redact(text), std::nullopt, ownWordsAction};
+}
+
+}  // namespace
+
+PlainProblem plain(const HubError& error) {
+    if (auto* s = std::get_if<HubError::Server>(&error.value)) return fromText(s->text, std::nullopt);
+    if (auto* f = std::get_if<HubError::Failing>(&error.value)) return fromText(f->text, ProblemAction::tryAgain);
+    return {errorDescription(error), std::nullopt, std::nullopt};
+}
+
+std::optional<std::string> technicalText(const HubError& error) {
+    if (auto* s = std::get_if<HubError::Server>(&error.value)) return s->text;
+    if (auto* f = std::get_if<HubError::Failing>(&error.value)) return f->text;
+    return std::nullopt;
+}
+
+PlainProblem plainProblem(std::string_view description, std::string words, std::optional<ProblemAction> action) {
+    auto t = trimmed(description);
+    std::optional<std::string> detail;
+    if (!t.empty()) detail = ProblemText::redact(t);
+    return {std::move(words), std::move(detail), action};
+}
+
+PlainProblem plainProblem(const HubError& error, std::string words, std::optional<ProblemAction> action) {
+    auto text = technicalText(error);
+    return plainProblem(text ? *text : errorDescription(error), std::move(words), action);
+}
+
+PlainProblem plainProblem(const HubFailure& failure, std::string words, std::optional<ProblemAction> action) {
+    if (auto* e = std::get_if<HubError>(&failure)) return plainProblem(*e, std::move(words), action);
+    return plainProblem(std::get<platform::json::DecodeError>(failure).message(), std::move(words), action);
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,54 @@
+#include "VeltoKit/approvals/PlainWords.h"
+
+#include <gtest/gtest.h>
+
+#include "VeltoKit/hub/HubErrorRules.h"
+
+using namespace velto::kit;
+
+namespace {
+const std::string generic404 = "Your Velto server answered with an error (404).";
+const auto again = ProblemAction(ProblemAction::tryAgain);
+}  // namespace
+
+TEST(PlainWords, HubErrorsAsPlainProblems) {
+    struct Case {
+        const char* name;
+        HubError error;
+        PlainProblem want;
+    };
+    std::vector<Case> cases{
+        {"generic server answer", HubError::server(generic404), {"Velto hit a problem, so try again.", generic404, again}},
+        {"the hub's own words", HubError::server("No such chat."), {"No such chat.", std::nullopt, std::nullopt}},
+        {"failing with own words", HubError::failing("The disk is full."), {"The disk is full.", std::nullopt, again}},
+        {"generic failing answer", HubError::failing("Your Velto server answered with an error (500)."),
+         {"Velto hit a problem, so try again.", "Your Velto server answered with an error (500).", again}},
+        {"spaces before the prefix", HubError::server("  " + generic404), {"  " + generic404, std::nullopt, std::nullopt}},
+        {"a secret in the generic text",
+         HubError::server(generic404 + " at https://ann:hunter2@hub.example.com"),
+         {"Velto hit a problem, so try again.", generic404 + " at https://[hidden]@hub.example.com", again}},
+        {"a secret in the hub's own words", HubError::server("Bad token: abc123def"),
+         {"Bad token: [hidden]", std::nullopt, std::nullopt}},
+        {"refused", HubError::refused(), {errorDescription(HubError::refused()), std::nullopt, std::nullopt}},
+        {"not joined", HubError::notJoined(), {"Not connected to a Velto yet", std::nullopt, std::nullopt}},
+        {"unreachable", HubError::unreachable(), {errorDescription(HubError::unreachable()), std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plain(c.error), c.want) << c.name;
+        // The client's sentence for an error is the plain words.
+        EXPECT_EQ(errorDescription(c.error), c.want.words) << c.name;
+    }
+    EXPECT_EQ(technicalText(HubError::refused()), std::nullopt);
+    EXPECT_EQ(technicalText(HubError::server(" x ")), " x ");
+    EXPECT_EQ(technicalText(HubError::failing(generic404)), generic404);
+}
+
+TEST(PlainWords, PlainProblemOfAnyError) {
+    auto p = plainProblem(HubError::failing(" \n disk \n"), "Couldn't save.", std::nullopt);
+    EXPECT_EQ(p, (PlainProblem{"Couldn't save.", "disk", std::nullopt}));
+    EXPECT_EQ(plainProblem(std::string_view(" \n\t "), "Couldn't save.", again), (PlainProblem{"Couldn't save.", std::nullopt, again}));
+    EXPECT_EQ(plainProblem(HubError::refused(), "W").detail, errorDescription(HubError::refused()));
+    EXPECT_EQ(plainProblem(HubFailure(velto::platform::json::DecodeError{{}, "chat.id", "password=abc"}), "W").detail,
+              "chat.id: password=[hidden]");
+    EXPECT_EQ(PlainWords::tooOldToShow, "Your Velto is too old to show this, so update it.");
+}
