@@ -72,6 +72,11 @@ int EventFeed::connections() const {
     return connections_;
 }
 
+std::size_t EventFeed::waiting() const {
+    std::lock_guard g(lock_);
+    return items_.size();
+}
+
 std::size_t EventFeed::endlessBytes() const {
     std::lock_guard g(lock_);
     return endlessBytes_;

@@ -29,6 +29,8 @@ public:
     void endless();
     // Connections made so far.
     int connections() const;
+    // Items queued and not yet written.
+    std::size_t waiting() const;
     // Bytes written by endless lines.
     std::size_t endlessBytes() const;
     // Ends every connection now and for good.

@@ -148,6 +148,38 @@ TEST(HubEventStream, ASlowReaderGetsEveryEventInOrder) {
     EXPECT_EQ(client.cursor()->stored(), "299");
 }
 
+TEST(HubEventStream, AReaderThatFallsBehindHoldsTheStreamBack) {
+    Rig rig;
+    auto feed = rig.home.stream();
+    auto client = rig.client();
+    auto stream = client.events(rig.loop.executor());
+    const std::string big(1u << 20, 'x');
+    const std::size_t count = 64;
+    for (std::size_t i = 0; i < count; ++i) feed->send("event: tasks\ndata: " + big + "\n");
+    feed->end();
+    // Nobody reads: the stream stops taking bytes once its bound is reached, so the hub can't send it all.
+    // Wait until the hub's writes stand still.
+    std::size_t left = feed->waiting();
+    auto stillSince = std::chrono::steady_clock::now();
+    auto giveUp = stillSince + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() - stillSince < std::chrono::milliseconds(300) &&
+           std::chrono::steady_clock::now() < giveUp) {
+        rig.loop.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (auto now = feed->waiting(); now != left) {
+            left = now;
+            stillSince = std::chrono::steady_clock::now();
+        }
+    }
+    // At most 32 MiB wait for the reader, one more event waits to be let in, and the sockets hold a few.
+    EXPECT_GT(left, 8u);
+    EXPECT_FALSE(stream.done());
+    // Reading on lets it all through, in order.
+    EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(nameOf(rig.next(stream)), "tasks") << i;
+    EXPECT_EQ(nameOf(rig.next(stream)), "end");
+}
+
 TEST(HubEventStream, EndsWithTheFailureAsItCame) {
     struct Case {
         const char* name;
