@@ -38,7 +38,7 @@ public:
     // Starts reading at once on `executor` (the loop that reads the events too).
     static HubEventStream open(const HubClient& client, platform::HttpRequest request, asio::any_io_executor executor);
 
-    // Dropping the stream ends the reading.
+    // Dropping the stream ends the reading; drop it before its loop goes away.
     HubEventStream(HubEventStream&& other) noexcept = default;
     HubEventStream& operator=(HubEventStream&& other) noexcept = default;
     HubEventStream(const HubEventStream&) = delete;
