@@ -1,0 +1,236 @@
+#pragma once
+// A value read from the hub on a fixed interval while at least one screen watches it: the last good
+// value stays through failures, with the read state saying what went wrong and since when.
+
+#include <asio.hpp>
+
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Result.h"
+#include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/hub/ReadingPace.h"
+#include "VeltoKit/problems/ReadState.h"
+
+namespace velto::kit {
+
+// Where a reader runs and what it consults.
+struct HubReaderContext {
+    platform::MainLoop& loop;
+    platform::Clock& clock;
+    ReadingPace& pace = ReadingPace::shared();
+    HubSignals& signals = HubSignals::shared();
+};
+
+// The observed properties of a reader.
+enum class HubReaderField { value, updatedAt, state };
+
+// Main loop only. Made shared: its loop and its first-read series hold it weakly.
+template <class T>
+class HubReader : public std::enable_shared_from_this<HubReader<T>> {
+public:
+    using Read = std::function<asio::awaitable<platform::Result<T, HubFailure>>()>;
+    // Equal reads of a value type with an equality test are not stored again, so nobody is told.
+    static constexpr bool comparable = std::equality_comparable<T>;
+
+    // Reads nothing and starts nothing. A first value makes the state ready; `updatedAt` stays none.
+    static std::shared_ptr<HubReader> make(HubReaderContext context, platform::Duration every,
+                                           std::optional<T> value, Read read) {
+        return std::shared_ptr<HubReader>(new HubReader(context, every, std::move(value), std::move(read)));
+    }
+
+    const std::optional<T>& value() const { return value_; }
+    const std::optional<platform::Date>& updatedAt() const { return updatedAt_; }
+    const ReadState& state() const { return state_; }
+    platform::Duration wait() const { return wait_; }
+    std::int64_t watchers() const { return watchers_; }
+    bool reading() const { return reading_.valid(); }
+    bool ensuring() const { return ensuring_.valid(); }
+
+    // When set, the pace's away flag is ignored.
+    bool readsWhileAway = false;
+    // Called after every good read that is applied, equal or not.
+    std::function<void(const T&)> onRead;
+
+    // Told which property changed; `value` on every store, the others only when they differ.
+    void observe(std::function<void(HubReaderField)> observer) { observers_.push_back(std::move(observer)); }
+
+    // Keeps the reading loop going for as long as the calling task runs; returns once it is cancelled.
+    asio::awaitable<void> watch() {
+        auto self = this->shared_from_this();
+        ++watchers_;
+        auto caller = co_await asio::this_coro::cancellation_state;
+        // A loop spawned from the loop starts at once, so one for a caller already cancelled would read.
+        if (caller.cancelled() == asio::cancellation_type::none && !reading_.valid()) {
+            stopped_ = std::make_shared<bool>(false);
+            reading_ = platform::spawn(context_.loop, readingLoop(this->weak_from_this(), stopped_, context_));
+        }
+        struct Leave {
+            HubReader& reader;
+            ~Leave() { reader.leave(); }
+        } leave{*this};
+        for (;;) {
+            auto state = co_await asio::this_coro::cancellation_state;
+            if (state.cancelled() != asio::cancellation_type::none) break;
+            if (!co_await context_.clock.sleep(platform::Duration(3600))) break;
+        }
+    }
+
+    // One read now; only the newest look's outcome is applied.
+    asio::awaitable<void> refresh() {
+        auto self = this->shared_from_this();
+        const std::int64_t look = ++newestLook_;
+        Read read = read_;
+        std::optional<platform::Result<T, HubFailure>> outcome;
+        try {
+            outcome.emplace(co_await read());
+        } catch (const asio::system_error& e) {
+            if (e.code() == asio::error::operation_aborted) co_return;
+            throw;
+        }
+        if (newestLook_ != look) co_return;
+        if (outcome->ok()) {
+            T v = std::move(*outcome).value();
+            bool same = false;
+            if constexpr (comparable) same = value_ && *value_ == v;
+            if (!same) {
+                value_ = v;
+                tell(HubReaderField::value);
+            }
+            setUpdatedAt(context_.clock.now());
+            setState(ReadState::ready());
+            if (onRead) {
+                auto told = onRead;
+                told(v);
+            }
+            co_return;
+        }
+        auto state = co_await asio::this_coro::cancellation_state;
+        if (state.cancelled() != asio::cancellation_type::none) co_return;
+        const platform::Date now = context_.clock.now();
+        const platform::Date since = state_.problem() ? state_.problem()->since : now;
+        auto problem = ReadProblem::make(outcome->error(), since, context_.signals, now);
+        setState(ReadState::make(value_.has_value(), std::move(problem)));
+    }
+
+    // Without a value, a few reads soon: after 0.5, 2, 4 and 8 s more, until one brings a value.
+    void ensureRead() {
+        if (value_ || ensuring_.valid()) return;
+        ensuring_ = platform::spawn(context_.loop, ensureSeries(this->weak_from_this(), context_));
+    }
+
+    // The hub said the value may have changed: read again unless unwatched, paused or read less than
+    // `freshWithin` seconds ago.
+    asio::awaitable<void> changed(double freshWithin) {
+        auto self = this->shared_from_this();
+        if (watchers_ == 0) co_return;
+        if (!readsWhileAway && context_.pace.away()) co_return;
+        if (freshWithin > 0 && updatedAt_ && state_ == ReadState::ready() &&
+            (context_.clock.now() - *updatedAt_).count() < freshWithin)
+            co_return;
+        co_await refresh();
+    }
+
+    // A local change of the held value; a read in flight is dropped so that it can't undo it.
+    void adjust(const std::function<void(T&)>& change) {
+        if (!value_) return;
+        T copy = *value_;
+        change(copy);
+        ++newestLook_;
+        value_ = std::move(copy);
+        tell(HubReaderField::value);
+    }
+
+private:
+    HubReader(HubReaderContext context, platform::Duration every, std::optional<T> value, Read read)
+        : context_(context), wait_(every), read_(std::move(read)) {
+        if (value) {
+            value_ = std::move(value);
+            state_ = ReadState::ready();
+        }
+    }
+
+    void tell(HubReaderField field) {
+        auto observers = observers_;
+        for (auto& o : observers) o(field);
+    }
+    void setUpdatedAt(platform::Date at) {
+        if (updatedAt_ == at) return;
+        updatedAt_ = at;
+        tell(HubReaderField::updatedAt);
+    }
+    void setState(ReadState s) {
+        if (state_ == s) return;
+        state_ = std::move(s);
+        tell(HubReaderField::state);
+    }
+
+    void leave() {
+        if (--watchers_ > 0) return;
+        if (stopped_) *stopped_ = true;
+        reading_ = platform::Task();
+    }
+
+    static asio::awaitable<void> readingLoop(std::weak_ptr<HubReader> weak, std::shared_ptr<bool> stopped,
+                                             HubReaderContext context) {
+        for (;;) {
+            // The flag also covers a cancel that hasn't reached this task yet.
+            if (*stopped) co_return;
+            auto state = co_await asio::this_coro::cancellation_state;
+            if (state.cancelled() != asio::cancellation_type::none) co_return;
+            bool pauses = false, hasValue = false;
+            platform::Duration wait{};
+            {
+                auto self = weak.lock();
+                if (!self) co_return;
+                pauses = !self->readsWhileAway;
+                hasValue = self->value_.has_value();
+                wait = self->wait_;
+            }
+            // Without a value the first one is read even while away.
+            if (hasValue && pauses) co_await context.pace.untilBack();
+            if (*stopped) co_return;
+            if (auto self = weak.lock()) co_await self->refresh();
+            if (pauses)
+                co_await context.pace.nextLook(wait, context.clock);
+            else
+                co_await context.clock.sleep(wait);
+        }
+    }
+
+    static asio::awaitable<void> ensureSeries(std::weak_ptr<HubReader> weak, HubReaderContext context) {
+        static constexpr double waits[] = {0.5, 2, 4, 8};
+        for (double w : waits) {
+            co_await context.clock.sleep(platform::Duration(w));
+            auto self = weak.lock();
+            if (!self || self->value_) break;
+            co_await self->refresh();
+        }
+        // Dropped, not cancelled: this is the task that the handle names.
+        if (auto self = weak.lock()) self->ensuring_.detach();
+    }
+
+    HubReaderContext context_;
+    std::optional<T> value_;
+    std::optional<platform::Date> updatedAt_;
+    ReadState state_ = ReadState::loading();
+    platform::Duration wait_;
+    Read read_;
+    std::int64_t watchers_ = 0;
+    platform::Task reading_;
+    std::shared_ptr<bool> stopped_;
+    std::int64_t newestLook_ = 0;
+    platform::Task ensuring_;
+    std::vector<std::function<void(HubReaderField)>> observers_;
+};
+
+}  // namespace velto::kit

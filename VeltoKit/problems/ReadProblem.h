@@ -1,0 +1,45 @@
+#pragma once
+// What went wrong with one failed read of the hub, worded for the screen that shows it.
+
+#include <optional>
+#include <string>
+
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
+#include "Platform/foundation/Date.h"
+#include "VeltoKit/hub/ConnectionState.h"
+#include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubError.h"
+#include "VeltoKit/hub/HubSignals.h"
+
+namespace velto::kit {
+
+struct ReadProblem {
+    std::string title;
+    std::string detail;
+    // Expected to clear by itself while reading goes on.
+    bool passes = false;
+    bool canRetry = false;
+    platform::Date since;
+    bool notConnectedYet = false;
+    bool turnedOff = false;
+    // Only for connection failures.
+    std::optional<ConnectionView> connection;
+    // The hub's own words from an error answer.
+    std::optional<std::string> hubSaid;
+
+    // Never fails. `now` decides whether the hub's update signal still counts; the connection words
+    // write `since` as a short time in `locale` and `zone` (the person's own by default).
+    static ReadProblem make(const HubError& error, platform::Date since, const HubSignals& signals,
+                            platform::Date now, const icu::Locale& locale = icu::Locale::getDefault(),
+                            const icu::TimeZone* zone = nullptr);
+    // A decoder's failure is no HubError: the reply was unreadable, worded as a connection problem.
+    static ReadProblem make(const HubFailure& error, platform::Date since, const HubSignals& signals,
+                            platform::Date now, const icu::Locale& locale = icu::Locale::getDefault(),
+                            const icu::TimeZone* zone = nullptr);
+
+    bool operator==(const ReadProblem&) const = default;
+};
+
+}  // namespace velto::kit
