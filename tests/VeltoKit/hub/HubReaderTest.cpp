@@ -147,6 +147,26 @@ TEST_F(HubReaderTest, WatchersShareOneLoopThatStopsWithTheLast) {
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+TEST_F(HubReaderTest, StoppingKeepsAReadThatLandsAfterwardsAndLeavesNoWaiter) {
+    answers = {{1}, {2, 10s}};
+    auto r = reader(30s);
+    auto watching = start(r->watch());
+    clock.advance(30s);
+    ASSERT_EQ(reads, 2);
+    stop(watching);  // the second read is still under way
+    clock.advance(10s);
+    EXPECT_EQ(r->value(), 2);
+    EXPECT_FALSE(r->reading());
+
+    pace.set(true);
+    auto whileAway = start(r->watch());
+    EXPECT_EQ(pace.waiting(), 1u);
+    stop(whileAway);
+    EXPECT_EQ(pace.waiting(), 0u);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_EQ(reads, 2);
+}
+
 TEST_F(HubReaderTest, AWatchFromACancelledTaskReadsNothing) {
     auto r = reader(30s);
     auto cancelledFirst = [&]() -> asio::awaitable<void> {
