@@ -23,8 +23,7 @@ bool fitsInHeader(std::string_view id) {
 
 }  // namespace
 
-EventParser::EventParser(StreamCursor& cursor, Sink sink)
-    : cursor_(cursor), sink_(std::move(sink)), log_("VeltoKit", "HubClient") {}
+EventParser::EventParser(Sink sink) : sink_(std::move(sink)), log_("VeltoKit", "HubClient") {}
 
 void EventParser::line(std::string_view line) {
     if (line.empty()) {
@@ -33,7 +32,7 @@ void EventParser::line(std::string_view line) {
         // A name without data ends with its record, so it can't give the next record's data a meaning.
         eventName_.reset();
     } else if (line.front() == ':') {
-        sink_(HubEvent{HubEvent::Alive{}}, line.size());
+        sink_({HubEvent{HubEvent::Alive{}}, std::nullopt, line.size()});
         return;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         auto field = line.substr(0, colon);
@@ -48,7 +47,7 @@ void EventParser::line(std::string_view line) {
         }
     }
     if (readyId_) {
-        cursor_.store(std::move(*readyId_));
+        sink_({std::nullopt, std::move(readyId_), line.size()});
         readyId_.reset();
     }
 }
@@ -68,7 +67,11 @@ void EventParser::data(std::string_view value) {
         return;
     }
     if (leftOut > 0) log_.error("Left out %{public}ld %{public}s this build can't read", leftOut, "bot(s)");
-    if (read.value()) sink_(std::move(*read.value()), value.size());
+    // The id goes with its event, so it is kept only once the event has been taken.
+    if (read.value()) {
+        sink_({std::move(*read.value()), std::move(readyId_), value.size()});
+        readyId_.reset();
+    }
 }
 
 }  // namespace velto::kit

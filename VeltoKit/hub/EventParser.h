@@ -1,6 +1,6 @@
 #pragma once
-// Turns the lines of one server-sent event stream into hub events and keeps the stream cursor at the
-// last record whose data was handled.
+// Turns the lines of one server-sent event stream into hub events, each with the id to keep once
+// the event has been taken.
 
 #include <functional>
 #include <optional>
@@ -9,27 +9,28 @@
 
 #include "Platform/log/Logger.h"
 #include "VeltoKit/foundation/HubEvent.h"
-#include "VeltoKit/hub/StreamCursor.h"
 
 namespace velto::kit {
 
 class EventParser {
 public:
-    // Gets each event with the length of the line that made it.
-    using Sink = std::function<void(HubEvent, std::size_t)>;
+    // An event, or an id alone (a record whose data gave no event); `id` is the record's id, to be
+    // stored in the stream cursor when this is taken. `weight` is the length of the line behind it.
+    struct Output {
+        std::optional<HubEvent> event;
+        std::optional<std::string> id;
+        std::size_t weight = 0;
+    };
+    using Sink = std::function<void(Output)>;
 
-    EventParser(StreamCursor& cursor, Sink sink);
+    explicit EventParser(Sink sink);
 
     // One line, its line feed (and a carriage return before it) already taken off.
     void line(std::string_view line);
 
-    const std::optional<std::string>& eventName() const { return eventName_; }
-    const std::optional<std::string>& pendingId() const { return pendingId_; }
-
 private:
     void data(std::string_view value);
 
-    StreamCursor& cursor_;
     Sink sink_;
     platform::Logger log_;
     std::optional<std::string> eventName_;

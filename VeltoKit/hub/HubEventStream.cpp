@@ -19,16 +19,20 @@ using platform::TransportCode;
 using platform::TransportError;
 
 struct HubEventStream::State : std::enable_shared_from_this<State> {
-    explicit State(asio::any_io_executor ex) : executor(ex), wake(ex) {}
+    State(asio::any_io_executor ex, std::shared_ptr<StreamCursor> cursor)
+        : executor(ex), wake(ex), cursor(std::move(cursor)) {}
 
     asio::any_io_executor executor;
     asio::steady_timer wake;             // touched on the executor only
     asio::cancellation_signal stopping;  // emitted on the executor only
     std::atomic<bool> readingDone{false};
+    // Ids are kept as the consumer takes their records: a record still waiting when the stream is
+    // dropped comes again on the next stream.
+    std::shared_ptr<StreamCursor> cursor;
 
     std::mutex lock;
     std::condition_variable room;
-    std::deque<std::pair<HubEvent, std::size_t>> waiting;
+    std::deque<EventParser::Output> waiting;
     std::size_t waitingBytes = 0;
     bool consumerWaits = false;
     bool closed = false;
@@ -48,12 +52,12 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
     }
 
     // From the reading thread: waits while the consumer is behind; false once nobody reads any more.
-    bool push(HubEvent event, std::size_t weight) {
+    bool push(EventParser::Output out) {
         std::unique_lock g(lock);
-        room.wait(g, [&] { return closed || waiting.empty() || waitingBytes + weight <= maxWaiting; });
+        room.wait(g, [&] { return closed || waiting.empty() || waitingBytes + out.weight <= maxWaiting; });
         if (closed) return false;
-        waiting.emplace_back(std::move(event), weight);
-        waitingBytes += weight;
+        waitingBytes += out.weight;
+        waiting.push_back(std::move(out));
         wakeConsumer(g);
         return true;
     }
@@ -87,10 +91,9 @@ const TransportError cancelledError{TransportCode::cancelled, "Cancelled."};
 
 // Splits the body into lines for the parser, on the session's thread.
 struct Reading {
-    Reading(StreamCursor& cursor, std::shared_ptr<HubEventStream::State> state)
-        : state(std::move(state)),
-          parser(cursor, [this](HubEvent e, std::size_t weight) {
-              if (!this->state->push(std::move(e), weight)) stopped = true;
+    explicit Reading(std::shared_ptr<HubEventStream::State> state)
+        : state(std::move(state)), parser([this](EventParser::Output out) {
+              if (!this->state->push(std::move(out))) stopped = true;
           }) {
         buffer.reserve(8192);
     }
@@ -150,7 +153,7 @@ asio::awaitable<void> readEvents(HubClient client, HttpRequest request, std::sha
             request = HubClient::applying(choice, std::move(request));
         }
         sentTo = request.url;
-        auto reading = std::make_shared<Reading>(*client.cursor(), state);
+        auto reading = std::make_shared<Reading>(state);
         HubSignals& signals = client.signals();
         platform::Clock& clock = client.clock();
         HttpSession::HeadHandler onHead = [reading, &signals, &clock](const HttpResponse& reply) {
@@ -159,7 +162,7 @@ asio::awaitable<void> readEvents(HubClient client, HttpRequest request, std::sha
                 reading->failure = *refused;
                 return false;
             }
-            return reading->state->push(HubEvent{HubEvent::Alive{}}, 0);
+            return reading->state->push({HubEvent{HubEvent::Alive{}}, std::nullopt, 0});
         };
         HttpSession::DataHandler onData = [reading](std::string_view bytes) { return reading->feed(bytes); };
         if (state->isClosed()) throw asio::system_error(asio::error::operation_aborted);
@@ -180,7 +183,7 @@ asio::awaitable<void> readEvents(HubClient client, HttpRequest request, std::sha
 }  // namespace
 
 HubEventStream HubEventStream::open(const HubClient& client, HttpRequest request, asio::any_io_executor executor) {
-    auto state = std::make_shared<State>(executor);
+    auto state = std::make_shared<State>(executor, client.cursor());
     asio::co_spawn(executor, readEvents(client, std::move(request), state),
                    asio::bind_cancellation_slot(state->stopping.slot(), [state](std::exception_ptr) {
                        // A failure that escaped the reading still ends the stream.
@@ -207,12 +210,14 @@ asio::awaitable<Result<std::optional<HubEvent>, StreamFailure>> HubEventStream::
         {
             std::unique_lock g(state->lock);
             if (!state->waiting.empty()) {
-                auto [event, weight] = std::move(state->waiting.front());
+                auto out = std::move(state->waiting.front());
                 state->waiting.pop_front();
-                state->waitingBytes -= weight;
+                state->waitingBytes -= out.weight;
                 g.unlock();
                 state->room.notify_all();
-                co_return R(std::optional<HubEvent>(std::move(event)));
+                if (out.id) state->cursor->store(std::move(*out.id));
+                if (out.event) co_return R(std::move(out.event));
+                continue;
             }
             if (state->ended) {
                 if (state->failure) co_return R(*state->failure);

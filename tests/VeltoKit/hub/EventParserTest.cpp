@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/log/LogCapture.h"
+#include "VeltoKit/hub/StreamCursor.h"
 
 using namespace velto::kit;
 using velto::platform::LogCapture;
@@ -32,7 +33,11 @@ Fed feed(const std::vector<std::string>& lines) {
     LogCapture log;
     StreamCursor cursor;
     Fed out;
-    EventParser parser(cursor, [&](HubEvent e, std::size_t) { out.events.push_back(nameOf(e)); });
+    // Takes everything at once, as a consumer that keeps up would.
+    EventParser parser([&](EventParser::Output o) {
+        if (o.id) cursor.store(*o.id);
+        if (o.event) out.events.push_back(nameOf(*o.event));
+    });
     for (const auto& l : lines) parser.line(l);
     out.stored = cursor.stored();
     out.logs = log.messages("HubClient");
@@ -76,18 +81,20 @@ TEST(EventParser, RecordsEventsAndIds) {
     }
 }
 
-TEST(EventParser, StoresTheIdRightAfterItsData) {
-    StreamCursor cursor;
-    std::vector<std::optional<std::string>> storedAtEvent;
-    EventParser parser(cursor, [&](HubEvent, std::size_t) { storedAtEvent.push_back(cursor.stored()); });
-    for (std::string l : {"event: tasks", "id: 1", "data: x"}) parser.line(l);
-    EXPECT_EQ(cursor.stored(), "1");
-    // The event is handed on before the id is stored, so a consumer never sees an id ahead of its event.
-    ASSERT_EQ(storedAtEvent.size(), 1u);
-    EXPECT_EQ(storedAtEvent[0], std::nullopt);
+TEST(EventParser, EachEventCarriesItsRecordsId) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> outs;
+    EventParser parser([&](EventParser::Output o) { outs.emplace_back(o.event ? nameOf(*o.event) : "-", o.id); });
+    for (std::string l : {"event: tasks", "id: 1", "data: x", ""}) parser.line(l);
+    using P = std::pair<std::string, std::optional<std::string>>;
+    EXPECT_EQ(outs, (std::vector<P>{{"tasks", "1"}}));
+    // A record without an event hands its id on alone, after its data line or at its end.
+    outs.clear();
+    for (std::string l : {"event: mystery", "id: 2", "data: {}", "id: 3", ""}) parser.line(l);
+    EXPECT_EQ(outs, (std::vector<P>{{"-", "2"}, {"-", "3"}}));
     // A name pending at the empty line holds the id back.
-    for (std::string l : {"event: chat", "id: 2", ""}) parser.line(l);
-    EXPECT_EQ(cursor.stored(), "1");
+    outs.clear();
+    for (std::string l : {"event: chat", "id: 4", ""}) parser.line(l);
+    EXPECT_TRUE(outs.empty());
 }
 
 TEST(EventParser, UnreadableDataIsSkippedWithALogLine) {

@@ -128,6 +128,23 @@ TEST(HubEventStream, DeliversEventsAsTheyArriveAndResumesFromTheLastId) {
     rig.finish(again);
 }
 
+TEST(HubEventStream, EventsNotTakenBeforeTheStreamIsDroppedComeAgain) {
+    Rig rig;
+    auto feed = rig.home.stream();
+    auto client = rig.client();
+    auto stream = client.events(rig.loop.executor());
+    feed->send("event: chat\nid: 1\ndata: " + chat + "\n\nevent: tasks\nid: 2\ndata: x\n\nid: 3\n\n");
+    EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+    EXPECT_EQ(nameOf(rig.next(stream)), "chat:c1");
+    EXPECT_EQ(client.cursor()->stored(), "1");
+    rig.finish(stream);
+    EXPECT_EQ(client.cursor()->stored(), "1");
+    auto again = client.events(rig.loop.executor());
+    EXPECT_EQ(nameOf(rig.next(again)), "alive");
+    EXPECT_EQ(rig.home.seen("/api/v1/stream").back().header("Last-Event-ID"), "1");
+    rig.finish(again);
+}
+
 TEST(HubEventStream, ASlowReaderGetsEveryEventInOrder) {
     Rig rig;
     auto feed = rig.home.stream();
