@@ -55,6 +55,18 @@ struct PathStep {
 class Obj;
 class Arr;
 
+namespace detail {
+// Stands for the value `f()` makes: emplacing it builds that value in its slot of a container rather
+// than moving a finished one in, which matters for large records.
+template <class F>
+struct Deferred {
+    F f;
+    operator std::invoke_result_t<F&>() { return f(); }
+};
+template <class F>
+Deferred(F) -> Deferred<F>;
+}  // namespace detail
+
 template <class T, class Enable = void>
 struct Decode;  // Decode<T>::read(const Val&) -> T, for every type a record can hold
 
@@ -183,7 +195,7 @@ public:
         out.reserve(a.size());
         a.forEach([&](const Val& row) {
             try {
-                out.push_back(callReader<T>(row, reader));
+                out.emplace_back(detail::Deferred{[&] { return callReader<T>(row, reader); }});
             } catch (const DecodeFailure&) {
                 if (dropped) ++*dropped;
             }
@@ -275,7 +287,7 @@ struct Decode<std::vector<T>> {
         Arr a = v.array();
         std::vector<T> out;
         out.reserve(a.size());
-        a.forEach([&](const Val& row) { out.push_back(Decode<T>::read(row)); });
+        a.forEach([&](const Val& row) { out.emplace_back(detail::Deferred{[&] { return Decode<T>::read(row); }}); });
         return out;
     }
 };

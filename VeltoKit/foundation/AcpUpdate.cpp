@@ -7,37 +7,52 @@ namespace velto::kit {
 using platform::json::Obj;
 using platform::json::Ordered;
 using platform::json::Val;
+using Element = simdjson::dom::element;
+using Type = simdjson::dom::element_type;
+
+const AcpUpdate::Rare& AcpUpdate::RareBox::none() {
+    static const Rare empty;
+    return empty;
+}
 
 namespace {
 
+// The readers below look at the bare DOM and keep views into it until they know what the update keeps;
+// only that is copied out, straight into its place.
 
-// A member of a wire shape: absent or null is fine, another type spoils the whole shape.
-bool shapeText(const Obj& o, std::string_view key, std::optional<std::string>& out) {
-    auto v = o.find(key);
-    if (!v || v->isNull()) return true;
-    if (!v->isString()) return false;
-    out = std::string(v->stringView());
-    return true;
+std::optional<std::string_view> textOf(const Element& e) {
+    if (e.type() != Type::STRING) return std::nullopt;
+    return e.get_string().value_unsafe();
+}
+
+// A member of a wire shape: absent or null is fine, another type spoils the whole shape. The first of
+// a repeated key counts, as a lookup finds it.
+bool shapeText(simdjson::dom::object o, std::string_view key, std::optional<std::string_view>& out) {
+    auto v = o.at_key(key);
+    if (v.error() || v.value_unsafe().is_null()) return true;
+    out = textOf(v.value_unsafe());
+    return out.has_value();
 }
 
 // {"text"}: nothing when the value isn't an object or its text is of the wrong type.
-bool readTextShape(const Val& v, std::optional<std::string>& out) {
-    if (!v.isObject()) return false;
-    return shapeText(v.object(), "text", out);
+bool readTextShape(const Element& e, std::optional<std::string_view>& out) {
+    if (e.type() != Type::OBJECT) return false;
+    return shapeText(e.get_object().value_unsafe(), "text", out);
 }
 
 struct Block {
-    std::optional<std::string> type, path, oldText, newText, terminalId, contentText;
+    std::optional<std::string_view> type, path, oldText, newText, terminalId, contentText;
     bool hasContent = false;
 };
 
 // One pass over the block's members: a block list is most of a tool call's bytes.
-bool readBlock(const Val& v, Block& b) {
-    if (!v.isObject()) return false;
-    bool ok = true;
-    v.object().forEach([&](std::string_view key, const Val& x) {
-        if (!ok) return;
-        std::optional<std::string>* slot = nullptr;
+bool readBlock(const Element& e, Block& b) {
+    if (e.type() != Type::OBJECT) return false;
+    simdjson::dom::object members = e.get_object().value_unsafe();
+    for (auto field : members) {
+        std::string_view key = field.key;
+        const Element& x = field.value;
+        std::optional<std::string_view>* slot = nullptr;
         switch (key.size()) {
         case 4:
             if (key == "type") slot = &b.type;
@@ -47,10 +62,10 @@ bool readBlock(const Val& v, Block& b) {
             if (key == "newText") slot = &b.newText;
             else if (key == "oldText") slot = &b.oldText;
             else if (key == "content") {
-                if (b.hasContent || x.isNull()) return;
+                if (b.hasContent || x.is_null()) continue;
                 b.hasContent = true;
-                ok = readTextShape(x, b.contentText);
-                return;
+                if (!readTextShape(x, b.contentText)) return false;
+                continue;
             }
             break;
         case 10:
@@ -58,75 +73,72 @@ bool readBlock(const Val& v, Block& b) {
             break;
         default: break;
         }
-        if (!slot || slot->has_value() || x.isNull()) return;  // the first of a repeated key counts
-        if (!x.isString()) {
-            ok = false;
-            return;
-        }
-        *slot = std::string(x.stringView());
-    });
-    return ok;
+        if (!slot || slot->has_value() || x.is_null()) continue;  // the first of a repeated key counts
+        *slot = textOf(x);
+        if (!*slot) return false;
+    }
+    return true;
 }
 
-bool readBlocks(const Val& v, std::vector<AcpToolContent>& out) {
-    if (!v.isArray()) return false;
-    std::vector<AcpToolContent> content;
-    bool ok = true;
-    v.array().forEach([&](const Val& e) {
-        if (!ok) return;
+// The blocks' content, all or nothing: `out` is left empty when any block is unreadable.
+bool readBlocks(const Element& e, std::vector<AcpToolContent>& out) {
+    if (e.type() != Type::ARRAY) return false;
+    simdjson::dom::array blocks = e.get_array().value_unsafe();
+    out.reserve(blocks.size());
+    for (auto x : blocks) {
         Block b;
-        if (!readBlock(e, b)) {
-            ok = false;
-            return;
+        if (!readBlock(x, b)) {
+            out = {};
+            return false;
         }
         if (b.type && *b.type == "diff") {
-            if (b.newText) content.push_back(AcpToolContent::diff(std::move(b.path).value_or(""), std::move(b.oldText), std::move(*b.newText)));
+            if (!b.newText) continue;
+            auto& d = out.emplace_back().value.emplace<AcpToolContent::Diff>();
+            if (b.path) d.path = *b.path;
+            if (b.oldText) d.oldText.emplace(*b.oldText);
+            d.newText = *b.newText;
         } else if (b.type && *b.type == "terminal") {
-            if (b.terminalId) content.push_back(AcpToolContent::terminal(std::move(*b.terminalId)));
+            if (b.terminalId) out.emplace_back().value.emplace<AcpToolContent::Terminal>().terminalId = *b.terminalId;
         } else if (b.contentText) {
-            content.push_back(AcpToolContent::text(std::move(*b.contentText)));
+            std::get<AcpToolContent::Text>(out.emplace_back().value).text = *b.contentText;
         }
-    });
-    if (ok) out = std::move(content);
-    return ok;
+    }
+    return true;
 }
 
 struct Input {
-    std::optional<std::string> command, cmd, filePath, path, query, url, pattern, skill, description;
+    std::optional<std::string_view> command, cmd, filePath, path, query, url, pattern, skill, description;
 };
 
-bool readInput(const Val& v, Input& in) {
-    if (!v.isObject()) return false;
-    bool ok = true;
-    v.object().forEach([&](std::string_view key, const Val& x) {
-        if (!ok) return;
-        std::optional<std::string>* slot = key == "command"       ? &in.command
-                                           : key == "cmd"         ? &in.cmd
-                                           : key == "file_path"   ? &in.filePath
-                                           : key == "path"        ? &in.path
-                                           : key == "query"       ? &in.query
-                                           : key == "url"         ? &in.url
-                                           : key == "pattern"     ? &in.pattern
-                                           : key == "skill"       ? &in.skill
-                                           : key == "description" ? &in.description
-                                                                  : nullptr;
-        if (!slot || slot->has_value() || x.isNull()) return;
-        if (!x.isString()) {
-            ok = false;
-            return;
-        }
-        *slot = std::string(x.stringView());
-    });
-    return ok;
+bool readInput(const Element& e, Input& in) {
+    if (e.type() != Type::OBJECT) return false;
+    simdjson::dom::object members = e.get_object().value_unsafe();
+    for (auto field : members) {
+        std::string_view key = field.key;
+        std::optional<std::string_view>* slot = key == "command"       ? &in.command
+                                                : key == "cmd"         ? &in.cmd
+                                                : key == "file_path"   ? &in.filePath
+                                                : key == "path"        ? &in.path
+                                                : key == "query"       ? &in.query
+                                                : key == "url"         ? &in.url
+                                                : key == "pattern"     ? &in.pattern
+                                                : key == "skill"       ? &in.skill
+                                                : key == "description" ? &in.description
+                                                                       : nullptr;
+        if (!slot || slot->has_value() || field.value.is_null()) continue;
+        *slot = textOf(field.value);
+        if (!*slot) return false;
+    }
+    return true;
 }
 
 bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-}  // namespace
-
-namespace {
+void copyOut(const std::optional<std::string_view>& from, std::optional<std::string>& to) {
+    if (from) to.emplace(*from);
+}
 
 // The wire keys of an update, in the order of its key table.
 enum Key : size_t {
@@ -148,22 +160,21 @@ const detail::KeyTable& keys() {
 
 using Slots = detail::FieldSlots<kKeyCount>;
 
-std::optional<std::string> textAt(const Slots& f, Key k) {
-    const auto& v = f[k];
-    if (!v || !v->isString()) return std::nullopt;
-    return std::string(v->stringView());
+std::optional<std::string_view> textAt(const Slots& f, Key k) {
+    const Element* e = f.element(k);
+    return e ? textOf(*e) : std::nullopt;
 }
 
-std::optional<std::string> nonEmptyTextAt(const Slots& f, Key k) {
+std::optional<std::string_view> nonEmptyTextAt(const Slots& f, Key k) {
     auto s = textAt(f, k);
     if (s && s->empty()) return std::nullopt;
     return s;
 }
 
 std::optional<bool> booleanAt(const Slots& f, Key k) {
-    const auto& v = f[k];
-    if (!v || !v->isBool()) return std::nullopt;
-    return v->boolean();
+    const Element* e = f.element(k);
+    if (!e || e->type() != Type::BOOL) return std::nullopt;
+    return e->get_bool().value_unsafe();
 }
 
 std::optional<int64_t> integerAt(const Slots& f, Key k) {
@@ -174,33 +185,25 @@ std::optional<int64_t> integerAt(const Slots& f, Key k) {
 
 // A time that may be missing or bad, by the general forms only.
 std::optional<platform::Date> lenientTimeAt(const Slots& f, Key k) {
-    const auto& v = f[k];
-    if (!v || !v->isString()) return std::nullopt;
-    std::string_view s = v->stringView();
-    if (auto d = platform::iso8601::withFraction(s)) return d;
-    return platform::iso8601::withoutFraction(s);
+    auto s = textAt(f, k);
+    if (!s) return std::nullopt;
+    if (auto d = platform::iso8601::withFraction(*s)) return d;
+    return platform::iso8601::withoutFraction(*s);
 }
 
 // "locations": the paths of its entries; an unreadable list counts as empty.
-std::vector<std::string> locationPaths(const std::optional<Val>& v) {
-    std::vector<std::string> paths;
-    if (!v || !v->isArray()) return paths;
-    bool ok = true;
-    v->array().forEach([&](const Val& e) {
-        if (!ok) return;
-        if (!e.isObject()) {
-            ok = false;
+void locationPaths(const Element* e, std::vector<std::string>& paths) {
+    if (!e || e->type() != Type::ARRAY) return;
+    simdjson::dom::array list = e->get_array().value_unsafe();
+    paths.reserve(list.size());
+    for (auto x : list) {
+        std::optional<std::string_view> p;
+        if (x.type() != Type::OBJECT || !shapeText(x.get_object().value_unsafe(), "path", p)) {
+            paths = {};
             return;
         }
-        std::optional<std::string> p;
-        if (!shapeText(e.object(), "path", p)) {
-            ok = false;
-            return;
-        }
-        if (p) paths.push_back(std::move(*p));
-    });
-    if (!ok) paths.clear();
-    return paths;
+        if (p) paths.emplace_back(*p);
+    }
 }
 
 }  // namespace
@@ -209,92 +212,100 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
     const Slots f(o, keys());
     AcpUpdate u;
     u.sessionUpdate_ = f.required<std::string>(kSessionUpdate, "sessionUpdate");
-    u.messageId_ = textAt(f, kMessageId);
+    copyOut(textAt(f, kMessageId), u.messageId_);
     u.fresh_ = booleanAt(f, kFresh).value_or(false);
-    u.toolCallId_ = textAt(f, kToolCallId);
-    u.name_ = textAt(f, kName);
-    u.title_ = textAt(f, kTitle);
-    u.kind_ = textAt(f, kKind);
-    u.status_ = textAt(f, kStatus);
-    u.parentToolUseId_ = textAt(f, kParentToolUseId);
-    u.output_ = textAt(f, kOutput);
-    u.background_ = textAt(f, kBackground);
-    u.used_ = integerAt(f, kUsed);
-    u.size_ = integerAt(f, kSize);
-    u.severity_ = textAt(f, kSeverity);
-    u.details_ = textAt(f, kDescription);
-    u.requestId_ = textAt(f, kRequestId);
-    u.optionId_ = textAt(f, kOptionId);
-    u.plain_ = nonEmptyTextAt(f, kPlain);
-    u.technical_ = nonEmptyTextAt(f, kDetails);
-    u.answer_ = textAt(f, kAnswer);
-    u.approved_ = booleanAt(f, kApproved);
+    copyOut(textAt(f, kToolCallId), u.toolCallId_);
+    copyOut(textAt(f, kTitle), u.title_);
+    copyOut(textAt(f, kKind), u.kind_);
+    copyOut(textAt(f, kStatus), u.status_);
     u.outward_ = booleanAt(f, kOutward).value_or(false);
-    u.approvalId_ = textAt(f, kApprovalId);
-    u.reason_ = textAt(f, kReason);
     u.allowForChat_ = booleanAt(f, kAllowForChat).value_or(false);
-
     if (const auto& v = f[kRawOutput]; v && v->isObject()) {
         if (auto e = v->object().find("exit_code"); e && !e->isNull()) u.exitCode_ = e->integer();
     }
-    u.card_ = f.lenient<AcpToolCard>(kCard);
     u.at_ = lenientTimeAt(f, kAt);
-    u.inlineUntil_ = lenientTimeAt(f, kInlineUntil);
+
+    // The rest of the fields are rare: each is set only when the update has it.
+    auto rareText = [&](std::optional<std::string_view> s, std::optional<std::string> Rare::*field) {
+        if (s) (u.rare_.edit().*field).emplace(*s);
+    };
+    auto rareValue = [&]<class T>(std::optional<T> v, std::optional<T> Rare::*field) {
+        if (v) u.rare_.edit().*field = std::move(v);
+    };
+    rareText(textAt(f, kName), &Rare::name);
+    rareText(textAt(f, kParentToolUseId), &Rare::parentToolUseId);
+    rareText(textAt(f, kOutput), &Rare::output);
+    rareText(textAt(f, kBackground), &Rare::background);
+    rareValue(integerAt(f, kUsed), &Rare::used);
+    rareValue(integerAt(f, kSize), &Rare::size);
+    rareText(textAt(f, kSeverity), &Rare::severity);
+    rareText(textAt(f, kDescription), &Rare::details);
+    rareText(textAt(f, kRequestId), &Rare::requestId);
+    rareText(textAt(f, kOptionId), &Rare::optionId);
+    rareText(nonEmptyTextAt(f, kPlain), &Rare::plain);
+    rareText(nonEmptyTextAt(f, kDetails), &Rare::technical);
+    rareText(textAt(f, kAnswer), &Rare::answer);
+    rareValue(booleanAt(f, kApproved), &Rare::approved);
+    rareText(textAt(f, kApprovalId), &Rare::approvalId);
+    rareText(textAt(f, kReason), &Rare::reason);
+    rareValue(f.lenient<AcpToolCard>(kCard), &Rare::card);
+    rareValue(lenientTimeAt(f, kInlineUntil), &Rare::inlineUntil);
 
     if (const auto& v = f[kAuto]; v && !v->isNull()) {
         u.autoAllowed_ = true;
         if (v->isObject()) {
-            std::optional<std::string> name;
-            if (shapeText(v->object(), "name", name)) u.automaticApprovalCategory_ = std::move(name);
+            std::optional<std::string_view> name;
+            if (shapeText(v->element().get_object().value_unsafe(), "name", name)) rareText(name, &Rare::automaticApprovalCategory);
         }
     }
 
-    u.scopes_ = f.lenient<std::vector<ApprovalScope>>(kScopes);
-    u.means_ = f.lenient<ApprovalMeans>(kMeans);
-    if (u.means_ && u.means_->isEmpty()) u.means_.reset();
-    u.lasts_ = f.lenient<std::map<std::string, std::string>>(kLasts);
-    if (u.lasts_ && u.lasts_->empty()) u.lasts_.reset();
+    rareValue(f.lenient<std::vector<ApprovalScope>>(kScopes), &Rare::scopes);
+    if (auto means = f.lenient<ApprovalMeans>(kMeans); means && !means->isEmpty()) rareValue(std::move(means), &Rare::means);
+    if (auto lasts = f.lenient<std::map<std::string, std::string>>(kLasts); lasts && !lasts->empty())
+        rareValue(std::move(lasts), &Rare::lasts);
 
     if (u.sessionUpdate_ == "_board") {
         try {
-            u.boardLine_ = AcpBoardLine::read(o);
+            rareValue(std::optional<AcpBoardLine>(AcpBoardLine::read(o)), &Rare::boardLine);
         } catch (const platform::json::DecodeFailure&) {
             // a board update without a readable line still reads
         }
     }
 
-    if (const auto& content = f[kContent]; content && !content->isNull()) {
+    if (const Element* content = f.element(kContent); content && !content->is_null()) {
         const bool chunk = endsWith(u.sessionUpdate_, "_chunk");
-        std::optional<std::string> t;
+        std::optional<std::string_view> t;
         if (chunk && readTextShape(*content, t)) {
-            u.text_ = std::move(t);
+            copyOut(t, u.text_);
         } else if (!readBlocks(*content, u.toolContent_)) {
             t.reset();
-            if (!chunk && readTextShape(*content, t)) u.text_ = std::move(t);
+            if (!chunk && readTextShape(*content, t)) copyOut(t, u.text_);
         }
     }
 
     Input input;
     bool hasInput = false;
-    if (const auto& v = f[kRawInput]; v && !v->isNull()) hasInput = readInput(*v, input);
+    if (const Element* v = f.element(kRawInput); v && !v->is_null()) hasInput = readInput(*v, input);
     if (hasInput) {
-        u.command_ = input.command ? input.command : input.cmd;
-        u.query_ = input.query;
-        u.url_ = input.url;
-        u.pattern_ = input.pattern;
-        u.skill_ = input.skill;
-        u.rawDescription_ = input.description;
+        copyOut(input.command ? input.command : input.cmd, u.command_);
+        rareText(input.query, &Rare::query);
+        rareText(input.url, &Rare::url);
+        rareText(input.pattern, &Rare::pattern);
+        rareText(input.skill, &Rare::skill);
+        copyOut(input.description, u.rawDescription_);
     }
-    u.paths_ = locationPaths(f[kLocations]);
+    locationPaths(f.element(kLocations), u.paths_);
     if (u.paths_.empty() && hasInput) {
         if (input.filePath)
-            u.paths_.push_back(*input.filePath);
+            u.paths_.emplace_back(*input.filePath);
         else if (input.path)
-            u.paths_.push_back(*input.path);
+            u.paths_.emplace_back(*input.path);
     }
 
-    u.entries_ = f.lenient<std::vector<AcpPlanEntry>>(kEntries).value_or(std::vector<AcpPlanEntry>{});
-    u.choices_ = f.lenient<std::vector<AskChoice>>(kOptions).value_or(std::vector<AskChoice>{});
+    if (auto entries = f.lenient<std::vector<AcpPlanEntry>>(kEntries); entries && !entries->empty())
+        u.rare_.edit().entries = std::move(*entries);
+    if (auto choices = f.lenient<std::vector<AskChoice>>(kOptions); choices && !choices->empty())
+        u.rare_.edit().choices = std::move(*choices);
     return u;
 }
 
@@ -305,52 +316,52 @@ Ordered AcpUpdate::toJson() const {
     putOptional(out, "messageId", messageId_);
     if (fresh_) out["fresh"] = true;
     putOptional(out, "toolCallId", toolCallId_);
-    putOptional(out, "name", name_);
+    putOptional(out, "name", rare().name);
     putOptional(out, "title", title_);
     putOptional(out, "kind", kind_);
     putOptional(out, "status", status_);
-    putOptional(out, "output", output_);
-    if (card_) out["card"] = card_->toJson();
+    putOptional(out, "output", rare().output);
+    if (rare().card) out["card"] = rare().card->toJson();
     if (at_) out["at"] = hubTimeText(*at_);
-    putOptional(out, "background", background_);
-    if (boardLine_) boardLine_->writeInto(out);
-    if (!entries_.empty()) {
+    putOptional(out, "background", rare().background);
+    if (rare().boardLine) rare().boardLine->writeInto(out);
+    if (!rare().entries.empty()) {
         Ordered list = Ordered::array();
-        for (const auto& e : entries_) list.push_back(e.toJson());
+        for (const auto& e : rare().entries) list.push_back(e.toJson());
         out["entries"] = std::move(list);
     }
-    putOptional(out, "used", used_);
-    putOptional(out, "size", size_);
-    putOptional(out, "severity", severity_);
-    putOptional(out, "description", details_);
-    putOptional(out, "requestId", requestId_);
-    if (!choices_.empty()) {
+    putOptional(out, "used", rare().used);
+    putOptional(out, "size", rare().size);
+    putOptional(out, "severity", rare().severity);
+    putOptional(out, "description", rare().details);
+    putOptional(out, "requestId", rare().requestId);
+    if (!rare().choices.empty()) {
         Ordered list = Ordered::array();
-        for (const auto& c : choices_) list.push_back(c.toJson());
+        for (const auto& c : rare().choices) list.push_back(c.toJson());
         out["options"] = std::move(list);
     }
-    putOptional(out, "optionId", optionId_);
-    putOptional(out, "plain", plain_);
-    putOptional(out, "details", technical_);
-    putOptional(out, "answer", answer_);
-    putOptional(out, "approved", approved_);
+    putOptional(out, "optionId", rare().optionId);
+    putOptional(out, "plain", rare().plain);
+    putOptional(out, "details", rare().technical);
+    putOptional(out, "answer", rare().answer);
+    putOptional(out, "approved", rare().approved);
     if (outward_) out["outward"] = true;
-    putOptional(out, "approvalId", approvalId_);
-    putOptional(out, "reason", reason_);
+    putOptional(out, "approvalId", rare().approvalId);
+    putOptional(out, "reason", rare().reason);
     if (autoAllowed_) out["auto"] = true;
     if (allowForChat_) out["allowForChat"] = true;
-    if (scopes_) {
+    if (rare().scopes) {
         Ordered list = Ordered::array();
-        for (auto s : *scopes_) list.push_back(rawValue(s));
+        for (auto s : *rare().scopes) list.push_back(rawValue(s));
         out["scopes"] = std::move(list);
     }
-    if (means_) out["means"] = means_->toJson();
-    if (lasts_ && !lasts_->empty()) {
+    if (rare().means) out["means"] = rare().means->toJson();
+    if (rare().lasts && !rare().lasts->empty()) {
         Ordered m = Ordered::object();
-        for (const auto& [k, v] : *lasts_) m[k] = v;
+        for (const auto& [k, v] : *rare().lasts) m[k] = v;
         out["lasts"] = std::move(m);
     }
-    if (inlineUntil_) out["inlineUntil"] = hubTimeText(*inlineUntil_);
+    if (rare().inlineUntil) out["inlineUntil"] = hubTimeText(*rare().inlineUntil);
     if (exitCode_) out["rawOutput"] = Ordered{{"exit_code", *exitCode_}};
     if (text_) {
         out["content"] = Ordered{{"text", *text_}};
@@ -374,11 +385,11 @@ Ordered AcpUpdate::toJson() const {
         }
         out["content"] = std::move(blocks);
     }
-    if (command_ || query_ || skill_ || rawDescription_) {
+    if (command_ || rare().query || rare().skill || rawDescription_) {
         Ordered in = Ordered::object();
         putOptional(in, "command", command_);
-        putOptional(in, "query", query_);
-        putOptional(in, "skill", skill_);
+        putOptional(in, "query", rare().query);
+        putOptional(in, "skill", rare().skill);
         putOptional(in, "description", rawDescription_);
         out["rawInput"] = std::move(in);
     }

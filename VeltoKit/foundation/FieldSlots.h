@@ -60,6 +60,10 @@ public:
         return platform::json::Val(values_[slot], platform::json::PathStep{&obj_.step(), table_.key(slot), -1});
     }
     const platform::json::Obj& object() const { return obj_; }
+    // The bare element in a slot, or null, for readers that only look at its type and text.
+    const simdjson::dom::element* element(size_t slot) const {
+        return ((seen_ >> slot) & 1u) ? &values_[slot] : nullptr;
+    }
 
     // The four reading rules over a slot; `key` names it in errors.
     template <class T>
