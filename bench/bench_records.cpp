@@ -1,13 +1,23 @@
 // Decodes one large generated chat thread (10,000 messages, each with a run, attachments and three
 // tool-call session updates with content) into ChatThread with the kit's readers, and times, on the
-// same bytes, the parse alone with simdjson's DOM parser and with nlohmann-json. Freeing what was made
-// is timed apart: the two ratios leave it out, the last two lines put it back in for both.
+// same bytes, the parse alone with simdjson's DOM parser and with nlohmann-json.
+//
+// What each time holds:
+// - decode: simdjson's parse plus building the whole ChatThread (every string copied out of the parser).
+// - simdjson parse: the parse alone into a reused parser, as the decode's parse is; nothing to free.
+// - nlohmann parse: the parse into its DOM.
+// The bytes sit in a string with simdjson's padding as spare room after them (as a body read into a
+// buffer with room to spare has it), so both the decode and the bare simdjson parse read them in
+// place; one more line times the decode of a plain view, which copies them into a padded buffer first.
+// Freeing the thread or nlohmann's DOM is left out of the two ratios; the last two lines put it back
+// in for both.
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -74,17 +84,43 @@ std::string generateThread(int count) {
 }
 
 const std::string& bytes() {
-    static const std::string b = generateThread(10000);
+    static const std::string b = [] {
+        std::string text = generateThread(10000);
+        std::string padded;
+        padded.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+        padded.append(text);
+        return padded;
+    }();
     return b;
+}
+
+velto::platform::json::PaddedBytes paddedBytes() {
+    velto::platform::json::PaddedBytes p(bytes());
+    if (!p.padded) std::abort();
+    return p;
 }
 
 void decodeThread(benchmark::State& state) {
     const std::string& b = bytes();
     for (auto _ : state) {
-        auto thread = velto::platform::json::decode<ChatThread>(b);
+        auto thread = velto::platform::json::decode<ChatThread>(paddedBytes());
         if (!thread || thread->messages.size() != 10000) state.SkipWithError("the thread didn't read whole");
         benchmark::DoNotOptimize(thread);
         // Freeing the thread is not part of reading it.
+        state.PauseTiming();
+        { auto gone = std::move(thread); }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
+}
+
+// The same from a plain view of the bytes: the reader copies them into its padded buffer first.
+void decodeThreadFromView(benchmark::State& state) {
+    const std::string_view b = bytes();
+    for (auto _ : state) {
+        auto thread = velto::platform::json::decode<ChatThread>(b);
+        if (!thread || thread->messages.size() != 10000) state.SkipWithError("the thread didn't read whole");
+        benchmark::DoNotOptimize(thread);
         state.PauseTiming();
         { auto gone = std::move(thread); }
         state.ResumeTiming();
@@ -96,7 +132,7 @@ void decodeThread(benchmark::State& state) {
 void decodeThreadAndFree(benchmark::State& state) {
     const std::string& b = bytes();
     for (auto _ : state) {
-        auto thread = velto::platform::json::decode<ChatThread>(b);
+        auto thread = velto::platform::json::decode<ChatThread>(paddedBytes());
         if (!thread || thread->messages.size() != 10000) state.SkipWithError("the thread didn't read whole");
         benchmark::DoNotOptimize(thread);
     }
@@ -116,7 +152,8 @@ void simdjsonParse(benchmark::State& state) {
     const std::string& b = bytes();
     simdjson::dom::parser parser;
     for (auto _ : state) {
-        auto doc = parser.parse(b.data(), b.size(), true);
+        // In place, as the decode parses: the string has the padding as spare room.
+        auto doc = parser.parse(b.data(), b.size(), false);
         if (doc.error()) state.SkipWithError("simdjson refused the thread");
         benchmark::DoNotOptimize(doc);
     }
@@ -139,6 +176,7 @@ void nlohmannParse(benchmark::State& state) {
 BENCHMARK(decodeThread)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(simdjsonParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(nlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(decodeThreadFromView)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(decodeThreadAndFree)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(nlohmannParseAndFree)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
@@ -174,6 +212,8 @@ int main(int argc, char** argv) {
     std::printf("nlohmann parse %.0f MB/s\n", mb / nlo);
     std::printf("decode/simdjson-parse ratio %.2f\n", decode / simd);
     std::printf("nlohmann-parse/decode ratio %.2f\n", nlo / decode);
+    if (double view = keeper.seconds["decodeThreadFromView"]; view > 0)
+        std::printf("decode from a plain view (copied into a padded buffer first) %.0f MB/s\n", mb / view);
     // Beside them, both with freeing their result inside the timing.
     double decodeFree = keeper.seconds["decodeThreadAndFree"], nloFree = keeper.seconds["nlohmannParseAndFree"];
     if (decodeFree > 0 && nloFree > 0) {

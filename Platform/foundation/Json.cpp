@@ -233,18 +233,22 @@ namespace {
 // The bytes with simdjson's padding after them, in one buffer per thread that only grows, so a large
 // reply isn't copied into a fresh allocation on every read. The DOM keeps no pointer into it.
 thread_local std::vector<char> paddedBytes;
-}  // namespace
 
-Result<simdjson::dom::element, DecodeError> parseInto(simdjson::dom::parser*& parser, std::string_view bytes) {
-    const size_t need = bytes.size() + simdjson::SIMDJSON_PADDING;
-    if (paddedBytes.size() < need) paddedBytes.resize(need);
-    std::copy(bytes.begin(), bytes.end(), paddedBytes.begin());
-    std::fill_n(paddedBytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()), simdjson::SIMDJSON_PADDING, '\0');
-    auto r = parser->parse(paddedBytes.data(), bytes.size(), false);
+Result<simdjson::dom::element, DecodeError> parsed(simdjson::simdjson_result<simdjson::dom::element> r) {
     if (r.error()) {
         return DecodeError{Kind::syntax, "", std::string("The data isn't valid JSON (") + simdjson::error_message(r.error()) + ")."};
     }
     return r.value_unsafe();
+}
+}  // namespace
+
+Result<simdjson::dom::element, DecodeError> parseInto(simdjson::dom::parser*& parser, std::string_view bytes, bool padded) {
+    if (padded) return parsed(parser->parse(bytes.data(), bytes.size(), false));
+    const size_t need = bytes.size() + simdjson::SIMDJSON_PADDING;
+    if (paddedBytes.size() < need) paddedBytes.resize(need);
+    std::copy(bytes.begin(), bytes.end(), paddedBytes.begin());
+    std::fill_n(paddedBytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()), simdjson::SIMDJSON_PADDING, '\0');
+    return parsed(parser->parse(paddedBytes.data(), bytes.size(), false));
 }
 
 }  // namespace detail

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -312,22 +313,32 @@ struct Decode<nlohmann::ordered_json> {
 // The hub's time rule: the fast form, then the general form with a fraction, then without.
 std::optional<Date> parseHubTime(std::string_view text);
 
+// JSON bytes in a string that may have room after them: with simdjson::SIMDJSON_PADDING spare capacity
+// (a body read into a string reserved that much longer) they are parsed where they are; without it
+// they are copied into the reader's padded buffer first, as a plain view is.
+struct PaddedBytes {
+    explicit PaddedBytes(const std::string& s)
+        : bytes(s), padded(s.capacity() - s.size() >= simdjson::SIMDJSON_PADDING) {}
+    std::string_view bytes;
+    bool padded;
+};
+
 namespace detail {
-// Parses into a per-thread parser (a fresh one when a read nests inside another) and runs `read`.
-Result<simdjson::dom::element, DecodeError> parseInto(simdjson::dom::parser*& lease, std::string_view bytes);
+// Parses into a per-thread parser (a fresh one when a read nests inside another); `padded` says the
+// bytes may be read past their end by simdjson::SIMDJSON_PADDING.
+Result<simdjson::dom::element, DecodeError> parseInto(simdjson::dom::parser*& lease, std::string_view bytes,
+                                                      bool padded = false);
 simdjson::dom::parser* leaseParser();
 void returnParser(simdjson::dom::parser* p);
-}  // namespace detail
 
-// Decodes one value of T from JSON bytes. Never throws.
 template <class T, class F>
-Result<T, DecodeError> decodeWith(std::string_view bytes, F&& reader) {
-    simdjson::dom::parser* parser = detail::leaseParser();
+Result<T, DecodeError> decodeWith(std::string_view bytes, bool padded, F&& reader) {
+    simdjson::dom::parser* parser = leaseParser();
     struct Return {
         simdjson::dom::parser* p;
-        ~Return() { detail::returnParser(p); }
+        ~Return() { returnParser(p); }
     } giveBack{parser};
-    auto root = detail::parseInto(parser, bytes);
+    auto root = parseInto(parser, bytes, padded);
     if (!root) return root.error();
     try {
         Val v(root.value(), PathStep{});
@@ -339,8 +350,23 @@ Result<T, DecodeError> decodeWith(std::string_view bytes, F&& reader) {
         return f.error;
     }
 }
+}  // namespace detail
+
+// Decodes one value of T from JSON bytes. Never throws.
+template <class T, class F>
+Result<T, DecodeError> decodeWith(std::string_view bytes, F&& reader) {
+    return detail::decodeWith<T>(bytes, false, std::forward<F>(reader));
+}
+template <class T, class F>
+Result<T, DecodeError> decodeWith(PaddedBytes bytes, F&& reader) {
+    return detail::decodeWith<T>(bytes.bytes, bytes.padded, std::forward<F>(reader));
+}
 template <class T>
 Result<T, DecodeError> decode(std::string_view bytes) {
+    return decodeWith<T>(bytes, [](const Val& v) { return Decode<T>::read(v); });
+}
+template <class T>
+Result<T, DecodeError> decode(PaddedBytes bytes) {
     return decodeWith<T>(bytes, [](const Val& v) { return Decode<T>::read(v); });
 }
 
