@@ -132,10 +132,16 @@ std::optional<Date> fast(std::string_view s) {
     if (n < 20) return std::nullopt;
     if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[n - 1] != 'Z')
         return std::nullopt;
-    int year, month, day, hour, minute, second;
-    if (!digits(s, 0, 4, year) || !digits(s, 5, 2, month) || !digits(s, 8, 2, day) || !digits(s, 11, 2, hour) ||
-        !digits(s, 14, 2, minute) || !digits(s, 17, 2, second))
-        return std::nullopt;
+    // Two digits at a fixed place, or -1; every thread read passes here several times per message.
+    auto two = [&](size_t at) -> int {
+        const unsigned hi = static_cast<unsigned char>(s[at]) - unsigned('0');
+        const unsigned lo = static_cast<unsigned char>(s[at + 1]) - unsigned('0');
+        return hi > 9 || lo > 9 ? -1 : static_cast<int>(hi * 10 + lo);
+    };
+    const int century = two(0), yy = two(2), month = two(5), day = two(8), hour = two(11), minute = two(14),
+              second = two(17);
+    if ((century | yy | month | day | hour | minute | second) < 0) return std::nullopt;
+    const int year = century * 100 + yy;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
     double fraction = 0;
     if (n == 21) return std::nullopt;

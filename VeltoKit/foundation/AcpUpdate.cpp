@@ -160,6 +160,17 @@ const detail::KeyTable& keys() {
 
 using Slots = detail::FieldSlots<kKeyCount>;
 
+constexpr uint64_t bits(std::initializer_list<Key> keys) {
+    uint64_t mask = 0;
+    for (Key k : keys) mask |= uint64_t(1) << k;
+    return mask;
+}
+// The keys of the fields few kinds of update carry (but "auto", which also sets autoAllowed).
+constexpr uint64_t kRareKeys =
+    bits({kName, kParentToolUseId, kOutput, kBackground, kUsed, kSize, kSeverity, kDescription, kRequestId, kOptionId,
+          kPlain, kDetails, kAnswer, kApproved, kApprovalId, kReason, kCard, kInlineUntil, kScopes, kMeans, kLasts,
+          kEntries, kOptions});
+
 std::optional<std::string_view> textAt(const Slots& f, Key k) {
     const Element* e = f.element(k);
     return e ? textOf(*e) : std::nullopt;
@@ -225,44 +236,51 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
     }
     u.at_ = lenientTimeAt(f, kAt);
 
-    // The rest of the fields are rare: each is set only when the update has it.
+    // The rest of the fields are rare: each is set only when the update has it, and most updates have
+    // none of their keys.
     auto rareText = [&](std::optional<std::string_view> s, std::optional<std::string> Rare::*field) {
         if (s) (u.rare_.edit().*field).emplace(*s);
     };
     auto rareValue = [&]<class T>(std::optional<T> v, std::optional<T> Rare::*field) {
         if (v) u.rare_.edit().*field = std::move(v);
     };
-    rareText(textAt(f, kName), &Rare::name);
-    rareText(textAt(f, kParentToolUseId), &Rare::parentToolUseId);
-    rareText(textAt(f, kOutput), &Rare::output);
-    rareText(textAt(f, kBackground), &Rare::background);
-    rareValue(integerAt(f, kUsed), &Rare::used);
-    rareValue(integerAt(f, kSize), &Rare::size);
-    rareText(textAt(f, kSeverity), &Rare::severity);
-    rareText(textAt(f, kDescription), &Rare::details);
-    rareText(textAt(f, kRequestId), &Rare::requestId);
-    rareText(textAt(f, kOptionId), &Rare::optionId);
-    rareText(nonEmptyTextAt(f, kPlain), &Rare::plain);
-    rareText(nonEmptyTextAt(f, kDetails), &Rare::technical);
-    rareText(textAt(f, kAnswer), &Rare::answer);
-    rareValue(booleanAt(f, kApproved), &Rare::approved);
-    rareText(textAt(f, kApprovalId), &Rare::approvalId);
-    rareText(textAt(f, kReason), &Rare::reason);
-    rareValue(f.lenient<AcpToolCard>(kCard), &Rare::card);
-    rareValue(lenientTimeAt(f, kInlineUntil), &Rare::inlineUntil);
+    if (f.anyOf(kRareKeys)) {
+        rareText(textAt(f, kName), &Rare::name);
+        rareText(textAt(f, kParentToolUseId), &Rare::parentToolUseId);
+        rareText(textAt(f, kOutput), &Rare::output);
+        rareText(textAt(f, kBackground), &Rare::background);
+        rareValue(integerAt(f, kUsed), &Rare::used);
+        rareValue(integerAt(f, kSize), &Rare::size);
+        rareText(textAt(f, kSeverity), &Rare::severity);
+        rareText(textAt(f, kDescription), &Rare::details);
+        rareText(textAt(f, kRequestId), &Rare::requestId);
+        rareText(textAt(f, kOptionId), &Rare::optionId);
+        rareText(nonEmptyTextAt(f, kPlain), &Rare::plain);
+        rareText(nonEmptyTextAt(f, kDetails), &Rare::technical);
+        rareText(textAt(f, kAnswer), &Rare::answer);
+        rareValue(booleanAt(f, kApproved), &Rare::approved);
+        rareText(textAt(f, kApprovalId), &Rare::approvalId);
+        rareText(textAt(f, kReason), &Rare::reason);
+        rareValue(f.lenient<AcpToolCard>(kCard), &Rare::card);
+        rareValue(lenientTimeAt(f, kInlineUntil), &Rare::inlineUntil);
 
-    if (const auto& v = f[kAuto]; v && !v->isNull()) {
-        u.autoAllowed_ = true;
-        if (v->isObject()) {
-            std::optional<std::string_view> name;
-            if (shapeText(v->element().get_object().value_unsafe(), "name", name)) rareText(name, &Rare::automaticApprovalCategory);
-        }
+        rareValue(f.lenient<std::vector<ApprovalScope>>(kScopes), &Rare::scopes);
+        if (auto means = f.lenient<ApprovalMeans>(kMeans); means && !means->isEmpty()) rareValue(std::move(means), &Rare::means);
+        if (auto lasts = f.lenient<std::map<std::string, std::string>>(kLasts); lasts && !lasts->empty())
+            rareValue(std::move(lasts), &Rare::lasts);
+
+        if (auto entries = f.lenient<std::vector<AcpPlanEntry>>(kEntries); entries && !entries->empty())
+            u.rare_.edit().entries = std::move(*entries);
+        if (auto choices = f.lenient<std::vector<AskChoice>>(kOptions); choices && !choices->empty())
+            u.rare_.edit().choices = std::move(*choices);
     }
 
-    rareValue(f.lenient<std::vector<ApprovalScope>>(kScopes), &Rare::scopes);
-    if (auto means = f.lenient<ApprovalMeans>(kMeans); means && !means->isEmpty()) rareValue(std::move(means), &Rare::means);
-    if (auto lasts = f.lenient<std::map<std::string, std::string>>(kLasts); lasts && !lasts->empty())
-        rareValue(std::move(lasts), &Rare::lasts);
+    if (const Element* v = f.element(kAuto); v && !v->is_null()) {
+        u.autoAllowed_ = true;
+        std::optional<std::string_view> name;
+        if (v->is_object() && shapeText(v->get_object().value_unsafe(), "name", name))
+            rareText(name, &Rare::automaticApprovalCategory);
+    }
 
     if (u.sessionUpdate_ == "_board") {
         try {
@@ -302,10 +320,6 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
             u.paths_.emplace_back(*input.path);
     }
 
-    if (auto entries = f.lenient<std::vector<AcpPlanEntry>>(kEntries); entries && !entries->empty())
-        u.rare_.edit().entries = std::move(*entries);
-    if (auto choices = f.lenient<std::vector<AskChoice>>(kOptions); choices && !choices->empty())
-        u.rare_.edit().choices = std::move(*choices);
     return u;
 }
 

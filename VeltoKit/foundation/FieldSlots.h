@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -27,11 +26,17 @@ public:
         }
     }
     std::string_view key(size_t slot) const { return keys_[slot]; }
-    // The slot of a key, or -1. Keys are few and short: only those of the same length are compared.
+    // The slot of a key, or -1. Keys are few and short: only those of the same length and the same
+    // first and last letters are compared, in place rather than through a library call.
     int slot(std::string_view key) const {
-        if (key.empty() || key.size() >= byLength_.size()) return -1;
-        for (const auto& [k, i] : byLength_[key.size()])
-            if (k[0] == key[0] && std::memcmp(k.data(), key.data(), key.size()) == 0) return i;
+        const size_t n = key.size();
+        if (n == 0 || n >= byLength_.size()) return -1;
+        for (const auto& [k, i] : byLength_[n]) {
+            if (k[0] != key[0] || k[n - 1] != key[n - 1]) continue;
+            size_t j = 1;
+            while (j + 1 < n && k[j] == key[j]) ++j;
+            if (j + 1 >= n) return i;
+        }
         return -1;
     }
 
@@ -60,6 +65,8 @@ public:
         return platform::json::Val(values_[slot], platform::json::PathStep{&obj_.step(), table_.key(slot), -1});
     }
     const platform::json::Obj& object() const { return obj_; }
+    // Whether any of the slots in `mask` (bit i for slot i) was found.
+    bool anyOf(uint64_t mask) const { return (seen_ & mask) != 0; }
     // The bare element in a slot, or null, for readers that only look at its type and text.
     const simdjson::dom::element* element(size_t slot) const {
         return ((seen_ >> slot) & 1u) ? &values_[slot] : nullptr;
