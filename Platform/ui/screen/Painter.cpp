@@ -62,6 +62,21 @@ std::vector<const Node*> laidOut(const Node& n) {
 
 float defaultSpacing(const Node& n) { return n.layout.spacing ? *n.layout.spacing : 8; }
 
+// A column's rows; a titled section shows its title as the first row, held in `header`.
+std::vector<const Node*> columnItems(const Node& n, Node& header) {
+    std::vector<const Node*> items = laidOut(n);
+    if (n.kind == Kind::section && !n.text.empty()) {
+        header = Text(n.text).font(Font::subheadline, Weight::semibold).colour(Colour::secondary);
+        items.insert(items.begin(), &header);
+    }
+    return items;
+}
+
+float columnSpacing(const Node& n) {
+    if (n.kind == Kind::list) return 0;
+    return n.kind == Kind::section ? n.layout.spacing.value_or(4) : defaultSpacing(n);
+}
+
 // Whether a node takes whatever room it is offered along `axis`.
 bool flexible(const Node& n, Axis axis, Axis parent) {
     if (const auto& f = n.layout.frame) {
@@ -334,13 +349,9 @@ Size Painter::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
             return Size{finite(w) ? w : 0, 1, 1};
         }
         case Kind::vstack: case Kind::section: case Kind::list: {
-            std::vector<const Node*> items = laidOut(n);
             Node header;
-            if (n.kind == Kind::section && !n.text.empty()) {
-                header = Text(n.text).font(Font::subheadline, Weight::semibold).colour(Colour::secondary);
-                items.insert(items.begin(), &header);
-            }
-            float spacing = n.kind == Kind::list ? 0 : n.kind == Kind::section ? n.layout.spacing.value_or(4) : defaultSpacing(n);
+            std::vector<const Node*> items = columnItems(n, header);
+            float spacing = columnSpacing(n);
             Ctx inCol = ctx;
             inCol.axis = Axis::vertical;
             Size s;
@@ -1032,13 +1043,9 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
             return;
         }
         case Kind::vstack: case Kind::section: case Kind::list: {
-            std::vector<const Node*> items = laidOut(n);
             Node header;
-            if (n.kind == Kind::section && !n.text.empty()) {
-                header = Text(n.text).font(Font::subheadline, Weight::semibold).colour(Colour::secondary);
-                items.insert(items.begin(), &header);
-            }
-            float spacing = n.kind == Kind::list ? 0 : n.kind == Kind::section ? n.layout.spacing.value_or(4) : defaultSpacing(n);
+            std::vector<const Node*> items = columnItems(n, header);
+            float spacing = columnSpacing(n);
             Ctx inCol = ctx;
             inCol.axis = Axis::vertical;
             std::vector<Size> sizes;
