@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/RunOnLoop.h"
+
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
@@ -54,15 +56,7 @@ struct Rig {
         return HubClient(*Url::parse(address), key, session, false, withRoutes ? routes() : nullptr, clock, signals);
     }
     template <class T>
-    T run(asio::awaitable<T> work) {
-        std::optional<T> out;
-        auto task = spawn(loop, [](asio::awaitable<T> w, std::optional<T>& o) -> asio::awaitable<void> {
-            o.emplace(co_await std::move(w));
-        }(std::move(work), out));
-        loop.runUntil([&] { return out.has_value(); }, std::chrono::seconds(20));
-        EXPECT_TRUE(out);
-        return std::move(*out);
-    }
+    T run(asio::awaitable<T> work) { return velto::test::runOnLoop(loop, std::move(work)); }
     Next next(HubEventStream& s) { return run(s.next()); }
     // Lets the reading end before the rig goes.
     void finish(HubEventStream& s) {
