@@ -149,7 +149,9 @@ TEST(Runner, OnlyTheStandardDescriptorsReachTheChild) {
     const auto file = dir.write("open.txt", "x");
     int leaked = ::open(file.c_str(), O_RDONLY);  // deliberately without close-on-exec
     ASSERT_GE(leaked, 3);
-    auto r = sh("ls /proc/$$/fd | sort -n | tr '\\n' ' '").result;
+    // Builtins only: a pipeline would show the shell's own pipes while it starts the next command.
+    auto r = sh("for fd in 0 1 2 " + std::to_string(leaked) + "; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done")
+                 .result;
     ::close(leaked);
     EXPECT_EQ(r.output, "0 1 2 ");
 }

@@ -234,7 +234,9 @@ TEST(Pseudoterminal, onlyTheTerminalReachesTheChild) {
     int leaked[2];
     ASSERT_EQ(::pipe(leaked), 0);  // deliberately without close-on-exec
     Terminal t;
-    t.run("ls /proc/$$/fd | sort -n | tr '\\n' ' '");
+    // Builtins only: a pipeline would show the shell's own pipes while it starts the next command.
+    t.run("for fd in 0 1 2 " + std::to_string(leaked[0]) + " " + std::to_string(leaked[1]) +
+          "; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done");
     ASSERT_TRUE(t.waitForEnd());
     ::close(leaked[0]);
     ::close(leaked[1]);
