@@ -18,6 +18,8 @@
 
 #include <unicode/unistr.h>
 
+#include "Platform/dispatch/LoopReturn.h"
+
 namespace velto::connect {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -206,10 +208,16 @@ struct RunStopper {
                 timeout = static_cast<int>(std::clamp<long long>(wait, 0, 60000));
             }
             if (::poll(fds, count, timeout) < 0 && errno != EINTR) {
-                // Nothing left to wait on reliably: end the run rather than spin.
-                beginStop(SteadyClock::now());
-                status = RunResult::unknownStatus;
-                gone = true;
+                // Nothing left to wait on reliably: end the program now rather than spin, and answer
+                // with its own end when it had one.
+                if (!status) status = peekEnd(gone);
+                if (!status) {
+                    signalGroup(SIGKILL);
+                    status = RunResult::unknownStatus;
+                }
+                if (control) control->closeInput();
+                finish(*status, false);
+                break;
             }
             now = SteadyClock::now();
 
@@ -391,13 +399,10 @@ asio::awaitable<RunResult> run(std::string program, std::vector<std::string> arg
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(RunResult)>(
         [&](auto handler) {
             auto executor = asio::get_associated_executor(handler);
-            auto held = std::make_shared<decltype(handler)>(std::move(handler));
+            // The answer may come after the loop has gone; then it is dropped.
+            auto back = std::make_shared<platform::LoopReturn<RunResult>>(executor, std::move(handler));
             startRun(program, arguments, environment, errors, limit, std::move(control), std::move(onData),
-                     [held, executor](RunResult result) {
-                         asio::post(executor, [held, result = std::move(result)]() mutable {
-                             std::move (*held)(std::move(result));
-                         });
-                     });
+                     [back](RunResult result) { (*back)(std::move(result)); });
         },
         asio::use_awaitable);
 }

@@ -79,7 +79,8 @@ void startRun(const std::string& program, const std::vector<std::string>& argume
               const platform::Environment& environment, bool errors, platform::Duration limit,
               std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer);
 
-// The same from a task: resumes on the task's executor with the answer.
+// The same from a task: resumes on the task's executor with the answer, or is dropped quietly when that loop has
+// gone by then.
 asio::awaitable<RunResult> run(std::string program, std::vector<std::string> arguments,
                                platform::Environment environment, bool errors, platform::Duration limit,
                                std::shared_ptr<RunControl> control = nullptr, RunData onData = nullptr);

@@ -1,15 +1,8 @@
 // Any bytes into the readers of hub stream events, chat threads and session updates.
 
+#include "fuzz/FuzzTarget.h"
 #include "fuzz/RecordsFuzzInput.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto broken = velto::fuzz::runRecordsInput(data, size);
-    if (!broken.empty()) {
-        std::fprintf(stderr, "records: %s\n", broken.c_str());
-        std::abort();
-    }
-    return 0;
+    return velto::fuzz::stopOnBroken("records", velto::fuzz::runRecordsInput(data, size));
 }

@@ -34,13 +34,17 @@ FileDefaults::FileDefaults(std::string domain, fs::path folder)
     bool exists = fs::exists(file_, ec);
     auto text = readFile(file_);
     if (!text) {
-        if (exists) log().error("The defaults of %{public}s couldn't be read, so they start empty", domain_);
+        if (exists) {
+            log().error("The defaults of %{public}s couldn't be read, so they start empty", domain_);
+            keepAside_ = true;
+        }
         return;
     }
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        // Left on disk as it is: the next change replaces it.
+        // Left on disk as it is until the next change, which keeps it aside first.
         log().error("The defaults of %{public}s aren't a JSON object, so they start empty", domain_);
+        keepAside_ = true;
         return;
     }
     for (auto& [key, value] : parsed.items()) values_.emplace(key, std::move(value));
@@ -74,7 +78,27 @@ std::vector<std::string> FileDefaults::keys() const {
     return out;
 }
 
+// The file that didn't read goes under a name of its own beside it (".bad", then ".bad-2", ...), so the
+// values in it can still be recovered; while it can't be moved it isn't written over either.
+bool FileDefaults::keepAsideLocked() {
+    std::error_code ec;
+    const std::string name = file_.filename().string() + ".bad";
+    for (int n = 1; n <= 100; ++n) {
+        fs::path aside = file_.parent_path() / (n == 1 ? name : name + "-" + std::to_string(n));
+        if (fs::symlink_status(aside, ec).type() != fs::file_type::not_found) continue;
+        fs::rename(file_, aside, ec);
+        if (ec) break;
+        log().error("The defaults of %{public}s that didn't read were kept as %{public}s", domain_,
+                    aside.filename().string());
+        keepAside_ = false;
+        return true;
+    }
+    log().error("Couldn't keep the defaults of %{public}s that didn't read aside, so they weren't replaced", domain_);
+    return false;
+}
+
 bool FileDefaults::saveLocked() {
+    if (keepAside_ && !keepAsideLocked()) return false;
     nlohmann::json object = nlohmann::json::object();
     for (const auto& [key, value] : values_) object[key] = value;
     // Text that isn't UTF-8 is saved with replacement characters rather than failing the whole save.

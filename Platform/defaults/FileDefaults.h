@@ -13,8 +13,8 @@ namespace velto::platform {
 
 class FileDefaults final : public UserDefaults {
 public:
-    // Reads the file once, here. A missing file is an empty domain; so is a file that is not a JSON
-    // object, which is left as it is until the next change replaces it.
+    // Reads the file once, here. A missing file is an empty domain; so is a file that can't be read or
+    // is not a JSON object, which is left as it is until the next change keeps it aside and writes anew.
     FileDefaults(std::string domain, std::filesystem::path folder = defaultFolder());
 
     // $XDG_CONFIG_HOME (when absolute) or $HOME/.config, then "velto/defaults".
@@ -32,11 +32,14 @@ public:
 
 private:
     bool saveLocked();
+    bool keepAsideLocked();
 
     std::string domain_;
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     std::map<std::string, nlohmann::json, std::less<>> values_;
+    // The file on disk didn't read: it goes aside before the first write.
+    bool keepAside_ = false;
 };
 
 }  // namespace velto::platform

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "Platform/dispatch/LoopReturn.h"
+
 namespace velto::platform {
 
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name) {
@@ -151,6 +153,17 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// A line break would end the header line early and start another one of the sender's choosing; curl
+// would cut a line at a NUL.
+bool fitsOnOneLine(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool headersFit(const HttpHeaders& headers) {
+    return std::all_of(headers.begin(), headers.end(),
+                       [](const auto& h) { return fitsOnOneLine(h.first) && fitsOnOneLine(h.second); });
+}
+
 struct EasyHandle {
     CURL* h = curl_easy_init();
     curl_slist* headers = nullptr;
@@ -165,6 +178,9 @@ struct EasyHandle {
 Result<HttpResponse, TransportError> perform(const HttpSession::Options& options, HttpSession::Exchange& ex,
                                              const HttpRequest& request, Transfer& t, bool streaming) {
     ensureCurl();
+    if (!headersFit(request.headers))
+        return TransportError{TransportCode::other, "A header holds a line break or a NUL, so the request wasn't sent."};
+    if (ex.cancelled) return TransportError{TransportCode::cancelled, "Cancelled."};
     EasyHandle easy;
     if (!easy.h) return TransportError{TransportCode::other, "Couldn't start a transfer."};
     t.easy = easy.h;
@@ -262,26 +278,40 @@ Result<HttpResponse, TransportError> perform(const HttpSession::Options& options
 
 }  // namespace
 
+HttpSession::Stopper::Stopper() : exchange_(std::make_shared<Exchange>()) {}
+
+void HttpSession::Stopper::stop() { exchange_->cancel(); }
+
 HttpSession::HttpSession(Options options) : options_(std::move(options)), pool_(options_.threads) { ensureCurl(); }
 
-HttpSession::~HttpSession() { pool_.join(); }
+HttpSession::~HttpSession() {
+    {
+        std::lock_guard g(lock_);
+        for (const auto& ex : running_) ex->cancel();
+    }
+    pool_.join();
+}
 
 template <class R>
-asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work) {
-    auto ex = std::make_shared<Exchange>();
+asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::shared_ptr<Exchange> ex) {
     auto executor = co_await asio::this_coro::executor;
     auto state = co_await asio::this_coro::cancellation_state;
     if (state.cancelled() != asio::cancellation_type::none) throw asio::system_error(asio::error::operation_aborted);
     auto initiate = [this, ex, executor, work = std::move(work)](auto handler) mutable {
             auto slot = asio::get_associated_cancellation_slot(handler);
             if (slot.is_connected()) slot.assign([ex](asio::cancellation_type) { ex->cancel(); });
-            asio::post(pool_, [ex, executor, work = std::move(work), handler = std::move(handler)]() mutable {
+            auto back = std::make_shared<LoopReturn<R>>(executor, std::move(handler));
+            {
+                std::lock_guard g(lock_);
+                running_.insert(ex);
+            }
+            asio::post(pool_, [this, ex, work = std::move(work), back = std::move(back)]() mutable {
                 R r = work(*ex);
-                asio::post(executor, [r = std::move(r), handler = std::move(handler)]() mutable {
-                    auto s = asio::get_associated_cancellation_slot(handler);
-                    if (s.is_connected()) s.clear();
-                    std::move(handler)(std::move(r));
-                });
+                {
+                    std::lock_guard g(lock_);
+                    running_.erase(ex);
+                }
+                (*back)(std::move(r));
             });
         };
     R result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiate), asio::use_awaitable);
@@ -297,12 +327,12 @@ asio::awaitable<Result<HttpReply, TransportError>> HttpSession::send(HttpRequest
         if (!r) return r.error();
         return HttpReply{std::move(r.value()), std::move(t.body)};
     };
-    R result = co_await run<R>(std::move(work));
+    R result = co_await run<R>(std::move(work), std::make_shared<Exchange>());
     co_return result;
 }
 
 asio::awaitable<Result<HttpResponse, TransportError>> HttpSession::stream(HttpRequest request, HeadHandler onHead,
-                                                                          DataHandler onData) {
+                                                                          DataHandler onData, Stopper stopper) {
     using R = Result<HttpResponse, TransportError>;
     std::function<R(Exchange&)> work = [this, request = std::move(request), onHead = std::move(onHead),
                                         onData = std::move(onData)](Exchange& ex) mutable -> R {
@@ -311,7 +341,7 @@ asio::awaitable<Result<HttpResponse, TransportError>> HttpSession::stream(HttpRe
         t.onData = &onData;
         return perform(options_, ex, request, t, true);
     };
-    R result = co_await run<R>(std::move(work));
+    R result = co_await run<R>(std::move(work), std::move(stopper.exchange_));
     co_return result;
 }
 

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -84,8 +86,23 @@ public:
         std::optional<std::string> caFile;
     };
 
+    struct Exchange;
+
+    // Ends one exchange at once from any thread, before or while it runs, without going through the
+    // caller's loop (a task's cancellation does). Copies stop the same exchange.
+    class Stopper {
+    public:
+        Stopper();
+        void stop();
+
+    private:
+        friend class HttpSession;
+        std::shared_ptr<Exchange> exchange_;
+    };
+
     explicit HttpSession(Options options);
     HttpSession() : HttpSession(Options{}) {}
+    // Ends the exchanges still running (as cancelled) and waits for their threads.
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -93,6 +110,8 @@ public:
     const Options& options() const { return options_; }
 
     // One exchange; the reply with any HTTP status, or the transport failure. Redirects are not followed.
+    // A header name or value holding CR, LF or NUL fails the exchange before anything is sent. The answer
+    // comes on the caller's loop, or is dropped once that loop has gone.
     asio::awaitable<Result<HttpReply, TransportError>> send(HttpRequest request);
 
     // A long exchange read as it arrives: `onHead` as soon as the final head is in (before any body
@@ -103,15 +122,15 @@ public:
     using HeadHandler = std::function<bool(const HttpResponse&)>;
     using DataHandler = std::function<bool(std::string_view)>;
     asio::awaitable<Result<HttpResponse, TransportError>> stream(HttpRequest request, HeadHandler onHead,
-                                                                 DataHandler onData);
-
-    struct Exchange;
+                                                                 DataHandler onData, Stopper stopper = {});
 
 private:
     template <class R>
-    asio::awaitable<R> run(std::function<R(Exchange&)> work);
+    asio::awaitable<R> run(std::function<R(Exchange&)> work, std::shared_ptr<Exchange> exchange);
 
     Options options_;
+    std::mutex lock_;
+    std::unordered_set<std::shared_ptr<Exchange>> running_;
     asio::thread_pool pool_;
 };
 

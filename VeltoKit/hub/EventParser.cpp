@@ -32,7 +32,7 @@ void EventParser::line(std::string_view line) {
         // A name without data ends with its record, so it can't give the next record's data a meaning.
         eventName_.reset();
     } else if (line.front() == ':') {
-        sink_({HubEvent{HubEvent::Alive{}}, std::nullopt, line.size()});
+        sink_(Output::of(HubEvent{HubEvent::Alive{}}, std::nullopt, 0));
         return;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         auto field = line.substr(0, colon);
@@ -47,7 +47,7 @@ void EventParser::line(std::string_view line) {
         }
     }
     if (readyId_) {
-        sink_({std::nullopt, std::move(readyId_), line.size()});
+        sink_(Output::of(std::nullopt, std::move(readyId_), 0));
         readyId_.reset();
     }
 }
@@ -69,7 +69,7 @@ void EventParser::data(std::string_view value) {
     if (leftOut > 0) log_.error("Left out %{public}ld %{public}s this build can't read", leftOut, "bot(s)");
     // The id goes with its event, so it is kept only once the event has been taken.
     if (read.value()) {
-        sink_({std::move(*read.value()), std::move(readyId_), value.size()});
+        sink_(Output::of(std::move(*read.value()), std::move(readyId_), value.size()));
         readyId_.reset();
     }
 }

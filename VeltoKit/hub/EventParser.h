@@ -15,11 +15,17 @@ namespace velto::kit {
 class EventParser {
 public:
     // An event, or an id alone (a record whose data gave no event); `id` is the record's id, to be
-    // stored in the stream cursor when this is taken. `weight` is the length of the line behind it.
+    // stored in the stream cursor when this is taken. `weight` is what it holds while it waits: its own
+    // size, as large for a keep-alive as for a whole message, and the bytes behind its event and id.
     struct Output {
         std::optional<HubEvent> event;
         std::optional<std::string> id;
-        std::size_t weight = 0;
+        std::size_t weight = sizeof(Output);
+
+        static Output of(std::optional<HubEvent> event, std::optional<std::string> id, std::size_t bytes) {
+            const std::size_t idBytes = id ? id->size() : 0;
+            return Output{std::move(event), std::move(id), sizeof(Output) + bytes + idBytes};
+        }
     };
     using Sink = std::function<void(Output)>;
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 
+#include "Platform/dispatch/LoopReturn.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/EventParser.h"
 #include "VeltoKit/hub/HubClient.h"
@@ -21,11 +22,13 @@ using platform::TransportError;
 
 struct HubEventStream::State : std::enable_shared_from_this<State> {
     State(asio::any_io_executor ex, std::shared_ptr<StreamCursor> cursor)
-        : executor(ex), wake(ex), cursor(std::move(cursor)) {}
+        : executor(ex), life(platform::LoopLife::of(ex)), cursor(std::move(cursor)) {}
 
     asio::any_io_executor executor;
-    asio::steady_timer wake;             // touched on the executor only
+    // Nothing is posted to the loop once it is going: the reading can outlive it.
+    std::shared_ptr<platform::LoopLife> life;
     asio::cancellation_signal stopping;  // emitted on the executor only
+    HttpSession::Stopper exchange;       // ends the exchange from any thread
     std::atomic<bool> readingDone{false};
     // Ids are kept as the consumer takes their records: a record still waiting when the stream is
     // dropped comes again on the next stream.
@@ -34,8 +37,9 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
     std::mutex lock;
     std::condition_variable room;
     std::deque<EventParser::Output> waiting;
-    std::size_t waitingBytes = 0;
-    bool consumerWaits = false;
+    std::size_t waitingWeight = 0;
+    // The consumer waiting for an event or the end, resumed on its loop (or dropped with it).
+    std::shared_ptr<platform::LoopReturn<>> consumer;
     bool closed = false;
     bool ended = false;
     std::optional<StreamFailure> failure;
@@ -46,18 +50,17 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
     }
 
     void wakeConsumer(std::unique_lock<std::mutex>& held) {
-        bool post = consumerWaits;
-        consumerWaits = false;
+        auto waiter = std::move(consumer);
         held.unlock();
-        if (post) asio::post(executor, [self = shared_from_this()] { self->wake.cancel(); });
+        if (waiter) (*waiter)();
     }
 
     // From the reading thread: waits while the consumer is behind; false once nobody reads any more.
     bool push(EventParser::Output out) {
         std::unique_lock g(lock);
-        room.wait(g, [&] { return closed || waiting.empty() || waitingBytes + out.weight <= maxWaiting; });
+        room.wait(g, [&] { return closed || waiting.empty() || waitingWeight + out.weight <= maxWaiting; });
         if (closed) return false;
-        waitingBytes += out.weight;
+        waitingWeight += out.weight;
         waiting.push_back(std::move(out));
         wakeConsumer(g);
         return true;
@@ -72,6 +75,7 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
         wakeConsumer(g);
     }
 
+    // Ends the exchange at once, without waiting for the loop to run again.
     void close() {
         {
             std::lock_guard g(lock);
@@ -79,9 +83,9 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
             closed = true;
         }
         room.notify_all();
-        asio::post(executor, [self = shared_from_this()] {
+        exchange.stop();
+        life->post(executor, [self = shared_from_this()] {
             self->stopping.emit(asio::cancellation_type::terminal);
-            self->wake.cancel();
         });
     }
 };
@@ -163,11 +167,12 @@ asio::awaitable<void> readEvents(HubClient client, HttpRequest request, std::sha
                 reading->failure = *refused;
                 return false;
             }
-            return reading->state->push({HubEvent{HubEvent::Alive{}}, std::nullopt, 0});
+            return reading->state->push(EventParser::Output::of(HubEvent{HubEvent::Alive{}}, std::nullopt, 0));
         };
         HttpSession::DataHandler onData = [reading](std::string_view bytes) { return reading->feed(bytes); };
         if (state->isClosed()) throw asio::system_error(asio::error::operation_aborted);
-        auto result = co_await client.streamSession().stream(std::move(request), std::move(onHead), std::move(onData));
+        auto result = co_await client.streamSession().stream(std::move(request), std::move(onHead), std::move(onData),
+                                                             state->exchange);
         if (reading->failure)
             failure = reading->failure;
         else if (!result)
@@ -213,7 +218,7 @@ asio::awaitable<Result<std::optional<HubEvent>, StreamFailure>> HubEventStream::
             if (!state->waiting.empty()) {
                 auto out = std::move(state->waiting.front());
                 state->waiting.pop_front();
-                state->waitingBytes -= out.weight;
+                state->waitingWeight -= out.weight;
                 g.unlock();
                 state->room.notify_all();
                 if (out.id) state->cursor->store(std::move(*out.id));
@@ -224,17 +229,24 @@ asio::awaitable<Result<std::optional<HubEvent>, StreamFailure>> HubEventStream::
                 if (state->failure) co_return R(*state->failure);
                 co_return R(std::optional<HubEvent>{});
             }
-            state->consumerWaits = true;
         }
-        state->wake.expires_at(asio::steady_timer::time_point::max());
-        std::error_code ec;
-        co_await state->wake.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+            [&state](auto handler) {
+                auto slot = asio::get_associated_cancellation_slot(handler);
+                auto waiter = std::make_shared<platform::LoopReturn<>>(state->executor, std::move(handler));
+                std::unique_lock g(state->lock);
+                state->consumer = waiter;
+                if (!state->waiting.empty() || state->ended) return state->wakeConsumer(g);
+                g.unlock();
+                if (slot.is_connected())
+                    slot.assign([state](asio::cancellation_type) {
+                        std::unique_lock g(state->lock);
+                        state->wakeConsumer(g);
+                    });
+            },
+            asio::use_awaitable);
         auto cs = co_await asio::this_coro::cancellation_state;
-        if (cs.cancelled() != asio::cancellation_type::none) {
-            std::lock_guard g(state->lock);
-            state->consumerWaits = false;
-            throw asio::system_error(asio::error::operation_aborted);
-        }
+        if (cs.cancelled() != asio::cancellation_type::none) throw asio::system_error(asio::error::operation_aborted);
     }
 }
 

@@ -27,7 +27,8 @@ class HubEventStream {
 public:
     // A stream line longer than this ends the stream instead of growing without end.
     static constexpr std::size_t maxLine = 16u << 20;
-    // Bytes of events waiting for a slow consumer; past this the reading waits for it.
+    // What the events waiting for a slow consumer hold (each entry's own size included); past this the
+    // reading waits for it.
     static constexpr std::size_t maxWaiting = 32u << 20;
     static constexpr std::string_view lineTooLongWords =
         "Velto sent a live update too big to read, so live updates stopped.";
@@ -38,7 +39,8 @@ public:
     // Starts reading at once on `executor` (the loop that reads the events too).
     static HubEventStream open(const HubClient& client, platform::HttpRequest request, asio::any_io_executor executor);
 
-    // Dropping the stream ends the reading; drop it before its loop goes away.
+    // Dropping the stream ends the reading at once, also when its loop never runs again; what the reading
+    // would still hand over is dropped once that loop has gone.
     HubEventStream(HubEventStream&& other) noexcept = default;
     HubEventStream& operator=(HubEventStream&& other) noexcept = default;
     HubEventStream(const HubEventStream&) = delete;

@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,15 @@ winsize windowSize(TerminalSize size) {
     w.ws_row = clamp16(size.rows);
     w.ws_col = clamp16(size.columns);
     return w;
+}
+
+// Closes every descriptor from 3 up; async-signal-safe, for a forked child.
+void closeAllButTheStandardOnes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    ::closefrom(3);
+#else
+    (void)::syscall(SYS_close_range, 3U, ~0U, 0);
+#endif
 }
 
 // What waitpid gives, as the code that `ended` reports.
@@ -74,12 +84,13 @@ struct Pseudoterminal::Core {
     platform::Clock& clock;
     std::shared_ptr<const Output> output;
     std::shared_ptr<const Ended> ended;
+    // Set when the terminal goes: nothing more is reported, also what is already queued on the loop.
+    std::shared_ptr<std::atomic<bool>> cutOff = std::make_shared<std::atomic<bool>>(false);
 
     SerialQueue io;      // "Pseudoterminal.io"
     SerialQueue writes;  // "Pseudoterminal.writes"
     std::optional<asio::posix::stream_descriptor> reader;  // on io; owns the master descriptor
     bool exited = false;                                      // io only
-    std::atomic<bool> released{false};
     std::thread ioThread;
     std::thread writesThread;
     std::thread watcher;
@@ -116,7 +127,9 @@ struct Pseudoterminal::Core {
 
     void deliverOutput(std::vector<std::uint8_t> bytes) {
         if (bytes.empty()) return;
-        queue.post([out = output, bytes = std::move(bytes)]() mutable { (*out)(std::move(bytes)); });
+        queue.post([out = output, cut = cutOff, bytes = std::move(bytes)]() mutable {
+            if (!*cut) (*out)(std::move(bytes));
+        });
     }
 
     void armReader() {
@@ -162,8 +175,10 @@ struct Pseudoterminal::Core {
         deliverOutput(std::move(rest));
         cancelReader();
         // A status lost to someone else's wait is never reported.
-        if (*status == -1 || released) return;
-        queue.post([end = ended, code = endedCode(*status)] { (*end)(code); });
+        if (*status == -1 || *cutOff) return;
+        queue.post([end = ended, cut = cutOff, code = endedCode(*status)] {
+            if (!*cut) (*end)(code);
+        });
     }
 
     void writeAll(const std::vector<std::uint8_t>& bytes) {
@@ -243,6 +258,8 @@ platform::Result<std::unique_ptr<Pseudoterminal>, PseudoterminalError> Pseudoter
             if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &defaultAction, nullptr);
         }
         ::sigprocmask(SIG_SETMASK, &emptySet, nullptr);
+        // Only the terminal reaches the program, whatever else this process has open.
+        closeAllButTheStandardOnes();
         if (workingFolder) (void)::chdir(workingFolder->c_str());
         ::execve(path.c_str(), argv.data(), envp.data());
         ::_exit(127);
@@ -286,12 +303,13 @@ platform::Result<std::unique_ptr<Pseudoterminal>, PseudoterminalError> Pseudoter
 
 Pseudoterminal::~Pseudoterminal() {
     Core& c = *core_;
-    c.stop();
-    c.released = true;
+    // Cut off first: the child's end, which the stop below may bring at once, is not reported.
+    *c.cutOff = true;
     {
         std::lock_guard guard(c.mailbox->lock);
         c.mailbox->deliver = nullptr;
     }
+    c.stop();
     {
         std::lock_guard guard(c.lock);
         c.master = -1;

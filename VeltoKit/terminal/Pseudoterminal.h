@@ -40,7 +40,8 @@ public:
         const platform::Environment& environment, const std::optional<std::string>& folder, TerminalSize size,
         platform::MainLoop& queue, platform::Clock& clock, Output output, Ended ended);
 
-    // Stops the child as stop() does; `ended` is not called any more, and the child is still reaped.
+    // Stops the child as stop() does; neither `output` nor `ended` is called any more, also for what was
+    // already queued on the loop, and the child is still reaped. On the loop's thread.
     ~Pseudoterminal();
     Pseudoterminal(const Pseudoterminal&) = delete;
     Pseudoterminal& operator=(const Pseudoterminal&) = delete;

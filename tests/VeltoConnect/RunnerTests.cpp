@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -146,7 +149,9 @@ TEST(Runner, OnlyTheStandardDescriptorsReachTheChild) {
     const auto file = dir.write("open.txt", "x");
     int leaked = ::open(file.c_str(), O_RDONLY);  // deliberately without close-on-exec
     ASSERT_GE(leaked, 3);
-    auto r = sh("ls /proc/$$/fd | sort -n | tr '\\n' ' '").result;
+    // Builtins only: a pipeline would show the shell's own pipes while it starts the next command.
+    auto r = sh("for fd in 0 1 2 " + std::to_string(leaked) + "; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done")
+                 .result;
     ::close(leaked);
     EXPECT_EQ(r.output, "0 1 2 ");
 }
@@ -288,6 +293,68 @@ asio::awaitable<void> runOnLoop(platform::MainLoop& loop, std::optional<RunResul
     args.push_back("echo from task");
     got = co_await run("/bin/sh", std::move(args), usualPath, false, Duration(20));
     onLoop = loop.isCurrentThread();
+}
+
+bool reaped(pid_t pid) { return ::kill(pid, 0) < 0 && errno == ESRCH; }
+
+bool reapedWithin(pid_t pid, Duration limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!reaped(pid) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    return reaped(pid);
+}
+
+asio::awaitable<void> readALine(std::shared_ptr<RunControl> control, std::optional<RunResult>& got) {
+    std::vector<std::string> args;
+    args.push_back("-c");
+    args.push_back("read line");
+    got = co_await run("/bin/sh", std::move(args), usualPath, false, Duration(20), std::move(control));
+}
+
+// Quitting while a program runs: its loop goes first, and the answer that comes later is dropped.
+TEST(Runner, AnAnswerForALoopThatHasGoneIsDropped) {
+    auto control = std::make_shared<RunControl>();
+    std::optional<RunResult> got;
+    {
+        auto loop = std::make_unique<platform::MainLoop>();
+        platform::spawn(*loop, readALine(control, got)).detach();
+        loop->runUntilIdle();
+        ASSERT_GT(control->pid(), 0);
+    }
+    const pid_t pid = control->pid();
+    EXPECT_TRUE(control->send("\n"));
+    // The answer is given before the program is reaped.
+    EXPECT_TRUE(reapedWithin(pid, 10s));
+    EXPECT_FALSE(got);
+}
+
+// When waiting itself fails the run ends at once: the program's group is killed, the program reaped, and
+// the answer says its end is unknown.
+TEST(Runner, AWaitThatFailsEndsTheRunAndReapsTheProgram) {
+    // The sanitizers' own checks need a descriptor when they first meet a type; meet them all now.
+    ASSERT_EQ(sh("echo warm").result.output, "warm\n");
+    auto control = std::make_shared<RunControl>();
+    std::promise<RunResult> answered;
+    auto future = answered.get_future();
+    std::atomic<bool> printed{false};
+    startRun("/bin/sh", {"-c", "while :; do echo x; sleep 0.01; done"}, usualPath, false, 20s, control,
+             [&](std::string_view) { printed = true; }, [&](RunResult r) { answered.set_value(std::move(r)); });
+    const pid_t pid = control->pid();
+    ASSERT_GT(pid, 0);
+    while (!printed) std::this_thread::sleep_for(1ms);
+    // poll() refuses more descriptors than the process may have open; the next output wakes the runner.
+    rlimit usual{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
+    rlimit low = usual;
+    low.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool answeredInTime = future.wait_for(5s) == std::future_status::ready;
+    ::setrlimit(RLIMIT_NOFILE, &usual);
+    ASSERT_TRUE(answeredInTime);
+    auto r = future.get();
+    EXPECT_EQ(r.status, RunResult::unknownStatus);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.output.substr(0, 2), "x\n");
+    EXPECT_TRUE(reapedWithin(pid, 5s)) << "left running or a zombie";
 }
 
 TEST(Runner, ATaskAwaitsTheAnswerOnTheMainLoop) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -113,18 +115,76 @@ TEST_F(FileDefaultsTest, ChangesAreKeptAcrossInstancesInAPrivateFile) {
     EXPECT_EQ(FileDefaults("widgets", folder).getInt("n"), 7);
 }
 
-TEST_F(FileDefaultsTest, CorruptFileReadsEmptyAndStaysUntilTheNextChange) {
-    for (const std::string bad : {"{not json", "[1, 2]", "\"text\""}) {
-        temp.write("config/velto/defaults/widgets.json", bad);
+// A file that exists but doesn't give an object reads as empty and stays as it is; before the first change
+// writes a fresh one it is kept aside, so the values in it can still be recovered by hand.
+TEST_F(FileDefaultsTest, AFileThatDoesntReadIsKeptAsideBeforeTheNextChange) {
+    const std::string notAnObject = "The defaults of widgets aren't a JSON object, so they start empty";
+    const std::string unreadable = "The defaults of widgets couldn't be read, so they start empty";
+    struct Case {
+        std::string name;
+        std::function<void()> make;
+        std::string readLine;
+    };
+    const std::vector<Case> cases{
+        {"not JSON", [&] { temp.write("config/velto/defaults/widgets.json", "{not json"); }, notAnObject},
+        {"a list", [&] { temp.write("config/velto/defaults/widgets.json", "[1, 2]"); }, notAnObject},
+        {"a text", [&] { temp.write("config/velto/defaults/widgets.json", "\"text\""); }, notAnObject},
+        {"too large to read",
+         [&] {
+             temp.write("config/velto/defaults/widgets.json", "{}");
+             fs::resize_file(file, (64u << 20) + 1);
+         },
+         unreadable},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        c.make();
+        const auto size = fs::file_size(file);
+        const std::string bytes = size < 4096 ? velto::test::readWholeFile(file) : "";
         LogCapture capture;
-        FileDefaults d("widgets", folder);
-        EXPECT_TRUE(d.keys().empty()) << bad;
-        EXPECT_EQ(capture.messages(),
-                  (std::vector<std::string>{"The defaults of widgets aren't a JSON object, so they start empty"}));
-        EXPECT_EQ(velto::test::readWholeFile(file), bad);
-        ASSERT_TRUE(d.set("a", 1));
-        EXPECT_EQ(json::parse(velto::test::readWholeFile(file)), (json{{"a", 1}}));
+        {
+            FileDefaults d("widgets", folder);
+            EXPECT_TRUE(d.keys().empty()) << c.name;
+            EXPECT_EQ(capture.messages(), (std::vector<std::string>{c.readLine})) << c.name;
+            EXPECT_EQ(fs::file_size(file), size) << c.name;
+            EXPECT_FALSE(fs::exists(folder / "widgets.json.bad")) << c.name;
+            ASSERT_TRUE(d.set("a", 1)) << c.name;
+            ASSERT_TRUE(d.set("b", 2)) << c.name;
+        }
+        EXPECT_EQ(json::parse(velto::test::readWholeFile(file)), (json{{"a", 1}, {"b", 2}})) << c.name;
+        ASSERT_EQ(fs::file_size(folder / "widgets.json.bad"), size) << c.name;
+        if (!bytes.empty()) {
+            EXPECT_EQ(velto::test::readWholeFile(folder / "widgets.json.bad"), bytes) << c.name;
+        }
+        const std::string keptLine = "The defaults of widgets that didn't read were kept as widgets.json.bad";
+        EXPECT_EQ(capture.messages(), (std::vector<std::string>{c.readLine, keptLine})) << c.name;
     }
+
+    // A copy kept earlier stays too.
+    temp.write("config/velto/defaults/widgets.json", "[3]");
+    {
+        FileDefaults d("widgets", folder);
+        ASSERT_TRUE(d.set("c", 3));
+    }
+    EXPECT_EQ(velto::test::readWholeFile(folder / "widgets.json.bad-2"), "[3]");
+    EXPECT_EQ(fs::file_size(folder / "widgets.json.bad"), (64u << 20) + 1);
+}
+
+// Where the file can't be kept aside, it isn't written over either.
+TEST_F(FileDefaultsTest, AFileThatCantBeKeptAsideIsNotWrittenOver) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "a folder without write permission binds no superuser";
+    }
+    temp.write("config/velto/defaults/widgets.json", "{not json");
+    FileDefaults d("widgets", folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    LogCapture capture;
+    EXPECT_FALSE(d.set("a", 1));
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(capture.messages(), (std::vector<std::string>{
+                                      "Couldn't keep the defaults of widgets that didn't read aside, so they weren't replaced"}));
+    EXPECT_EQ(d.getInt("a"), 1);
+    EXPECT_EQ(velto::test::readWholeFile(file), "{not json");
 }
 
 TEST_F(FileDefaultsTest, FailedWriteKeepsTheValueForThisRunAndReportsIt) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <thread>
+
 #include "tests/support/RunOnLoop.h"
 
 #include "Platform/defaults/MemoryDefaults.h"
@@ -328,4 +332,91 @@ TEST(HubEventStream, AnEndlessLineEndsTheStreamWithoutGrowing) {
     EXPECT_LT(feed->endlessBytes(), HubEventStream::maxLine + (8u << 20));
     rig.finish(stream);
     for (auto& line : logs.messages()) EXPECT_EQ(line.find(key), std::string::npos);
+}
+
+// Quitting mid-stream: the stream is dropped, its loop goes and never runs again. The exchange ends at once
+// (nothing waits out the idle limit) and nothing is handed to the loop that has gone.
+TEST(HubEventStream, DroppedBeforeItsLoopGoesEndsWithoutTheLoop) {
+    for (bool consumerWaits : {false, true}) {
+        FakeHub home;
+        auto feed = home.stream();
+        HttpSession::Options o;
+        o.threads = 2;
+        o.connectTo = {home.mapping("192.168.1.20:7480")};
+        auto session = std::make_shared<HttpSession>(o);
+        MainLoop clockLoop;
+        ManualClock clock{clockLoop, Date{1'000'000}};
+        HubSignals signals;
+        {
+            auto loop = std::make_unique<MainLoop>();
+            HubClient client(*Url::parse(homeAddr), key, session, false, nullptr, clock, signals);
+            auto stream = client.events(loop->executor());
+            EXPECT_EQ(nameOf(velto::test::runOnLoop(*loop, stream.next())), "alive");
+            if (consumerWaits) {
+                auto waiting = [](HubEventStream& s) -> asio::awaitable<void> { (void)co_await s.next(); };
+                spawn(*loop, waiting(stream)).detach();
+                loop->runUntilIdle();
+            }
+            stream = HubEventStream();
+        }
+        // Events still come from the hub after the loop has gone.
+        feed->send("event: tasks\ndata: x\n\n: ping\n");
+        auto started = std::chrono::steady_clock::now();
+        session.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace {
+
+// Bytes the program holds on its heap now.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+}  // namespace
+
+// Records that carry little (comments, ids alone) still cost a whole waiting entry each, so a hub sending
+// many of them to a reader that doesn't read can't grow memory past the bound.
+TEST(HubEventStream, SmallRecordsWaitingForAReaderStayWithinTheBound) {
+    struct Case {
+        const char* name;
+        std::string record;
+    };
+    const std::vector<Case> cases{{"comment", ":\n"}, {"id alone", "id: 1\n\n"}};
+    for (const auto& c : cases) {
+        Rig rig;
+        auto feed = rig.home.stream();
+        auto client = rig.client();
+        auto stream = client.events(rig.loop.executor());
+        EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+        const std::size_t before = heapInUse();
+        std::string many;
+        for (int i = 0; i < 100'000; ++i) many += c.record;
+        for (int i = 0; i < 3; ++i) feed->send(many);
+        // Wait until the heap stands still: the reading has stopped at the bound, or read it all.
+        std::size_t last = heapInUse();
+        auto stillSince = std::chrono::steady_clock::now();
+        auto giveUp = stillSince + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() - stillSince < std::chrono::milliseconds(300) &&
+               std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (auto now = heapInUse(); now != last) {
+                last = now;
+                stillSince = std::chrono::steady_clock::now();
+            }
+        }
+        const std::size_t grown = last > before ? last - before : 0;
+        EXPECT_LT(grown, HubEventStream::maxWaiting + (16u << 20)) << c.name << ": grew by " << grown;
+        EXPECT_FALSE(stream.done()) << c.name;
+        rig.finish(stream);
+    }
 }

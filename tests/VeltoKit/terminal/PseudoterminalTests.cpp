@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velto::kit {
@@ -209,6 +211,36 @@ TEST(Pseudoterminal, releaseWhileRunningStopsAndReapsWithoutEnded) {
         t.loop.runUntil([] { return false; }, 100ms);
         EXPECT_TRUE(t.ends.empty());
     }
+}
+
+// Output and the end already queued for the loop when the terminal goes are not reported: owners hand it
+// callbacks that capture themselves.
+TEST(Pseudoterminal, nothingIsReportedOnceItIsGone) {
+    Terminal t;
+    t.run("echo hello; exit 3");
+    const pid_t pid = t.pty->pid();
+    // Without running the loop, so that what the terminal reports waits in its queue.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!processGone(pid) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(processGone(pid));
+    std::this_thread::sleep_for(5ms);
+    t.pty.reset();
+    t.loop.runUntilIdle();
+    EXPECT_EQ(t.output, "");
+    EXPECT_TRUE(t.ends.empty());
+}
+
+TEST(Pseudoterminal, onlyTheTerminalReachesTheChild) {
+    int leaked[2];
+    ASSERT_EQ(::pipe(leaked), 0);  // deliberately without close-on-exec
+    Terminal t;
+    // Builtins only: a pipeline would show the shell's own pipes while it starts the next command.
+    t.run("for fd in 0 1 2 " + std::to_string(leaked[0]) + " " + std::to_string(leaked[1]) +
+          "; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done");
+    ASSERT_TRUE(t.waitForEnd());
+    ::close(leaked[0]);
+    ::close(leaked[1]);
+    EXPECT_EQ(t.output, "0 1 2 ");
 }
 
 TEST(Pseudoterminal, workingFolderAndEnvironment) {
