@@ -96,7 +96,7 @@ public:
         co_return std::optional<HubHello>{};
     }
     HubEventStream events(asio::any_io_executor) override { return {}; }
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input) override {
+    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input) override {
         asked = name + " " + input.dump();
         co_return reply;
     }
