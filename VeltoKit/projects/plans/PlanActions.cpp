@@ -74,7 +74,7 @@ PlanCall<PlanItem> addPlanItem(HubAPI& api, std::string project, std::optional<s
     co_return co_await api.actionAs<PlanItem>("plan.add", std::move(input));
 }
 
-PlanCall<PlanItem> updatePlanItem(HubAPI& api, std::string itemId, const PlanChange& change, std::string clientId) {
+PlanCall<PlanItem> updatePlanItem(HubAPI& api, std::string itemId, PlanChange change, std::string clientId) {
     Ordered input = Ordered::object();
     change.write(input);
     input["itemId"] = std::move(itemId);
@@ -108,7 +108,7 @@ PlanCall<Done> linkPlan(HubAPI& api, std::string chatID, std::vector<std::string
     co_return co_await done(api, "plan.link", std::move(input));
 }
 
-PlanCall<Done> setParts(HubAPI& api, std::string project, const std::vector<ProjectPart>& parts, std::string clientId) {
+PlanCall<Done> setParts(HubAPI& api, std::string project, std::vector<ProjectPart> parts, std::string clientId) {
     Ordered input = Ordered::object();
     input["project"] = std::move(project);
     Ordered list = Ordered::array();

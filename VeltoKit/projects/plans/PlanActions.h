@@ -2,6 +2,7 @@
 // The hub actions that read and change a project's plan. Each sends one named action through
 // `HubAPI::action` (20 s), so it works with any implementation; hub failures pass through unchanged.
 // The actions that change something carry the caller's clientId, which a repeat of the same change reuses.
+// Inputs are taken by value: a call runs after its caller's temporaries are gone; `api` must outlive it.
 
 #include <cstdint>
 #include <optional>
@@ -33,7 +34,7 @@ PlanCall<PlanItem> addPlanItem(HubAPI& api, std::string project, std::optional<s
                                std::string title, std::optional<std::string> note, std::optional<std::string> owner,
                                std::optional<std::string> chatID, std::string clientId);
 // "plan.update": the change's keys, then itemId and clientId, in one flat object; the item as it now stands.
-PlanCall<PlanItem> updatePlanItem(HubAPI& api, std::string itemId, const PlanChange& change, std::string clientId);
+PlanCall<PlanItem> updatePlanItem(HubAPI& api, std::string itemId, PlanChange change, std::string clientId);
 // "plan.archive" {project, itemIds, clientId}: how many items were archived.
 PlanCall<std::int64_t> archivePlanItems(HubAPI& api, std::string project, std::vector<std::string> itemIds,
                                         std::string clientId);
@@ -43,7 +44,7 @@ PlanCall<PlanItem> unarchivePlanItem(HubAPI& api, std::string itemId, std::strin
 PlanCall<platform::Done> linkPlan(HubAPI& api, std::string chatID, std::vector<std::string> itemIDs,
                                   std::string clientId);
 // "project.parts" {project, parts: [{id, name}], clientId}.
-PlanCall<platform::Done> setParts(HubAPI& api, std::string project, const std::vector<ProjectPart>& parts,
+PlanCall<platform::Done> setParts(HubAPI& api, std::string project, std::vector<ProjectPart> parts,
                                   std::string clientId);
 
 }  // namespace velto::kit
