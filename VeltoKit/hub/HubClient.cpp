@@ -4,7 +4,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 
 namespace velto::kit {
 

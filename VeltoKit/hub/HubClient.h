@@ -21,7 +21,7 @@
 #include "VeltoKit/hub/ETags.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubRoutes.h"
-#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/StreamCursor.h"
 
 namespace velto::kit {

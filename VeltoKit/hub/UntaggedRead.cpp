@@ -1,7 +1,7 @@
 #include "VeltoKit/hub/UntaggedRead.h"
 
 #include "VeltoKit/hub/HubClient.h"
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 
 namespace velto::kit {
 

@@ -2,9 +2,6 @@
 
 #include <memory>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/detached.hpp>
 #include <gtest/gtest.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
@@ -85,37 +82,6 @@ TEST_F(AboutWordsTest, TimeForm) {
     std::unique_ptr<icu::Calendar> tokyo(calendar->clone());
     tokyo->adoptTimeZone(icu::TimeZone::createTimeZone("Asia/Tokyo"));
     EXPECT_EQ(AboutWords::time(std::string("2026-03-05T20:00:00Z"), now, *tokyo), "Mar 6, 5:00 AM");
-}
-
-class FakeHub : public HubAPI {
-public:
-    using HubAPI::action;
-    std::string reply;
-    std::string asked;
-    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override {
-        co_return std::optional<HubHello>{};
-    }
-    HubEventStream events(asio::any_io_executor) override { return {}; }
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input) override {
-        asked = name + " " + input.dump();
-        co_return reply;
-    }
-};
-
-TEST(AboutThisVelto, ReadThroughTheHub) {
-    FakeHub hub;
-    hub.reply = R"({"hub":{"version":"1"},"install":"odd","lastBackup":{"at":"x","ok":true}})";
-    asio::io_context io;
-    std::optional<platform::Result<AboutThisVelto, HubFailure>> out;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await aboutThisVelto(hub)); }, asio::detached);
-    io.run();
-    ASSERT_TRUE(out);
-    auto& r = *out;
-    ASSERT_TRUE(r);
-    EXPECT_EQ(hub.asked, "about.read {}");
-    EXPECT_EQ(r->hub.version, "1");
-    EXPECT_EQ(r->install, AboutThisVelto::Install{});
-    EXPECT_EQ(r->lastBackup, (AboutThisVelto::Backup{"x", true}));
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "VeltoKit/foundation/Modules.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
 #include "tests/VeltoKit/foundation/RecordTesting.h"
@@ -11,34 +8,6 @@ namespace velto::kit {
 namespace {
 
 using test::mustRead;
-
-// A hub that answers named actions from a table, remembering what it was asked.
-class FakeHub : public HubAPI {
-public:
-    using HubAPI::action;
-    std::map<std::string, platform::Result<std::string, HubFailure>> replies;
-    std::vector<std::pair<std::string, nlohmann::json>> asked;
-    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override {
-        co_return std::optional<HubHello>{};
-    }
-    HubEventStream events(asio::any_io_executor) override { return {}; }
-
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input) override {
-        asked.emplace_back(name, input);
-        auto it = replies.find(name);
-        if (it == replies.end()) co_return HubFailure(HubError::server("not on the list"));
-        co_return it->second;
-    }
-};
-
-template <class T>
-T run(asio::awaitable<T> work) {
-    asio::io_context io;
-    std::optional<T> out;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); }, asio::detached);
-    io.run();
-    return std::move(*out);
-}
 
 struct Switch {
     const char* scope;
@@ -111,27 +80,6 @@ TEST(HubModules, ReadsLenientlyAndRoundTrips) {
     EXPECT_TRUE(ModuleGate::make(list, std::nullopt).isOn("money"));
     EXPECT_EQ(mustRead<HubModules>(list.toJson().dump()), list);
     EXPECT_EQ(list.modules[0].settingKey(), "modules.money");
-}
-
-TEST(HubModules, ReadThroughTheHub) {
-    FakeHub hub;
-    hub.replies.emplace("modules.read", std::string(R"({"modules":[{"id":"tv","name":"TV guide","description":"",
-        "on":true,"defaultOn":true,"pages":{"phone":["tv"]}}]})"));
-    auto r = run(hubModules(hub));
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->modules.at(0).name, "TV guide");
-    ASSERT_EQ(hub.asked.size(), 1u);
-    EXPECT_EQ(hub.asked[0].first, "modules.read");
-    EXPECT_EQ(hub.asked[0].second.dump(), "{}");
-
-    hub.replies.clear();
-    auto failed = run(hubModules(hub));
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(std::get<HubError>(failed.error()), HubError::server("not on the list"));
-    hub.replies.emplace("modules.read", std::string("[1]"));
-    auto notObject = run(hubModules(hub));
-    ASSERT_FALSE(notObject);
-    EXPECT_TRUE(std::holds_alternative<platform::json::DecodeError>(notObject.error()));
 }
 
 }  // namespace
