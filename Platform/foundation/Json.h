@@ -55,6 +55,15 @@ struct PathStep {
 
 class Obj;
 class Arr;
+class Val;
+
+// The rows of a list whose rows may come in a newer shape: the value must be a list (else the read
+// fails); rows that fail are dropped, the rest keep their order. `dropped`, when given, counts the rows
+// left out. `reader` takes a row's `const Val&` or, for rows that are objects, its `const Obj&`.
+template <class T, class F>
+std::vector<T> readableRows(const Val& list, F&& reader, size_t* dropped = nullptr);
+template <class T>
+std::vector<T> readableRows(const Val& list, size_t* dropped = nullptr);
 
 namespace detail {
 // Stands for the value `f()` makes: emplacing it builds that value in its slot of a container rather
@@ -189,19 +198,9 @@ public:
     }
     template <class T, class F>
     std::vector<T> lenientListWith(std::string_view key, F&& reader, size_t* dropped = nullptr) const {
-        std::vector<T> out;
         auto v = find(key);
-        if (!v || !v->isArray()) return out;
-        Arr a = v->array();
-        out.reserve(a.size());
-        a.forEach([&](const Val& row) {
-            try {
-                out.emplace_back(detail::Deferred{[&] { return callReader<T>(row, reader); }});
-            } catch (const DecodeFailure&) {
-                if (dropped) ++*dropped;
-            }
-        });
-        return out;
+        if (!v || !v->isArray()) return {};
+        return readableRows<T>(*v, std::forward<F>(reader), dropped);
     }
 
     // A time that may be missing or bad: none then. Reads the general forms only.
@@ -231,6 +230,26 @@ private:
     simdjson::dom::object o_;
     PathStep step_;
 };
+
+template <class T, class F>
+std::vector<T> readableRows(const Val& list, F&& reader, size_t* dropped) {
+    Arr a = list.array();
+    std::vector<T> out;
+    out.reserve(a.size());
+    a.forEach([&](const Val& row) {
+        try {
+            out.emplace_back(detail::Deferred{[&]() -> T {
+                if constexpr (std::is_invocable_v<F&, const Obj&>)
+                    return reader(row.object());
+                else
+                    return reader(row);
+            }});
+        } catch (const DecodeFailure&) {
+            if (dropped) ++*dropped;
+        }
+    });
+    return out;
+}
 
 // Records: a static `read(const Obj&)` or `read(const Val&)`.
 template <class T>
@@ -309,6 +328,11 @@ template <>
 struct Decode<nlohmann::ordered_json> {
     static nlohmann::ordered_json read(const Val& v);
 };
+
+template <class T>
+std::vector<T> readableRows(const Val& list, size_t* dropped) {
+    return readableRows<T>(list, [](const Val& v) { return Decode<T>::read(v); }, dropped);
+}
 
 // The hub's time rule: the fast form, then the general form with a fraction, then without.
 std::optional<Date> parseHubTime(std::string_view text);

@@ -51,11 +51,12 @@ public:
     virtual HubEventStream events(asio::any_io_executor executor) = 0;
 
     // A named action: POST "api/v1/actions/" + name with `input` as the JSON body (an empty object for
-    // actions without input); gives the reply's bytes. Time limit 20 s.
+    // actions without input), its keys in the order they were put in; gives the reply's bytes. Time limit 20 s.
     virtual asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name,
-                                                                              nlohmann::json input) = 0;
+                                                                              nlohmann::ordered_json input) = 0;
     // The same with the caller's time limit; unless overridden, the limit is dropped.
-    virtual asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input,
+    virtual asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name,
+                                                                              nlohmann::ordered_json input,
                                                                               platform::Duration timeout) {
         (void)timeout;
         co_return co_await action(std::move(name), std::move(input));
@@ -66,7 +67,7 @@ public:
 
     // A named action whose reply is read with the hub decoder as T.
     template <class T>
-    asio::awaitable<platform::Result<T, HubFailure>> actionAs(std::string name, nlohmann::json input) {
+    asio::awaitable<platform::Result<T, HubFailure>> actionAs(std::string name, nlohmann::ordered_json input) {
         auto reply = co_await action(std::move(name), std::move(input));
         if (!reply) co_return reply.error();
         auto read = platform::json::decode<T>(reply.value());

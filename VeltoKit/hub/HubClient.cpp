@@ -121,7 +121,7 @@ std::string HubClient::segments(const std::vector<std::string>& pieces) {
 }
 
 HttpRequest HubClient::build(std::string method, std::string_view path, std::vector<std::pair<std::string, std::string>> query,
-                             std::optional<nlohmann::json> body, std::optional<Duration> timeout) const {
+                             std::optional<nlohmann::ordered_json> body, std::optional<Duration> timeout) const {
     HttpRequest r;
     r.url = address_.appendingPath(path).withQuery(query);
     r.timeout = timeout ? *timeout : (method == "GET" || method == "HEAD") ? Duration(10) : Duration(20);
@@ -262,19 +262,19 @@ asio::awaitable<Result<std::string, HubFailure>> HubClient::fetch(HttpRequest re
 
 asio::awaitable<Result<std::string, HubFailure>> HubClient::request(std::string method, std::string path,
                                                                     std::vector<std::pair<std::string, std::string>> query,
-                                                                    std::optional<nlohmann::json> body,
+                                                                    std::optional<nlohmann::ordered_json> body,
                                                                     std::optional<Duration> timeout) {
     auto built = build(std::move(method), path, std::move(query), std::move(body), timeout);
     auto result = co_await fetch(std::move(built));
     co_return result;
 }
 
-asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, nlohmann::json input) {
+asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, nlohmann::ordered_json input) {
     auto result = co_await action(std::move(name), std::move(input), Duration(20));
     co_return result;
 }
 
-asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, nlohmann::json input,
+asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, nlohmann::ordered_json input,
                                                                    Duration timeout) {
     // The name is one segment: a "/" or ".." in it can't reach another route.
     std::string path = "api/v1/actions/" + platform::escapePathSegment(name);

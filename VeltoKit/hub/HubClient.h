@@ -58,7 +58,7 @@ public:
     // A request for `path` (code-written path text; put outside text in with `segments`).
     platform::HttpRequest build(std::string method, std::string_view path,
                                 std::vector<std::pair<std::string, std::string>> query = {},
-                                std::optional<nlohmann::json> body = {},
+                                std::optional<nlohmann::ordered_json> body = {},
                                 std::optional<platform::Duration> timeout = {}) const;
     // Path text of outside pieces, each escaped as one segment.
     static std::string segments(const std::vector<std::string>& pieces);
@@ -66,7 +66,7 @@ public:
     // The request's reply body, read with the status rule.
     asio::awaitable<platform::Result<std::string, HubFailure>> request(std::string method, std::string path,
                                                                       std::vector<std::pair<std::string, std::string>> query,
-                                                                      std::optional<nlohmann::json> body,
+                                                                      std::optional<nlohmann::ordered_json> body,
                                                                       std::optional<platform::Duration> timeout);
     template <class T>
     asio::awaitable<platform::Result<T, HubFailure>> requestAs(std::string method, std::string path) {
@@ -84,8 +84,8 @@ public:
     static bool isSafeToRepeat(const platform::HttpRequest& request);
 
     using HubAPI::action;
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input) override;
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input,
+    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input) override;
+    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input,
                                                                      platform::Duration timeout) override;
 
     asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override;

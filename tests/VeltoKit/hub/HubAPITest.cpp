@@ -44,7 +44,7 @@ struct OldestHub : HubAPI {
         calls.push_back("events");
         return {};
     }
-    asio::awaitable<Result<std::string, HubFailure>> action(std::string name, nlohmann::json input) override {
+    asio::awaitable<Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input) override {
         calls.push_back("action " + name + " " + input.dump());
         co_return std::string("{}");
     }

@@ -23,7 +23,7 @@ public:
     }
     HubEventStream events(asio::any_io_executor) override { return {}; }
 
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input) override {
+    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input) override {
         asked.emplace_back(name, input);
         auto it = replies.find(name);
         if (it == replies.end()) co_return HubFailure(HubError::server("not on the list"));

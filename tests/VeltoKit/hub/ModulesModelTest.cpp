@@ -22,7 +22,7 @@ public:
 
     asio::awaitable<Result<std::optional<HubHello>, HubFailure>> hello() override { co_return std::optional<HubHello>{}; }
     HubEventStream events(asio::any_io_executor) override { return {}; }
-    asio::awaitable<Result<std::string, HubFailure>> action(std::string name, nlohmann::json) override {
+    asio::awaitable<Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json) override {
         if (name == "modules.read") ++asked;
         co_return reply;
     }

@@ -1,0 +1,59 @@
+#pragma once
+// A project's plan as "plan.read" answers it: its parts and items; and a step finished lately, a row of
+// "plan.done".
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/Date.h"
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/projects/plans/PlanItem.h"
+
+namespace velto::kit {
+
+// A named part of a project, which items may belong to.
+struct ProjectPart {
+    std::string id;
+    std::string name;
+
+    static ProjectPart read(const platform::json::Obj& o);
+    // "id", then "name".
+    platform::json::Ordered toJson() const;
+    bool operator==(const ProjectPart&) const = default;
+};
+
+struct ProjectPlan {
+    std::string project;
+    std::vector<ProjectPart> parts;
+    std::vector<PlanItem> items;
+    std::int64_t archivedCount = 0;
+
+    bool isEmpty() const { return parts.empty() && items.empty(); }
+    // "3 finished earlier"; none below 1.
+    std::optional<std::string> earlierText() const;
+    // Replaces the first item with the same id where it stands, else appends it.
+    void put(PlanItem item);
+
+    // Fails only when the reply isn't a JSON object.
+    static ProjectPlan read(const platform::json::Obj& o);
+    bool operator==(const ProjectPlan&) const = default;
+};
+
+struct DoneStep {
+    std::string id;
+    std::string project;
+    std::string projectName;  // the project when the hub gives no name
+    std::optional<std::string> part;
+    std::optional<std::string> partName;  // the part when the hub gives no name
+    std::string title;
+    std::optional<platform::Date> doneAt;
+    std::string updatedBy;
+
+    static DoneStep read(const platform::json::Obj& o);
+    bool operator==(const DoneStep&) const = default;
+};
+
+}  // namespace velto::kit

@@ -1,0 +1,94 @@
+#include "VeltoKit/status/PlanUsage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace velto::kit {
+
+using platform::Date;
+using platform::json::Obj;
+
+UsageWindow UsageWindow::fromRaw(std::string_view text) {
+    if (text == "five_hour") return fiveHour();
+    if (text == "seven_day") return sevenDay();
+    return UsageWindow(Case::unknown, std::string(text));
+}
+
+std::string UsageWindow::rawValue() const {
+    switch (case_) {
+    case Case::fiveHour: return "five_hour";
+    case Case::sevenDay: return "seven_day";
+    case Case::unknown: return text_;
+    }
+    return text_;
+}
+
+UsageLevel usageLevel(double percent) {
+    if (percent >= 90) return UsageLevel::nearlyOut;
+    if (percent >= 70) return UsageLevel::high;
+    return UsageLevel::fine;
+}
+
+double UsageLimit::fraction() const { return std::clamp(usedPercent / 100.0, 0.0, 1.0); }
+
+std::string UsageLimit::percentText() const {
+    double whole = std::round(usedPercent);
+    if (whole > -9.2e18 && whole < 9.2e18) return std::to_string(static_cast<long long>(whole)) + "%";
+    // No whole number holds it; show the number as it is rather than stop.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f%%", whole);
+    return text;
+}
+
+UsageLimit UsageLimit::read(const Obj& o) {
+    UsageLimit l;
+    l.id = o.required<UsageWindow>("id");
+    l.label = o.lenient<std::string>("label", l.id.rawValue());
+    l.usedPercent = o.required<double>("usedPercent");
+    l.resetsAt = o.lenientTime("resetsAt");
+    return l;
+}
+
+const UsageLimit* UsageAccount::limit(const UsageWindow& window) const {
+    auto it = std::find_if(limits.begin(), limits.end(), [&](const UsageLimit& l) { return l.id == window; });
+    return it == limits.end() ? nullptr : &*it;
+}
+
+UsageAccount UsageAccount::read(const Obj& o) {
+    UsageAccount a;
+    a.bot = o.required<BotID>("bot");
+    a.name = o.lenient<std::string>("name");
+    a.machine = o.lenient<std::string>("machine", "");
+    a.limits = o.lenientList<UsageLimit>("limits");
+    a.readAt = o.lenientTime("readAt");
+    a.problem = o.lenient<std::string>("problem");
+    return a;
+}
+
+const UsageAccount* PlanUsage::account(const BotID& bot) const {
+    const UsageAccount* first = nullptr;
+    const UsageAccount* newest = nullptr;
+    auto readAt = [](const UsageAccount& a) { return a.readAt.value_or(Date{-INFINITY}); };
+    for (const auto& a : accounts) {
+        if (!(a.bot == bot)) continue;
+        if (!first) first = &a;
+        if (a.hasNumbers() && (!newest || readAt(a) > readAt(*newest))) newest = &a;
+    }
+    return newest ? newest : first;
+}
+
+std::optional<double> PlanUsage::highestFiveHour(Date t) const {
+    std::optional<double> highest;
+    for (const auto& a : accounts) {
+        if (!a.hasNumbers()) continue;
+        const UsageLimit* five = a.limit(UsageWindow::fiveHour());
+        if (!five || five->hasReset(t)) continue;
+        if (!highest || five->usedPercent > *highest) highest = five->usedPercent;
+    }
+    return highest;
+}
+
+PlanUsage PlanUsage::read(const Obj& o) { return PlanUsage{o.lenientList<UsageAccount>("accounts")}; }
+
+}  // namespace velto::kit
