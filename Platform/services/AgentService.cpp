@@ -70,7 +70,8 @@ asio::awaitable<ServiceStatus> AgentService::status() const {
     if (!name) co_return ServiceStatus::notFound;
     if (entryAt(place_.unitFolder / *name) == Entry::none) co_return ServiceStatus::notRegistered;
     std::vector<std::string> question{"is-enabled", "--", *name};
-    const SystemctlAnswer answer = co_await place_.systemctl(std::move(question), systemctlQuickLimit);
+    auto asking = place_.systemctl(std::move(question), systemctlQuickLimit);
+    const SystemctlAnswer answer = co_await std::move(asking);
     if (noServiceManager(answer)) co_return ServiceStatus::notRegistered;
     std::string_view rest = answer.output;
     while (!rest.empty()) {
@@ -100,10 +101,12 @@ asio::awaitable<Result<Done>> AgentService::registerService() const {
     if (auto written = writeFileAtomically(path, *text, WriteOptions{0644, false}); !written) co_return written.error();
 
     std::vector<std::string> reload{"daemon-reload"};
-    const SystemctlAnswer reloaded = co_await place_.systemctl(std::move(reload), systemctlLimit);
+    auto reloading = place_.systemctl(std::move(reload), systemctlLimit);
+    const SystemctlAnswer reloaded = co_await std::move(reloading);
     if (auto failed = changeFailure(reloaded, "daemon-reload")) co_return *failed;
     std::vector<std::string> enable{"enable", "--now", "--", name};
-    const SystemctlAnswer enabled = co_await place_.systemctl(std::move(enable), systemctlLimit);
+    auto enabling = place_.systemctl(std::move(enable), systemctlLimit);
+    const SystemctlAnswer enabled = co_await std::move(enabling);
     if (auto failed = changeFailure(enabled, "enable --now")) co_return *failed;
     co_return Done{};
 }
@@ -112,13 +115,15 @@ asio::awaitable<Result<Done>> AgentService::unregisterService() const {
     auto name = unit();
     if (!name) co_return Error{"its property list " + plistName_ + " is missing or can't be read"};
     std::vector<std::string> disable{"disable", "--now", "--", *name};
-    const SystemctlAnswer disabled = co_await place_.systemctl(std::move(disable), systemctlLimit);
+    auto disabling = place_.systemctl(std::move(disable), systemctlLimit);
+    const SystemctlAnswer disabled = co_await std::move(disabling);
     std::optional<Error> first = changeFailure(disabled, "disable --now");
     const fs::path path = place_.unitFolder / *name;
     if (entryAt(path) == Entry::file && ::unlink(path.c_str()) != 0 && !first)
         first = Error{"couldn't remove " + path.string() + ": " + std::strerror(errno)};
     std::vector<std::string> reload{"daemon-reload"};
-    const SystemctlAnswer reloaded = co_await place_.systemctl(std::move(reload), systemctlLimit);
+    auto reloading = place_.systemctl(std::move(reload), systemctlLimit);
+    const SystemctlAnswer reloaded = co_await std::move(reloading);
     if (!first) first = changeFailure(reloaded, "daemon-reload");
     if (first) co_return *first;
     co_return Done{};
