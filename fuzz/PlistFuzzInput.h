@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "Platform/foundation/PropertyList.h"
-#include "Platform/services/AgentService.h"
+#include "Platform/services/AgentUnit.h"
 
 namespace velto::fuzz {
 
