@@ -92,10 +92,10 @@ Result<std::string> unitText(const PropertyList& job, const fs::path& bundle) {
     if (!program || program->empty()) return Error{"the job " + label + " names no program"};
     const fs::path programPath = (fs::absolute(bundle) / *program).lexically_normal();
 
-    std::string exec;
-    auto execWord = quoted(programPath.string(), true);
+    // The program's path is run as written: only the arguments have their variables expanded.
+    auto execWord = quoted(programPath.string(), false);
     if (!execWord) return refused("a line break in its program's path");
-    exec = *execWord;
+    std::string exec = *execWord;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         // A lone ";" separates commands on that line.
         if (arguments[i] == ";") return refused("a lone \";\" argument");

@@ -21,8 +21,8 @@ std::optional<std::string> unitName(std::string_view label);
 // An agent's property list: a dictionary whose "Label" names a unit. Anything else counts as unreadable.
 std::optional<PropertyList> readAgentJob(const std::filesystem::path& plist);
 
-// The unit file for a job of the bundle: ExecStart the bundle's program ("BundleProgram", else the first
-// of "ProgramArguments", taken inside the bundle when relative) with the rest of "ProgramArguments";
+// The unit file for a job of the bundle: ExecStart the bundle's program ("BundleProgram", else "Program",
+// else the first of "ProgramArguments"; inside the bundle when relative) with the rest of "ProgramArguments";
 // Environment= from "EnvironmentVariables"; Restart= from "KeepAlive" (true: always; {SuccessfulExit:
 // false}: on-failure; else no); RestartSec= from "ThrottleInterval" (10 by default). Every value is quoted
 // and escaped; a value with a line break fails, as does a job without a program.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,6 +116,32 @@ TEST(AgentService, TheUnitOfABundleWithASpaceAndAPercentInItsPath) {
               "WantedBy=default.target\n");
 }
 
+// systemd's own reading of the unit, where its analyzer is installed: the program it would start is the
+// bundle's launcher, found through the quoting of a path with a space, "%" and "$".
+TEST(AgentService, SystemdFindsTheProgramOfTheUnit) {
+    if (!fs::exists("/usr/bin/systemd-analyze")) GTEST_SKIP() << "no systemd-analyze here";
+    test::TempDir dir;
+    const auto bundle = dir / "Apps 100% $x/Velto Connect.app";
+    dir.write("Apps 100% $x/Velto Connect.app/Contents/MacOS/Velto Connect Helper", "#!/bin/sh\n", true);
+    auto unit = unitText(read(job("a.b", "<key>EnvironmentVariables</key><dict><key>A</key><string>\"1\" 2%</string></dict>")),
+                         bundle);
+    ASSERT_TRUE(unit) << unit.error().message;
+    const auto path = dir.write("a.b.service", *unit);
+    const auto analyze = [](const fs::path& file) {
+        std::string out;
+        if (FILE* p = ::popen(("/usr/bin/systemd-analyze verify --man=no " + file.string() + " 2>&1").c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+            out += "status " + std::to_string(::pclose(p));
+        }
+        return out;
+    };
+    EXPECT_EQ(analyze(path), "status 0");
+    // The check itself: a launcher that isn't there is found wanting.
+    fs::remove(bundle / "Contents/MacOS/Velto Connect Helper");
+    EXPECT_NE(analyze(path).find("is not executable"), std::string::npos);
+}
+
 TEST(AgentService, RestartFollowsKeepAliveAndThrottle) {
     struct Case {
         std::string more;
@@ -146,6 +173,10 @@ TEST(AgentService, TheProgramIsTheBundlesOwnOrAnAbsoluteOne) {
          "ExecStart=\"/Apps/V.app/Contents/MacOS/tool\" \"x\" \"$$PATH\"\n"},
         {plist("<key>Label</key><string>a.b</string><key>Program</key><string>/usr/bin/true</string>"),
          "ExecStart=\"/usr/bin/true\"\n"},
+        // systemd expands variables in the arguments only; the program's path is run as it stands.
+        {plist("<key>Label</key><string>a.b</string><key>Program</key><string>/opt/$HOME/t</string>"
+               "<key>ProgramArguments</key><array><string>t</string><string>$HOME</string></array>"),
+         "ExecStart=\"/opt/$HOME/t\" \"$$HOME\"\n"},
         {plist("<key>Label</key><string>a.b</string><key>BundleProgram</key><string>Contents/MacOS/../MacOS/t</string>"
                "<key>ProgramArguments</key><array><string>ignored</string><string></string></array>"),
          "ExecStart=\"/Apps/V.app/Contents/MacOS/t\" \"\"\n"},
