@@ -1,0 +1,231 @@
+#include "Platform/foundation/PropertyList.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <pugixml.hpp>
+
+#include "Platform/foundation/AtomicFile.h"
+
+namespace velto::platform {
+
+PropertyList::PropertyList() : value_(Dictionary{}) {}
+PropertyList::PropertyList(Value value) : value_(std::move(value)) {}
+
+bool PropertyList::operator==(const PropertyList& other) const { return value_ == other.value_; }
+
+const PropertyList* PropertyList::find(std::string_view key) const {
+    const Dictionary* d = dictionary();
+    if (!d) return nullptr;
+    for (const Entry& e : *d)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+
+std::optional<std::string> PropertyList::text(std::string_view key) const {
+    const PropertyList* v = find(key);
+    if (!v || !v->string()) return std::nullopt;
+    return *v->string();
+}
+
+std::size_t PropertyList::depth() const {
+    std::size_t inner = 0;
+    if (const Array* a = array()) {
+        for (const PropertyList& v : *a) inner = std::max(inner, v.depth());
+        return inner + 1;
+    }
+    if (const Dictionary* d = dictionary()) {
+        for (const Entry& e : *d) inner = std::max(inner, e.value.depth());
+        return inner + 1;
+    }
+    return 0;
+}
+
+namespace {
+
+struct Refused {
+    std::string why;
+};
+
+[[noreturn]] void refuse(std::string why) { throw Refused{std::move(why)}; }
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Element children only; text between them must be blank.
+std::vector<pugi::xml_node> elements(pugi::xml_node node) {
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node child : node.children()) {
+        switch (child.type()) {
+            case pugi::node_element:
+                out.push_back(child);
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                if (!trimmed(child.value()).empty())
+                    refuse("there is text where <" + std::string(node.name()) + "> holds only values");
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
+// The text of a leaf element; an element inside it is refused.
+std::string leafText(pugi::xml_node node) {
+    std::string out;
+    for (pugi::xml_node child : node.children()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            out += child.value();
+        else if (child.type() == pugi::node_element)
+            refuse("<" + std::string(node.name()) + "> holds another element");
+    }
+    return out;
+}
+
+std::int64_t readInteger(std::string_view text) {
+    std::string_view t = trimmed(text);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
+    }
+    int base = 10;
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+        base = 16;
+        t.remove_prefix(2);
+    }
+    std::uint64_t magnitude = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        refuse("\"" + std::string(trimmed(text)) + "\" isn't an integer");
+    if (negative) {
+        if (magnitude > std::uint64_t(INT64_MAX) + 1) refuse("an integer is too small");
+        return magnitude == std::uint64_t(INT64_MAX) + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > std::uint64_t(INT64_MAX)) refuse("an integer is too large");
+    return static_cast<std::int64_t>(magnitude);
+}
+
+double readReal(std::string_view text) {
+    std::string_view t = trimmed(text);
+    double v = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size())
+        refuse("\"" + std::string(t) + "\" isn't a number");
+    return v;
+}
+
+int base64Digit(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+std::string readData(std::string_view text) {
+    std::string out;
+    std::uint32_t bits = 0;
+    int held = 0;
+    bool padding = false;
+    for (char c : text) {
+        if (blank(c)) continue;
+        if (c == '=') {
+            padding = true;
+            continue;
+        }
+        int d = base64Digit(c);
+        if (d < 0 || padding) refuse("<data> isn't base64");
+        bits = (bits << 6) | static_cast<std::uint32_t>(d);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out.push_back(static_cast<char>((bits >> held) & 0xff));
+        }
+    }
+    return out;
+}
+
+PropertyList readValue(pugi::xml_node node, std::size_t depth);
+
+PropertyList readDictionary(pugi::xml_node node, std::size_t depth) {
+    PropertyList::Dictionary out;
+    auto children = elements(node);
+    for (std::size_t i = 0; i < children.size(); i += 2) {
+        if (std::string_view(children[i].name()) != "key") refuse("a <dict> value has no <key> before it");
+        if (i + 1 >= children.size()) refuse("a <dict> key has no value after it");
+        std::string key = leafText(children[i]);
+        PropertyList value = readValue(children[i + 1], depth);
+        auto same = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.key == key; });
+        if (same != out.end())
+            same->value = std::move(value);
+        else
+            out.push_back({std::move(key), std::move(value)});
+    }
+    return PropertyList(std::move(out));
+}
+
+PropertyList readValue(pugi::xml_node node, std::size_t depth) {
+    const std::string_view name = node.name();
+    if (name == "dict" || name == "array") {
+        if (depth + 1 > PropertyList::deepestNesting)
+            refuse("it nests deeper than " + std::to_string(PropertyList::deepestNesting) + " levels");
+        if (name == "dict") return readDictionary(node, depth + 1);
+        PropertyList::Array out;
+        for (pugi::xml_node child : elements(node)) out.push_back(readValue(child, depth + 1));
+        return PropertyList(std::move(out));
+    }
+    if (name == "string") return PropertyList(leafText(node));
+    if (name == "integer") return PropertyList(readInteger(leafText(node)));
+    if (name == "real") return PropertyList(readReal(leafText(node)));
+    if (name == "true" || name == "false") {
+        if (!trimmed(leafText(node)).empty()) refuse("<" + std::string(name) + "> isn't empty");
+        return PropertyList(name == "true");
+    }
+    if (name == "date") {
+        const std::string text = leafText(node);
+        auto date = iso8601::withoutFraction(trimmed(text));
+        if (!date) refuse("\"" + text + "\" isn't a date");
+        return PropertyList(*date);
+    }
+    if (name == "data") return PropertyList(PropertyList::Data{readData(leafText(node))});
+    refuse("<" + std::string(name) + "> isn't a property-list value");
+}
+
+}  // namespace
+
+Result<PropertyList> readPropertyList(std::string_view bytes) {
+    pugi::xml_document doc;
+    // No document type processing: only the predefined entities and character references are expanded.
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed)
+        return Error{"The property list can't be read: it isn't well-formed XML (" + std::string(parsed.description()) +
+                     " at byte " + std::to_string(parsed.offset) + ")."};
+    try {
+        pugi::xml_node top = doc.document_element();
+        if (std::string_view(top.name()) != "plist") refuse("it has no <plist> element");
+        auto values = elements(top);
+        if (values.size() != 1) refuse("<plist> must hold exactly one value");
+        return readValue(values.front(), 0);
+    } catch (const Refused& r) {
+        return Error{"The property list can't be read: " + r.why + "."};
+    }
+}
+
+Result<PropertyList> readPropertyListFile(const std::filesystem::path& path) {
+    auto bytes = readFile(path, PropertyList::largestFile);
+    if (!bytes) return Error{"The property list " + path.filename().string() + " is missing or can't be read."};
+    return readPropertyList(*bytes);
+}
+
+}  // namespace velto::platform

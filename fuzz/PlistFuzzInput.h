@@ -1,0 +1,51 @@
+#pragma once
+// How a fuzz input drives the property-list reader and the unit written from an agent's list, shared by
+// the fuzz target and the test that replays the inputs it found: the bytes are read as a property list;
+// a refusal must say why; what reads must stay within the nesting limit; and a unit made from it may hold
+// only the lines the writer writes, whatever its values try to smuggle in.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Platform/foundation/PropertyList.h"
+#include "Platform/services/AgentUnit.h"
+
+namespace velto::fuzz {
+
+// The first broken promise, or empty.
+inline std::string runPlistInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    auto read = platform::readPropertyList(bytes);
+    if (!read) return read.error().message.empty() ? "a refusal without words" : "";
+    if (read->depth() > platform::PropertyList::deepestNesting) return "a list deeper than the limit was read";
+    if (!read->dictionary()) return {};
+
+    auto unit = platform::unitText(*read, "/Applications/Velto Connect.app");
+    if (!unit) return unit.error().message.empty() ? "a unit refused without words" : "";
+    static constexpr std::array<std::string_view, 12> lines{
+        "# Written by Velto Connect", "[Unit]", "Description=", "", "[Service]", "Type=simple", "ExecStart=\"",
+        "Environment=\"", "Restart=", "RestartSec=", "[Install]", "WantedBy=default.target"};
+    std::size_t execs = 0, sections = 0;
+    std::string_view rest = *unit;
+    if (rest.find('\r') != std::string_view::npos || rest.find('\0') != std::string_view::npos)
+        return "a unit holds a carriage return or a zero byte";
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos) return "a unit doesn't end with a line break";
+        const std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        bool known = false;
+        for (std::string_view start : lines)
+            if (start.empty() ? line.empty() : line.starts_with(start)) known = true;
+        if (!known) return "a unit holds a line the writer doesn't write: " + std::string(line);
+        if (line.starts_with("ExecStart=")) ++execs;
+        if (line.starts_with("[")) ++sections;
+    }
+    if (execs != 1 || sections != 3) return "a unit with other than one ExecStart in three sections";
+    return {};
+}
+
+}  // namespace velto::fuzz

@@ -1,0 +1,149 @@
+// Property lists as bundles carry them: every value kind, and the refusals of input that isn't one.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/PropertyList.h"
+#include "tests/support/TempDir.h"
+
+namespace velto::platform {
+namespace {
+
+std::string plist(const std::string& value) { return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">" + value + "</plist>"; }
+
+std::string nested(std::size_t depth) {
+    std::string s;
+    for (std::size_t i = 0; i < depth; ++i) s += "<array>";
+    for (std::size_t i = 0; i < depth; ++i) s += "</array>";
+    return plist(s);
+}
+
+TEST(PropertyList, ReadsEveryKindOfValue) {
+    auto read = readPropertyList(plist(R"(
+<dict>
+  <key>Label</key><string>com.example.a &amp; b</string>
+  <key>Count</key><integer> -42 </integer>
+  <key>Big</key><integer>0x7fffffffffffffff</integer>
+  <key>Ratio</key><real>2.5</real>
+  <key>On</key><true/>
+  <key>Off</key><false/>
+  <key>When</key><date>2024-05-01T10:20:30Z</date>
+  <key>Bytes</key><data>
+    aGVs
+    bG8=
+  </data>
+  <key>List</key><array><string>a</string><![CDATA[ ]]><string><![CDATA[<b>]]></string></array>
+  <key>Empty</key><dict/>
+</dict>)"));
+    ASSERT_TRUE(read) << read.error().message;
+    const PropertyList& p = *read;
+    EXPECT_EQ(p.text("Label"), "com.example.a & b");
+    EXPECT_EQ(*p.find("Count")->integer(), -42);
+    EXPECT_EQ(*p.find("Big")->integer(), INT64_MAX);
+    EXPECT_EQ(std::get<double>(p.find("Ratio")->value()), 2.5);
+    EXPECT_TRUE(*p.find("On")->boolean());
+    EXPECT_FALSE(*p.find("Off")->boolean());
+    EXPECT_EQ(std::get<Date>(p.find("When")->value()), *iso8601::withoutFraction("2024-05-01T10:20:30Z"));
+    EXPECT_EQ(std::get<PropertyList::Data>(p.find("Bytes")->value()).bytes, "hello");
+    ASSERT_TRUE(p.find("List")->array());
+    EXPECT_EQ(*(*p.find("List")->array())[1].string(), "<b>");
+    EXPECT_TRUE(p.find("Empty")->dictionary()->empty());
+    EXPECT_EQ(p.find("Missing"), nullptr);
+    EXPECT_EQ(p.text("Count"), std::nullopt) << "a number isn't text";
+    EXPECT_EQ(p.depth(), 2u);
+}
+
+TEST(PropertyList, ARepeatedKeyKeepsItsLastValueInItsFirstPlace) {
+    auto read = readPropertyList(plist("<dict><key>a</key><string>1</string><key>b</key><string>2</string>"
+                                       "<key>a</key><string>3</string></dict>"));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->dictionary()->size(), 2u);
+    EXPECT_EQ(read->dictionary()->front().key, "a");
+    EXPECT_EQ(read->text("a"), "3");
+}
+
+TEST(PropertyList, RefusesWhatIsNoPropertyList) {
+    struct Case {
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "isn't well-formed XML"},
+        {"<plist><string>a</plist>", "isn't well-formed XML"},
+        {"<dict/>", "it has no <plist> element"},
+        {plist(""), "<plist> must hold exactly one value"},
+        {plist("<string/><string/>"), "<plist> must hold exactly one value"},
+        {plist("loose<string/>"), "there is text where <plist> holds only values"},
+        {plist("<dict><string>a</string></dict>"), "a <dict> value has no <key> before it"},
+        {plist("<dict><key>a</key></dict>"), "a <dict> key has no value after it"},
+        {plist("<string><b/></string>"), "<string> holds another element"},
+        {plist("<integer>12a</integer>"), "\"12a\" isn't an integer"},
+        {plist("<integer>9223372036854775808</integer>"), "an integer is too large"},
+        {plist("<integer>-9223372036854775809</integer>"), "an integer is too small"},
+        {plist("<real>x</real>"), "\"x\" isn't a number"},
+        {plist("<true>yes</true>"), "<true> isn't empty"},
+        {plist("<date>yesterday</date>"), "\"yesterday\" isn't a date"},
+        {plist("<data>!!</data>"), "<data> isn't base64"},
+        {plist("<set/>"), "<set> isn't a property-list value"},
+    };
+    for (const Case& c : cases) {
+        auto read = readPropertyList(c.bytes);
+        ASSERT_FALSE(read) << c.bytes;
+        EXPECT_NE(read.error().message.find(c.why), std::string::npos) << c.bytes << " -> " << read.error().message;
+        EXPECT_TRUE(read.error().message.starts_with("The property list can't be read: ")) << read.error().message;
+    }
+}
+
+TEST(PropertyList, NestingIsBoundedAtItsLimit) {
+    auto deepest = readPropertyList(nested(PropertyList::deepestNesting));
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(deepest->depth(), PropertyList::deepestNesting);
+    auto deeper = readPropertyList(nested(PropertyList::deepestNesting + 1));
+    ASSERT_FALSE(deeper);
+    EXPECT_EQ(deeper.error().message, "The property list can't be read: it nests deeper than 64 levels.");
+    // Far deeper than any stack would take if each level were a call: refused just the same.
+    EXPECT_FALSE(readPropertyList(nested(200000)));
+}
+
+TEST(PropertyList, EntitiesOfADocumentTypeAreNotExpanded) {
+    auto read = readPropertyList("<!DOCTYPE plist [<!ENTITY big \"x\">]><plist><string>&big;</string></plist>");
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(*read->string(), "&big;");
+}
+
+TEST(BundleFacts, ReadTheInformationListOfABundle) {
+    test::TempDir dir;
+    dir.write("A.app/Contents/Info.plist",
+              plist("<dict><key>CFBundleIdentifier</key><string>com.example.a</string>"
+                    "<key>CFBundleVersion</key><string>7</string>"
+                    "<key>VeltoTeamIdentifier</key><string>TEAM123456</string></dict>"));
+    dir.write("B.app/Contents/Info.plist", plist("<array/>"));
+    const auto a = BundleFacts::at(dir / "A.app");
+    EXPECT_EQ(a.identifier(), "com.example.a");
+    EXPECT_EQ(a.version(), "7");
+    EXPECT_EQ(teamIdentifierFromInfo((dir / "A.app").string()), "TEAM123456");
+    for (const char* other : {"B.app", "Missing.app"}) {
+        const auto facts = BundleFacts::at(dir / other);
+        EXPECT_EQ(facts.identifier(), std::nullopt) << other;
+        EXPECT_EQ(teamIdentifierFromInfo((dir / other).string()), std::nullopt) << other;
+    }
+}
+
+TEST(BundleFacts, TheBundleOfAnExecutable) {
+    EXPECT_EQ(bundlePathOf("/Applications/Velto Connect.app/Contents/MacOS/Velto Connect"),
+              "/Applications/Velto Connect.app");
+    EXPECT_EQ(bundlePathOf("/opt/velto/bin/velto-connect"), "/opt/velto/bin");
+    EXPECT_EQ(bundlePathOf("/opt/Contents/MacOS/tool"), "/opt/Contents/MacOS") << "no .app around it";
+}
+
+TEST(BundleFacts, TheExecutableOfAProcess) {
+    auto self = executablePath(::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(*self, std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(executablePath(-5), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velto::platform
