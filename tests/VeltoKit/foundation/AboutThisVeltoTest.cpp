@@ -10,6 +10,7 @@
 #include <unicode/timezone.h>
 
 #include "tests/VeltoKit/foundation/RecordTesting.h"
+#include "tests/fakes/RecordingHub.h"
 
 namespace velto::kit {
 namespace {
@@ -87,24 +88,9 @@ TEST_F(AboutWordsTest, TimeForm) {
     EXPECT_EQ(AboutWords::time(std::string("2026-03-05T20:00:00Z"), now, *tokyo), "Mar 6, 5:00 AM");
 }
 
-class FakeHub : public HubAPI {
-public:
-    using HubAPI::action;
-    std::string reply;
-    std::string asked;
-    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override {
-        co_return std::optional<HubHello>{};
-    }
-    HubEventStream events(asio::any_io_executor) override { return {}; }
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input) override {
-        asked = name + " " + input.dump();
-        co_return reply;
-    }
-};
-
 TEST(AboutThisVelto, ReadThroughTheHub) {
-    FakeHub hub;
-    hub.reply = R"({"hub":{"version":"1"},"install":"odd","lastBackup":{"at":"x","ok":true}})";
+    test::RecordingHub hub;
+    hub.reply("about.read", R"({"hub":{"version":"1"},"install":"odd","lastBackup":{"at":"x","ok":true}})");
     asio::io_context io;
     std::optional<platform::Result<AboutThisVelto, HubFailure>> out;
     asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await aboutThisVelto(hub)); }, asio::detached);
@@ -112,7 +98,8 @@ TEST(AboutThisVelto, ReadThroughTheHub) {
     ASSERT_TRUE(out);
     auto& r = *out;
     ASSERT_TRUE(r);
-    EXPECT_EQ(hub.asked, "about.read {}");
+    ASSERT_EQ(hub.calls.size(), 1u);
+    EXPECT_EQ(hub.calls[0].name + " " + hub.calls[0].input.dump(), "about.read {}");
     EXPECT_EQ(r->hub.version, "1");
     EXPECT_EQ(r->install, AboutThisVelto::Install{});
     EXPECT_EQ(r->lastBackup, (AboutThisVelto::Backup{"x", true}));

@@ -6,30 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/VeltoKit/foundation/RecordTesting.h"
+#include "tests/fakes/RecordingHub.h"
 
 namespace velto::kit {
 namespace {
 
 using test::mustRead;
-
-// A hub that answers named actions from a table, remembering what it was asked.
-class FakeHub : public HubAPI {
-public:
-    using HubAPI::action;
-    std::map<std::string, platform::Result<std::string, HubFailure>> replies;
-    std::vector<std::pair<std::string, nlohmann::json>> asked;
-    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override {
-        co_return std::optional<HubHello>{};
-    }
-    HubEventStream events(asio::any_io_executor) override { return {}; }
-
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::json input) override {
-        asked.emplace_back(name, input);
-        auto it = replies.find(name);
-        if (it == replies.end()) co_return HubFailure(HubError::server("not on the list"));
-        co_return it->second;
-    }
-};
 
 template <class T>
 T run(asio::awaitable<T> work) {
@@ -114,21 +96,21 @@ TEST(HubModules, ReadsLenientlyAndRoundTrips) {
 }
 
 TEST(HubModules, ReadThroughTheHub) {
-    FakeHub hub;
-    hub.replies.emplace("modules.read", std::string(R"({"modules":[{"id":"tv","name":"TV guide","description":"",
+    test::RecordingHub hub;
+    hub.reply("modules.read", std::string(R"({"modules":[{"id":"tv","name":"TV guide","description":"",
         "on":true,"defaultOn":true,"pages":{"phone":["tv"]}}]})"));
     auto r = run(hubModules(hub));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->modules.at(0).name, "TV guide");
-    ASSERT_EQ(hub.asked.size(), 1u);
-    EXPECT_EQ(hub.asked[0].first, "modules.read");
-    EXPECT_EQ(hub.asked[0].second.dump(), "{}");
+    ASSERT_EQ(hub.calls.size(), 1u);
+    EXPECT_EQ(hub.calls[0].name, "modules.read");
+    EXPECT_EQ(hub.calls[0].input.dump(), "{}");
 
     hub.replies.clear();
     auto failed = run(hubModules(hub));
     ASSERT_FALSE(failed);
-    EXPECT_EQ(std::get<HubError>(failed.error()), HubError::server("not on the list"));
-    hub.replies.emplace("modules.read", std::string("[1]"));
+    EXPECT_EQ(std::get<HubError>(failed.error()), HubError::server("modules.read is not on the list."));
+    hub.reply("modules.read", "[1]");
     auto notObject = run(hubModules(hub));
     ASSERT_FALSE(notObject);
     EXPECT_TRUE(std::holds_alternative<platform::json::DecodeError>(notObject.error()));
