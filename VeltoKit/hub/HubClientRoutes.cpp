@@ -375,6 +375,8 @@ HubAPI::Call<VoiceStatus> HubClient::voiceStatus() {
 
 HubAPI::Call<VoicePass> HubClient::voicePass() {
     auto request = build("POST", "api/v1/voice/pass", {}, std::nullopt, Duration(10));
+    // Nothing to send, said with a length of 0 (no JSON, so no Content-Type).
+    request.body = std::string();
     auto reply = co_await deliver(std::move(request));
     if (!reply) co_return HubFailure(reply.error());
     auto& r = reply.value();
