@@ -97,6 +97,9 @@ struct Transfer {
 // A body read whole is given its length and simdjson's padding up front, so it is read into one buffer
 // that a JSON reader then parses in place. A length over the session's bound reserves nothing.
 void reserveBody(Transfer& t, std::string_view length) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status == 204 || status == 304) return;  // no body follows whatever the length says
     std::size_t n = 0;
     auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), n);
     if (error != std::errc() || end != length.data() + length.size() || n > t.maxBody) return;
