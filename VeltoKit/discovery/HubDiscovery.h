@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Clock.h"
-#include "VeltoKit/discovery/FoundHub.h"
+#include "VeltoKit/hub/FoundHub.h"
 #include "VeltoKit/discovery/ServiceBrowser.h"
 
 namespace velto::kit {

@@ -140,8 +140,4 @@ std::vector<Row> rows(const std::optional<AboutThisVelto>& about, Date now, cons
 
 }  // namespace AboutWords
 
-asio::awaitable<platform::Result<AboutThisVelto, HubFailure>> aboutThisVelto(HubAPI& api) {
-    co_return co_await api.actionAs<AboutThisVelto>("about.read", nlohmann::json::object());
-}
-
 }  // namespace velto::kit

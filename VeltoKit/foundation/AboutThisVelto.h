@@ -6,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <asio/awaitable.hpp>
 #include <unicode/calendar.h>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
-#include "Platform/foundation/Result.h"
-#include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::kit {
 
@@ -85,8 +82,5 @@ std::optional<std::string> time(const std::optional<std::string>& text, platform
 std::vector<Row> rows(const std::optional<AboutThisVelto>& about, platform::Date now, const icu::Calendar& calendar);
 
 }  // namespace AboutWords
-
-// The hub action "about.read" with an empty object, its reply read as AboutThisVelto.
-asio::awaitable<platform::Result<AboutThisVelto, HubFailure>> aboutThisVelto(HubAPI& api);
 
 }  // namespace velto::kit

@@ -13,10 +13,10 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/HubTimeText.h"
-#include "VeltoKit/approvals/ApprovalMeans.h"
-#include "VeltoKit/approvals/ApprovalScope.h"
+#include "VeltoKit/foundation/ApprovalMeans.h"
+#include "VeltoKit/foundation/ApprovalScope.h"
 #include "VeltoKit/foundation/AcpUpdateParts.h"
-#include "VeltoKit/worklog/AskChoice.h"
+#include "VeltoKit/foundation/AskChoice.h"
 
 namespace velto::kit {
 

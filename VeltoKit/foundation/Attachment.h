@@ -7,7 +7,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
-#include "VeltoKit/feeds/AttachmentKind.h"
+#include "VeltoKit/foundation/AttachmentKind.h"
 
 namespace velto::kit {
 

@@ -9,7 +9,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/HubTimeText.h"
-#include "VeltoKit/feeds/RunCard.h"
+#include "VeltoKit/foundation/RunCard.h"
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/BotID.h"

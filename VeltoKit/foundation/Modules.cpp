@@ -102,8 +102,4 @@ std::optional<std::string> ModuleGate::offWords(const std::string& page, ModuleA
     return m->offWords();
 }
 
-asio::awaitable<platform::Result<HubModules, HubFailure>> hubModules(HubAPI& api) {
-    co_return co_await api.actionAs<HubModules>("modules.read", nlohmann::json::object());
-}
-
 }  // namespace velto::kit

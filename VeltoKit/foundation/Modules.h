@@ -6,13 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
-#include "Platform/foundation/Result.h"
-#include "VeltoKit/discovery/HubSettings.h"
-#include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/foundation/HubSettings.h"
 
 namespace velto::kit {
 
@@ -73,8 +69,5 @@ struct ModuleGate {
 
     bool operator==(const ModuleGate&) const = default;
 };
-
-// The hub action "modules.read" with an empty object, its reply read as HubModules.
-asio::awaitable<platform::Result<HubModules, HubFailure>> hubModules(HubAPI& api);
 
 }  // namespace velto::kit

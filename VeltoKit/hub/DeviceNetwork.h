@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/dispatch/MainLoop.h"
-#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/NetworkPathMonitor.h"
 
 namespace velto::kit {

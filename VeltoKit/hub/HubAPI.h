@@ -29,14 +29,11 @@
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/GroupStart.h"
-#include "VeltoKit/hub/HubError.h"
+#include "VeltoKit/connection/HubError.h"
+#include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/hub/HubEventStream.h"
 
 namespace velto::kit {
-
-// A hub call fails with the client's own error, or with the decoder's when the reply doesn't read as the
-// wanted record; either is passed to the caller unchanged.
-using HubFailure = std::variant<HubError, platform::json::DecodeError>;
 
 // The reply of hello(): the hub's protocol and the lowest app protocol it accepts.
 struct HubHello {

@@ -5,7 +5,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 
 namespace velto::kit {
 

@@ -24,7 +24,7 @@
 #include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubRoutes.h"
-#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/PushDeliveryReading.h"
 #include "VeltoKit/hub/StreamCursor.h"
 #include "VeltoKit/hub/VoicePass.h"

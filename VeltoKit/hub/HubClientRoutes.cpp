@@ -8,7 +8,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/Logger.h"
 #include "VeltoKit/hub/Empty.h"
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 
 namespace velto::kit {
 

@@ -5,9 +5,10 @@
 #include <deque>
 #include <mutex>
 
+#include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/EventParser.h"
 #include "VeltoKit/hub/HubClient.h"
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/problems/PlainWords.h"
 
 namespace velto::kit {
 

@@ -14,7 +14,7 @@
 #include "Platform/foundation/Result.h"
 #include "Platform/net/HttpSession.h"
 #include "VeltoKit/foundation/HubEvent.h"
-#include "VeltoKit/hub/HubError.h"
+#include "VeltoKit/connection/HubError.h"
 
 namespace velto::kit {
 

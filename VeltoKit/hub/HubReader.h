@@ -17,7 +17,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
-#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/ReadingPace.h"
 #include "VeltoKit/problems/ReadState.h"
 

@@ -18,12 +18,12 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/log/Logger.h"
 #include "Platform/net/Url.h"
-#include "VeltoKit/discovery/AddressChoice.h"
-#include "VeltoKit/discovery/FoundHub.h"
+#include "VeltoKit/hub/AddressChoice.h"
+#include "VeltoKit/hub/FoundHub.h"
 #include "VeltoKit/hub/HelloProbe.h"
 #include "VeltoKit/hub/HubMemory.h"
 #include "VeltoKit/hub/HubReplies.h"
-#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/RouteChoice.h"
 
 namespace velto::kit {

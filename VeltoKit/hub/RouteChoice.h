@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "Platform/net/Url.h"
-#include "VeltoKit/discovery/AddressChoice.h"
+#include "VeltoKit/hub/AddressChoice.h"
 
 namespace velto::kit {
 

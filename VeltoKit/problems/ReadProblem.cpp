@@ -5,8 +5,8 @@
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 
-#include "VeltoKit/approvals/PlainWords.h"
-#include "VeltoKit/discovery/NotConnectedYet.h"
+#include "VeltoKit/problems/PlainWords.h"
+#include "VeltoKit/connection/NotConnectedYet.h"
 
 namespace velto::kit {
 

@@ -8,10 +8,10 @@
 #include <unicode/timezone.h>
 
 #include "Platform/foundation/Date.h"
-#include "VeltoKit/hub/ConnectionState.h"
-#include "VeltoKit/hub/HubAPI.h"
-#include "VeltoKit/hub/HubError.h"
-#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/connection/ConnectionState.h"
+#include "VeltoKit/connection/HubFailure.h"
+#include "VeltoKit/connection/HubError.h"
+#include "VeltoKit/connection/HubSignals.h"
 
 namespace velto::kit {
 

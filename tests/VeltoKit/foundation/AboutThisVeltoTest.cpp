@@ -2,15 +2,11 @@
 
 #include <memory>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/detached.hpp>
 #include <gtest/gtest.h>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include "tests/VeltoKit/foundation/RecordTesting.h"
-#include "tests/fakes/RecordingHub.h"
 
 namespace velto::kit {
 namespace {
@@ -86,23 +82,6 @@ TEST_F(AboutWordsTest, TimeForm) {
     std::unique_ptr<icu::Calendar> tokyo(calendar->clone());
     tokyo->adoptTimeZone(icu::TimeZone::createTimeZone("Asia/Tokyo"));
     EXPECT_EQ(AboutWords::time(std::string("2026-03-05T20:00:00Z"), now, *tokyo), "Mar 6, 5:00 AM");
-}
-
-TEST(AboutThisVelto, ReadThroughTheHub) {
-    test::RecordingHub hub;
-    hub.reply("about.read", R"({"hub":{"version":"1"},"install":"odd","lastBackup":{"at":"x","ok":true}})");
-    asio::io_context io;
-    std::optional<platform::Result<AboutThisVelto, HubFailure>> out;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await aboutThisVelto(hub)); }, asio::detached);
-    io.run();
-    ASSERT_TRUE(out);
-    auto& r = *out;
-    ASSERT_TRUE(r);
-    ASSERT_EQ(hub.calls.size(), 1u);
-    EXPECT_EQ(hub.calls[0].name + " " + hub.calls[0].input.dump(), "about.read {}");
-    EXPECT_EQ(r->hub.version, "1");
-    EXPECT_EQ(r->install, AboutThisVelto::Install{});
-    EXPECT_EQ(r->lastBackup, (AboutThisVelto::Backup{"x", true}));
 }
 
 }  // namespace

@@ -1,26 +1,13 @@
 #include "VeltoKit/foundation/Modules.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
 #include "tests/VeltoKit/foundation/RecordTesting.h"
-#include "tests/fakes/RecordingHub.h"
 
 namespace velto::kit {
 namespace {
 
 using test::mustRead;
-
-template <class T>
-T run(asio::awaitable<T> work) {
-    asio::io_context io;
-    std::optional<T> out;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); }, asio::detached);
-    io.run();
-    return std::move(*out);
-}
 
 struct Switch {
     const char* scope;
@@ -93,27 +80,6 @@ TEST(HubModules, ReadsLenientlyAndRoundTrips) {
     EXPECT_TRUE(ModuleGate::make(list, std::nullopt).isOn("money"));
     EXPECT_EQ(mustRead<HubModules>(list.toJson().dump()), list);
     EXPECT_EQ(list.modules[0].settingKey(), "modules.money");
-}
-
-TEST(HubModules, ReadThroughTheHub) {
-    test::RecordingHub hub;
-    hub.reply("modules.read", std::string(R"({"modules":[{"id":"tv","name":"TV guide","description":"",
-        "on":true,"defaultOn":true,"pages":{"phone":["tv"]}}]})"));
-    auto r = run(hubModules(hub));
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->modules.at(0).name, "TV guide");
-    ASSERT_EQ(hub.calls.size(), 1u);
-    EXPECT_EQ(hub.calls[0].name, "modules.read");
-    EXPECT_EQ(hub.calls[0].input.dump(), "{}");
-
-    hub.replies.clear();
-    auto failed = run(hubModules(hub));
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(std::get<HubError>(failed.error()), HubError::server("modules.read is not on the list."));
-    hub.reply("modules.read", "[1]");
-    auto notObject = run(hubModules(hub));
-    ASSERT_FALSE(notObject);
-    EXPECT_TRUE(std::holds_alternative<platform::json::DecodeError>(notObject.error()));
 }
 
 }  // namespace

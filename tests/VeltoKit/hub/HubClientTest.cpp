@@ -3,7 +3,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoKit/hub/HubClient.h"
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 #include "tests/VeltoKit/hub/ClientRig.h"
 
 using namespace velto::kit;

@@ -7,7 +7,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoKit/hub/HubClient.h"
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/problems/PlainWords.h"
 #include "tests/fakes/FakeHub.h"
 
 using namespace velto::kit;

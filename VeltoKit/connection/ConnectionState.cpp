@@ -1,10 +1,8 @@
-#include "VeltoKit/hub/ConnectionState.h"
+#include "VeltoKit/connection/ConnectionState.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#include "VeltoKit/setup/Away.h"
 
 namespace velto::kit {
 namespace {
@@ -155,7 +153,7 @@ std::optional<ConnectionState::AwayHelp> ConnectionState::awayHelp(std::optional
     if (*kind == "tailscale")
         return AwayHelp{"Away from home, this phone reaches your Velto through Tailscale. If you're away, check that "
                         "Tailscale is on and signed in on this phone.",
-                        "Open Tailscale", Away::tailscaleForPhone()};
+                        "Open Tailscale", std::string(tailscaleForPhone)};
     if (*kind == "cloudflare" || *kind == "custom")
         return AwayHelp{"Away from home, this phone reaches your Velto at its own web address, so check that its "
                         "computer is on and online.",

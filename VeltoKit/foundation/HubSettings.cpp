@@ -1,4 +1,4 @@
-#include "VeltoKit/discovery/HubSettings.h"
+#include "VeltoKit/foundation/HubSettings.h"
 
 namespace velto::kit {
 

@@ -65,6 +65,8 @@ struct ConnectionState {
     };
 
     static constexpr std::string_view retryNow = "Retry now";
+    // Tailscale's page where a phone gets its app.
+    static constexpr std::string_view tailscaleForPhone = "https://tailscale.com/download/ios";
 
     static ConnectionView view(const ConnectionInput& input);
     static double reconnectDelay(long long attempt);

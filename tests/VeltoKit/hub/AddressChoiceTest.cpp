@@ -4,7 +4,7 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
-#include "VeltoKit/discovery/AddressChoice.h"
+#include "VeltoKit/hub/AddressChoice.h"
 
 using namespace velto::kit;
 using namespace velto::platform;

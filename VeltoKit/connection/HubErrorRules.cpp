@@ -1,13 +1,10 @@
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "Platform/foundation/Json.h"
-#include "VeltoKit/approvals/PlainWords.h"
-#include "VeltoKit/discovery/NotConnectedYet.h"
-#include "VeltoKit/hub/ConnectionState.h"
-#include "VeltoKit/problems/ProblemText.h"
+#include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::kit {
 namespace {
@@ -17,31 +14,7 @@ struct Problem {
     static Problem read(const platform::json::Obj& o) { return Problem{o.required<std::string>("error")}; }
 };
 
-std::string noAnswerReason(ConnectionFailure failure, const HubSignals& signals, platform::Date now) {
-    ConnectionInput in;
-    in.device = ConnectionDevice::mac;
-    in.deviceOnline = signals.deviceOnline();
-    in.failure = failure;
-    in.updating = signals.updating(now);
-    in.searched = signals.searched();
-    return ConnectionState::view(in).reason;
-}
-
 }  // namespace
-
-std::string errorDescription(const HubError& error, const HubSignals& signals, platform::Date now) {
-    if (error.is<HubError::Server>() || error.is<HubError::Failing>()) return plain(error).words;
-    if (error.is<HubError::Refused>()) return "Your Velto turned this app off. " + NotConnectedYet::turnedOffDetailMac();
-    if (error.is<HubError::NotJoined>()) return std::string(NotConnectedYet::title);
-    if (error.is<HubError::Gateway>()) return noAnswerReason(ConnectionFailure::gateway, signals, now);
-    return noAnswerReason(ConnectionFailure::noAnswer, signals, now);
-}
-
-std::string failureDescription(const HubFailure& failure) {
-    if (auto* e = std::get_if<HubError>(&failure)) return errorDescription(*e);
-    // A decoder's message may quote the reply's values.
-    return ProblemText::redact(std::get<platform::json::DecodeError>(failure).message());
-}
 
 bool hubNeverGotIt(const HubError& error) {
     return error.is<HubError::Server>() || error.is<HubError::Refused>() || error.is<HubError::NotJoined>();

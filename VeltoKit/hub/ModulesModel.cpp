@@ -1,6 +1,8 @@
-#include "VeltoKit/foundation/ModulesModel.h"
+#include "VeltoKit/hub/ModulesModel.h"
 
 #include <string>
+
+#include "VeltoKit/hub/HubCalls.h"
 
 namespace velto::kit {
 

@@ -1,4 +1,4 @@
-#include "VeltoKit/discovery/NotConnectedYet.h"
+#include "VeltoKit/connection/NotConnectedYet.h"
 
 namespace velto::kit {
 

@@ -1,13 +1,15 @@
 #pragma once
-// The hub client's errors, and any other error, as the plain problem a screen shows, with a few ready
-// sentences of their own.
+// The hub client's errors, and any other error, as the plain problem a screen shows and as the sentence
+// of a hub error, with a few ready sentences of their own.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "VeltoKit/hub/HubAPI.h"
-#include "VeltoKit/hub/HubError.h"
+#include "Platform/foundation/Date.h"
+#include "VeltoKit/connection/HubError.h"
+#include "VeltoKit/connection/HubFailure.h"
+#include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/problems/PlainProblem.h"
 
 namespace velto::kit {
@@ -20,6 +22,12 @@ struct PlainWords {
     // The start of the hub client's sentence for an answer that carried no words of the hub's own.
     static constexpr std::string_view genericAnswerStart = "Your Velto server answered with an error (";
 };
+
+// The sentence shown to the person; reads the shared signals for a missing answer.
+std::string errorDescription(const HubError& error, const HubSignals& signals = HubSignals::shared(),
+                             platform::Date now = platform::Date::now());
+// The sentence of any hub call's failure.
+std::string failureDescription(const HubFailure& failure);
 
 // The error as a screen shows it. The hub's own words are shown as they came, except that anything in
 // them that reads as a secret is hidden; a technical text goes to the detail, its secrets hidden.

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/JsonWrite.h"
-#include "VeltoKit/hub/ConnectionState.h"
-#include "VeltoKit/setup/Away.h"
+#include "VeltoKit/connection/ConnectionState.h"
 
 using namespace velto::kit;
 namespace json = velto::platform::json;
@@ -78,7 +77,7 @@ TEST(ConnectionState, AwayHelp) {
     auto ts = ConnectionState::awayHelp("tailscale", S::both, true);
     ASSERT_TRUE(ts);
     EXPECT_EQ(ts->button, "Open Tailscale");
-    EXPECT_EQ(ts->open, Away::tailscaleForPhone());
+    EXPECT_EQ(ts->open, ConnectionState::tailscaleForPhone);
     EXPECT_FALSE(ConnectionState::awayHelp("Tailscale", S::both, true));
     EXPECT_TRUE(ConnectionState::awayHelp("custom", S::both, true));
     EXPECT_TRUE(ConnectionState::awayHelp("cloudflare", S::both, true));

@@ -1,12 +1,15 @@
-#include "VeltoKit/approvals/PlainWords.h"
+#include "VeltoKit/problems/PlainWords.h"
 
 #include <gtest/gtest.h>
 
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "Platform/net/HttpSession.h"
 
 using namespace velto::kit;
+using velto::platform::Date;
+using velto::platform::HttpResponse;
 
 namespace {
+std::string generic(int s) { return "Your Velto server answered with an error (" + std::to_string(s) + ")."; }
 const std::string generic404 = "Your Velto server answered with an error (404).";
 const auto again = ProblemAction(ProblemAction::tryAgain);
 }  // namespace
@@ -51,4 +54,25 @@ TEST(PlainWords, PlainProblemOfAnyError) {
     EXPECT_EQ(plainProblem(HubFailure(velto::platform::json::DecodeError{{}, "chat.id", "password=abc"}), "W").detail,
               "chat.id: password=[hidden]");
     EXPECT_EQ(PlainWords::tooOldToShow, "Your Velto is too old to show this, so update it.");
+}
+
+TEST(HubError, Sentences) {
+    HubSignals s;
+    Date now{5000};
+    EXPECT_EQ(errorDescription(HubError::server(generic(404)), s, now), "Velto hit a problem, so try again.");
+    EXPECT_EQ(errorDescription(HubError::server("No such chat."), s, now), "No such chat.");
+    EXPECT_EQ(errorDescription(HubError::refused(), s, now),
+              "Your Velto turned this app off. Add this Mac again from Devices › Add a device in Velto on another Mac.");
+    EXPECT_EQ(errorDescription(HubError::notJoined(), s, now), "Not connected to a Velto yet");
+    const std::string cantReach = "Velto can't be reached right now, so check that its computer is on and online.";
+    EXPECT_EQ(errorDescription(HubError::unreachable(), s, now), cantReach);
+    EXPECT_EQ(errorDescription(HubError::gateway(), s, now), cantReach);
+    // The same error reads the signals at the moment it is worded.
+    HttpResponse holding;
+    holding.status = 503;
+    holding.headers.emplace_back("X-Velto-Update", "holding");
+    s.answered(&holding, now - velto::platform::Duration(600));
+    EXPECT_EQ(errorDescription(HubError::unreachable(), s, now), "Velto is installing an update. It'll be back in a minute.");
+    s.setOnline(false);
+    EXPECT_EQ(errorDescription(HubError::unreachable(), s, now), "This Mac is offline.");
 }

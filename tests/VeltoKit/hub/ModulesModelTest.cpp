@@ -1,4 +1,4 @@
-#include "VeltoKit/foundation/ModulesModel.h"
+#include "VeltoKit/hub/ModulesModel.h"
 
 #include <gtest/gtest.h>
 

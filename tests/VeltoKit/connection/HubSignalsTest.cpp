@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/connection/HubSignals.h"
 
 using namespace velto::kit;
 using velto::platform::Date;

@@ -4,7 +4,6 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/discovery/JoinWatch.h"
-#include "VeltoKit/discovery/NotConnectedYet.h"
 
 using namespace velto::kit;
 using namespace velto::platform;
@@ -15,16 +14,6 @@ asio::awaitable<void> runWatch(JoinWatch& watch, bool& finished) {
     finished = true;
 }
 }  // namespace
-
-TEST(NotConnectedYet, WordsByDevice) {
-    EXPECT_EQ(NotConnectedYet::sentenceFor(ConnectionDevice::browser), NotConnectedYet::sentence);
-    EXPECT_EQ(NotConnectedYet::sentenceFor(ConnectionDevice::phone), NotConnectedYet::phoneSentence());
-    EXPECT_EQ(NotConnectedYet::turnedOffDetailFor(ConnectionDevice::browser), NotConnectedYet::turnedOffDetailMac());
-    EXPECT_EQ(NotConnectedYet::turnedOffDetailMac(), "Add this Mac again from Devices › Add a device in Velto on another Mac.");
-    EXPECT_EQ(NotConnectedYet::JoinWords::onThisWiFi("Velto"), "Velto on this Wi-Fi");
-    EXPECT_EQ(NotConnectedYet::JoinWords::all().size(), 19u);
-    EXPECT_EQ(NotConnectedYet::SavedHubWords::all().at(2), "Try again");
-}
 
 TEST(JoinWatch, LooksUntilJoined) {
     MainLoop loop;

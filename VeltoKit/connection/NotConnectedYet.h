@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "VeltoKit/hub/ConnectionState.h"
+#include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::kit {
 

@@ -1,4 +1,4 @@
-#include "VeltoKit/feeds/RunCard.h"
+#include "VeltoKit/foundation/RunCard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
-#include "VeltoKit/approvals/PlainWords.h"
+#include "VeltoKit/problems/PlainWords.h"
 
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/connection/ConnectionState.h"
+#include "VeltoKit/connection/HubErrorRules.h"
+#include "VeltoKit/connection/NotConnectedYet.h"
 #include "VeltoKit/problems/ProblemText.h"
 
 namespace velto::kit {
@@ -22,7 +24,31 @@ PlainProblem fromText(const std::string& text, std::optional<ProblemAction> ownW
     return {ProblemText::redact(text), std::nullopt, ownWordsAction};
 }
 
+std::string noAnswerReason(ConnectionFailure failure, const HubSignals& signals, platform::Date now) {
+    ConnectionInput in;
+    in.device = ConnectionDevice::mac;
+    in.deviceOnline = signals.deviceOnline();
+    in.failure = failure;
+    in.updating = signals.updating(now);
+    in.searched = signals.searched();
+    return ConnectionState::view(in).reason;
+}
+
 }  // namespace
+
+std::string errorDescription(const HubError& error, const HubSignals& signals, platform::Date now) {
+    if (error.is<HubError::Server>() || error.is<HubError::Failing>()) return plain(error).words;
+    if (error.is<HubError::Refused>()) return "Your Velto turned this app off. " + NotConnectedYet::turnedOffDetailMac();
+    if (error.is<HubError::NotJoined>()) return std::string(NotConnectedYet::title);
+    if (error.is<HubError::Gateway>()) return noAnswerReason(ConnectionFailure::gateway, signals, now);
+    return noAnswerReason(ConnectionFailure::noAnswer, signals, now);
+}
+
+std::string failureDescription(const HubFailure& failure) {
+    if (auto* e = std::get_if<HubError>(&failure)) return errorDescription(*e);
+    // A decoder's message may quote the reply's values.
+    return ProblemText::redact(std::get<platform::json::DecodeError>(failure).message());
+}
 
 PlainProblem plain(const HubError& error) {
     if (auto* s = std::get_if<HubError::Server>(&error.value)) return fromText(s->text, std::nullopt);

@@ -8,7 +8,7 @@
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/Date.h"
-#include "VeltoKit/discovery/HubSettings.h"
+#include "VeltoKit/foundation/HubSettings.h"
 #include "VeltoKit/foundation/Modules.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"

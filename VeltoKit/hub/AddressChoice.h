@@ -12,7 +12,7 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/net/Url.h"
-#include "VeltoKit/hub/ConnectionState.h"
+#include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::kit {
 

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "VeltoKit/hub/HubErrorRules.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 
 using namespace velto::kit;
-using velto::platform::Date;
 using velto::platform::HttpResponse;
 
 namespace {
@@ -58,25 +57,4 @@ TEST(HubError, NeverGotItAndLacksMethod) {
     EXPECT_FALSE(hubLacksMethod(HubFailure(HubError::failing("not on the list"))));
     EXPECT_NE(HubError::server("a"), HubError::server("b"));
     EXPECT_EQ(HubError::unreachable(), HubError::unreachable());
-}
-
-TEST(HubError, Sentences) {
-    HubSignals s;
-    Date now{5000};
-    EXPECT_EQ(errorDescription(HubError::server(generic(404)), s, now), "Velto hit a problem, so try again.");
-    EXPECT_EQ(errorDescription(HubError::server("No such chat."), s, now), "No such chat.");
-    EXPECT_EQ(errorDescription(HubError::refused(), s, now),
-              "Your Velto turned this app off. Add this Mac again from Devices › Add a device in Velto on another Mac.");
-    EXPECT_EQ(errorDescription(HubError::notJoined(), s, now), "Not connected to a Velto yet");
-    const std::string cantReach = "Velto can't be reached right now, so check that its computer is on and online.";
-    EXPECT_EQ(errorDescription(HubError::unreachable(), s, now), cantReach);
-    EXPECT_EQ(errorDescription(HubError::gateway(), s, now), cantReach);
-    // The same error reads the signals at the moment it is worded.
-    HttpResponse holding;
-    holding.status = 503;
-    holding.headers.emplace_back("X-Velto-Update", "holding");
-    s.answered(&holding, now - velto::platform::Duration(600));
-    EXPECT_EQ(errorDescription(HubError::unreachable(), s, now), "Velto is installing an update. It'll be back in a minute.");
-    s.setOnline(false);
-    EXPECT_EQ(errorDescription(HubError::unreachable(), s, now), "This Mac is offline.");
 }

@@ -1,4 +1,4 @@
-#include "VeltoKit/discovery/FoundHub.h"
+#include "VeltoKit/hub/FoundHub.h"
 
 #include <cctype>
 #include <charconv>

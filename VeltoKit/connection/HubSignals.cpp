@@ -1,4 +1,4 @@
-#include "VeltoKit/hub/HubSignals.h"
+#include "VeltoKit/connection/HubSignals.h"
 
 namespace velto::kit {
 

@@ -9,7 +9,7 @@
 #include "Platform/foundation/Date.h"
 #include "Platform/net/HttpSession.h"
 #include "Platform/net/Url.h"
-#include "VeltoKit/hub/ConnectionState.h"
+#include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::kit {
 

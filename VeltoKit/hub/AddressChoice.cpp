@@ -1,4 +1,4 @@
-#include "VeltoKit/discovery/AddressChoice.h"
+#include "VeltoKit/hub/AddressChoice.h"
 
 #include <algorithm>
 #include <cctype>
