@@ -11,8 +11,12 @@
 // place; one more line times the decode of a plain view, which copies them into a padded buffer first.
 // Freeing the thread or nlohmann's DOM is left out of the two ratios; the last two lines put it back
 // in for both.
+// One more line reads the same thread the way the kit reads a chat: HubClient's thread(_:) from a hub
+// on a loopback port (HTTP, the body read into one buffer with the padding to spare, then decoded in
+// place), freeing each result inside the timing as a caller that drops it pays.
 
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
@@ -22,9 +26,14 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/hub/HubClient.h"
 
 namespace {
 
@@ -172,6 +181,55 @@ void nlohmannParse(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(b.size()));
 }
 
+// A hub on a loopback port that answers the chat's GET with the thread's bytes, streamed from where
+// they are.
+class LoopbackHub {
+public:
+    LoopbackHub() {
+        server_.Get("/api/v1/chats/chat-1", [](const httplib::Request&, httplib::Response& res) {
+            const std::string& b = bytes();
+            res.set_content_provider(b.size(), "application/json",
+                                     [&b](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         return sink.write(b.data() + offset, std::min(length, b.size() - offset));
+                                     });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~LoopbackHub() {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+void threadFromLoopbackHub(benchmark::State& state) {
+    LoopbackHub hub;
+    velto::platform::MainLoop loop;
+    velto::platform::SystemClock clock(loop);
+    velto::platform::HttpSession::Options options;
+    options.threads = 2;
+    auto session = std::make_shared<velto::platform::HttpSession>(options);
+    auto address = *velto::platform::Url::parse("http://127.0.0.1:" + std::to_string(hub.port()));
+    velto::kit::HubClient client(address, "vk_bench_key", session, false, nullptr, clock);
+    for (auto _ : state) {
+        std::optional<velto::platform::Result<ChatThread, velto::kit::HubFailure>> out;
+        auto task = velto::platform::spawn(loop, [](velto::kit::HubClient& c, auto& o) -> asio::awaitable<void> {
+            o.emplace(co_await c.thread("chat-1"));
+        }(client, out));
+        loop.runUntil([&] { return out.has_value(); }, std::chrono::seconds(60));
+        if (!out || !out->ok() || (*out)->messages.size() != 10000) state.SkipWithError("the thread didn't come whole");
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes().size()));
+}
+
 // A few rounds each, so the parsers' buffers are warm as they are in use.
 BENCHMARK(decodeThread)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(simdjsonParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
@@ -179,6 +237,7 @@ BENCHMARK(nlohmannParse)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitio
 BENCHMARK(decodeThreadFromView)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(decodeThreadAndFree)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(nlohmannParseAndFree)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
+BENCHMARK(threadFromLoopbackHub)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->UseRealTime();
 
 // Keeps each benchmark's best time per iteration over its repetitions (the least disturbed by other
 // work on the machine) so the ratios can be printed after the table.
@@ -221,6 +280,10 @@ int main(int argc, char** argv) {
         std::printf("with freeing: decode/simdjson-parse ratio %.2f, nlohmann/decode ratio %.2f\n", decodeFree / simd,
                     nloFree / decodeFree);
     }
+    if (double hub = keeper.seconds["threadFromLoopbackHub"]; hub > 0)
+        std::printf("thread(_:) from a loopback hub, read, decoded and freed %.0f MB/s (bare decode %.0f MB/s, decode "
+                    "and free %.0f MB/s)\n",
+                    mb / hub, mb / decode, decodeFree > 0 ? mb / decodeFree : 0.0);
     benchmark::Shutdown();
     return 0;
 }

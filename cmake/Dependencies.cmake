@@ -23,6 +23,9 @@ find_package(OpenGL QUIET)
 
 if(VELTO_TESTS)
   find_package(GTest REQUIRED)
+endif()
+if(VELTO_TESTS OR VELTO_BENCH)
+  # The loopback hub of the tests and of the records benchmark.
   pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 endif()
 if(VELTO_BENCH)

@@ -347,6 +347,18 @@ struct PaddedBytes {
     bool padded;
 };
 
+// Gives `s` the padding as spare room when it lacks it (one copy then); its text stays as it is.
+inline void makeRoomForPadding(std::string& s) {
+    if (s.capacity() - s.size() < simdjson::SIMDJSON_PADDING) s.reserve(s.size() + simdjson::SIMDJSON_PADDING);
+}
+// A copy with the padding as spare room (a plain copy of a string keeps none).
+inline std::string paddedCopy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + simdjson::SIMDJSON_PADDING);
+    out.append(bytes);
+    return out;
+}
+
 namespace detail {
 // Parses into a per-thread parser (a fresh one when a read nests inside another); `padded` says the
 // bytes may be read past their end by simdjson::SIMDJSON_PADDING.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <mutex>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/foundation/Json.h"
 
 namespace velto::platform {
 
@@ -85,12 +87,25 @@ struct Transfer {
     bool headDone = false;
     bool tooLarge = false;
     bool refusedByReader = false;
+    bool headOnly = false;
     std::size_t maxBody = 0;
     std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
     HttpSession::HeadHandler* onHead = nullptr;
     HttpSession::DataHandler* onData = nullptr;
     CURL* easy = nullptr;
 };
+
+// A body read whole is given its length and simdjson's padding up front, so it is read into one buffer
+// that a JSON reader then parses in place. A length over the session's bound reserves nothing.
+void reserveBody(Transfer& t, std::string_view length) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status == 204 || status == 304) return;  // no body follows whatever the length says
+    std::size_t n = 0;
+    auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), n);
+    if (error != std::errc() || end != length.data() + length.size() || n > t.maxBody) return;
+    t.body.reserve(n + simdjson::SIMDJSON_PADDING);
+}
 
 // False when the head handler ends the exchange.
 bool finishHead(Transfer& t) {
@@ -126,7 +141,9 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
         auto value = line.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-        t.response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+        auto name = line.substr(0, colon);
+        if (!t.onData && !t.headOnly && findHeader({{std::string(name), ""}}, "Content-Length")) reserveBody(t, value);
+        t.response.headers.emplace_back(std::string(name), std::string(value));
     }
     return size * count;
 }
@@ -186,6 +203,7 @@ Result<HttpResponse, TransportError> perform(const HttpSession::Options& options
     t.easy = easy.h;
     t.maxBody = options.maxBody;
     t.response.url = request.url;
+    t.headOnly = request.method == "HEAD";
     CURL* h = easy.h;
     std::string url = request.url.text();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
@@ -325,6 +343,7 @@ asio::awaitable<Result<HttpReply, TransportError>> HttpSession::send(HttpRequest
         Transfer t;
         auto r = perform(options_, ex, request, t, false);
         if (!r) return r.error();
+        json::makeRoomForPadding(t.body);
         return HttpReply{std::move(r.value()), std::move(t.body)};
     };
     R result = co_await run<R>(std::move(work), std::make_shared<Exchange>());

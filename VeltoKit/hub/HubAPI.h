@@ -1,28 +1,34 @@
 #pragma once
-// The interface through which the kit talks to the hub; HubClient is its implementation, tests give fakes.
+// The interface through which the kit talks to the hub; HubClient is its implementation, tests give
+// fakes (tests/fakes/RecordingHub).
 //
 // Calls are asynchronous: coroutines on the main loop (`asio::awaitable<Result<...>>`); the
 // implementation hops to the background for the HTTP work. Every other hub call of the kit is a free
 // function over `action` (for example `hubModules(api)`), so it works with any implementation.
 //
-// An implementation provides hello, events and the plain `action` itself; the other members have
-// defaults that fall back to an older member, so an older implementation still serves newer calls.
-// Implementations that override one `action` overload should say `using HubAPI::action;` so the
-// others stay visible.
+// An implementation provides the members up to the plain `action` itself; the later members have
+// defaults that fall back to an older member (dropping what the older one can't carry), so an older
+// implementation still serves newer calls. Overloads share a name: an implementation that overrides
+// some overloads of a name says `using HubAPI::<name>;` so the others stay visible.
 
-#include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
+#include <vector>
 
 #include <asio/awaitable.hpp>
-#include <nlohmann/json.hpp>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Result.h"
+#include "VeltoKit/foundation/Attachment.h"
+#include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/GroupStart.h"
 #include "VeltoKit/connection/HubError.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/hub/HubEventStream.h"
@@ -39,38 +45,102 @@ struct HubHello {
     }
 };
 
+// A chat's control values: control id to the chosen value.
+using ChatSettings = std::map<std::string, std::string>;
+
 class HubAPI {
 public:
+    template <class T>
+    using Call = asio::awaitable<platform::Result<T, HubFailure>>;
+    using Done = platform::Done;
+    using Text = std::optional<std::string>;
+
     virtual ~HubAPI() = default;
 
     // The hub's protocol; none when the hub is too old to say.
-    virtual asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() = 0;
+    virtual Call<std::optional<HubHello>> hello() = 0;
+    virtual Call<std::vector<Chat>> chats() = 0;
+    virtual Call<std::vector<Chat>> archivedChats() = 0;
+    virtual Call<Done> unarchive(std::string chatId) = 0;
+    virtual Call<Done> archive(std::string chatId) = 0;
+    virtual Call<ChatThread> thread(std::string chatId) = 0;
+    // A new chat with one bot; a part counts only with a project.
+    virtual Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
+                                       std::vector<Attachment> attachments, Text clientId) = 0;
+    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                                  Text clientId) = 0;
+    // JPEG bytes, as they are; the attachment the hub made of them.
+    virtual Call<Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) = 0;
+    virtual Call<Done> saveSettings(ChatSettings settings, std::string chatId) = 0;
+    virtual Call<Done> markRead(std::string chatId) = 0;
+    virtual Call<Done> answer(std::string chatId, std::string requestId, std::string optionId, Text clientId) = 0;
+    virtual Call<Done> stop(std::string chatId, Text clientId) = 0;
 
     // The hub's live events. Returns at once; the reading starts on `executor`, the loop that then
     // reads the events, and stops when the stream is dropped.
     virtual HubEventStream events(asio::any_io_executor executor) = 0;
 
-    // A named action: POST "api/v1/actions/" + name with `input` as the JSON body (an empty object for
-    // actions without input), its keys in the order they were put in; gives the reply's bytes. Time limit 20 s.
-    virtual asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name,
-                                                                              nlohmann::ordered_json input) = 0;
+    // A named action: POST "api/v1/actions/" + name with `input` as the JSON body, its keys in the order
+    // written (an empty object for actions without input); gives the reply's bytes. Time limit 20 s.
+    virtual Call<std::string> action(std::string name, platform::json::Ordered input) = 0;
+
     // The same with the caller's time limit; unless overridden, the limit is dropped.
-    virtual asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name,
-                                                                              nlohmann::ordered_json input,
-                                                                              platform::Duration timeout) {
+    virtual Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) {
         (void)timeout;
         co_return co_await action(std::move(name), std::move(input));
     }
-
+    // On a chosen computer; unless overridden, the computer is dropped.
+    virtual Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
+                                       std::vector<Attachment> attachments, Text clientId, Text computer) {
+        (void)computer;
+        co_return co_await startChat(std::move(bot), std::move(text), std::move(project), std::move(part),
+                                     std::move(settings), std::move(attachments), std::move(clientId));
+    }
+    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                                  Text clientId, Text computer) {
+        (void)computer;
+        co_return co_await send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId));
+    }
+    // A group chat; unless overridden, a chat with the group's lead (claude for an empty group), untitled.
+    virtual Call<ChatThread> startChat(GroupStart group, std::string text, Text project, Text part,
+                                       ChatSettings settings, std::vector<Attachment> attachments, Text clientId,
+                                       Text computer) {
+        BotID bot = group.lead().value_or(BotID::claude());
+        co_return co_await startChat(std::move(bot), std::move(text), std::move(project), std::move(part),
+                                     std::move(settings), std::move(attachments), std::move(clientId),
+                                     std::move(computer));
+    }
+    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                                  Text clientId, Text computer, bool slim) {
+        (void)slim;
+        co_return co_await send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
+                                std::move(computer));
+    }
+    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                                  Text clientId, Text computer, bool slim, Text aboutRun) {
+        (void)aboutRun;
+        co_return co_await send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
+                                std::move(computer), slim);
+    }
+    // The messages after `after` (at most 500); unless overridden, the whole thread.
+    virtual Call<ChatThread> thread(std::string chatId, Text after) {
+        (void)after;
+        co_return co_await thread(std::move(chatId));
+    }
+    // Asks the hub to get the chat ready; never fails, tells nothing.
+    virtual asio::awaitable<void> warm(std::string chatId) {
+        (void)chatId;
+        co_return;
+    }
     // This device's network changed: what was learnt of the route no longer holds. Never fails.
     virtual asio::awaitable<void> networkChanged() { co_return; }
 
     // A named action whose reply is read with the hub decoder as T.
     template <class T>
-    asio::awaitable<platform::Result<T, HubFailure>> actionAs(std::string name, nlohmann::ordered_json input) {
+    Call<T> actionAs(std::string name, platform::json::Ordered input) {
         auto reply = co_await action(std::move(name), std::move(input));
         if (!reply) co_return reply.error();
-        auto read = platform::json::decode<T>(reply.value());
+        auto read = platform::json::decode<T>(platform::json::PaddedBytes(reply.value()));
         if (!read) co_return HubFailure(read.error());
         co_return std::move(read).value();
     }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 
@@ -47,7 +48,7 @@ struct Move {
 
 std::optional<Move> movedIn(const HttpReply& reply) {
     if (reply.response.status != 410) return std::nullopt;
-    auto body = platform::json::decode<Moved>(reply.body);
+    auto body = platform::json::decode<Moved>(platform::json::PaddedBytes(reply.body));
     if (!body || !body->movedAway) return std::nullopt;
     return Move{body->movedAway->name, body->movedAway->address,
                 body->error.value_or("This Velto moved to " + body->movedAway->name + ".")};
@@ -121,7 +122,7 @@ std::string HubClient::segments(const std::vector<std::string>& pieces) {
 }
 
 HttpRequest HubClient::build(std::string method, std::string_view path, std::vector<std::pair<std::string, std::string>> query,
-                             std::optional<nlohmann::ordered_json> body, std::optional<Duration> timeout) const {
+                             std::optional<platform::json::Ordered> body, std::optional<Duration> timeout) const {
     HttpRequest r;
     r.url = address_.appendingPath(path).withQuery(query);
     r.timeout = timeout ? *timeout : (method == "GET" || method == "HEAD") ? Duration(10) : Duration(20);
@@ -131,7 +132,7 @@ HttpRequest HubClient::build(std::string method, std::string_view path, std::vec
                                              AddressChoice::kind(address_).value_or(AddressChoice::Kind::away))));
     if (body) {
         r.setHeader("Content-Type", "application/json");
-        r.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        r.body = platform::json::text(*body);
     }
     return r;
 }
@@ -159,6 +160,7 @@ bool HubClient::isSafeToRepeat(const HttpRequest& request) {
 
 asio::awaitable<Result<HttpReply, HubError>> HubClient::sendOnce(HttpRequest request) {
     auto session = session_;
+    sending(request);
     auto sent = co_await session->send(std::move(request));
     if (!sent) {
         if (sent.error().code == TransportCode::cancelled) throwCancelled();
@@ -191,7 +193,7 @@ asio::awaitable<Result<std::set<std::string>, HubFailure>> HubClient::readAction
     auto request = build("GET", "api/v1/actions", {}, std::nullopt, Duration(10));
     auto body = co_await fetch(std::move(request));
     if (!body) co_return body.error();
-    auto list = platform::json::decode<ActionList>(body.value());
+    auto list = platform::json::decode<ActionList>(platform::json::PaddedBytes(body.value()));
     if (!list) co_return HubFailure(list.error());
     std::set<std::string> out;
     for (auto& a : list->actions)
@@ -213,6 +215,7 @@ asio::awaitable<Result<HttpReply, HubError>> HubClient::deliver(HttpRequest requ
     HttpRequest routed = applying(choice, request);
     Url sentTo = routed.url;
     auto session = session_;
+    sending(routed);
     auto sent = co_await session->send(std::move(routed));
     if (sent) {
         signals_.answered(&sent.value().response, clock_.now());
@@ -254,7 +257,7 @@ asio::awaitable<Result<std::string, HubFailure>> HubClient::fetch(HttpRequest re
     auto reply = co_await deliver(std::move(request));
     if (!reply) co_return HubFailure(reply.error());
     auto& r = reply.value();
-    if (kept && r.response.status == 304) co_return kept->data;
+    if (kept && r.response.status == 304) co_return std::move(kept->data);
     if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
     if (isGet) ETags::shared().keep(r.response, r.body, *cacheKey);
     co_return std::move(r.body);
@@ -262,19 +265,19 @@ asio::awaitable<Result<std::string, HubFailure>> HubClient::fetch(HttpRequest re
 
 asio::awaitable<Result<std::string, HubFailure>> HubClient::request(std::string method, std::string path,
                                                                     std::vector<std::pair<std::string, std::string>> query,
-                                                                    std::optional<nlohmann::ordered_json> body,
+                                                                    std::optional<platform::json::Ordered> body,
                                                                     std::optional<Duration> timeout) {
     auto built = build(std::move(method), path, std::move(query), std::move(body), timeout);
     auto result = co_await fetch(std::move(built));
     co_return result;
 }
 
-asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, nlohmann::ordered_json input) {
+asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, platform::json::Ordered input) {
     auto result = co_await action(std::move(name), std::move(input), Duration(20));
     co_return result;
 }
 
-asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, nlohmann::ordered_json input,
+asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, platform::json::Ordered input,
                                                                    Duration timeout) {
     // The name is one segment: a "/" or ".." in it can't reach another route.
     std::string path = "api/v1/actions/" + platform::escapePathSegment(name);
@@ -288,7 +291,7 @@ asio::awaitable<Result<std::optional<HubHello>, HubFailure>> HubClient::hello() 
     if (!reply) co_return HubFailure(reply.error());
     if (reply.value().response.status == 404) co_return std::optional<HubHello>{};
     if (auto failure = checkStatus(&reply.value().response, &reply.value().body)) co_return HubFailure(*failure);
-    auto read = platform::json::decode<HubHello>(reply.value().body);
+    auto read = platform::json::decode<HubHello>(platform::json::PaddedBytes(reply.value().body));
     if (!read) co_return HubFailure(read.error());
     co_return std::optional<HubHello>(read.value());
 }
@@ -315,7 +318,7 @@ void HubClient::startAddressAsk(asio::any_io_executor ex) {
         auto built = client.build("GET", "api/v1/addresses", {}, std::nullopt, Duration(10));
         auto body = co_await client.fetch(std::move(built));
         if (!body) co_return;
-        auto reply = platform::json::decode<HubAddressesReply>(body.value());
+        auto reply = platform::json::decode<HubAddressesReply>(platform::json::PaddedBytes(body.value()));
         auto state = co_await asio::this_coro::cancellation_state;
         if (!reply || state.cancelled() != asio::cancellation_type::none) co_return;
         routes->learnAddresses(reply.value());

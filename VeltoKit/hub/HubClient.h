@@ -5,6 +5,7 @@
 
 #include <asio.hpp>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,10 +20,14 @@
 #include "Platform/log/Logger.h"
 #include "Platform/net/HttpSession.h"
 #include "VeltoKit/hub/ETags.h"
+#include "VeltoKit/foundation/Bot.h"
+#include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubRoutes.h"
 #include "VeltoKit/connection/HubSignals.h"
+#include "VeltoKit/hub/PushDeliveryReading.h"
 #include "VeltoKit/hub/StreamCursor.h"
+#include "VeltoKit/hub/VoicePass.h"
 
 namespace velto::kit {
 
@@ -38,7 +43,7 @@ private:
     std::optional<asio::any_io_executor> executor_;
 };
 
-class HubClient : public HubAPI {
+class HubClient : public HubAPI, public PushDeliveryReading {
 public:
     static constexpr std::string_view lookOnlyWords = "This copy of Velto only looks, so it changed nothing.";
     static constexpr int appProtocol = 2;
@@ -58,21 +63,22 @@ public:
     // A request for `path` (code-written path text; put outside text in with `segments`).
     platform::HttpRequest build(std::string method, std::string_view path,
                                 std::vector<std::pair<std::string, std::string>> query = {},
-                                std::optional<nlohmann::ordered_json> body = {},
+                                std::optional<platform::json::Ordered> body = {},
                                 std::optional<platform::Duration> timeout = {}) const;
     // Path text of outside pieces, each escaped as one segment.
     static std::string segments(const std::vector<std::string>& pieces);
 
     // The request's reply body, read with the status rule.
+    // The body comes with simdjson's padding as spare room, so a reader parses it where it is.
     asio::awaitable<platform::Result<std::string, HubFailure>> request(std::string method, std::string path,
                                                                       std::vector<std::pair<std::string, std::string>> query,
-                                                                      std::optional<nlohmann::ordered_json> body,
+                                                                      std::optional<platform::json::Ordered> body,
                                                                       std::optional<platform::Duration> timeout);
     template <class T>
     asio::awaitable<platform::Result<T, HubFailure>> requestAs(std::string method, std::string path) {
         auto reply = co_await request(std::move(method), std::move(path), {}, std::nullopt, std::nullopt);
         if (!reply) co_return reply.error();
-        auto read = platform::json::decode<T>(reply.value());
+        auto read = platform::json::decode<T>(platform::json::PaddedBytes(reply.value()));
         if (!read) co_return HubFailure(read.error());
         co_return std::move(read).value();
     }
@@ -83,16 +89,78 @@ public:
     static platform::HttpRequest applying(const RouteChoice& choice, platform::HttpRequest request);
     static bool isSafeToRepeat(const platform::HttpRequest& request);
 
-    using HubAPI::action;
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input) override;
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input,
-                                                                     platform::Duration timeout) override;
+    Call<std::string> action(std::string name, platform::json::Ordered input) override;
+    Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) override;
 
-    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override;
+    Call<std::optional<HubHello>> hello() override;
     // The hub's live events from "api/v1/stream", resuming after the cursor's id.
     HubEventStream events(asio::any_io_executor executor) override;
     // Forgets the kept route; nothing to do without routes.
     asio::awaitable<void> networkChanged() override;
+
+    // Chats and threads. Ids go into the path one escaped segment each.
+    Call<std::vector<Bot>> bots();
+    Call<std::vector<Chat>> chats() override;
+    Call<std::vector<Chat>> archivedChats() override;
+    Call<Done> unarchive(std::string chatId) override;
+    Call<Done> archive(std::string chatId) override;
+    Call<ChatThread> thread(std::string chatId) override;
+    Call<ChatThread> thread(std::string chatId, Text after) override;
+    // The integer goes as it is, 0 and below too.
+    Call<ChatThread> thread(std::string chatId, std::int64_t limit);
+    // The thread read with "after" = the message id and "limit" = 1, and in it the message with both ids.
+    Call<std::optional<Message>> message(std::string chatId, std::string messageId);
+    // Sends nothing from a look-only client; failures are dropped.
+    asio::awaitable<void> warm(std::string chatId) override;
+
+    // Starting chats and sending into them.
+    Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
+                               std::vector<Attachment> attachments, Text clientId) override;
+    Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
+                               std::vector<Attachment> attachments, Text clientId, Text computer) override;
+    Call<ChatThread> startChat(GroupStart group, std::string text, Text project, Text part, ChatSettings settings,
+                               std::vector<Attachment> attachments, Text clientId, Text computer) override;
+    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                          Text clientId) override;
+    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
+                          Text computer) override;
+    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
+                          Text computer, bool slim) override;
+    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
+                          Text computer, bool slim, Text aboutRun) override;
+    Call<Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) override;
+    Call<Done> saveSettings(ChatSettings settings, std::string chatId) override;
+
+    // Read marks, answers and stops.
+    Call<Done> markRead(std::string chatId) override;
+    Call<Done> answer(std::string chatId, std::string requestId, std::string optionId, Text clientId) override;
+    Call<Done> stop(std::string chatId, Text clientId) override;
+
+    // Pictures: the bytes as the hub sent them.
+    Call<std::string> photo(std::string attachmentId);
+    Call<std::string> attachmentThumbnail(std::string attachmentId);
+    Call<std::string> tvLogo(std::string name);
+    // An id holding a slash sends nothing and fails with "That app has no icon.".
+    Call<std::string> appIcon(std::string machine, std::string appId);
+
+    // Voice mode: a 404 means off for the status, a hub too old for the pass.
+    Call<VoiceStatus> voiceStatus();
+    Call<VoicePass> voicePass();
+
+    // Push, card and needs addresses; the tokens go to the hub and nowhere else.
+    Call<Done> savePushAddress(std::string token, bool sandbox);
+    Call<Done> saveCardStartAddress(std::string token, std::string install, bool sandbox);
+    Call<Done> removeCardStartAddress(std::string install);
+    Call<Done> saveCardAddress(std::string token, std::string chatId, std::string runId, std::string install,
+                               bool sandbox);
+    Call<Done> saveNeedsStartAddress(std::string token, std::string install, bool sandbox);
+    Call<Done> removeNeedsAddresses(std::string install);
+    Call<Done> saveNeedsAddress(std::string token, std::string install, bool sandbox);
+    Call<PushDeliveryReport> pushDelivery() override;
+
+    // Sees every request as it goes to the session (after the route is applied); for tests, which
+    // check what the hub can't see, such as the time limit.
+    void watchSends(std::function<void(const platform::HttpRequest&)> watch) { watch_ = std::move(watch); }
     asio::awaitable<platform::Result<std::set<std::string>, HubFailure>> readActions();
     asio::awaitable<bool> mayPass(const platform::HttpRequest& request);
 
@@ -103,6 +171,16 @@ public:
 
 private:
     void startAddressAsk(asio::any_io_executor ex);
+    template <class T>
+    Call<T> read(platform::HttpRequest request);
+    Call<Done> change(platform::HttpRequest request);
+    Call<ChatThread> start(platform::json::Ordered body);
+    Call<ChatThread> post(std::string chatId, platform::json::Ordered body);
+    Call<std::string> picture(std::string path);
+    Call<Done> saveAddress(std::string method, std::string path, platform::json::Ordered body);
+    void sending(const platform::HttpRequest& request) const {
+        if (watch_) watch_(request);
+    }
 
     platform::Url address_;
     std::string key_;
@@ -114,6 +192,7 @@ private:
     HubSignals& signals_;
     std::shared_ptr<AddressAsk> addressAsk_;
     platform::Clock& clock_;
+    std::function<void(const platform::HttpRequest&)> watch_;
 };
 
 }  // namespace velto::kit

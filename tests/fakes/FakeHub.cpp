@@ -40,6 +40,27 @@ void FakeHub::reply(const std::string& method, const std::string& path, int stat
     });
 }
 
+void FakeHub::tagged(const std::string& path, std::string etag, std::string body, const std::string& contentType) {
+    on("GET", path, [etag, body, contentType](const httplib::Request& req, httplib::Response& res) {
+        res.set_header("ETag", etag);
+        if (req.get_header_value("If-None-Match") == etag) {
+            res.status = 304;
+            return;
+        }
+        res.set_content(body, contentType);
+    });
+}
+
+void FakeHub::cut(const std::string& method, const std::string& path, std::function<void()> first) {
+    on(method, path, [first](const httplib::Request&, httplib::Response& res) {
+        if (first) first();
+        res.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+            sink.write("{", 1);
+            return false;
+        });
+    });
+}
+
 std::shared_ptr<EventFeed> FakeHub::stream(const std::string& path) {
     auto feed = std::make_shared<EventFeed>();
     {
@@ -154,7 +175,9 @@ void FakeHub::route(const httplib::Request& req, httplib::Response& res) {
     Handler h;
     {
         std::lock_guard g(lock_);
-        Seen s{req.method, req.target.substr(0, req.target.find('?')), {}, req.body};
+        auto mark = req.target.find('?');
+        Seen s{req.method, req.target.substr(0, mark), mark == std::string::npos ? "" : req.target.substr(mark + 1), {},
+               req.body};
         for (auto& [k, v] : req.headers) s.headers.emplace(k, v);
         seen_.push_back(std::move(s));
         auto it = handlers_.find(req.method + " " + req.path);

@@ -60,6 +60,7 @@ public:
     struct Seen {
         std::string method;
         std::string path;  // as sent, with its escapes
+        std::string query;  // as sent, after the "?"; empty without one
         std::multimap<std::string, std::string, httplib::detail::ci> headers;
         std::string body;
         std::string header(const std::string& name) const {
@@ -86,6 +87,15 @@ public:
     // A JSON reply with a status.
     void reply(const std::string& method, const std::string& path, int status, std::string body,
                std::vector<std::pair<std::string, std::string>> headers = {});
+
+    // A GET answered 200 with `body` and the tag `etag`, or 304 with no body when the request carries
+    // that tag in If-None-Match; counts nothing itself (see seen()).
+    void tagged(const std::string& path, std::string etag, std::string body,
+                const std::string& contentType = "application/octet-stream");
+    // Answers with a head promising a body, then cuts the connection after its first byte: a transport
+    // failure that, like a time-out, is no connection failure.
+    // `first`, when given, runs before the answer (to change what the test's other fakes say).
+    void cut(const std::string& method, const std::string& path, std::function<void()> first = {});
 
     // GET `path` answers 200 with an event stream fed by the returned feed.
     std::shared_ptr<EventFeed> stream(const std::string& path = "/api/v1/stream");

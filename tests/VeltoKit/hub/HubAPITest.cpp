@@ -5,6 +5,7 @@
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "tests/fakes/FakeHub.h"
+#include "tests/fakes/RecordingHub.h"
 
 using namespace velto::kit;
 using namespace velto::platform;
@@ -32,35 +33,21 @@ void runVoid(MainLoop& loop, asio::awaitable<void> work) {
     EXPECT_TRUE(done);
 }
 
-// Only the members every implementation must give.
-struct OldestHub : HubAPI {
-    using HubAPI::action;
-    std::vector<std::string> calls;
-    asio::awaitable<Result<std::optional<HubHello>, HubFailure>> hello() override {
-        calls.push_back("hello");
-        co_return std::optional<HubHello>(HubHello{2, 1});
-    }
-    HubEventStream events(asio::any_io_executor) override {
-        calls.push_back("events");
-        return {};
-    }
-    asio::awaitable<Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json input) override {
-        calls.push_back("action " + name + " " + input.dump());
-        co_return std::string("{}");
-    }
-};
-
 }  // namespace
 
 TEST(HubAPI, NewerCallsFallBackToTheOldestMembers) {
     MainLoop loop;
-    OldestHub hub;
+    velto::test::RecordingHub hub(true);
+    hub.reply("usage.read", "{}");
     HubAPI& api = hub;
     runVoid(loop, api.networkChanged());
     EXPECT_TRUE(hub.calls.empty());
     auto reply = run(loop, api.action("usage.read", nlohmann::json::object(), Duration(5)));
     EXPECT_EQ(reply.value(), "{}");
-    EXPECT_EQ(hub.calls, std::vector<std::string>{"action usage.read {}"});
+    ASSERT_EQ(hub.calls.size(), 1u);
+    EXPECT_EQ(hub.calls[0].name, "usage.read");
+    EXPECT_EQ(hub.calls[0].input.dump(), "{}");
+    EXPECT_FALSE(hub.calls[0].timeout);
     auto finished = api.events(loop.executor());
     EXPECT_TRUE(finished.done());
     auto end = run(loop, finished.next());

@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/RunOnLoop.h"
-
-#include "Platform/defaults/MemoryDefaults.h"
-#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "VeltoKit/connection/HubErrorRules.h"
-#include "tests/fakes/FakeHub.h"
+#include "tests/VeltoKit/hub/ClientRig.h"
 
 using namespace velto::kit;
 using namespace velto::platform;
@@ -16,44 +12,10 @@ using velto::test::FakeHub;
 
 namespace {
 
-const std::string homeAddr = "http://192.168.1.20:7480";
-const std::string awayAddr = "http://100.64.0.7:7480";
+const std::string homeAddr = velto::test::ClientRig::homeAddr;
+const std::string awayAddr = velto::test::ClientRig::awayAddr;
 const std::string key = "vk_secret_key_12345678";
-
-struct Rig {
-    MainLoop loop;
-    ManualClock clock{loop, Date{1'000'000}};
-    MemoryDefaults store;
-    HubSignals signals;
-    FakeHub home, away;
-    std::shared_ptr<HttpSession> session;
-    std::map<std::string, bool> answers{{homeAddr, true}, {awayAddr, true}};
-    std::atomic<bool> homeHello{true};
-
-    Rig() {
-        HttpSession::Options o;
-        o.threads = 4;
-        o.connectTo = {home.mapping("192.168.1.20:7480"), away.mapping("100.64.0.7:7480")};
-        session = std::make_shared<HttpSession>(o);
-    }
-    std::shared_ptr<HubRoutes> routes() {
-        HubRoutes::Sources s;
-        s.found = []() -> asio::awaitable<std::vector<FoundHub>> { co_return std::vector<FoundHub>{}; };
-        s.configured = [] { return std::vector<Url>{*Url::parse(homeAddr), *Url::parse(awayAddr)}; };
-        s.guesses = [] { return std::vector<Url>{}; };
-        HelloProbe probe = [this](Url u) -> asio::awaitable<ProbeResult> {
-            if (u.text() == homeAddr && !homeHello) co_return ProbeResult{ProbeResult::No{}};
-            if (answers[u.text()]) co_return ProbeResult{ProbeResult::Hub{std::string("h1"), HubAbout{}}};
-            co_return ProbeResult{ProbeResult::No{}};
-        };
-        return HubRoutes::make(key, s, signals, store, clock, probe);
-    }
-    HubClient client(bool withRoutes, bool lookOnly = false) {
-        return HubClient(*Url::parse(homeAddr), key, session, lookOnly, withRoutes ? routes() : nullptr, clock, signals);
-    }
-    template <class T>
-    T run(asio::awaitable<T> work) { return velto::test::runOnLoop(loop, std::move(work)); }
-};
+using Rig = velto::test::ClientRig;
 
 HubError errorOf(const Result<std::string, HubFailure>& r) {
     EXPECT_FALSE(r.ok());

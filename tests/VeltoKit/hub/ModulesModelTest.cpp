@@ -4,6 +4,7 @@
 
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Task.h"
+#include "tests/fakes/RecordingHub.h"
 
 namespace velto::kit {
 namespace {
@@ -13,19 +14,10 @@ using platform::Date;
 using platform::Result;
 using platform::Task;
 
-// A hub whose "modules.read" answers with `reply`, counting the asks.
-class ModulesHub : public HubAPI {
-public:
-    using HubAPI::action;
-    Result<std::string, HubFailure> reply = std::string(R"({"modules":[]})");
-    int asked = 0;
-
-    asio::awaitable<Result<std::optional<HubHello>, HubFailure>> hello() override { co_return std::optional<HubHello>{}; }
-    HubEventStream events(asio::any_io_executor) override { return {}; }
-    asio::awaitable<Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json) override {
-        if (name == "modules.read") ++asked;
-        co_return reply;
-    }
+// A hub whose "modules.read" answers with its reply, counting the asks.
+struct ModulesHub : test::RecordingHub {
+    ModulesHub() { reply("modules.read", R"({"modules":[]})"); }
+    int asked() const { return static_cast<int>(callsOf("modules.read").size()); }
 };
 
 const std::string moneyOn =
@@ -66,15 +58,15 @@ TEST_F(ModulesModelTest, StartsFromTheKeptListOrTheBuiltInOne) {
         EXPECT_EQ(model.list->state(), ReadState::ready());
         EXPECT_EQ(model.list->wait(), 300s);
     }
-    EXPECT_EQ(hub->asked, 0) << "making the model reads nothing";
+    EXPECT_EQ(hub->asked(), 0) << "making the model reads nothing";
 }
 
 TEST_F(ModulesModelTest, AGoodReadIsShownAndKeptForTheNextStart) {
-    hub->reply = moneyOn;
+    hub->reply("modules.read", moneyOn);
     ModulesModel model(context, defaults, hub);
     EXPECT_FALSE(model.gate(std::nullopt).isOn("money"));
     refresh(model);
-    EXPECT_EQ(hub->asked, 1);
+    EXPECT_EQ(hub->asked(), 1);
     EXPECT_TRUE(model.gate(std::nullopt).isOn("money"));
 
     ModulesModel next(context, defaults, hub);
@@ -96,7 +88,7 @@ TEST_F(ModulesModelTest, AFailedReadKeepsTheListAndWhatWasKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        hub->reply = c.reply;
+        hub->replies.insert_or_assign("modules.read", c.reply);
         ModulesModel model(context, defaults, c.client);
         refresh(model);
         EXPECT_EQ(model.list->state().kind(), ReadState::Kind::stale);
@@ -118,7 +110,7 @@ TEST_F(ModulesModelTest, AGivenReaderIsUsedAsItIs) {
     EXPECT_EQ(model.gate(std::nullopt), ModuleGate::make(std::nullopt, std::nullopt));
     refresh(model);
     EXPECT_EQ(reads, 1);
-    EXPECT_EQ(hub->asked, 0);
+    EXPECT_EQ(hub->asked(), 0);
     EXPECT_FALSE(defaults.get(ModulesModel::lastReadKey)) << "a given reader keeps nothing";
 }
 
@@ -128,15 +120,15 @@ TEST_F(ModulesModelTest, WatchedItReadsEveryFiveMinutesAndTheGateFollows) {
     model.list->observe([&](HubReaderField f) { told += f == HubReaderField::value; });
     auto watching = platform::spawn(loop, model.list->watch());
     loop.runUntilIdle();
-    EXPECT_EQ(hub->asked, 1);
+    EXPECT_EQ(hub->asked(), 1);
     EXPECT_EQ(told, 1) << "the empty hub list replaced the built-in one";
     EXPECT_TRUE(model.gate(std::nullopt).isOn("tv")) << "an empty list counts every module as on";
 
-    hub->reply = moneyOn;
+    hub->reply("modules.read", moneyOn);
     clock.advance(299s);
-    EXPECT_EQ(hub->asked, 1);
+    EXPECT_EQ(hub->asked(), 1);
     clock.advance(1s);
-    EXPECT_EQ(hub->asked, 2);
+    EXPECT_EQ(hub->asked(), 2);
     EXPECT_EQ(told, 2);
     HubSettings off;
     off.settings.push_back(HubSetting{});

@@ -1,0 +1,469 @@
+// The hub's plain routes as HubClient operations: each builds one request (ids in the path one escaped
+// segment each) and reads its reply from the body as it came, padded, without copying it first.
+
+#include "VeltoKit/hub/HubClient.h"
+
+#include <string>
+
+#include "Platform/foundation/JsonWrite.h"
+#include "Platform/log/Logger.h"
+#include "VeltoKit/hub/Empty.h"
+#include "VeltoKit/connection/HubErrorRules.h"
+
+namespace velto::kit {
+
+using platform::Done;
+using platform::Duration;
+using platform::HttpRequest;
+using platform::Result;
+using platform::json::Obj;
+using platform::json::Ordered;
+using platform::json::PaddedBytes;
+
+namespace {
+
+constexpr Duration pictureLimit{30};
+constexpr Duration photoLimit{30};
+constexpr Duration warmLimit{5};
+constexpr int afterLimit = 500;
+
+const platform::Logger& log() {
+    static const platform::Logger l("VeltoKit", "HubClient");
+    return l;
+}
+
+template <class T>
+Result<T, HubFailure> decoded(const std::string& body) {
+    auto read = platform::json::decode<T>(PaddedBytes(body));
+    if (!read) return HubFailure(read.error());
+    return std::move(read).value();
+}
+
+// A list whose rows may come in a newer shape: the list itself must be there, a row this build can't
+// read is left out, and one line counts what was left out.
+template <class T>
+Result<std::vector<T>, HubFailure> readableRows(const std::string& body, std::string_view key, const char* noun) {
+    size_t dropped = 0;
+    auto rows = platform::json::decodeWith<std::vector<T>>(PaddedBytes(body), [&](const Obj& o) {
+        o.need(key).array();
+        return o.lenientList<T>(key, &dropped);
+    });
+    if (!rows) return HubFailure(rows.error());
+    if (dropped > 0) log().error("Left out %{public}ld %{public}s this build can't read", static_cast<long>(dropped), noun);
+    return std::move(rows).value();
+}
+
+std::string chatPath(const std::string& chatId, std::string_view rest = {}) {
+    return "api/v1/chats/" + HubClient::segments({chatId}) + std::string(rest);
+}
+
+Ordered attachmentIds(const std::vector<Attachment>& attachments) {
+    Ordered ids = Ordered::array();
+    for (const auto& a : attachments) ids.push_back(a.id);
+    return ids;
+}
+
+Ordered settingsObject(const ChatSettings& settings) {
+    Ordered out = Ordered::object();
+    for (const auto& [k, v] : settings) out[k] = v;
+    return out;
+}
+
+struct StartBody {
+    std::string text;
+    HubAPI::Text project;
+    HubAPI::Text part;
+    ChatSettings settings;
+    std::vector<Attachment> attachments;
+    HubAPI::Text clientId;
+    HubAPI::Text computer;
+
+    // After the keys that name the bots, in the order the hub's table gives.
+    void writeInto(Ordered& out) const {
+        out["text"] = text;
+        if (project) {
+            out["project"] = *project;
+            platform::json::putOptional(out, "part", part);
+        }
+        out["settings"] = settingsObject(settings);
+        out["attachments"] = attachmentIds(attachments);
+        platform::json::putOptional(out, "clientId", clientId);
+        platform::json::putOptional(out, "computer", computer);
+    }
+};
+
+Ordered singleStart(const BotID& bot, const StartBody& rest) {
+    Ordered out = Ordered::object();
+    out["bot"] = bot.rawValue();
+    rest.writeInto(out);
+    return out;
+}
+
+Ordered messageBody(const std::string& text, const std::vector<Attachment>& attachments, const HubAPI::Text& clientId,
+                    const HubAPI::Text& computer, bool slim, const HubAPI::Text& aboutRun) {
+    Ordered out = Ordered::object();
+    out["text"] = text;
+    out["attachments"] = attachmentIds(attachments);
+    platform::json::putOptional(out, "clientId", clientId);
+    platform::json::putOptional(out, "computer", computer);
+    if (slim) out["slim"] = true;
+    platform::json::putOptional(out, "aboutRun", aboutRun);
+    return out;
+}
+
+}  // namespace
+
+template <class T>
+HubAPI::Call<T> HubClient::read(HttpRequest request) {
+    auto body = co_await fetch(std::move(request));
+    if (!body) co_return body.error();
+    co_return decoded<T>(body.value());
+}
+
+HubAPI::Call<Done> HubClient::change(HttpRequest request) {
+    auto read = co_await this->read<Empty>(std::move(request));
+    if (!read) co_return read.error();
+    co_return Done{};
+}
+
+// Chats and threads.
+
+HubAPI::Call<std::vector<Bot>> HubClient::bots() {
+    auto request = build("GET", "api/v1/bots");
+    auto body = co_await fetch(std::move(request));
+    if (!body) co_return body.error();
+    co_return readableRows<Bot>(body.value(), "bots", "bot(s)");
+}
+
+HubAPI::Call<std::vector<Chat>> HubClient::chats() {
+    auto request = build("GET", "api/v1/chats");
+    auto body = co_await fetch(std::move(request));
+    if (!body) co_return body.error();
+    co_return readableRows<Chat>(body.value(), "chats", "chat(s)");
+}
+
+HubAPI::Call<std::vector<Chat>> HubClient::archivedChats() {
+    auto request = build("GET", "api/v1/chats/archived");
+    auto body = co_await fetch(std::move(request));
+    if (!body) co_return body.error();
+    co_return readableRows<Chat>(body.value(), "chats", "archived chat(s)");
+}
+
+HubAPI::Call<Done> HubClient::unarchive(std::string chatId) {
+    auto request = build("POST", chatPath(chatId, "/unarchive"), {}, Ordered::object());
+    auto r = co_await change(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::archive(std::string chatId) {
+    auto request = build("DELETE", chatPath(chatId));
+    auto r = co_await change(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::thread(std::string chatId) {
+    auto request = build("GET", chatPath(chatId));
+    auto r = co_await read<ChatThread>(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::thread(std::string chatId, Text after) {
+    if (!after) {
+        auto whole = co_await thread(std::move(chatId));
+        co_return whole;
+    }
+    auto request = build("GET", chatPath(chatId), {{"after", *after}, {"limit", std::to_string(afterLimit)}});
+    auto r = co_await read<ChatThread>(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::thread(std::string chatId, std::int64_t limit) {
+    auto request = build("GET", chatPath(chatId), {{"limit", std::to_string(limit)}});
+    auto r = co_await read<ChatThread>(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<std::optional<Message>> HubClient::message(std::string chatId, std::string messageId) {
+    auto request = build("GET", chatPath(chatId), {{"after", messageId}, {"limit", "1"}});
+    auto thread = co_await read<ChatThread>(std::move(request));
+    if (!thread) co_return thread.error();
+    for (auto& m : thread.value().messages)
+        if (m.id == messageId && m.chatId == chatId) co_return std::optional<Message>(std::move(m));
+    co_return std::optional<Message>();
+}
+
+asio::awaitable<void> HubClient::warm(std::string chatId) {
+    if (lookOnly_) co_return;
+    Ordered body = Ordered::object();
+    body["chatId"] = chatId;
+    // Whether the hub warmed the chat changes nothing for the caller.
+    auto request = build("POST", "api/v1/actions/chat.warm", {}, std::move(body), warmLimit);
+    auto r = co_await read<Empty>(std::move(request));
+    (void)r;
+}
+
+// Starting chats and sending into them.
+
+HubAPI::Call<ChatThread> HubClient::start(Ordered body) {
+    auto request = build("POST", "api/v1/chats", {}, std::move(body));
+    auto r = co_await read<ChatThread>(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::startChat(BotID bot, std::string text, Text project, Text part,
+                                               ChatSettings settings, std::vector<Attachment> attachments,
+                                               Text clientId) {
+    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
+                   std::move(clientId), std::nullopt};
+    Ordered body = singleStart(bot, rest);
+    auto r = co_await start(std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::startChat(BotID bot, std::string text, Text project, Text part,
+                                               ChatSettings settings, std::vector<Attachment> attachments,
+                                               Text clientId, Text computer) {
+    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
+                   std::move(clientId), std::move(computer)};
+    Ordered body = singleStart(bot, rest);
+    auto r = co_await start(std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::startChat(GroupStart group, std::string text, Text project, Text part,
+                                               ChatSettings settings, std::vector<Attachment> attachments,
+                                               Text clientId, Text computer) {
+    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
+                   std::move(clientId), std::move(computer)};
+    Ordered body = Ordered::object();
+    body["bot"] = group.bots.empty() ? std::string() : group.bots.front().rawValue();
+    Ordered bots = Ordered::array();
+    for (const auto& b : group.bots) bots.push_back(b.rawValue());
+    body["bots"] = std::move(bots);
+    platform::json::putOptional(body, "title", group.title);
+    rest.writeInto(body);
+    auto r = co_await start(std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::post(std::string chatId, Ordered body) {
+    auto request = build("POST", chatPath(chatId, "/messages"), {}, std::move(body));
+    auto r = co_await read<ChatThread>(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                                          Text clientId) {
+    Ordered body = messageBody(text, attachments, clientId, std::nullopt, false, std::nullopt);
+    auto r = co_await post(std::move(chatId), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                                          Text clientId, Text computer) {
+    Ordered body = messageBody(text, attachments, clientId, computer, false, std::nullopt);
+    auto r = co_await post(std::move(chatId), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                                          Text clientId, Text computer, bool slim) {
+    Ordered body = messageBody(text, attachments, clientId, computer, slim, std::nullopt);
+    auto r = co_await post(std::move(chatId), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
+                                          Text clientId, Text computer, bool slim, Text aboutRun) {
+    Ordered body = messageBody(text, attachments, clientId, computer, slim, aboutRun);
+    auto r = co_await post(std::move(chatId), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<Attachment> HubClient::uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) {
+    auto request = build("POST", "api/v1/attachments",
+                         {{"width", std::to_string(width)}, {"height", std::to_string(height)}}, std::nullopt, photoLimit);
+    request.setHeader("Content-Type", "image/jpeg");
+    request.body = std::move(jpeg);
+    auto body = co_await fetch(std::move(request));
+    if (!body) co_return body.error();
+    auto read = platform::json::decodeWith<Attachment>(PaddedBytes(body.value()),
+                                                       [](const Obj& o) { return o.required<Attachment>("attachment"); });
+    if (!read) co_return HubFailure(read.error());
+    co_return std::move(read).value();
+}
+
+HubAPI::Call<Done> HubClient::saveSettings(ChatSettings settings, std::string chatId) {
+    Ordered body = Ordered::object();
+    body["settings"] = settingsObject(settings);
+    auto request = build("PUT", chatPath(chatId, "/settings"), {}, std::move(body));
+    auto r = co_await change(std::move(request));
+    co_return r;
+}
+
+// Read marks, answers and stops.
+
+HubAPI::Call<Done> HubClient::markRead(std::string chatId) {
+    auto request = build("POST", chatPath(chatId, "/read"), {}, Ordered::object());
+    auto r = co_await change(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::answer(std::string chatId, std::string requestId, std::string optionId, Text clientId) {
+    Ordered body = Ordered::object();
+    body["requestId"] = requestId;
+    body["optionId"] = optionId;
+    platform::json::putOptional(body, "clientId", clientId);
+    auto request = build("POST", chatPath(chatId, "/answer"), {}, std::move(body));
+    auto r = co_await change(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::stop(std::string chatId, Text clientId) {
+    Ordered body = Ordered::object();
+    platform::json::putOptional(body, "clientId", clientId);
+    auto request = build("POST", chatPath(chatId, "/stop"), {}, std::move(body));
+    auto r = co_await change(std::move(request));
+    co_return r;
+}
+
+// Pictures.
+
+HubAPI::Call<std::string> HubClient::picture(std::string path) {
+    auto request = build("GET", path, {}, std::nullopt, pictureLimit);
+    auto r = co_await fetch(std::move(request));
+    co_return r;
+}
+
+HubAPI::Call<std::string> HubClient::photo(std::string attachmentId) {
+    std::string path = "api/v1/attachments/" + segments({attachmentId});
+    auto r = co_await picture(std::move(path));
+    co_return r;
+}
+
+HubAPI::Call<std::string> HubClient::attachmentThumbnail(std::string attachmentId) {
+    std::string path = "api/v1/attachments/" + segments({attachmentId}) + "/thumbnail";
+    auto r = co_await picture(std::move(path));
+    co_return r;
+}
+
+HubAPI::Call<std::string> HubClient::tvLogo(std::string name) {
+    std::string path = "api/v1/tv/logo/" + segments({name});
+    auto r = co_await picture(std::move(path));
+    co_return r;
+}
+
+HubAPI::Call<std::string> HubClient::appIcon(std::string machine, std::string appId) {
+    if (machine.find('/') != std::string::npos || appId.find('/') != std::string::npos)
+        co_return HubFailure(HubError::server("That app has no icon."));
+    std::string path = "api/v1/computers/" + segments({machine}) + "/apps/" + segments({appId}) + "/icon";
+    auto r = co_await picture(std::move(path));
+    co_return r;
+}
+
+// Voice mode: read without the conditional cache, a 404 with a meaning of its own.
+
+HubAPI::Call<VoiceStatus> HubClient::voiceStatus() {
+    auto request = build("GET", "api/v1/voice");
+    auto reply = co_await deliver(std::move(request));
+    if (!reply) co_return HubFailure(reply.error());
+    auto& r = reply.value();
+    if (r.response.status == 404) co_return VoiceStatus{false};
+    if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
+    co_return decoded<VoiceStatus>(r.body);
+}
+
+HubAPI::Call<VoicePass> HubClient::voicePass() {
+    auto request = build("POST", "api/v1/voice/pass", {}, std::nullopt, Duration(10));
+    // Nothing to send, said with a length of 0 (no JSON, so no Content-Type).
+    request.body = std::string();
+    auto reply = co_await deliver(std::move(request));
+    if (!reply) co_return HubFailure(reply.error());
+    auto& r = reply.value();
+    if (r.response.status == 404) co_return HubFailure(HubError::server("Your Velto is too old for voice mode, so update it."));
+    if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
+    co_return decoded<VoicePass>(r.body);
+}
+
+// Push, card and needs addresses.
+
+HubAPI::Call<Done> HubClient::saveAddress(std::string method, std::string path, Ordered body) {
+    auto request = build(std::move(method), path, {}, std::move(body));
+    auto r = co_await change(std::move(request));
+    co_return r;
+}
+
+namespace {
+Ordered tokenBody(const std::string& token, const std::optional<std::string>& runId, const std::optional<std::string>& install,
+                  bool sandbox) {
+    Ordered out = Ordered::object();
+    out["token"] = token;
+    platform::json::putOptional(out, "runId", runId);
+    platform::json::putOptional(out, "install", install);
+    out["sandbox"] = sandbox;
+    return out;
+}
+Ordered installBody(const std::string& install) {
+    Ordered out = Ordered::object();
+    out["install"] = install;
+    return out;
+}
+}  // namespace
+
+HubAPI::Call<Done> HubClient::savePushAddress(std::string token, bool sandbox) {
+    std::string path = "api/v1/push";
+    Ordered body = tokenBody(token, std::nullopt, std::nullopt, sandbox);
+    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::saveCardStartAddress(std::string token, std::string install, bool sandbox) {
+    std::string path = "api/v1/cards/start";
+    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
+    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::removeCardStartAddress(std::string install) {
+    std::string path = "api/v1/cards/start";
+    Ordered body = installBody(install);
+    auto r = co_await saveAddress("DELETE", std::move(path), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::saveCardAddress(std::string token, std::string chatId, std::string runId,
+                                              std::string install, bool sandbox) {
+    std::string path = chatPath(chatId, "/card");
+    Ordered body = tokenBody(token, runId, install, sandbox);
+    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::saveNeedsStartAddress(std::string token, std::string install, bool sandbox) {
+    std::string path = "api/v1/needs/start";
+    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
+    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::removeNeedsAddresses(std::string install) {
+    std::string path = "api/v1/needs/start";
+    Ordered body = installBody(install);
+    auto r = co_await saveAddress("DELETE", std::move(path), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<Done> HubClient::saveNeedsAddress(std::string token, std::string install, bool sandbox) {
+    std::string path = "api/v1/needs/card";
+    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
+    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
+    co_return r;
+}
+
+HubAPI::Call<PushDeliveryReport> HubClient::pushDelivery() {
+    auto request = build("GET", "api/v1/push");
+    auto r = co_await read<PushDeliveryReport>(std::move(request));
+    co_return r;
+}
+
+}  // namespace velto::kit

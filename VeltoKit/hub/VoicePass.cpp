@@ -1,0 +1,23 @@
+#include "VeltoKit/hub/VoicePass.h"
+
+namespace velto::kit {
+
+using platform::json::DecodeError;
+using platform::json::Obj;
+using platform::json::Val;
+
+VoicePass VoicePass::read(const Obj& o) {
+    VoicePass p;
+    p.token = o.required<std::string>("token");
+    p.conversationId = o.optional<std::string>("conversationId");
+    p.jobKey = o.optional<std::string>("jobKey");
+    p.jobsUrl = o.optionalWith<platform::Url>("jobsUrl", [](const Val& v) {
+        auto url = platform::Url::parse(v.stringView());
+        // The text stays out of the message: a jobs address may carry a key.
+        if (!url) v.fail(DecodeError::Kind::corrupted, "Not a valid URL.");
+        return *url;
+    });
+    return p;
+}
+
+}  // namespace velto::kit

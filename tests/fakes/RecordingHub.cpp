@@ -1,0 +1,266 @@
+#include "tests/fakes/RecordingHub.h"
+
+#include "VeltoKit/hub/Empty.h"
+
+namespace velto::test {
+
+using kit::Attachment;
+using kit::BotID;
+using kit::ChatSettings;
+using kit::ChatThread;
+using kit::HubFailure;
+using platform::Result;
+using platform::json::Ordered;
+using Text = kit::HubAPI::Text;
+
+namespace {
+
+Ordered ids(const std::vector<Attachment>& attachments) {
+    Ordered out = Ordered::array();
+    for (const auto& a : attachments) out.push_back(a.id);
+    return out;
+}
+
+Ordered object(const ChatSettings& settings) {
+    Ordered out = Ordered::object();
+    for (const auto& [k, v] : settings) out[k] = v;
+    return out;
+}
+
+// The arguments every start shares, after those that name the bots.
+void startArguments(Ordered& out, const std::string& text, const Text& project, const Text& part,
+                    const ChatSettings& settings, const std::vector<Attachment>& attachments, const Text& clientId,
+                    const Text& computer) {
+    out["text"] = text;
+    platform::json::putOptional(out, "project", project);
+    platform::json::putOptional(out, "part", part);
+    out["settings"] = object(settings);
+    out["attachments"] = ids(attachments);
+    platform::json::putOptional(out, "clientId", clientId);
+    platform::json::putOptional(out, "computer", computer);
+}
+
+Ordered sendArguments(const std::string& text, const std::vector<Attachment>& attachments, const std::string& chatId,
+                      const Text& clientId, const Text& computer, std::optional<bool> slim, const Text& aboutRun) {
+    Ordered out = Ordered::object();
+    out["chatId"] = chatId;
+    out["text"] = text;
+    out["attachments"] = ids(attachments);
+    platform::json::putOptional(out, "clientId", clientId);
+    platform::json::putOptional(out, "computer", computer);
+    platform::json::putOptional(out, "slim", slim);
+    platform::json::putOptional(out, "aboutRun", aboutRun);
+    return out;
+}
+
+Ordered chat(const std::string& chatId) {
+    Ordered out = Ordered::object();
+    out["chatId"] = chatId;
+    return out;
+}
+
+}  // namespace
+
+std::vector<RecordingHub::Call> RecordingHub::callsOf(const std::string& name) const {
+    std::vector<Call> out;
+    for (const auto& c : calls)
+        if (c.name == name) out.push_back(c);
+    return out;
+}
+
+Result<std::string, HubFailure> RecordingHub::take(std::string name, Ordered input,
+                                                   std::optional<platform::Duration> timeout) {
+    calls.push_back(Call{name, std::move(input), timeout});
+    auto it = replies.find(name);
+    if (it == replies.end()) return HubFailure(kit::HubError::server(name + " is not on the list."));
+    return it->second;
+}
+
+template <class T>
+Result<T, HubFailure> RecordingHub::answerAs(std::string name, Ordered input) {
+    auto text = take(std::move(name), std::move(input));
+    if (!text) return text.error();
+    auto read = platform::json::decode<T>(text.value());
+    if (!read) return HubFailure(read.error());
+    return std::move(read).value();
+}
+
+namespace {
+template <class R>
+Result<platform::Done, HubFailure> done(const R& read) {
+    if (!read) return read.error();
+    return platform::Done{};
+}
+}  // namespace
+
+kit::HubAPI::Call<std::optional<kit::HubHello>> RecordingHub::hello() {
+    co_return answerAs<std::optional<kit::HubHello>>("hello", Ordered::object());
+}
+
+kit::HubAPI::Call<std::vector<kit::Chat>> RecordingHub::chats() {
+    co_return answerAs<std::vector<kit::Chat>>("chats", Ordered::object());
+}
+
+kit::HubAPI::Call<std::vector<kit::Chat>> RecordingHub::archivedChats() {
+    co_return answerAs<std::vector<kit::Chat>>("archivedChats", Ordered::object());
+}
+
+kit::HubAPI::Call<platform::Done> RecordingHub::unarchive(std::string chatId) {
+    co_return done(answerAs<kit::Empty>("unarchive", chat(chatId)));
+}
+
+kit::HubAPI::Call<platform::Done> RecordingHub::archive(std::string chatId) {
+    co_return done(answerAs<kit::Empty>("archive", chat(chatId)));
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::thread(std::string chatId) {
+    co_return answerAs<ChatThread>("thread", chat(chatId));
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::startChat(BotID bot, std::string text, Text project, Text part,
+                                                      ChatSettings settings, std::vector<Attachment> attachments,
+                                                      Text clientId) {
+    Ordered in = Ordered::object();
+    in["bot"] = bot.rawValue();
+    startArguments(in, text, project, part, settings, attachments, clientId, std::nullopt);
+    co_return answerAs<ChatThread>("startChat", std::move(in));
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::send(std::string text, std::vector<Attachment> attachments,
+                                                 std::string chatId, Text clientId) {
+    co_return answerAs<ChatThread>(
+        "send", sendArguments(text, attachments, chatId, clientId, std::nullopt, std::nullopt, std::nullopt));
+}
+
+kit::HubAPI::Call<Attachment> RecordingHub::uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) {
+    Ordered in = Ordered::object();
+    in["jpeg"] = jpeg;
+    in["width"] = width;
+    in["height"] = height;
+    co_return answerAs<Attachment>("uploadPhoto", std::move(in));
+}
+
+kit::HubAPI::Call<platform::Done> RecordingHub::saveSettings(ChatSettings settings, std::string chatId) {
+    Ordered in = chat(chatId);
+    in["settings"] = object(settings);
+    co_return done(answerAs<kit::Empty>("saveSettings", std::move(in)));
+}
+
+kit::HubAPI::Call<platform::Done> RecordingHub::markRead(std::string chatId) {
+    co_return done(answerAs<kit::Empty>("markRead", chat(chatId)));
+}
+
+kit::HubAPI::Call<platform::Done> RecordingHub::answer(std::string chatId, std::string requestId, std::string optionId,
+                                                       Text clientId) {
+    Ordered in = chat(chatId);
+    in["requestId"] = requestId;
+    in["optionId"] = optionId;
+    platform::json::putOptional(in, "clientId", clientId);
+    co_return done(answerAs<kit::Empty>("answer", std::move(in)));
+}
+
+kit::HubAPI::Call<platform::Done> RecordingHub::stop(std::string chatId, Text clientId) {
+    Ordered in = chat(chatId);
+    platform::json::putOptional(in, "clientId", clientId);
+    co_return done(answerAs<kit::Empty>("stop", std::move(in)));
+}
+
+kit::HubEventStream RecordingHub::events(asio::any_io_executor) {
+    calls.push_back(Call{"events", Ordered::object(), std::nullopt});
+    return {};
+}
+
+kit::HubAPI::Call<std::string> RecordingHub::action(std::string name, Ordered input) {
+    co_return take(std::move(name), std::move(input));
+}
+
+kit::HubAPI::Call<std::string> RecordingHub::action(std::string name, Ordered input, platform::Duration timeout) {
+    if (oldest_) {
+        auto r = co_await HubAPI::action(std::move(name), std::move(input), timeout);
+        co_return r;
+    }
+    co_return take(std::move(name), std::move(input), timeout);
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::startChat(BotID bot, std::string text, Text project, Text part,
+                                                      ChatSettings settings, std::vector<Attachment> attachments,
+                                                      Text clientId, Text computer) {
+    if (oldest_) {
+        auto r = co_await HubAPI::startChat(std::move(bot), std::move(text), std::move(project), std::move(part),
+                                            std::move(settings), std::move(attachments), std::move(clientId),
+                                            std::move(computer));
+        co_return r;
+    }
+    Ordered in = Ordered::object();
+    in["bot"] = bot.rawValue();
+    startArguments(in, text, project, part, settings, attachments, clientId, computer);
+    co_return answerAs<ChatThread>("startChat", std::move(in));
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::startChat(kit::GroupStart group, std::string text, Text project, Text part,
+                                                      ChatSettings settings, std::vector<Attachment> attachments,
+                                                      Text clientId, Text computer) {
+    if (oldest_) {
+        auto r = co_await HubAPI::startChat(std::move(group), std::move(text), std::move(project), std::move(part),
+                                            std::move(settings), std::move(attachments), std::move(clientId),
+                                            std::move(computer));
+        co_return r;
+    }
+    Ordered in = group.toJson();
+    startArguments(in, text, project, part, settings, attachments, clientId, computer);
+    co_return answerAs<ChatThread>("startChat", std::move(in));
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::send(std::string text, std::vector<Attachment> attachments,
+                                                 std::string chatId, Text clientId, Text computer) {
+    if (oldest_) {
+        auto r = co_await HubAPI::send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
+                                       std::move(computer));
+        co_return r;
+    }
+    co_return answerAs<ChatThread>("send",
+                                   sendArguments(text, attachments, chatId, clientId, computer, std::nullopt, std::nullopt));
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::send(std::string text, std::vector<Attachment> attachments,
+                                                 std::string chatId, Text clientId, Text computer, bool slim) {
+    if (oldest_) {
+        auto r = co_await HubAPI::send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
+                                       std::move(computer), slim);
+        co_return r;
+    }
+    co_return answerAs<ChatThread>("send", sendArguments(text, attachments, chatId, clientId, computer, slim, std::nullopt));
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::send(std::string text, std::vector<Attachment> attachments,
+                                                 std::string chatId, Text clientId, Text computer, bool slim,
+                                                 Text aboutRun) {
+    if (oldest_) {
+        auto r = co_await HubAPI::send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
+                                       std::move(computer), slim, std::move(aboutRun));
+        co_return r;
+    }
+    co_return answerAs<ChatThread>("send", sendArguments(text, attachments, chatId, clientId, computer, slim, aboutRun));
+}
+
+kit::HubAPI::Call<ChatThread> RecordingHub::thread(std::string chatId, Text after) {
+    if (oldest_) {
+        auto r = co_await HubAPI::thread(std::move(chatId), std::move(after));
+        co_return r;
+    }
+    Ordered in = chat(chatId);
+    platform::json::putOptional(in, "after", after);
+    co_return answerAs<ChatThread>("thread", std::move(in));
+}
+
+asio::awaitable<void> RecordingHub::warm(std::string chatId) {
+    if (oldest_) co_return co_await HubAPI::warm(std::move(chatId));
+    calls.push_back(Call{"warm", chat(chatId), std::nullopt});
+}
+
+asio::awaitable<void> RecordingHub::networkChanged() {
+    if (oldest_) co_return co_await HubAPI::networkChanged();
+    calls.push_back(Call{"networkChanged", Ordered::object(), std::nullopt});
+}
+
+}  // namespace velto::test

@@ -1,0 +1,88 @@
+#pragma once
+// A HubAPI for models' tests: records every call (its name, its input and its time limit) and answers
+// from a table of reply texts, read with the same readers as the hub's replies.
+//
+// Names are the requirement's ("chats", "startChat", "send", ...) and, for named actions, the action's
+// own ("usage.read"). A name without a reply fails as a hub that doesn't offer it: HubError::server
+// with "... is not on the list.". `events` gives a finished stream; `warm` and `networkChanged` only
+// record.
+//
+// With `oldest`, the hub provides only the members every implementation must give, so the later ones
+// run through HubAPI's own defaults, as they would for an older implementation.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/hub/HubAPI.h"
+
+namespace velto::test {
+
+class RecordingHub : public kit::HubAPI {
+public:
+    struct Call {
+        std::string name;
+        platform::json::Ordered input;  // the arguments by name; an action's input as given
+        std::optional<platform::Duration> timeout;
+    };
+
+    explicit RecordingHub(bool oldest = false) : oldest_(oldest) {}
+
+    // Reply texts by name; a failure is given as it is.
+    std::map<std::string, platform::Result<std::string, kit::HubFailure>> replies;
+    std::vector<Call> calls;
+
+    void reply(const std::string& name, std::string text) { replies.insert_or_assign(name, std::move(text)); }
+    void fail(const std::string& name, kit::HubFailure failure) { replies.insert_or_assign(name, std::move(failure)); }
+    // The calls of one name, in order.
+    std::vector<Call> callsOf(const std::string& name) const;
+
+    HubAPI::Call<std::optional<kit::HubHello>> hello() override;
+    HubAPI::Call<std::vector<kit::Chat>> chats() override;
+    HubAPI::Call<std::vector<kit::Chat>> archivedChats() override;
+    HubAPI::Call<Done> unarchive(std::string chatId) override;
+    HubAPI::Call<Done> archive(std::string chatId) override;
+    HubAPI::Call<kit::ChatThread> thread(std::string chatId) override;
+    HubAPI::Call<kit::ChatThread> startChat(kit::BotID bot, std::string text, Text project, Text part,
+                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
+                                            Text clientId) override;
+    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
+                                       Text clientId) override;
+    HubAPI::Call<kit::Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) override;
+    HubAPI::Call<Done> saveSettings(kit::ChatSettings settings, std::string chatId) override;
+    HubAPI::Call<Done> markRead(std::string chatId) override;
+    HubAPI::Call<Done> answer(std::string chatId, std::string requestId, std::string optionId, Text clientId) override;
+    HubAPI::Call<Done> stop(std::string chatId, Text clientId) override;
+    kit::HubEventStream events(asio::any_io_executor executor) override;
+    HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input) override;
+
+    HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) override;
+    HubAPI::Call<kit::ChatThread> startChat(kit::BotID bot, std::string text, Text project, Text part,
+                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
+                                            Text clientId, Text computer) override;
+    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
+                                       Text clientId, Text computer) override;
+    HubAPI::Call<kit::ChatThread> startChat(kit::GroupStart group, std::string text, Text project, Text part,
+                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
+                                            Text clientId, Text computer) override;
+    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
+                                       Text clientId, Text computer, bool slim) override;
+    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
+                                       Text clientId, Text computer, bool slim, Text aboutRun) override;
+    HubAPI::Call<kit::ChatThread> thread(std::string chatId, Text after) override;
+    asio::awaitable<void> warm(std::string chatId) override;
+    asio::awaitable<void> networkChanged() override;
+
+private:
+    // Records the call and gives its reply text.
+    platform::Result<std::string, kit::HubFailure> take(std::string name, platform::json::Ordered input,
+                                                        std::optional<platform::Duration> timeout = {});
+    template <class T>
+    platform::Result<T, kit::HubFailure> answerAs(std::string name, platform::json::Ordered input);
+
+    bool oldest_;
+};
+
+}  // namespace velto::test
