@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fakes/RecordingHub.h"
 #include "tests/support/LoopbackHub.h"
 
 namespace velto::kit {
@@ -138,33 +139,19 @@ TEST(PlanActions, ALookOnlyClientSendsOnlyTheActionsTheHubListsAsReading) {
     EXPECT_TRUE(rig.hub.seen("/api/v1/actions/project.parts").empty());
 }
 
-// Any HubAPI serves: the calls use the plain named action and nothing of the client's own.
-struct RecordingHub : HubAPI {
-    using HubAPI::action;
-    std::vector<std::string> calls;
-    asio::awaitable<platform::Result<std::optional<HubHello>, HubFailure>> hello() override {
-        co_return std::optional<HubHello>{};
-    }
-    HubEventStream events(asio::any_io_executor) override { return {}; }
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name,
-                                                                      nlohmann::ordered_json input) override {
-        calls.push_back(name + " " + input.dump());
-        co_return std::string(R"({"archived":3})");
-    }
-    asio::awaitable<platform::Result<std::string, HubFailure>> action(std::string name, nlohmann::ordered_json,
-                                                                      platform::Duration) override {
-        calls.push_back(name + " with its own time limit");
-        co_return std::string("{}");
-    }
-};
-
+// Any HubAPI serves: the calls use the plain named action, with its own time limit, and nothing of the
+// client's own.
 TEST(PlanActions, WorkWithAnyHubAPIAndTheDefaultTimeLimit) {
     LoopbackHub rig;
-    RecordingHub hub;
+    test::RecordingHub hub;
+    hub.reply("plan.archive", R"({"archived":3})");
     auto archived = rig.run(archivePlanItems(hub, "p", {"a"}, "C"));
     ASSERT_TRUE(archived.ok());
     EXPECT_EQ(archived.value(), 3);
-    EXPECT_EQ(hub.calls, std::vector<std::string>{R"(plan.archive {"project":"p","itemIds":["a"],"clientId":"C"})"});
+    auto calls = hub.callsOf("plan.archive");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].input.dump(), R"({"project":"p","itemIds":["a"],"clientId":"C"})");
+    EXPECT_FALSE(calls[0].timeout.has_value());
 }
 
 }  // namespace
