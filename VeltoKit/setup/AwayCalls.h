@@ -1,0 +1,33 @@
+#pragma once
+// The hub's away actions, as free functions over any HubAPI.
+
+#include <optional>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "Platform/foundation/Result.h"
+#include "VeltoKit/connection/HubFailure.h"
+#include "VeltoKit/setup/AwayStatus.h"
+
+namespace velto::kit {
+class HubAPI;
+}
+
+namespace velto::kit::setup {
+
+// The reply of "away.set": the status under "status", or the reply itself read as a status.
+struct AwaySetReply {
+    AwayStatus status;
+    static AwaySetReply read(const platform::json::Obj& o);
+    bool operator==(const AwaySetReply&) const = default;
+};
+
+// "away.status" with {checks, fresh}, 45 s.
+asio::awaitable<platform::Result<AwayStatus, HubFailure>> awayStatus(HubAPI& api, bool checks, bool fresh);
+
+// "away.set" with the kind, the address (never for off) and a new client id each call.
+asio::awaitable<platform::Result<AwayStatus, HubFailure>> setAway(HubAPI& api, AwayKind kind,
+                                                                 std::optional<std::string> address);
+
+}  // namespace velto::kit::setup
