@@ -1,0 +1,34 @@
+#include "VeltoKit/setup/FirstRunSetup.h"
+
+namespace velto::kit::setup {
+
+const std::string& FirstRunSetup::startLink() {
+    static const std::string link = "velto-connect://start";
+    return link;
+}
+
+const std::vector<std::string_view>& FirstRunSetup::JoinSheet::all() {
+    static const std::vector<std::string_view> texts{title,    addressLabel, addressLine, codeLabel, codeLine,
+                                                     whereToFind, connect,   cancel,      connected, reopen};
+    return texts;
+}
+
+std::string_view FirstRunSetup::stageWords(SetupProgress::Stage stage) {
+    switch (stage) {
+    case SetupProgress::Stage::starting: return "Getting started";
+    case SetupProgress::Stage::installing: return "Setting up your Velto on this Mac";
+    case SetupProgress::Stage::done: return "Your Velto is ready. Opening it";
+    case SetupProgress::Stage::failed: return failedFallback;
+    }
+    return failedFallback;
+}
+
+std::vector<std::filesystem::path> FirstRunSetup::stateFiles(const VeltoPlaces& places,
+                                                             const std::filesystem::path& home) {
+    auto first = (std::filesystem::path(places.connect) / "setup.json").lexically_normal();
+    auto second = (home / ".velto/Connect/setup.json").lexically_normal();
+    if (first == second) return {first};
+    return {first, second};
+}
+
+}  // namespace velto::kit::setup
