@@ -1,5 +1,8 @@
 #include "VeltoKit/setup/FirstRunSetup.h"
 
+#include "VeltoKit/setup/FirstRunGuide.h"
+#include "VeltoKit/setup/FirstRunTest.h"
+
 namespace velto::kit::setup {
 
 const std::string& FirstRunSetup::startLink() {
@@ -29,6 +32,27 @@ std::vector<std::filesystem::path> FirstRunSetup::stateFiles(const VeltoPlaces& 
     auto second = (home / ".velto/Connect/setup.json").lexically_normal();
     if (first == second) return {first};
     return {first, second};
+}
+
+const std::vector<std::string>& FirstRunSetup::allWords() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> out;
+        for (auto text : {title, sentence, start, connectExisting, tryAgain, setupMissing, setupWontStart, slow,
+                          failedFallback})
+            out.emplace_back(text);
+        for (auto text : JoinSheet::all()) out.emplace_back(text);
+        for (auto stage : {SetupProgress::Stage::starting, SetupProgress::Stage::installing, SetupProgress::Stage::done})
+            out.emplace_back(stageWords(stage));
+        for (auto step : FirstRunGuide::allCases) {
+            out.emplace_back(step.title());
+            out.emplace_back(step.line());
+            out.push_back(step.stepWords());
+        }
+        out.emplace_back(FirstRunGuide::providersReadyLine);
+        out.emplace_back(FirstRunTest::prompt);
+        return out;
+    }();
+    return words;
 }
 
 }  // namespace velto::kit::setup

@@ -49,6 +49,8 @@ struct FirstRunSetup {
     // The connect folder's "setup.json", and the home folder's ".velto/Connect/setup.json" when that is
     // another file.
     static std::vector<std::filesystem::path> stateFiles(const VeltoPlaces& places, const std::filesystem::path& home);
+    // Every fixed text of the first run, the test prompt last.
+    static const std::vector<std::string>& allWords();
 };
 
 }  // namespace velto::kit::setup
