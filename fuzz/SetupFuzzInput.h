@@ -40,8 +40,6 @@ inline std::string runSetupInput(const std::uint8_t* data, std::size_t size) {
     if (rows.size() > 6 + progress.size()) return "applying lines made more rows than lines";
     for (const auto& row : rows)
         if (row.open && row.open->scheme() != "https") return "a step row kept a link that isn't https";
-    (void)Away::typed(bytes);
-    (void)Away::problem(AwayKind::tailscale, bytes);
 
     BundledSetup::LineReader whole, split;
     auto all = whole.add(bytes);

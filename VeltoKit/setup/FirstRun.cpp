@@ -4,7 +4,6 @@
 
 #include "Platform/net/Url.h"
 #include "VeltoKit/discovery/SettingsPane.h"
-#include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::kit::setup {
 
@@ -39,10 +38,6 @@ SetupStep SetupStep::read(const Obj& o) {
 
 SetupChecklist SetupChecklist::read(const Obj& o) {
     return SetupChecklist{o.required<std::vector<SetupStep>>("steps"), o.optional<std::string>("nextStep")};
-}
-
-asio::awaitable<platform::Result<SetupChecklist, HubFailure>> setupChecklist(HubAPI& api) {
-    co_return co_await api.actionAs<SetupChecklist>("setup.checklist", nlohmann::json::object());
 }
 
 const std::string& FirstRun::connectAway() {

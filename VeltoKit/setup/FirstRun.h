@@ -8,16 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "Platform/foundation/Json.h"
-#include "Platform/foundation/Result.h"
 #include "VeltoKit/approvals/Permissions.h"
-#include "VeltoKit/connection/HubFailure.h"
-
-namespace velto::kit {
-class HubAPI;
-}
 
 namespace velto::kit::setup {
 
@@ -64,9 +56,6 @@ struct SetupChecklist {
     static SetupChecklist read(const platform::json::Obj& o);
     bool operator==(const SetupChecklist&) const = default;
 };
-
-// "setup.checklist" with an empty object, under the client's default time limit.
-asio::awaitable<platform::Result<SetupChecklist, HubFailure>> setupChecklist(HubAPI& api);
 
 struct FirstRun {
     static constexpr std::string_view hiddenKey = "firstRun.hidden";

@@ -3,7 +3,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/AwayCalls.h"
+#include "VeltoKit/setup/SetupCalls.h"
 #include "tests/VeltoKit/setup/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VeltoKit/setup/FirstRun.h"
+#include "VeltoKit/setup/SetupCalls.h"
 #include "tests/VeltoKit/setup/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"
 

@@ -1,4 +1,4 @@
-#include "VeltoKit/setup/AwayCalls.h"
+#include "VeltoKit/setup/SetupCalls.h"
 
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/HubAPI.h"
@@ -29,6 +29,10 @@ asio::awaitable<platform::Result<AwayStatus, HubFailure>> setAway(HubAPI& api, A
     auto reply = co_await api.actionAs<AwaySetReply>("away.set", std::move(input));
     if (!reply) co_return reply.error();
     co_return std::move(reply).value().status;
+}
+
+asio::awaitable<platform::Result<SetupChecklist, HubFailure>> setupChecklist(HubAPI& api) {
+    co_return co_await api.actionAs<SetupChecklist>("setup.checklist", nlohmann::json::object());
 }
 
 }  // namespace velto::kit::setup

@@ -1,5 +1,5 @@
 #pragma once
-// The hub's away actions, as free functions over any HubAPI.
+// The hub actions of the set-up models, as free functions over any HubAPI.
 
 #include <optional>
 #include <string>
@@ -9,6 +9,7 @@
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/setup/AwayStatus.h"
+#include "VeltoKit/setup/FirstRun.h"
 
 namespace velto::kit {
 class HubAPI;
@@ -29,5 +30,8 @@ asio::awaitable<platform::Result<AwayStatus, HubFailure>> awayStatus(HubAPI& api
 // "away.set" with the kind, the address (never for off) and a new client id each call.
 asio::awaitable<platform::Result<AwayStatus, HubFailure>> setAway(HubAPI& api, AwayKind kind,
                                                                  std::optional<std::string> address);
+
+// "setup.checklist" with an empty object, under the client's default time limit.
+asio::awaitable<platform::Result<SetupChecklist, HubFailure>> setupChecklist(HubAPI& api);
 
 }  // namespace velto::kit::setup
