@@ -1,0 +1,134 @@
+#include "VeltoKit/setup/SetupText.h"
+
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+namespace velto::kit::setup {
+
+namespace {
+
+// Length in bytes of the line end that starts at `i`, or 0.
+std::size_t lineEndAt(std::string_view t, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == '\n' || c == '\v' || c == '\f') return 1;
+    if (c == '\r') return i + 1 < t.size() && t[i + 1] == '\n' ? 2 : 1;
+    if (c == 0xC2 && i + 1 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x85) return 2;
+    if (c == 0xE2 && i + 2 < t.size() && static_cast<unsigned char>(t[i + 1]) == 0x80) {
+        unsigned char d = static_cast<unsigned char>(t[i + 2]);
+        if (d == 0xA8 || d == 0xA9) return 3;
+    }
+    return 0;
+}
+
+template <class Test>
+std::string_view trimWith(std::string_view text, Test isTrimmed) {
+    auto length = static_cast<int32_t>(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !isTrimmed(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t before = end;
+        UChar32 c;
+        U8_PREV(s, start, before, c);
+        if (c < 0 || !isTrimmed(c)) break;
+        end = before;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+std::unique_ptr<icu::BreakIterator> characterBreaks(UText* ut) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return nullptr;
+    it->setText(ut, status);
+    if (U_FAILURE(status)) return nullptr;
+    return it;
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = lineEndAt(text, i);
+        if (end == 0) {
+            ++i;
+            continue;
+        }
+        if (i > start) out.push_back(text.substr(start, i - start));
+        i += end;
+        start = i;
+    }
+    if (start < text.size()) out.push_back(text.substr(start));
+    return out;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    return trimWith(text, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
+}
+
+std::string_view trimWhitespace(std::string_view text) {
+    return trimWith(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) return text.size();
+    std::size_t count = 0;
+    if (auto it = characterBreaks(ut)) {
+        it->first();
+        while (it->next() != icu::BreakIterator::DONE) ++count;
+    } else {
+        count = text.size();
+    }
+    utext_close(ut);
+    return count;
+}
+
+std::string_view graphemePrefix(std::string_view text, std::size_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) return text.substr(0, count);
+    std::size_t end = text.size();
+    if (auto it = characterBreaks(ut)) {
+        it->first();
+        int32_t at = 0;
+        for (std::size_t n = 0; n < count && at != icu::BreakIterator::DONE; ++n) at = it->next();
+        if (at != icu::BreakIterator::DONE) end = static_cast<std::size_t>(at);
+    }
+    utext_close(ut);
+    return text.substr(0, end);
+}
+
+std::string validUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto length = static_cast<int32_t>(bytes.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (int32_t i = 0; i < length;) {
+        int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            out += "\xEF\xBF\xBD";
+        else
+            out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+    return out;
+}
+
+}  // namespace velto::kit::setup
