@@ -4,7 +4,7 @@
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/setup/Away.h"
 #include "VeltoKit/setup/SetupCalls.h"
-#include "tests/VeltoKit/setup/RecordingHub.h"
+#include "tests/fakes/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"
 
 using namespace velto::kit::setup;
@@ -238,21 +238,22 @@ TEST(Away, ApplyingProgressLines) {
 TEST(AwayCalls, StatusAndSetSendTheirInputs) {
     MainLoop loop;
     velto::test::RecordingHub hub;
-    hub.replies.push_back(std::string(R"({"kind":"tailscale","working":"yes"})"));
+    hub.reply("away.status", R"({"kind":"tailscale","working":"yes"})");
+    hub.reply("away.set", "{}");
     auto got = velto::test::runOnLoop(loop, awayStatus(hub, true, false));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->kind, AwayKind::tailscale);
     ASSERT_EQ(hub.calls.size(), 1u);
     EXPECT_EQ(hub.calls[0].name, "away.status");
-    EXPECT_EQ(hub.calls[0].input, (nlohmann::json{{"checks", true}, {"fresh", false}}));
-    EXPECT_EQ(hub.calls[0].limit, 45.0);
+    EXPECT_EQ(hub.calls[0].input.dump(), R"({"checks":true,"fresh":false})");
+    EXPECT_EQ(hub.calls[0].timeout, velto::platform::Duration(45));
 
     (void)velto::test::runOnLoop(loop, setAway(hub, AwayKind::off, "https://velto.example.org"));
     (void)velto::test::runOnLoop(loop, setAway(hub, AwayKind::custom, "https://velto.example.org"));
     ASSERT_EQ(hub.calls.size(), 3u);
     const auto& off = hub.calls[1];
     EXPECT_EQ(off.name, "away.set");
-    EXPECT_FALSE(off.limit);
+    EXPECT_FALSE(off.timeout);
     EXPECT_EQ(off.input["kind"], "off");
     EXPECT_FALSE(off.input.contains("address"));
     const auto& custom = hub.calls[2];
@@ -278,14 +279,14 @@ TEST(AwayCalls, SetRepliesComeInThreeShapes) {
         {R"({"status":[1],"kind":"tailscale"})", AwayKind::tailscale},
     };
     for (const auto& c : cases) {
-        hub.replies.push_back(c.reply);
+        hub.reply("away.set", c.reply);
         auto got = velto::test::runOnLoop(loop, setAway(hub, AwayKind::tailscale, std::nullopt));
         ASSERT_TRUE(got) << c.reply;
         EXPECT_EQ(got->kind, c.kind) << c.reply;
     }
-    hub.replies.push_back(std::string("[]"));
+    hub.reply("away.set", "[]");
     EXPECT_FALSE(velto::test::runOnLoop(loop, setAway(hub, AwayKind::off, std::nullopt)));
-    hub.replies.push_back(velto::kit::HubFailure(velto::kit::HubError::unreachable()));
+    hub.fail("away.status", velto::kit::HubFailure(velto::kit::HubError::unreachable()));
     auto failed = velto::test::runOnLoop(loop, awayStatus(hub, false, false));
     ASSERT_FALSE(failed);
     EXPECT_TRUE(std::holds_alternative<velto::kit::HubError>(failed.error()));

@@ -2,7 +2,7 @@
 
 #include "VeltoKit/setup/FirstRun.h"
 #include "VeltoKit/setup/SetupCalls.h"
-#include "tests/VeltoKit/setup/RecordingHub.h"
+#include "tests/fakes/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"
 
 using namespace velto::kit::setup;
@@ -45,13 +45,13 @@ TEST(SetupChecklist, ReadsTheHubReply) {
 
     velto::platform::MainLoop loop;
     velto::test::RecordingHub hub;
-    hub.replies.push_back(std::string(R"({"steps":[],"nextStep":"bot"})"));
+    hub.reply("setup.checklist", R"({"steps":[],"nextStep":"bot"})");
     auto got = velto::test::runOnLoop(loop, setupChecklist(hub));
     ASSERT_TRUE(got);
     EXPECT_EQ(got->nextStep, "bot");
     EXPECT_EQ(hub.calls[0].name, "setup.checklist");
-    EXPECT_EQ(hub.calls[0].input, nlohmann::json::object());
-    EXPECT_FALSE(hub.calls[0].limit);
+    EXPECT_EQ(hub.calls[0].input.dump(), "{}");
+    EXPECT_FALSE(hub.calls[0].timeout);
 }
 
 TEST(FirstRun, Counting) {
