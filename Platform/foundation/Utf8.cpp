@@ -1,7 +1,9 @@
 #include "Platform/foundation/Utf8.h"
 
 #include <simdjson.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace velto::platform {
 
@@ -12,6 +14,41 @@ std::string utf8WithReplacement(std::string_view bytes) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(out);
     return out;
+}
+
+namespace {
+
+template <class Test>
+std::string_view trimWith(std::string_view text, Test isTrimmed) {
+    auto length = static_cast<int32_t>(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !isTrimmed(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t before = end;
+        UChar32 c;
+        U8_PREV(s, start, before, c);
+        if (c < 0 || !isTrimmed(c)) break;
+        end = before;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace
+
+std::string_view trimWhitespace(std::string_view text) {
+    return trimWith(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    return trimWith(text, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
 }
 
 }  // namespace velto::platform

@@ -11,4 +11,10 @@ bool isValidUtf8(std::string_view bytes);
 // The bytes with every invalid sequence replaced by U+FFFD.
 std::string utf8WithReplacement(std::string_view bytes);
 
+// The text without white space and line breaks in Unicode's sense (U+00A0, U+2028 and their kind) at
+// either end; an invalid sequence stops the trimming.
+std::string_view trimWhitespace(std::string_view text);
+// The same for blanks only: tabs and space separators, not line breaks.
+std::string_view trimBlanks(std::string_view text);
+
 }  // namespace velto::platform

@@ -8,6 +8,8 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Utf8.h"
+
 namespace velto::kit::setup {
 
 namespace {
@@ -23,29 +25,6 @@ std::size_t lineEndAt(std::string_view t, std::size_t i) {
         if (d == 0xA8 || d == 0xA9) return 3;
     }
     return 0;
-}
-
-template <class Test>
-std::string_view trimWith(std::string_view text, Test isTrimmed) {
-    auto length = static_cast<int32_t>(text.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(s, next, length, c);
-        if (c < 0 || !isTrimmed(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t before = end;
-        UChar32 c;
-        U8_PREV(s, start, before, c);
-        if (c < 0 || !isTrimmed(c)) break;
-        end = before;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 std::unique_ptr<icu::BreakIterator> characterBreaks(UText* ut) {
@@ -76,13 +55,9 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return out;
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    return trimWith(text, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
-}
+std::string_view trimBlanks(std::string_view text) { return platform::trimBlanks(text); }
 
-std::string_view trimWhitespace(std::string_view text) {
-    return trimWith(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
-}
+std::string_view trimWhitespace(std::string_view text) { return platform::trimWhitespace(text); }
 
 std::size_t graphemeCount(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
