@@ -8,6 +8,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/Logger.h"
 #include "VeltoKit/hub/Empty.h"
+#include "VeltoKit/hub/UntaggedRead.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 
 namespace velto::kit {
@@ -364,13 +365,10 @@ HubAPI::Call<std::string> HubClient::appIcon(std::string machine, std::string ap
 // Voice mode: read without the conditional cache, a 404 with a meaning of its own.
 
 HubAPI::Call<VoiceStatus> HubClient::voiceStatus() {
-    auto request = build("GET", "api/v1/voice");
-    auto reply = co_await deliver(std::move(request));
-    if (!reply) co_return HubFailure(reply.error());
-    auto& r = reply.value();
-    if (r.response.status == 404) co_return VoiceStatus{false};
-    if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
-    co_return decoded<VoiceStatus>(r.body);
+    auto body = co_await untaggedRead(*this, "api/v1/voice");
+    if (!body) co_return body.error();
+    if (!body.value()) co_return VoiceStatus{false};
+    co_return decoded<VoiceStatus>(*body.value());
 }
 
 HubAPI::Call<VoicePass> HubClient::voicePass() {

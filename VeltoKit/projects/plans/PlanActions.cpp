@@ -1,6 +1,7 @@
 #include "VeltoKit/projects/plans/PlanActions.h"
 
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/hub/Empty.h"
 
 namespace velto::kit {
 
@@ -23,11 +24,6 @@ struct Archived {
     static Archived read(const platform::json::Obj& o) { return Archived{o.required<std::int64_t>("archived")}; }
 };
 
-// A reply that carries nothing the caller needs: any JSON does, an empty or non-JSON body still fails.
-struct Nothing {
-    static Nothing read(const Val&) { return {}; }
-};
-
 template <class T>
 PlanCall<std::vector<T>> rows(HubAPI& api, std::string name, Ordered input) {
     auto reply = co_await api.actionAs<Rows<T>>(std::move(name), std::move(input));
@@ -36,7 +32,7 @@ PlanCall<std::vector<T>> rows(HubAPI& api, std::string name, Ordered input) {
 }
 
 PlanCall<Done> done(HubAPI& api, std::string name, Ordered input) {
-    auto reply = co_await api.actionAs<Nothing>(std::move(name), std::move(input));
+    auto reply = co_await api.actionAs<ActionDone>(std::move(name), std::move(input));
     if (!reply) co_return reply.error();
     co_return Done{};
 }
