@@ -320,3 +320,54 @@ TEST_F(Installer, RollbackFolderInsideTheCacheSurvivesClearing) {
     for (auto& e : std::filesystem::directory_iterator(dir / "cache")) left.push_back(e.path());
     EXPECT_EQ(left, (std::vector<Path>{dir / "cache" / "Rollback"}));
 }
+
+namespace {
+
+// Reports the fractions it is given, then leaves a copy of a served file.
+struct FractionFetcher : UpdateFetching {
+    std::vector<double> fractions;
+    bool askedWithProgress = false;
+    asio::awaitable<platform::Result<std::string, UpdateError>> manifestData(std::string) override {
+        co_return UpdateError(UpdateFailure::couldntInstall(std::nullopt));
+    }
+    asio::awaitable<platform::Result<platform::Done, UpdateError>> download(std::string, std::filesystem::path,
+                                                                            std::optional<int64_t>, Progress progress) override {
+        askedWithProgress = static_cast<bool>(progress);
+        if (progress)
+            for (double f : fractions) progress(f);
+        co_return UpdateError::other("Cancelled.");
+    }
+};
+
+}  // namespace
+
+TEST_F(Installer, DownloadPercentNeverGoesDownOrRepeats) {
+    auto fetcher = std::make_shared<FractionFetcher>();
+    fetcher->fractions = {-0.5, 0.004, 0.009, 0.02, 0.019, 0.5, 1.5, 1.0};
+    AppUpdateInstaller i(fetcher, std::make_shared<SystemCommands>(), dir / "cache", std::nullopt,
+                         [this] { return key.publicBase64; });
+    UpdateOffer offer{"2026.11.9.0", "", {"Velto.tar.xz", "connect", "", 1}, server.address() + "/r/Velto.tar.xz", ""};
+    std::vector<std::string> lines;
+    auto staged = runOnLoop(loop, i.stage(offer, app, "2026.11.8.0", [&](const std::string& l) { lines.push_back(l); }));
+    ASSERT_FALSE(staged.ok());
+    EXPECT_EQ(staged.error().failure->detail, "The download didn't arrive. Nothing was changed.");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Downloading 2026.11.9.0", "Downloading 2026.11.9.0, 0%",
+                                               "Downloading 2026.11.9.0, 2%", "Downloading 2026.11.9.0, 50%",
+                                               "Downloading 2026.11.9.0, 100%"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.9.0"));
+    // Without a progress callback the fetcher gets none either.
+    (void)runOnLoop(loop, i.stage(offer, app, "2026.11.8.0", nullptr));
+    EXPECT_FALSE(fetcher->askedWithProgress);
+}
+
+TEST_F(Installer, AnUnreadableTeamKeyRefusesEveryRelease) {
+    auto offer = release("2026.11.9.0");
+    for (const std::string& teamKey : std::vector<std::string>{"", "not base64!", "c2hvcnQ=", velto::test::SigningKey().publicBase64}) {
+        AppUpdateInstaller i(std::make_shared<URLSessionFetcher>(), std::make_shared<SystemCommands>(), dir / "cache",
+                             std::nullopt, [teamKey] { return teamKey; });
+        auto staged = stage(i, offer);
+        ASSERT_FALSE(staged.ok()) << teamKey;
+        EXPECT_EQ(staged.error().failure->words, UpdateFailure::notVerified(std::nullopt).words) << teamKey;
+        EXPECT_EQ(appVersion(app), "2026.11.8.0");
+    }
+}

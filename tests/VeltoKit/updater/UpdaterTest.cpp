@@ -454,3 +454,25 @@ TEST_F(Updater, CheckAlert) {
     EXPECT_EQ(shown[1].body, "Updated to 2026.11.9.0. Reopening.");
     EXPECT_EQ(appVersion(), "2026.11.9.0");
 }
+
+TEST_F(Updater, CustomInstallCancelsTheDownloadInFlight) {
+    publish("2026.11.9.0");
+    auto u = make();
+    fetcher->downloadDelay = 100;
+    run(u->checkNow());
+    ASSERT_EQ(u->stage().kind, UpdateStage::Kind::downloading);
+    std::optional<UpdateOffer> handed;
+    u->customInstall = [&](UpdateOffer offer, AppUpdater::Reporter) -> asio::awaitable<AppUpdater::CustomResult> {
+        handed = offer;
+        co_return AppUpdater::CustomResult{true, "Velto was updated by the set-up tool.", false};
+    };
+    run(u->install());
+    EXPECT_EQ(handed->version, "2026.11.9.0");
+    EXPECT_EQ(u->stage().kind, UpdateStage::Kind::installed);
+    EXPECT_EQ(u->installMessage(), "Velto was updated by the set-up tool.");
+    loop.runUntilIdle();
+    EXPECT_EQ(clock.pendingTimers(), 0u);  // the download's wait was cancelled
+    clock.advance(Duration(100));
+    EXPECT_EQ(u->stage().kind, UpdateStage::Kind::installed);
+    EXPECT_FALSE(UpdateHandoff(dir / "connect" / UpdateHandoff::fileName).read());
+}
