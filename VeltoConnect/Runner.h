@@ -2,84 +2,26 @@
 // The one runner of the application's child processes: a program by path with an explicit argument list
 // and a complete environment, in a process group of its own, with a time limit. It answers exactly once.
 
-#include <sys/types.h>
-
 #include <asio.hpp>
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "Platform/dispatch/ChildProcess.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 
 namespace velto::connect {
 
-struct RunResult {
-    // What a run answers when the child's end could not be learnt (it was reaped elsewhere).
-    static constexpr int32_t unknownStatus = -1;
-    static constexpr int32_t timeLimitStatus = 124;
-    static constexpr int32_t couldNotStartStatus = 127;
+using platform::RunControl;
+using platform::RunData;
+using platform::RunResult;
+using platform::RunStopper;
+using platform::startRun;
+using platform::stopProcessGroup;
 
-    // 0..255, 128 + the signal that ended it, 124 at the time limit, 127 when it couldn't start.
-    int32_t status = 0;
-    // Standard output (and standard error when asked), UTF-8 with replacement; its last 32,000 to
-    // 64,000 bytes once it has grown past 64,000.
-    std::string output;
-    bool timedOut = false;
-
-    bool operator==(const RunResult&) const = default;
-};
-
-struct RunStopper;
-
-// The caller's handle on one running program: type into it, stop it. Any thread.
-class RunControl {
-public:
-    RunControl() = default;
-    RunControl(const RunControl&) = delete;
-    RunControl& operator=(const RunControl&) = delete;
-    ~RunControl();
-
-    // Writes the text's bytes to the program's standard input; false when it isn't running or the write
-    // failed (a program that closed its input never ends the application with SIGPIPE).
-    bool send(std::string_view text);
-
-    // The program's process id once started; 0 before.
-    pid_t pid() const;
-    bool stopRequested() const;
-
-    // The runner's side.
-    void started(pid_t pid, int input, std::weak_ptr<RunStopper> run);
-    void closeInput();
-
-private:
-    friend void stopProcessGroup(RunControl& control);
-
-    mutable std::mutex lock_;
-    pid_t pid_ = 0;
-    int input_ = -1;
-    bool stopRequested_ = false;
-    std::weak_ptr<RunStopper> run_;
-};
-
-// Asks the program's group to stop: SIGTERM, and SIGKILL 2 s later. Before the start it is remembered and
-// done as soon as the program starts; after the run has ended it does nothing.
-void stopProcessGroup(RunControl& control);
-
-using RunData = std::function<void(std::string_view chunk)>;
-
-// Starts the run and calls `answer` exactly once: on a runner thread, or at once on this thread when the
-// program can't be started. `onData` gets each chunk of output as it arrives, on a runner thread, in order.
-void startRun(const std::string& program, const std::vector<std::string>& arguments,
-              const platform::Environment& environment, bool errors, platform::Duration limit,
-              std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer);
-
-// The same from a task: resumes on the task's executor with the answer, or is dropped quietly when that loop has
+// startRun from a task: resumes on the task's executor with the answer, or is dropped quietly when that loop has
 // gone by then.
 asio::awaitable<RunResult> run(std::string program, std::vector<std::string> arguments,
                                platform::Environment environment, bool errors, platform::Duration limit,

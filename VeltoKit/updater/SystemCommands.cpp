@@ -1,0 +1,37 @@
+#include "VeltoKit/updater/SystemCommands.h"
+
+#include <filesystem>
+#include <future>
+#include <memory>
+
+#include "Platform/dispatch/ChildProcess.h"
+#include "Platform/foundation/Environment.h"
+
+namespace velto::kit {
+
+double SystemCommands::limit(const std::string& program) {
+    const auto name = std::filesystem::path(program).filename().string();
+    if (name == "hdiutil" || name == "spctl") return 120;
+    if (name == "codesign") return 180;
+    return 300;
+}
+
+CommandResult SystemCommands::run(const std::string& program, const std::vector<std::string>& arguments) {
+    return run(program, arguments, limit(program));
+}
+
+CommandResult SystemCommands::run(const std::string& program, const std::vector<std::string>& arguments,
+                                  double seconds) {
+    auto answer = std::make_shared<std::promise<platform::RunResult>>();
+    auto result = answer->get_future();
+    platform::startRun(program, arguments, platform::processEnvironment(), true, platform::Duration(seconds), nullptr,
+                       nullptr, [answer](platform::RunResult r) { answer->set_value(std::move(r)); });
+    auto r = result.get();
+    if (r.timedOut)
+        return {timedOut, std::filesystem::path(program).filename().string() + " didn't finish in " +
+                              std::to_string(static_cast<long long>(seconds)) + " seconds, so it was stopped."};
+    if (r.status == platform::RunResult::couldNotStartStatus) return {couldNotStart, ""};
+    return {r.status, std::move(r.output)};
+}
+
+}  // namespace velto::kit

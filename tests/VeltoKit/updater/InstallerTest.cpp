@@ -1,0 +1,373 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/BundleFacts.h"
+#include "VeltoKit/updater/AppUpdateInstaller.h"
+#include "VeltoKit/updater/URLSessionFetcher.h"
+#include "tests/VeltoKit/updater/ReleaseFixture.h"
+#include "tests/support/RunOnLoop.h"
+
+using namespace velto::kit;
+using velto::test::makeApp;
+using velto::test::shellQuoted;
+using velto::test::readWholeFile;
+using velto::test::runOnLoop;
+using velto::test::sh;
+using Path = std::filesystem::path;
+namespace platform = velto::platform;
+
+namespace {
+
+const std::string appId = "com.kestrelby.velto.connect";
+const std::string appName = "Velto Connect";
+
+struct Installer : ::testing::Test {
+    velto::platform::MainLoop loop;
+    velto::test::FakeHub server;
+    velto::test::TempDir dir;
+    velto::test::SigningKey key;
+    Path app = makeApp(dir / "Applications", appName, appId, "2026.11.8.0");
+    AppUpdateInstaller::Tools tools;
+
+    AppUpdateInstaller installer() {
+        return AppUpdateInstaller(std::make_shared<URLSessionFetcher>(), std::make_shared<SystemCommands>(), dir / "cache",
+                                  std::nullopt, [this] { return key.publicBase64; }, tools);
+    }
+
+    // Archives a new copy of the app (members under `prefix`), serves it signed, and gives its offer.
+    UpdateOffer release(const std::string& version, const std::string& name = "Velto.tar.xz",
+                        const std::string& transform = "") {
+        auto source = dir / ("src-" + version);
+        makeApp(source, appName, appId, version, (dir / "ran").string());
+        auto archive = dir / ("archive-" + version + "-" + name);
+        EXPECT_TRUE(sh("/usr/bin/bsdtar -caf " + shellQuoted(archive) + " " + transform + " -C " + shellQuoted(source) + " " +
+                       shellQuoted(appName + ".app")));
+        return serve(version, name, readWholeFile(archive));
+    }
+
+    UpdateOffer serve(const std::string& version, const std::string& name, const std::string& bytes) {
+        server.reply("GET", "/r/" + name, 200, bytes);
+        server.reply("GET", "/r/" + name + ".sig", 200, key.sign(bytes));
+        return UpdateOffer{version, "", {name, "connect", velto::test::sha256Hex(bytes), int64_t(bytes.size())},
+                           server.address() + "/r/" + name, server.address() + "/r/manifest.json"};
+    }
+
+    platform::Result<AppUpdateInstaller::Staged, UpdateError> stage(AppUpdateInstaller& i, const UpdateOffer& offer) {
+        return runOnLoop(loop, i.stage(offer, app, "2026.11.8.0", nullptr));
+    }
+
+    std::string appVersion(const Path& at) {
+        return platform::BundleFacts::at(at).info.text("CFBundleShortVersionString").value_or("(none)");
+    }
+};
+
+}  // namespace
+
+TEST_F(Installer, StagesAndInstallsKeepingTheOldCopy) {
+    auto offer = release("2026.11.9.0");
+    offer.file.sha256 = [&] {
+        std::string upper = offer.file.sha256;
+        for (auto& c : upper) c = char(std::toupper(c));
+        return upper;
+    }();
+    auto i = installer();
+    std::vector<std::string> lines;
+    std::mutex lock;
+    auto staged = runOnLoop(loop, i.stage(offer, app, "2026.11.8.0", [&](const std::string& line) {
+        std::lock_guard g(lock);
+        lines.push_back(line);
+    }));
+    ASSERT_TRUE(staged.ok()) << staged.error().description << " " << staged.error().failure->detail.value_or("");
+    EXPECT_EQ(staged->candidate, dir / "cache" / "2026.11.9.0" / "app" / (appName + ".app"));
+    EXPECT_EQ(lines.front(), "Downloading 2026.11.9.0");
+    EXPECT_EQ(lines.back(), "Checking who signed it");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Downloading 2026.11.9.0, 100%"), lines.end());
+    EXPECT_EQ(appVersion(app), "2026.11.8.0");
+
+    auto installed = i.applyNow(*staged, app, "2026.11.8.0", true);
+    ASSERT_TRUE(installed.ok()) << installed.error().description;
+    EXPECT_EQ(*installed, app);
+    EXPECT_EQ(appVersion(app), "2026.11.9.0");
+    EXPECT_EQ(appVersion(i.rollbackCopy(app, appId)), "2026.11.8.0");
+    std::vector<Path> left;
+    for (auto& e : std::filesystem::directory_iterator(dir / "cache")) left.push_back(e.path());
+    EXPECT_EQ(left, (std::vector<Path>{dir / "cache" / "Rollback"}));
+    for (auto& e : std::filesystem::directory_iterator(dir / "Applications"))
+        EXPECT_EQ(e.path().filename(), appName + ".app");
+
+    // A second update keeps only the copy it replaced.
+    auto second = release("2026.11.10.0", "Velto2.tar.xz");
+    auto done = runOnLoop(loop, i.install(second, app, "2026.11.9.0", nullptr));
+    ASSERT_TRUE(done.ok()) << done.error().description;
+    EXPECT_EQ(appVersion(app), "2026.11.10.0");
+    EXPECT_EQ(appVersion(i.rollbackCopy(app, appId)), "2026.11.9.0");
+}
+
+TEST_F(Installer, BadReleasesAreRefusedBeforeAnythingChanges) {
+    velto::test::SigningKey other;
+    auto good = release("2026.11.9.0");
+    const std::string bytes = readWholeFile(dir / "archive-2026.11.9.0-Velto.tar.xz");
+    const std::string notVerified = UpdateFailure::notVerified(std::nullopt).words;
+    const std::string couldnt = UpdateFailure::couldntInstall(std::nullopt).words;
+
+    struct Case {
+        std::string what;
+        std::function<UpdateOffer()> make;
+        std::string words;
+        std::string detail;
+    } cases[] = {
+        {"a byte short",
+         [&] {
+             auto o = serve("2026.11.9.0", "Short.tar.xz", bytes.substr(0, bytes.size() - 1));
+             o.file.size = int64_t(bytes.size());
+             return o;
+         },
+         notVerified,
+         "The download is " + std::to_string(bytes.size() - 1) + " bytes, not the " + std::to_string(bytes.size()) +
+             " the release lists, so it was not used."},
+        {"a wrong checksum",
+         [&] {
+             auto o = good;
+             o.file.sha256 = std::string(64, '0');
+             return o;
+         },
+         notVerified, "The download's checksum doesn't match the one the release lists, so it was not used and nothing was changed."},
+        {"no signature",
+         [&] {
+             auto o = serve("2026.11.9.0", "Bare.tar.xz", bytes);
+             server.reply("GET", "/r/Bare.tar.xz.sig", 404, "");
+             return o;
+         },
+         notVerified, "The download isn't signed, so it was not installed."},
+        {"another key's signature",
+         [&] {
+             auto o = serve("2026.11.9.0", "Other.tar.xz", bytes);
+             server.reply("GET", "/r/Other.tar.xz.sig", 200, other.sign(bytes));
+             return o;
+         },
+         notVerified, "The download isn't signed by the same team as this app, so it was not installed."},
+        {"a short signature",
+         [&] {
+             auto o = serve("2026.11.9.0", "Cut.tar.xz", bytes);
+             server.reply("GET", "/r/Cut.tar.xz.sig", 200, key.sign(bytes).substr(0, 63));
+             return o;
+         },
+         notVerified, "The download's signature doesn't check out, so it was not installed."},
+        {"a member climbing out", [&] { return release("2026.11.9.0", "Climb.tar.xz", "-s ',^,../,'"); }, couldnt,
+         "The download holds a file that would land outside its folder, so it was not opened."},
+        {"an absolute member", [&] { return release("2026.11.9.0", "Abs.tar.xz", "-P -s ',^,/tmp/velto-test-abs/,'"); },
+         couldnt, "The download holds a file that would land outside its folder, so it was not opened."},
+        {"the app a folder deeper", [&] { return release("2026.11.9.0", "Deep.tar.xz", "-s ',^,deeper/,'"); }, couldnt,
+         "The download has no copy of this app in it."},
+        {"a disk image", [&] { return serve("2026.11.9.0", "Velto.DMG", bytes); }, couldnt, "The disk image wouldn't open."},
+        {"another app's version",
+         [&] {
+             auto o = good;
+             o.version = "2026.11.11.0";
+             return o;
+         },
+         notVerified, "The app in the download isn't the version the release lists, so it was not installed."},
+    };
+    auto i = installer();
+    for (const auto& c : cases) {
+        auto staged = stage(i, c.make());
+        ASSERT_FALSE(staged.ok()) << c.what;
+        ASSERT_TRUE(staged.error().failure) << c.what << ": " << staged.error().description;
+        EXPECT_EQ(staged.error().failure->words, c.words) << c.what;
+        EXPECT_EQ(staged.error().failure->detail, c.detail) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.9.0")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.11.0")) << c.what;
+        EXPECT_EQ(appVersion(app), "2026.11.8.0") << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/velto-test-abs"));
+
+    // A link in the archive is never followed out of the folder.
+    std::filesystem::create_directories(dir / "outside");
+    std::filesystem::create_directories(dir / "s1");
+    std::filesystem::create_directory_symlink(dir / "outside", dir / "s1" / "link");
+    dir.write("s2/link/evil", "x");
+    ASSERT_TRUE(sh("/usr/bin/bsdtar -cf " + shellQuoted(dir / "linked.tar") + " -C " + shellQuoted(dir / "s1") + " link -C " +
+                   shellQuoted(dir / "s2") + " link/evil"));
+    auto linked = stage(i, serve("2026.11.9.0", "Linked.tar", readWholeFile(dir / "linked.tar")));
+    ASSERT_FALSE(linked.ok());
+    EXPECT_EQ(linked.error().failure->detail, "The download wouldn't open.");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
+}
+
+TEST_F(Installer, AppWithoutDetailsStagesNothing) {
+    auto offer = release("2026.11.9.0");
+    std::filesystem::remove(app / "Contents" / "Info.plist");
+    server.clearSeen();
+    auto staged = stage(*std::make_unique<AppUpdateInstaller>(installer()), offer);
+    ASSERT_FALSE(staged.ok());
+    EXPECT_EQ(staged.error().failure->detail, "This app's own details won't read.");
+    EXPECT_TRUE(server.seen().empty());
+}
+
+TEST_F(Installer, EachReplaceStageLeavesAWholeApp) {
+    auto offer = release("2026.11.9.0");
+    const std::string copyFailed = "The new app wouldn't copy into place, so the old one was put back.";
+    auto failingCp = dir.write("fake-cp", "#!/bin/sh\nexit 1\n", true);
+    struct Case {
+        std::string what;
+        std::function<void(AppUpdateInstaller::Tools&)> setUp;
+        std::string detail;
+    } cases[] = {
+        {"a folder this account can't change", [](auto& t) { t.canWrite = [](const Path&) { return false; }; },
+         "This account can't change Applications, so the app was not replaced. Nothing was changed."},
+        {"a failed copy", [&](auto& t) { t.cp = failingCp.string(); }, copyFailed},
+        {"the old app can't be set aside",
+         [&](auto& t) {
+             t.exchange = [](const Path&, const Path&) { return false; };
+             t.rename = [&](const Path& from, const Path&) { return from == app ? EACCES : 0; };
+         },
+         "The old app couldn't be set aside. Nothing was changed."},
+        {"the new app won't move in",
+         [&](auto& t) {
+             t.exchange = [](const Path&, const Path&) { return false; };
+             t.rename = [&](const Path& from, const Path& to) {
+                 if (to == app && from.filename().string().starts_with(".update-new-")) return EACCES;
+                 return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+             };
+         },
+         copyFailed},
+    };
+    for (const auto& c : cases) {
+        tools = {};
+        c.setUp(tools);
+        auto i = installer();
+        auto staged = stage(i, offer);
+        ASSERT_TRUE(staged.ok()) << c.what;
+        auto result = i.applyNow(*staged, app, "2026.11.8.0", false);
+        ASSERT_FALSE(result.ok()) << c.what;
+        EXPECT_EQ(result.error().failure->detail, c.detail) << c.what;
+        EXPECT_EQ(appVersion(app), "2026.11.8.0") << c.what;
+        EXPECT_TRUE(std::filesystem::exists(app / "Contents" / "MacOS" / appName)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(staged->folder)) << c.what;
+        for (auto& e : std::filesystem::directory_iterator(dir / "Applications"))
+            EXPECT_EQ(e.path().filename(), appName + ".app") << c.what;
+    }
+
+    // Neither rename works: the message says where the old copy lies.
+    tools = {};
+    tools.exchange = [](const Path&, const Path&) { return false; };
+    tools.rename = [&](const Path& from, const Path& to) {
+        if (to == app) return EACCES;
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    };
+    auto i = installer();
+    auto staged = stage(i, offer);
+    ASSERT_TRUE(staged.ok());
+    auto result = i.applyNow(*staged, app, "2026.11.8.0", false);
+    ASSERT_FALSE(result.ok());
+    const Path aside = dir / "Applications" / (".update-old-" + appName + ".app");
+    EXPECT_NE(result.error().failure->detail->find(aside.string()), std::string::npos);
+    EXPECT_EQ(appVersion(aside), "2026.11.8.0");
+
+    // Two renames where the exchange is refused.
+    std::filesystem::rename(aside, app);
+    tools = {};
+    tools.exchange = [](const Path&, const Path&) { return false; };
+    auto plain = installer();
+    staged = stage(plain, offer);
+    ASSERT_TRUE(staged.ok());
+    ASSERT_TRUE(plain.applyNow(*staged, app, "2026.11.8.0", false).ok());
+    EXPECT_EQ(appVersion(app), "2026.11.9.0");
+    EXPECT_EQ(appVersion(plain.rollbackCopy(app, appId)), "2026.11.8.0");
+    EXPECT_FALSE(std::filesystem::exists(aside));
+}
+
+TEST_F(Installer, ProgramMustRunAndStagedCopyIsCheckedAgain) {
+    auto offer = release("2026.11.9.0");
+    auto i = installer();
+    auto staged = stage(i, offer);
+    ASSERT_TRUE(staged.ok());
+    std::filesystem::permissions(staged->candidate / "Contents" / "MacOS" / appName, std::filesystem::perms(0644));
+    auto refused = i.applyNow(*staged, app, "2026.11.8.0", false);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().failure->detail, "The new app wouldn't copy into place, so the old one was put back.");
+
+    staged = stage(i, offer);
+    ASSERT_TRUE(staged.ok());
+    // The kept download changed since staging: a recheck refuses it, although the unpacked copy looks fine.
+    {
+        std::ofstream(staged->folder / offer.file.name, std::ios::app) << "x";
+    }
+    auto rechecked = i.applyNow(*staged, app, "2026.11.8.0", true);
+    ASSERT_FALSE(rechecked.ok());
+    EXPECT_EQ(rechecked.error().failure->words, UpdateFailure::notVerified(std::nullopt).words);
+    EXPECT_EQ(appVersion(app), "2026.11.8.0");
+
+    staged = stage(i, offer);
+    ASSERT_TRUE(staged.ok());
+    std::filesystem::remove_all(staged->candidate);
+    auto gone = i.applyNow(*staged, app, "2026.11.8.0", false);
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().failure->detail, "The downloaded update is gone, so it will be downloaded again.");
+    EXPECT_FALSE(std::filesystem::exists(staged->folder));
+}
+
+TEST_F(Installer, RollbackFolderInsideTheCacheSurvivesClearing) {
+    auto i = installer();
+    EXPECT_EQ(i.rollback(), dir / "cache" / "Rollback");
+    std::filesystem::create_directories(dir / "cache" / "Rollback" / "x");
+    std::filesystem::create_directories(dir / "cache" / "1.2.3");
+    dir.write("cache/stray", "");
+    i.clearCache();
+    std::vector<Path> left;
+    for (auto& e : std::filesystem::directory_iterator(dir / "cache")) left.push_back(e.path());
+    EXPECT_EQ(left, (std::vector<Path>{dir / "cache" / "Rollback"}));
+}
+
+namespace {
+
+// Reports the fractions it is given, then leaves a copy of a served file.
+struct FractionFetcher : UpdateFetching {
+    std::vector<double> fractions;
+    bool askedWithProgress = false;
+    asio::awaitable<platform::Result<std::string, UpdateError>> manifestData(std::string) override {
+        co_return UpdateError(UpdateFailure::couldntInstall(std::nullopt));
+    }
+    asio::awaitable<platform::Result<platform::Done, UpdateError>> download(std::string, std::filesystem::path,
+                                                                            std::optional<int64_t>, Progress progress) override {
+        askedWithProgress = static_cast<bool>(progress);
+        if (progress)
+            for (double f : fractions) progress(f);
+        co_return UpdateError::other("Cancelled.");
+    }
+};
+
+}  // namespace
+
+TEST_F(Installer, DownloadPercentNeverGoesDownOrRepeats) {
+    auto fetcher = std::make_shared<FractionFetcher>();
+    fetcher->fractions = {-0.5, 0.004, 0.009, 0.02, 0.019, 0.5, 1.5, 1.0};
+    AppUpdateInstaller i(fetcher, std::make_shared<SystemCommands>(), dir / "cache", std::nullopt,
+                         [this] { return key.publicBase64; });
+    UpdateOffer offer{"2026.11.9.0", "", {"Velto.tar.xz", "connect", "", 1}, server.address() + "/r/Velto.tar.xz", ""};
+    std::vector<std::string> lines;
+    auto staged = runOnLoop(loop, i.stage(offer, app, "2026.11.8.0", [&](const std::string& l) { lines.push_back(l); }));
+    ASSERT_FALSE(staged.ok());
+    EXPECT_EQ(staged.error().failure->detail, "The download didn't arrive. Nothing was changed.");
+    EXPECT_EQ(lines, (std::vector<std::string>{"Downloading 2026.11.9.0", "Downloading 2026.11.9.0, 0%",
+                                               "Downloading 2026.11.9.0, 2%", "Downloading 2026.11.9.0, 50%",
+                                               "Downloading 2026.11.9.0, 100%"}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.9.0"));
+    // Without a progress callback the fetcher gets none either.
+    (void)runOnLoop(loop, i.stage(offer, app, "2026.11.8.0", nullptr));
+    EXPECT_FALSE(fetcher->askedWithProgress);
+}
+
+TEST_F(Installer, AnUnreadableTeamKeyRefusesEveryRelease) {
+    auto offer = release("2026.11.9.0");
+    for (const std::string& teamKey : std::vector<std::string>{"", "not base64!", "c2hvcnQ=", velto::test::SigningKey().publicBase64}) {
+        AppUpdateInstaller i(std::make_shared<URLSessionFetcher>(), std::make_shared<SystemCommands>(), dir / "cache",
+                             std::nullopt, [teamKey] { return teamKey; });
+        auto staged = stage(i, offer);
+        ASSERT_FALSE(staged.ok()) << teamKey;
+        EXPECT_EQ(staged.error().failure->words, UpdateFailure::notVerified(std::nullopt).words) << teamKey;
+        EXPECT_EQ(appVersion(app), "2026.11.8.0");
+    }
+}
