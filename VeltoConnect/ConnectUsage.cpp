@@ -8,10 +8,10 @@
 #include <memory>
 
 #include <unicode/brkiter.h>
-#include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/SkeletonDate.h"
 #include "VeltoConnect/PanelWords.h"
 
 namespace velto::connect {
@@ -67,16 +67,6 @@ string utf8(const icu::UnicodeString& s) {
     return out;
 }
 
-// The locale's pattern for a skeleton, with the narrow no-break space before AM/PM made a plain space.
-icu::UnicodeString patternFor(const icu::Locale& locale, const char* skeleton, UErrorCode& status) {
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    pattern.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x202F)), icu::UnicodeString(" "));
-    return pattern;
-}
-
 bool sameDay(const icu::Calendar& calendar, Date a, Date b) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> c(calendar.clone());
@@ -122,7 +112,7 @@ string resetWords(Date reset, Date now, const icu::Calendar& calendar, const icu
         skeleton = c->get(UCAL_MINUTE, status) != 0 ? "jmm" : "j";
     else if ((reset - now).count() < 518400)
         skeleton = "EEE";
-    icu::UnicodeString pattern = patternFor(locale, skeleton, status);
+    icu::UnicodeString pattern = platform::skeletonPattern(locale, skeleton, status);
     icu::SimpleDateFormat format(pattern, locale, status);
     if (U_FAILURE(status)) return platform::iso8601::writeSeconds(reset);
     format.setCalendar(calendar);

@@ -120,26 +120,21 @@ void HomeSetup::run(string title, std::vector<string> arguments, string choiceWo
     auto work = [](std::weak_ptr<HomeSetup*> weak, string program, std::vector<string> arguments,
                    platform::Environment env, platform::Duration limit, platform::MainLoop* loop, string choiceWord,
                    std::function<void(const optional<SetupLine>&)> then) -> asio::awaitable<void> {
-        auto collector = std::make_shared<LineCollector>();
         // Each completed line reaches the main loop as a task of its own, in output order.
-        RunData onData = [collector, weak, loop, choiceWord](std::string_view chunk) {
-            for (auto& line : collector->add(chunk)) {
-                if (!line.say) continue;
-                loop->post([weak, choiceWord, say = *line.say] {
-                    auto self = weak.lock();
-                    if (!self || !*self) return;
-                    HomeSetup& home = **self;
-                    home.assign(home.progress_, say);
-                    home.report(Stage::installing, choiceWord, say, std::nullopt);
-                });
-            }
+        auto onLine = [weak, loop, choiceWord](const SetupLine& line) {
+            if (!line.say) return;
+            loop->post([weak, choiceWord, say = *line.say] {
+                auto self = weak.lock();
+                if (!self || !*self) return;
+                HomeSetup& home = **self;
+                home.assign(home.progress_, say);
+                home.report(Stage::installing, choiceWord, say, std::nullopt);
+            });
         };
-        RunResult result = co_await connect::run(program, std::move(arguments), std::move(env), false, limit,
-                                                  nullptr, std::move(onData));
+        SetupEnding ending = co_await runSetupTool(program, std::move(arguments), std::move(env), limit, onLine);
         auto self = weak.lock();
         if (!self || !*self) co_return;
         HomeSetup& home = **self;
-        SetupEnding ending = SetupEnding::of(result, collector->lines());
         home.assign(home.busy_, std::nullopt);
         home.assign(home.progress_, std::nullopt);
         home.assign(home.failed_, !ending.succeeded);

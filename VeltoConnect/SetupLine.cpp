@@ -30,9 +30,10 @@ SetupEnding SetupEnding::of(const RunResult& result, std::vector<SetupLine> coll
         line.text = string(text);
         return line;
     };
+    e.added = result.timedOut || (result.status == RunResult::couldNotStartStatus && e.lines.empty());
     if (result.timedOut)
         e.lines.push_back(failing(tookTooLong));
-    else if (result.status == RunResult::couldNotStartStatus && e.lines.empty())
+    else if (e.added)
         e.lines.push_back(failing(couldNotStart));
     for (auto it = e.lines.rbegin(); it != e.lines.rend(); ++it)
         if (it->done) {
@@ -48,6 +49,19 @@ std::optional<string> SetupEnding::words(std::optional<std::string_view> onSucce
     if (!succeeded) return string(onFailure);
     if (onSuccess) return string(*onSuccess);
     return std::nullopt;
+}
+
+asio::awaitable<SetupEnding> runSetupTool(string program, std::vector<string> arguments,
+                                          platform::Environment environment, platform::Duration limit,
+                                          std::function<void(const SetupLine&)> onLine) {
+    auto collector = std::make_shared<LineCollector>();
+    RunData onData = [collector, onLine = std::move(onLine)](std::string_view chunk) {
+        for (const auto& line : collector->add(chunk))
+            if (onLine) onLine(line);
+    };
+    RunResult result = co_await run(std::move(program), std::move(arguments), std::move(environment), false, limit,
+                                    nullptr, std::move(onData));
+    co_return SetupEnding::of(result, collector->lines());
 }
 
 }  // namespace velto::connect

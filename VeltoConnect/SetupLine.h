@@ -3,6 +3,7 @@
 // arrives, and the one rule that ends every run of the tool.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,11 +55,19 @@ struct SetupEnding {
     std::optional<SetupLine> final;
     // Exit status 0 and a final line that says true.
     bool succeeded = false;
+    // A failing line was added: the tool timed out or couldn't start.
+    bool added = false;
 
     static SetupEnding of(const RunResult& result, std::vector<SetupLine> collected);
 
     // The final line's text, else the caller's words for this outcome.
     std::optional<std::string> words(std::optional<std::string_view> onSuccess, std::string_view onFailure) const;
 };
+
+// Runs the tool by its path with the process's environment as given, its error output discarded and no
+// input, and ends the run by the rule above. `onLine` gets each completed line on the runner's thread.
+asio::awaitable<SetupEnding> runSetupTool(std::string program, std::vector<std::string> arguments,
+                                          platform::Environment environment, platform::Duration limit,
+                                          std::function<void(const SetupLine&)> onLine);
 
 }  // namespace velto::connect
