@@ -106,32 +106,16 @@ void ConnectKept::endLong(Doing what, const SetupEnding& ending) {
     changed();
 }
 
-namespace {
-
-bool sameDay(const icu::Calendar& calendar, Date a, Date b) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> c(calendar.clone());
-    auto fields = [&](Date d) {
-        c->setTime(d.unixSeconds() * 1000.0, status);
-        return std::tuple{c->get(UCAL_ERA, status), c->get(UCAL_EXTENDED_YEAR, status), c->get(UCAL_DAY_OF_YEAR, status)};
-    };
-    auto first = fields(a);
-    auto second = fields(b);
-    return U_SUCCESS(status) && first == second;
-}
-
-}  // namespace
-
 string ConnectKept::dayAndTime(Date date, Date now, const icu::Calendar& calendar, const icu::Locale& locale) {
     const string time = platform::formatSkeleton("jm", date, calendar, locale);
-    if (sameDay(calendar, date, now)) return "today at " + time;
+    if (platform::sameCalendarDay(calendar, date, now)) return "today at " + time;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> c(calendar.clone());
     c->setTime(now.unixSeconds() * 1000.0, status);
     c->add(UCAL_DATE, -1, status);
     if (U_SUCCESS(status)) {
         Date dayBefore = Date::fromUnix(c->getTime(status) / 1000.0);
-        if (U_SUCCESS(status) && sameDay(calendar, date, dayBefore)) return "yesterday at " + time;
+        if (U_SUCCESS(status) && platform::sameCalendarDay(calendar, date, dayBefore)) return "yesterday at " + time;
     }
     return platform::formatSkeleton("MMMd", date, calendar, locale) + " at " + time;
 }

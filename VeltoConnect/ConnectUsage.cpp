@@ -67,19 +67,6 @@ string utf8(const icu::UnicodeString& s) {
     return out;
 }
 
-bool sameDay(const icu::Calendar& calendar, Date a, Date b) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> c(calendar.clone());
-    auto fields = [&](Date d) {
-        c->setTime(icuDate(d), status);
-        return std::tuple{c->get(UCAL_ERA, status), c->get(UCAL_EXTENDED_YEAR, status),
-                          c->get(UCAL_DAY_OF_YEAR, status)};
-    };
-    auto first = fields(a);
-    auto second = fields(b);
-    return U_SUCCESS(status) && first == second;
-}
-
 }  // namespace
 
 string providerName(std::string_view bot) {
@@ -108,7 +95,7 @@ string resetWords(Date reset, Date now, const icu::Calendar& calendar, const icu
     std::unique_ptr<icu::Calendar> c(calendar.clone());
     c->setTime(icuDate(reset), status);
     const char* skeleton = "MMMd";
-    if ((reset - now).count() < 43200 || sameDay(calendar, reset, now))
+    if ((reset - now).count() < 43200 || platform::sameCalendarDay(calendar, reset, now))
         skeleton = c->get(UCAL_MINUTE, status) != 0 ? "jmm" : "j";
     else if ((reset - now).count() < 518400)
         skeleton = "EEE";

@@ -1,6 +1,7 @@
 #include "Platform/foundation/SkeletonDate.h"
 
 #include <memory>
+#include <tuple>
 
 #include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
@@ -26,6 +27,18 @@ std::string formatSkeleton(const char* skeleton, Date when, const icu::Calendar&
     std::string text;
     out.toUTF8String(text);
     return text;
+}
+
+bool sameCalendarDay(const icu::Calendar& calendar, Date a, Date b) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> c(calendar.clone());
+    auto fields = [&](Date d) {
+        c->setTime(d.unixSeconds() * 1000.0, status);
+        return std::tuple{c->get(UCAL_ERA, status), c->get(UCAL_EXTENDED_YEAR, status), c->get(UCAL_DAY_OF_YEAR, status)};
+    };
+    auto first = fields(a);
+    auto second = fields(b);
+    return U_SUCCESS(status) && first == second;
 }
 
 }  // namespace velto::platform

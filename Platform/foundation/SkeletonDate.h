@@ -17,4 +17,7 @@ icu::UnicodeString skeletonPattern(const icu::Locale& locale, const char* skelet
 // `when` in that pattern, under a copy of the calendar (its time zone included); empty when ICU fails.
 std::string formatSkeleton(const char* skeleton, Date when, const icu::Calendar& calendar, const icu::Locale& locale);
 
+// Whether two moments fall on the same day of the calendar, in its time zone.
+bool sameCalendarDay(const icu::Calendar& calendar, Date a, Date b);
+
 }  // namespace velto::platform
