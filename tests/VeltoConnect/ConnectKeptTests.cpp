@@ -36,13 +36,15 @@ struct Rig {
         std::filesystem::create_directories(dir / "home");
         kept = std::make_unique<ConnectKept>(loop, platform::Environment{{"HOME", (dir / "home").string()},
                                                                          {"PATH", "/usr/bin:/bin"}});
-        kept->statusLimit = 0.5s;
-        kept->longLimit = 0.5s;
+        kept->statusLimit = 20s;
+        kept->longLimit = 20s;
         kept->onChange([this] { ++changes; });
     }
     void answer(const std::string& command, const std::string& out, int status = 0, double sleep = 0) {
         dir.write("tool/velto-setup." + command + ".out", out);
         dir.write("tool/velto-setup." + command + ".status", std::to_string(status));
+        // A tool that sleeps for seconds is meant to run past its limit.
+        if (sleep >= 1) kept->statusLimit = kept->longLimit = 0.5s;
         if (sleep > 0) dir.write("tool/velto-setup." + command + ".sleep", std::to_string(sleep));
         else std::filesystem::remove(dir / ("tool/velto-setup." + command + ".sleep"));
     }

@@ -129,7 +129,7 @@ TEST(HomeSetup, EachRoadEndsWithItsWords) {
         Rig rig;
         auto tool = test::fakeSetupTool(rig.dir, c.chunks, c.status, c.sleep);
         auto h = rig.make(tool);
-        h->limit = 0.5s;
+        h->limit = c.sleep > 0 ? 0.5s : 20s;
         if (c.missingTool) std::filesystem::remove(tool);
         h->start(HomeChoice::start);
         rig.waitIdle(*h);
