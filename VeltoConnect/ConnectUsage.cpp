@@ -8,10 +8,10 @@
 #include <memory>
 
 #include <unicode/brkiter.h>
-#include <unicode/dtptngen.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/SkeletonDate.h"
 #include "VeltoConnect/PanelWords.h"
 
 namespace velto::connect {
@@ -67,29 +67,6 @@ string utf8(const icu::UnicodeString& s) {
     return out;
 }
 
-// The locale's pattern for a skeleton, with the narrow no-break space before AM/PM made a plain space.
-icu::UnicodeString patternFor(const icu::Locale& locale, const char* skeleton, UErrorCode& status) {
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    pattern.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x202F)), icu::UnicodeString(" "));
-    return pattern;
-}
-
-bool sameDay(const icu::Calendar& calendar, Date a, Date b) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> c(calendar.clone());
-    auto fields = [&](Date d) {
-        c->setTime(icuDate(d), status);
-        return std::tuple{c->get(UCAL_ERA, status), c->get(UCAL_EXTENDED_YEAR, status),
-                          c->get(UCAL_DAY_OF_YEAR, status)};
-    };
-    auto first = fields(a);
-    auto second = fields(b);
-    return U_SUCCESS(status) && first == second;
-}
-
 }  // namespace
 
 string providerName(std::string_view bot) {
@@ -118,11 +95,11 @@ string resetWords(Date reset, Date now, const icu::Calendar& calendar, const icu
     std::unique_ptr<icu::Calendar> c(calendar.clone());
     c->setTime(icuDate(reset), status);
     const char* skeleton = "MMMd";
-    if ((reset - now).count() < 43200 || sameDay(calendar, reset, now))
+    if ((reset - now).count() < 43200 || platform::sameCalendarDay(calendar, reset, now))
         skeleton = c->get(UCAL_MINUTE, status) != 0 ? "jmm" : "j";
     else if ((reset - now).count() < 518400)
         skeleton = "EEE";
-    icu::UnicodeString pattern = patternFor(locale, skeleton, status);
+    icu::UnicodeString pattern = platform::skeletonPattern(locale, skeleton, status);
     icu::SimpleDateFormat format(pattern, locale, status);
     if (U_FAILURE(status)) return platform::iso8601::writeSeconds(reset);
     format.setCalendar(calendar);

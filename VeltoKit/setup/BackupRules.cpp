@@ -6,12 +6,12 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/calendar.h>
-#include <unicode/dtptngen.h>
 #include <unicode/numfmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/SkeletonDate.h"
 
 namespace velto::kit::setup {
 
@@ -32,21 +32,9 @@ icu::Locale localeOf(const icu::Calendar& calendar) {
     return locale;
 }
 
-// The skeleton's pattern in the calendar's locale, formatted under a copy of the calendar; the narrow
-// no-break space some locales put before AM/PM is a plain space here.
+// The skeleton's pattern in the calendar's locale, formatted under a copy of the calendar.
 std::string format(const char* skeleton, Date when, const icu::Calendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale = localeOf(calendar);
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return {};
-    icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    icu::SimpleDateFormat formatter(pattern, locale, status);
-    if (U_FAILURE(status)) return {};
-    formatter.adoptCalendar(calendar.clone());
-    icu::UnicodeString out;
-    formatter.format(when.unixSeconds() * 1000.0, out);
-    out.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x202F)), icu::UnicodeString(u" "));
-    return utf8(out);
+    return platform::formatSkeleton(skeleton, when, calendar, localeOf(calendar));
 }
 
 // Year and day of the year of a time in the calendar, to tell days apart.

@@ -1,0 +1,45 @@
+#pragma once
+// Opening folders and applications through the desktop, standing in for the platform's workspace:
+// xdg-open for folders, an application's XDG desktop entry found by its id. The program starter is
+// injectable so that tests record what would be opened.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/Environment.h"
+
+namespace velto::platform {
+
+class Workspace {
+public:
+    // Starts a program by its path without waiting for it; false when it could not be started.
+    using Starter = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
+
+    explicit Workspace(Environment environment = processEnvironment(), Starter start = {});
+    static Workspace& shared();
+
+    // Opens a folder or file with the desktop's opener; false when there is none or it couldn't start.
+    bool open(const std::filesystem::path& item);
+    // Shows the folder that holds the item. Unlike the platform's file viewer, the item itself can't be
+    // selected here.
+    bool reveal(const std::filesystem::path& item);
+    // The desktop entry "<id>.desktop" in the "applications" folder of the user's or the system's data
+    // folders; none when no such application is installed.
+    std::optional<std::filesystem::path> application(const std::string& id) const;
+    // Starts the application of a desktop entry (gtk-launch, else gio launch).
+    bool openApplication(const std::filesystem::path& entry);
+    // Ends the application: the shell sets what that means.
+    void quit();
+    std::function<void()> onQuit;
+
+private:
+    std::optional<std::string> program(const std::string& name) const;
+
+    Environment environment_;
+    Starter start_;
+};
+
+}  // namespace velto::platform

@@ -1,0 +1,34 @@
+#include "VeltoConnect/Buttons.h"
+
+#include "VeltoConnect/ConnectTheme.h"
+
+namespace velto::connect {
+
+using Look = ui::ButtonStyle::Look;
+
+ui::Node MainButton::body() const {
+    return ui::Button(ui::Text(title).frame(ui::Frame{.maxWidth = ui::infinity}), action)
+        .style(ui::ButtonStyle::of(Look::glassProminent))
+        .controlSize(ui::ControlSize::large)
+        .accessibility(title);
+}
+
+ui::Node SmallButton::body(ui::ViewState& state) const {
+    const bool onCard = state.environment().get(onGlassCard);
+    Look look = onCard ? (prominent ? Look::borderedProminent : Look::bordered)
+                       : (prominent ? Look::glassProminent : Look::glass);
+    return ui::Button(title, action).style(ui::ButtonStyle::of(look)).controlSize(ui::ControlSize::small).accessibility(title);
+}
+
+ui::Node QuietButton::body() const {
+    // The pointer's hover is the button's own state, so the face follows it without view state.
+    auto face = [title = title](const ui::ButtonConfiguration& c) {
+        return ui::Text(title)
+            .font(ui::Font::callout)
+            .colour(c.isHovered ? ui::Colour::primary : ui::Colour::secondary)
+            .contentShape();
+    };
+    return ui::Button(title, action).style(ui::ButtonStyle::custom("quiet", face)).accessibility(title);
+}
+
+}  // namespace velto::connect

@@ -1,0 +1,35 @@
+#pragma once
+// The application's three button looks: the main wide button of a page, the small button, and the quiet
+// plain button that lights up under the pointer.
+
+#include <string>
+
+#include "Platform/ui/Node.h"
+#include "Platform/ui/ViewState.h"
+
+namespace velto::connect {
+
+struct MainButton {
+    static constexpr std::string_view viewName = "MainButton";
+    std::string title;
+    ui::Action action;
+    ui::Node body() const;
+};
+
+// Bordered on a glass card, glass elsewhere.
+struct SmallButton {
+    static constexpr std::string_view viewName = "SmallButton";
+    std::string title;
+    bool prominent = false;
+    ui::Action action;
+    ui::Node body(ui::ViewState& state) const;
+};
+
+struct QuietButton {
+    static constexpr std::string_view viewName = "QuietButton";
+    std::string title;
+    ui::Action action;
+    ui::Node body() const;
+};
+
+}  // namespace velto::connect

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "Platform/workspace/Workspace.h"
+#include "tests/support/TempDir.h"
+
+namespace velto::platform {
+namespace {
+
+using Calls = std::vector<std::vector<std::string>>;
+
+struct Rig {
+    test::TempDir dir;
+    Calls calls;
+    Workspace make(Environment env) {
+        return Workspace(std::move(env), [this](const std::string& program, const std::vector<std::string>& args) {
+            std::vector<std::string> call{std::filesystem::path(program).filename().string()};
+            call.insert(call.end(), args.begin(), args.end());
+            calls.push_back(call);
+            return true;
+        });
+    }
+};
+
+TEST(Workspace, OpensWithTheDesktopsOpenerWhenThereIsOne) {
+    Rig rig;
+    auto none = rig.make({{"PATH", (rig.dir / "bin").string()}});
+    EXPECT_FALSE(none.open("/Applications"));
+    EXPECT_TRUE(rig.calls.empty());
+    rig.dir.write("bin/xdg-open", "#!/bin/sh\n", true);
+    auto ws = rig.make({{"PATH", (rig.dir / "bin").string()}});
+    EXPECT_TRUE(ws.reveal("/home/ana/Backups/2026-03-01"));  // the folder that holds it
+    EXPECT_EQ(rig.calls, (Calls{{"xdg-open", "/home/ana/Backups"}}));
+}
+
+TEST(Workspace, FindsAnApplicationByItsDesktopEntry) {
+    Rig rig;
+    Environment env{{"HOME", (rig.dir / "home").string()},
+                    {"XDG_DATA_DIRS", (rig.dir / "usr").string()},
+                    {"PATH", (rig.dir / "bin").string()}};
+    auto ws = rig.make(env);
+    EXPECT_EQ(ws.application("com.kestrelby.velto.mac"), std::nullopt);
+    auto system = rig.dir.write("usr/applications/com.kestrelby.velto.mac.desktop", "[Desktop Entry]\n");
+    EXPECT_EQ(ws.application("com.kestrelby.velto.mac"), system);
+    auto own = rig.dir.write("home/.local/share/applications/com.kestrelby.velto.mac.desktop", "[Desktop Entry]\n");
+    EXPECT_EQ(ws.application("com.kestrelby.velto.mac"), own);
+    EXPECT_FALSE(ws.openApplication(own));  // no launcher here
+    rig.dir.write("bin/gtk-launch", "#!/bin/sh\n", true);
+    EXPECT_TRUE(ws.openApplication(own));
+    EXPECT_EQ(rig.calls, (Calls{{"gtk-launch", "com.kestrelby.velto.mac"}}));
+    int quits = 0;
+    ws.onQuit = [&] { ++quits; };
+    ws.quit();
+    EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace velto::platform
