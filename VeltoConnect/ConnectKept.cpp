@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/SkeletonDate.h"
 #include "VeltoConnect/HomeSetup.h"
@@ -67,9 +68,12 @@ void ConnectKept::startLong(Doing what, const fs::path& launcher) {
     auto work = [](std::weak_ptr<ConnectKept*> weak, platform::MainLoop* loop, Doing what, fs::path launcher,
                    std::vector<string> arguments, platform::Environment env,
                    platform::Duration limit) -> asio::awaitable<void> {
-        auto onLine = [weak, loop](const SetupLine& line) {
+        // Lines come on the run's own thread, which may outlive the loop: post only while it lives.
+        auto life = platform::LoopLife::of(loop->executor());
+        auto executor = loop->executor();
+        auto onLine = [weak, life, executor](const SetupLine& line) {
             if (!line.say) return;
-            loop->post([weak, say = *line.say] {
+            life->post(executor, [weak, say = *line.say] {
                 auto self = weak.lock();
                 if (self && *self) (*self)->assign((*self)->progress_, say);
             });

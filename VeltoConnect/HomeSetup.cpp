@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoConnect/Runner.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
@@ -121,9 +122,12 @@ void HomeSetup::run(string title, std::vector<string> arguments, string choiceWo
                    platform::Environment env, platform::Duration limit, platform::MainLoop* loop, string choiceWord,
                    std::function<void(const optional<SetupLine>&)> then) -> asio::awaitable<void> {
         // Each completed line reaches the main loop as a task of its own, in output order.
-        auto onLine = [weak, loop, choiceWord](const SetupLine& line) {
+        // Lines come on the run's own thread, which may outlive the loop: post only while it lives.
+        auto life = platform::LoopLife::of(loop->executor());
+        auto executor = loop->executor();
+        auto onLine = [weak, life, executor, choiceWord](const SetupLine& line) {
             if (!line.say) return;
-            loop->post([weak, choiceWord, say = *line.say] {
+            life->post(executor, [weak, choiceWord, say = *line.say] {
                 auto self = weak.lock();
                 if (!self || !*self) return;
                 HomeSetup& home = **self;

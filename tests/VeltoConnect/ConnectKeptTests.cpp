@@ -1,5 +1,7 @@
 // Backups and going back on a fake set-up tool that answers each command from its own files.
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <unicode/timezone.h>
@@ -219,6 +221,22 @@ case "$*" in *backup*) echo '{"say":"Copying chats"}'; sleep 0.4; echo '{"done":
     ASSERT_TRUE(rig.loop.runUntil([&] { return !rig.kept->doing(); }, 20s));
     EXPECT_EQ(rig.kept->progress(), std::nullopt);
     EXPECT_TRUE(rig.kept->result()->ok);
+}
+
+// The run's output thread outlives the model and its loop: a line that comes after both are gone is
+// dropped, never posted into the freed loop.
+TEST(ConnectKept, ALineAfterTheLoopIsGoneIsDropped) {
+    auto rig = std::make_unique<Rig>();
+    rig->dir.write("tool/velto-setup", R"SH(#!/bin/sh
+sleep 0.2; echo '{"say":"Late"}'
+)SH", true);
+    const auto tool = rig->tool;
+    rig->kept->backUp(tool, false);
+    ASSERT_TRUE(rig->kept->doing());
+    // Long enough for the tool to start; its line comes later.
+    rig->loop.runUntil([] { return false; }, 0.05s);
+    rig.reset();
+    std::this_thread::sleep_for(400ms);
 }
 
 TEST(ConnectKept, DayAndTimeWords) {
