@@ -34,7 +34,9 @@ const std::array<Rule, 12> rules{{
     {R"(-----BEGIN (?:[A-Z ]+ )?PRIVATE KEY-----[\s\S]*?(?:-----END (?:[A-Z ]+ )?PRIVATE KEY-----|\z))", 0,
      Replace::hidden},
     {R"(://[^\s/:@]+:[^\s/@]+@)", 0, Replace::addressLogin},
-    {R"((['"]?[\w.\-]*(?:key|token|secret|password|passwd|pwd|credential|authorization|cookie)[\w.\-]*['"]?\s*[:=]\s*)(?:(?:bearer|basic)\s+)?(?:"[^"]*"|'[^']*'|[^\s,;&}\]"']+))",
+    // A name starts where its run of name characters starts: trying every later start of a long run
+    // would cost time with the square of its length.
+    {R"(((?<![\w.\-])['"]?[\w.\-]*(?:key|token|secret|password|passwd|pwd|credential|authorization|cookie)[\w.\-]*['"]?\s*[:=]\s*)(?:(?:bearer|basic)\s+)?(?:"[^"]*"|'[^']*'|[^\s,;&}\]"']+))",
      UREGEX_CASE_INSENSITIVE, Replace::keepName},
     {R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]{8,})", UREGEX_CASE_INSENSITIVE, Replace::keepWord},
     {R"(\bsk-[A-Za-z0-9_\-]{16,})", 0, Replace::hidden},

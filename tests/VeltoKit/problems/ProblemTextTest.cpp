@@ -69,6 +69,14 @@ const char* const copyIntro =
 
 }  // namespace
 
+TEST(ProblemText, LongRunsOfNameCharactersStillRedactByName) {
+    // A secret's name is looked for from the start of its run, so a long run is read once.
+    const std::string run(9000, 'k');
+    EXPECT_EQ(ProblemText::redact(run), run);
+    EXPECT_EQ(ProblemText::redact(run + ".api_key=abc " + run), run + ".api_key=[hidden] " + run);
+    EXPECT_EQ(ProblemText::redact(R"(x"token": "abc")"), R"(x"token": [hidden])");
+}
+
 TEST(ProblemText, CopyForAIWithABotHasEightLines) {
     PlainProblem p{"  Couldn't reach claude token=abc123\n", "\n curl -H 'Authorization: Bearer abcdefgh12345' \n",
                    ProblemAction::tryAgain};
