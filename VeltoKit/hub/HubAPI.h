@@ -138,11 +138,20 @@ public:
     // A named action whose reply is read with the hub decoder as T.
     template <class T>
     Call<T> actionAs(std::string name, platform::json::Ordered input) {
-        auto reply = co_await action(std::move(name), std::move(input));
-        if (!reply) co_return reply.error();
+        co_return readReply<T>(co_await action(std::move(name), std::move(input)));
+    }
+    template <class T>
+    Call<T> actionAs(std::string name, platform::json::Ordered input, platform::Duration timeout) {
+        co_return readReply<T>(co_await action(std::move(name), std::move(input), timeout));
+    }
+
+private:
+    template <class T>
+    static platform::Result<T, HubFailure> readReply(platform::Result<std::string, HubFailure> reply) {
+        if (!reply) return reply.error();
         auto read = platform::json::decode<T>(platform::json::PaddedBytes(reply.value()));
-        if (!read) co_return HubFailure(read.error());
-        co_return std::move(read).value();
+        if (!read) return HubFailure(read.error());
+        return std::move(read).value();
     }
 };
 

@@ -1,5 +1,8 @@
 #include "VeltoKit/problems/PlainProblem.h"
 
+#include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/HostName.h"
+
 namespace velto::kit {
 
 std::optional<ProblemAction> ProblemAction::fromWord(std::optional<std::string_view> word) {
@@ -25,6 +28,24 @@ std::string_view ProblemAction::label() const {
         case signIn: return "Sign in";
     }
     return "";
+}
+
+ProblemContext ProblemContext::current(std::string_view appName, std::optional<std::string> bot,
+                                       std::optional<std::string> computer) {
+    static const platform::BundleFacts mainBundle = platform::BundleFacts::at(platform::mainBundlePath());
+    return current(appName, std::move(bot), std::move(computer), mainBundle.info,
+                   computer ? std::nullopt : platform::computerName());
+}
+
+ProblemContext ProblemContext::current(std::string_view appName, std::optional<std::string> bot,
+                                       std::optional<std::string> computer, const platform::PropertyList& info,
+                                       std::optional<std::string> computerName) {
+    std::string app(appName);
+    app += " " + info.text("CFBundleShortVersionString").value_or("unknown version");
+    if (auto build = info.text("CFBundleVersion")) app += " (build " + *build + ")";
+    app += " on Mac";
+    std::string where = computer ? *computer : computerName.value_or("Unknown computer");
+    return ProblemContext{std::move(app), std::move(bot), std::move(where)};
 }
 
 }  // namespace velto::kit

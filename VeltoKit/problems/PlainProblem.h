@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/PropertyList.h"
+
 namespace velto::kit {
 
 class ProblemAction {
@@ -32,6 +34,24 @@ struct PlainProblem {
     std::optional<ProblemAction> action;
 
     bool operator==(const PlainProblem&) const = default;
+};
+
+// Where a problem was seen, for the footer of its details and the text copied for help.
+struct ProblemContext {
+    // "Velto Connect 1.4 (build 212) on Mac"
+    std::string app;
+    std::optional<std::string> bot;
+    std::string computer;
+
+    // This application as its bundle tells it, and this computer unless a name is given.
+    static ProblemContext current(std::string_view appName, std::optional<std::string> bot = std::nullopt,
+                                  std::optional<std::string> computer = std::nullopt);
+    // The same from an information list and a computer name read already (none: not known).
+    static ProblemContext current(std::string_view appName, std::optional<std::string> bot,
+                                  std::optional<std::string> computer, const platform::PropertyList& info,
+                                  std::optional<std::string> computerName);
+
+    bool operator==(const ProblemContext&) const = default;
 };
 
 }  // namespace velto::kit

@@ -1,12 +1,16 @@
 #include "VeltoKit/problems/ProblemText.h"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
+
+#include "Platform/workspace/Clipboard.h"
 
 namespace velto::kit {
 namespace {
@@ -30,7 +34,9 @@ const std::array<Rule, 12> rules{{
     {R"(-----BEGIN (?:[A-Z ]+ )?PRIVATE KEY-----[\s\S]*?(?:-----END (?:[A-Z ]+ )?PRIVATE KEY-----|\z))", 0,
      Replace::hidden},
     {R"(://[^\s/:@]+:[^\s/@]+@)", 0, Replace::addressLogin},
-    {R"((['"]?[\w.\-]*(?:key|token|secret|password|passwd|pwd|credential|authorization|cookie)[\w.\-]*['"]?\s*[:=]\s*)(?:(?:bearer|basic)\s+)?(?:"[^"]*"|'[^']*'|[^\s,;&}\]"']+))",
+    // A name starts where its run of name characters starts: trying every later start of a long run
+    // would cost time with the square of its length.
+    {R"(((?<![\w.\-])['"]?[\w.\-]*(?:key|token|secret|password|passwd|pwd|credential|authorization|cookie)[\w.\-]*['"]?\s*[:=]\s*)(?:(?:bearer|basic)\s+)?(?:"[^"]*"|'[^']*'|[^\s,;&}\]"']+))",
      UREGEX_CASE_INSENSITIVE, Replace::keepName},
     {R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]{8,})", UREGEX_CASE_INSENSITIVE, Replace::keepWord},
     {R"(\bsk-[A-Za-z0-9_\-]{16,})", 0, Replace::hidden},
@@ -120,5 +126,51 @@ bool ProblemText::hasDeveloperWords(std::string_view text) {
     return std::any_of(developerWords.begin(), developerWords.end(),
                        [&](std::string_view w) { return lower.find(w) != std::string::npos; });
 }
+
+namespace {
+
+// White space and line breaks in the Unicode sense off both ends.
+std::string_view trimmed(std::string_view s) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+    const int32_t length = static_cast<int32_t>(s.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t before = end;
+        UChar32 c;
+        U8_PREV(bytes, 0, before, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) break;
+        end = before;
+    }
+    return s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace
+
+std::string ProblemText::copyForAI(const PlainProblem& problem, const ProblemContext& context) {
+    std::string detail = problem.detail ? redact(trimmed(*problem.detail)) : std::string();
+    if (detail.empty()) detail = "(Velto gave nothing more for this one.)";
+    std::string out =
+        "Velto is a personal app (Velto on Mac and iPhone, Connect in the Mac menu bar, a website) that lets a "
+        "person talk to AI bots such as Claude and Codex running on their own computers, and it showed the error "
+        "below.\n";
+    out += "What failed: " + std::string(trimmed(redact(problem.words))) + "\n";
+    out += "Exact technical text:\n";
+    out += detail + "\n";
+    out += "App: " + context.app + "\n";
+    if (context.bot) out += "Bot: " + *context.bot + "\n";
+    out += "Computer: " + context.computer + "\n";
+    out += "Secrets, keys, tokens and passwords were removed and show as " + std::string(hidden) + ".";
+    return out;
+}
+
+void ProblemText::copy(std::string_view text) { platform::Clipboard::general().setText(text); }
 
 }  // namespace velto::kit

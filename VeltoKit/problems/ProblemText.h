@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "VeltoKit/problems/PlainProblem.h"
+
 namespace velto::kit {
 
 struct ProblemText {
@@ -18,6 +20,11 @@ struct ProblemText {
     static std::string redact(std::string_view text);
     // Reads like a developer's text (commands, paths, file names); case is ignored.
     static bool hasDeveloperWords(std::string_view text);
+    // The text a person pastes into an AI assistant to get help with the problem: what failed and the
+    // technical text, both redacted, then where it happened.
+    static std::string copyForAI(const PlainProblem& problem, const ProblemContext& context);
+    // Puts the text on the general pasteboard, in place of what it held. Main thread.
+    static void copy(std::string_view text);
 };
 
 }  // namespace velto::kit

@@ -17,4 +17,11 @@ PushDeliveryReport PushDeliveryReport::read(const Obj& o) {
     return PushDeliveryReport{o.required<bool>("canSend"), o.required<std::vector<Address>>("addresses")};
 }
 
+std::optional<PushDeliveryReport::Delivery> PushDeliveryReport::latest() const {
+    std::optional<Delivery> best;
+    for (const auto& address : addresses)
+        if (address.delivery && (!best || address.delivery->at > best->at)) best = address.delivery;
+    return best;
+}
+
 }  // namespace velto::kit

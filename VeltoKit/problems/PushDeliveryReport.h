@@ -37,6 +37,9 @@ struct PushDeliveryReport {
     std::vector<Address> addresses;
 
     static PushDeliveryReport read(const platform::json::Obj& o);
+    // The delivery to show: the latest of all addresses' last deliveries; on equal times the first in
+    // address order.
+    std::optional<Delivery> latest() const;
     bool operator==(const PushDeliveryReport&) const = default;
 };
 

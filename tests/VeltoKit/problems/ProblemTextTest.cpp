@@ -1,5 +1,7 @@
 #include "VeltoKit/problems/ProblemText.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "VeltoKit/problems/PlainProblem.h"
@@ -57,4 +59,73 @@ TEST(ProblemAction, WordsAndLabels) {
     EXPECT_FALSE(ProblemAction::fromWord("Try-Again"));
     EXPECT_FALSE(ProblemAction::fromWord(std::nullopt));
     EXPECT_EQ(ProblemAction(ProblemAction::tryAgain).rawValue(), "try-again");
+}
+
+namespace {
+
+const char* const copyIntro =
+    "Velto is a personal app (Velto on Mac and iPhone, Connect in the Mac menu bar, a website) that lets a person "
+    "talk to AI bots such as Claude and Codex running on their own computers, and it showed the error below.";
+
+}  // namespace
+
+TEST(ProblemText, LongRunsOfNameCharactersStillRedactByName) {
+    // A secret's name is looked for from the start of its run, so a long run is read once.
+    const std::string run(9000, 'k');
+    EXPECT_EQ(ProblemText::redact(run), run);
+    EXPECT_EQ(ProblemText::redact(run + ".api_key=abc " + run), run + ".api_key=[hidden] " + run);
+    EXPECT_EQ(ProblemText::redact(R"(x"token": "abc")"), R"(x"token": [hidden])");
+}
+
+TEST(ProblemText, CopyForAIWithABotHasEightLines) {
+    PlainProblem p{"  Couldn't reach claude token=abc123\n", "\n curl -H 'Authorization: Bearer abcdefgh12345' \n",
+                   ProblemAction::tryAgain};
+    ProblemContext c{"Velto Connect 1.4 (build 212) on Mac", "Claude", "Ann's MacBook"};
+    EXPECT_EQ(ProblemText::copyForAI(p, c),
+              std::string(copyIntro) +
+                  "\nWhat failed: Couldn't reach claude token=[hidden]"
+                  "\nExact technical text:"
+                  "\ncurl -H 'Authorization: [hidden]'"
+                  "\nApp: Velto Connect 1.4 (build 212) on Mac"
+                  "\nBot: Claude"
+                  "\nComputer: Ann's MacBook"
+                  "\nSecrets, keys, tokens and passwords were removed and show as [hidden].");
+}
+
+TEST(ProblemText, CopyForAIWithoutBotOrDetailHasSevenLines) {
+    ProblemContext c{"Velto Connect unknown version on Mac", std::nullopt, "mac-mini"};
+    const std::string expected = std::string(copyIntro) +
+                                 "\nWhat failed: Velto hit a problem, so try again."
+                                 "\nExact technical text:"
+                                 "\n(Velto gave nothing more for this one.)"
+                                 "\nApp: Velto Connect unknown version on Mac"
+                                 "\nComputer: mac-mini"
+                                 "\nSecrets, keys, tokens and passwords were removed and show as [hidden].";
+    for (std::optional<std::string> detail : {std::optional<std::string>(), std::optional<std::string>(" \n\t\u2028 ")}) {
+        std::string text = ProblemText::copyForAI({"Velto hit a problem, so try again.", detail, std::nullopt}, c);
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    }
+}
+
+TEST(ProblemContext, NamesTheAppFromItsBundleAndTheComputer) {
+    using velto::platform::PropertyList;
+    PropertyList::Dictionary both{{"CFBundleShortVersionString", PropertyList(std::string("1.4"))},
+                                  {"CFBundleVersion", PropertyList(std::string("212"))}};
+    PropertyList::Dictionary numberBuild{{"CFBundleShortVersionString", PropertyList(std::string("1.4"))},
+                                         {"CFBundleVersion", PropertyList(std::int64_t(212))}};
+    struct Case {
+        PropertyList info;
+        std::optional<std::string> given, found;
+        ProblemContext want;
+    } cases[] = {
+        {PropertyList(both), std::nullopt, "Ann's Mac", {"Velto Connect 1.4 (build 212) on Mac", "Codex", "Ann's Mac"}},
+        {PropertyList(numberBuild), "studio", "Ann's Mac", {"Velto Connect 1.4 on Mac", "Codex", "studio"}},
+        {PropertyList(), std::nullopt, std::nullopt, {"Velto Connect unknown version on Mac", "Codex", "Unknown computer"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProblemContext::current("Velto Connect", "Codex", c.given, c.info, c.found), c.want);
+    // This process: a name is always found (the host name at least), and a given one wins.
+    EXPECT_FALSE(ProblemContext::current("Velto Connect").computer.empty());
+    EXPECT_EQ(ProblemContext::current("Velto Connect", std::nullopt, "here").computer, "here");
 }
