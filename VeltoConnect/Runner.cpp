@@ -18,6 +18,8 @@
 
 #include <unicode/unistr.h>
 
+#include <asio.hpp>
+
 namespace velto::connect {
 
 using SteadyClock = std::chrono::steady_clock;

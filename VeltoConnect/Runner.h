@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <mutex>
 
+#include <asio.hpp>
+
 namespace velto::platform {
 
 std::optional<std::string> findHeader(const HttpHeaders& headers, std::string_view name) {
