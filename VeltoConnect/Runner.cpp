@@ -2,6 +2,8 @@
 
 #include "Platform/dispatch/LoopReturn.h"
 
+#include <asio.hpp>
+
 namespace velto::connect {
 
 asio::awaitable<RunResult> run(std::string program, std::vector<std::string> arguments,

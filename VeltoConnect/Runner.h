@@ -2,7 +2,9 @@
 // The one runner of the application's child processes: a program by path with an explicit argument list
 // and a complete environment, in a process group of its own, with a time limit. It answers exactly once.
 
-#include <asio.hpp>
+#include <sys/types.h>
+
+#include <asio/awaitable.hpp>
 
 #include <memory>
 #include <string>

@@ -1,7 +1,12 @@
 #pragma once
 // A few threads for blocking work (processes, disk, HTTP); a coroutine hops there and back.
 
-#include <asio.hpp>
+#include <asio/async_result.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <exception>
 #include <functional>

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <asio.hpp>
+
 namespace velto::platform {
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // All timing goes through a Clock so that tests can move time by hand.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <functional>

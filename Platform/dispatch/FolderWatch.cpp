@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <asio.hpp>
+
 namespace velto::platform {
 
 namespace {

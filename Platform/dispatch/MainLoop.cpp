@@ -1,5 +1,7 @@
 #include "Platform/dispatch/MainLoop.h"
 
+#include <asio.hpp>
+
 namespace velto::platform {
 
 MainLoop::MainLoop() : keepAlive_(asio::make_work_guard(context_)), owner_(std::this_thread::get_id()) {}

@@ -1,7 +1,8 @@
 #pragma once
 // The one main loop: everything views read lives on it and is touched only from it.
 
-#include <asio.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 
 #include <atomic>
 #include <chrono>

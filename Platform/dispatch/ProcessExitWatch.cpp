@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <asio.hpp>
+
 namespace velto::platform {
 
 struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::State> {

@@ -1,5 +1,7 @@
 #include "Platform/dispatch/Task.h"
 
+#include <asio.hpp>
+
 namespace velto::platform {
 
 Task::~Task() { cancel(); }

@@ -1,7 +1,8 @@
 #pragma once
 // A coroutine running on the main loop, with a handle that can cancel it.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
 
 #include <atomic>
 #include <memory>

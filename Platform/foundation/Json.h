@@ -24,20 +24,10 @@
 #include <simdjson.h>
 
 #include "Platform/foundation/Date.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 
 namespace velto::platform::json {
-
-struct DecodeError {
-    enum class Kind { syntax, missingKey, wrongType, corrupted };
-    Kind kind = Kind::corrupted;
-    std::string path;         // coding path, e.g. "messages[3].run.startedAt"; empty at the top
-    std::string description;  // e.g. "Not an ISO 8601 time: yesterday"
-
-    // "description" at the top, else "path: description".
-    std::string message() const;
-    bool operator==(const DecodeError&) const = default;
-};
 
 struct DecodeFailure : std::exception {
     DecodeError error;

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace velto::platform::json {
+#include "Platform/foundation/JsonFwd.h"
 
-using Ordered = nlohmann::ordered_json;
+namespace velto::platform::json {
 
 // An optional field that holds none is left out.
 template <class J, class T>

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <mutex>
 
+#include <asio.hpp>
+
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/Json.h"
 

@@ -2,7 +2,8 @@
 // HTTP over libcurl, standing in for the platform's URL sessions: one exchange per call, run on the
 // session's own threads, resumed on the caller's executor; cancellable from the caller's task.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/thread_pool.hpp>
 
 #include <atomic>
 #include <cstddef>

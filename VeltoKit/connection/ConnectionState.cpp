@@ -4,6 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 namespace {
 

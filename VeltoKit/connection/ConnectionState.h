@@ -5,9 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/net/HttpSession.h"
 #include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::kit {

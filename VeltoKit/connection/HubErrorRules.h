@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/net/HttpSession.h"
 #include "VeltoKit/connection/HubError.h"
 #include "VeltoKit/connection/HubFailure.h"
+
+namespace velto::platform {
+struct HttpResponse;
+}  // namespace velto::platform
 
 namespace velto::kit {
 

@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/connection/HubError.h"
 
 namespace velto::kit {

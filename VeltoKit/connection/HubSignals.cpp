@@ -1,5 +1,7 @@
 #include "VeltoKit/connection/HubSignals.h"
 
+#include "Platform/net/HttpSession.h"
+
 namespace velto::kit {
 
 HubSignals& HubSignals::shared() {

@@ -7,9 +7,12 @@
 #include <string_view>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/net/HttpSession.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/connection/ConnectionState.h"
+
+namespace velto::platform {
+struct HttpResponse;
+}  // namespace velto::platform
 
 namespace velto::kit {
 

@@ -2,7 +2,7 @@
 // The kit's one browser for hubs announcing themselves on the local network, with a short wait that
 // lets the first answers arrive. Callable from any thread; the change handler runs on the browser's.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Looks at a fixed interval whether this device has joined a hub, and says so once.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <functional>
 #include <memory>

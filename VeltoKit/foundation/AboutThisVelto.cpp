@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <unicode/calendar.h>
+
 namespace velto::kit {
 
 using platform::Date;

@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
-#include <unicode/calendar.h>
+#include <unicode/uversion.h>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
 
 namespace velto::kit {
 

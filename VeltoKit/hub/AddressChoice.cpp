@@ -7,6 +7,8 @@
 #include <memory>
 #include <regex>
 
+#include <asio.hpp>
+
 namespace velto::kit {
 namespace {
 

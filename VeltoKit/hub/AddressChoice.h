@@ -2,7 +2,7 @@
 // Names hub addresses this-computer, home or away, reduces them to origins, orders them, and races the
 // home side against the away side.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <functional>
 #include <optional>

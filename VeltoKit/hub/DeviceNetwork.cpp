@@ -1,6 +1,7 @@
 #include "VeltoKit/hub/DeviceNetwork.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velto::kit {
 

@@ -1,7 +1,7 @@
 #pragma once
 // A short hello to one address: is a hub there, which one, how current, or has it moved?
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <functional>
 #include <memory>

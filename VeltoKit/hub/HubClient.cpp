@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <asio.hpp>
+
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"

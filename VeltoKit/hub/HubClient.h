@@ -3,7 +3,9 @@
 // conditionally, sends it on the chosen route, follows a move, resends once where that is safe, and
 // turns failures into HubError.
 
-#include <asio.hpp>
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/cancellation_signal.hpp>
 
 #include <functional>
 #include <memory>

@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 
+#include <asio.hpp>
+
 #include "Platform/dispatch/LoopReturn.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/EventParser.h"

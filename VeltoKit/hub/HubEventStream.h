@@ -2,7 +2,8 @@
 // The hub's live events, read from one long GET as they arrive and handed to one consumer. The stream
 // never reconnects by itself; its user opens a new one, which resumes after the last id stored.
 
-#include <asio.hpp>
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 
 #include <cstddef>
 #include <memory>

@@ -2,7 +2,11 @@
 // A value read from the hub on a fixed interval while at least one screen watches it: the last good
 // value stays through failures, with the read state saying what went wrong and since when.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/cancellation_type.hpp>
+#include <asio/error.hpp>
+#include <asio/system_error.hpp>
+#include <asio/this_coro.hpp>
 
 #include <concepts>
 #include <cstdint>

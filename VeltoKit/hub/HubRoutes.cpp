@@ -4,6 +4,8 @@
 #include <cctype>
 #include <mutex>
 
+#include <asio.hpp>
+
 namespace velto::kit {
 
 using platform::Date;

@@ -3,7 +3,8 @@
 // away, keeps the choice for a while, and learns where the hub is. Lives on the main loop; its
 // coroutines are re-entrant at their waits.
 
-#include <asio.hpp>
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include <asio.hpp>
+
 namespace velto::kit {
 
 namespace {

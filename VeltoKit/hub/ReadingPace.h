@@ -2,7 +2,7 @@
 // Whether the application is away, and the waits of every periodic reading loop: they pause while it
 // is away and all resume the moment it comes back.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <functional>

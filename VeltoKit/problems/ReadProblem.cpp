@@ -3,7 +3,9 @@
 #include <memory>
 
 #include <unicode/datefmt.h>
+#include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
 #include "VeltoKit/problems/PlainWords.h"
 #include "VeltoKit/connection/NotConnectedYet.h"
@@ -54,6 +56,16 @@ ReadProblem connectionProblem(ConnectionFailure failure, platform::Date since, c
 }
 
 }  // namespace
+
+ReadProblem ReadProblem::make(const HubError& error, platform::Date since, const HubSignals& signals,
+                              platform::Date now) {
+    return make(error, since, signals, now, icu::Locale::getDefault());
+}
+
+ReadProblem ReadProblem::make(const HubFailure& error, platform::Date since, const HubSignals& signals,
+                              platform::Date now) {
+    return make(error, since, signals, now, icu::Locale::getDefault());
+}
 
 ReadProblem ReadProblem::make(const HubError& error, platform::Date since, const HubSignals& signals,
                               platform::Date now, const icu::Locale& locale, const icu::TimeZone* zone) {

@@ -4,14 +4,18 @@
 #include <optional>
 #include <string>
 
-#include <unicode/locid.h>
-#include <unicode/timezone.h>
+#include <unicode/uversion.h>
 
 #include "Platform/foundation/Date.h"
 #include "VeltoKit/connection/ConnectionState.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/connection/HubError.h"
 #include "VeltoKit/connection/HubSignals.h"
+
+U_NAMESPACE_BEGIN
+class Locale;
+class TimeZone;
+U_NAMESPACE_END
 
 namespace velto::kit {
 
@@ -32,12 +36,14 @@ struct ReadProblem {
     // Never fails. `now` decides whether the hub's update signal still counts; the connection words
     // write `since` as a short time in `locale` and `zone` (the person's own by default).
     static ReadProblem make(const HubError& error, platform::Date since, const HubSignals& signals,
-                            platform::Date now, const icu::Locale& locale = icu::Locale::getDefault(),
-                            const icu::TimeZone* zone = nullptr);
+                            platform::Date now);
+    static ReadProblem make(const HubError& error, platform::Date since, const HubSignals& signals,
+                            platform::Date now, const icu::Locale& locale, const icu::TimeZone* zone = nullptr);
     // A decoder's failure is no HubError: the reply was unreadable, worded as a connection problem.
     static ReadProblem make(const HubFailure& error, platform::Date since, const HubSignals& signals,
-                            platform::Date now, const icu::Locale& locale = icu::Locale::getDefault(),
-                            const icu::TimeZone* zone = nullptr);
+                            platform::Date now);
+    static ReadProblem make(const HubFailure& error, platform::Date since, const HubSignals& signals,
+                            platform::Date now, const icu::Locale& locale, const icu::TimeZone* zone = nullptr);
 
     bool operator==(const ReadProblem&) const = default;
 };

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <asio.hpp>
+
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Debouncer.h"
 #include "Platform/dispatch/Task.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/connection/ConnectionState.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/net/HttpSession.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 
 using namespace velto::kit;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/net/HttpSession.h"
 #include "VeltoKit/connection/HubSignals.h"
 
 using namespace velto::kit;

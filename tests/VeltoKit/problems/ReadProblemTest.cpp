@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
+
 #include "Platform/net/HttpSession.h"
 #include "VeltoKit/problems/ReadState.h"
 
