@@ -45,7 +45,7 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS
     file(CONFIGURE OUTPUT ${pch_dir}/test.cpp CONTENT "int main() { return 0; }\n")
     add_executable(velto_pch_test ${pch_dir}/test.cpp)
     target_compile_options(velto_pch_test PRIVATE ${VELTO_WARNINGS})
-    target_link_libraries(velto_pch_test PRIVATE velto_pch_usage velto_pch_library GTest::gtest)
+    target_link_libraries(velto_pch_test PRIVATE velto_pch_usage velto_asio nlohmann_json::nlohmann_json GTest::gtest)
     target_precompile_headers(velto_pch_test PRIVATE ${VELTO_PCH_HEADERS} <gtest/gtest.h>)
   endif()
 endif()
