@@ -14,7 +14,7 @@ std::string num(double v) {
     return buf;
 }
 
-std::string quoted(std::string_view s) {
+std::string quotedText(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
@@ -72,7 +72,7 @@ std::string anyText(const std::any& v) {
     if (auto i = std::any_cast<int>(&v)) return std::to_string(*i);
     if (auto d = std::any_cast<double>(&v)) return num(*d);
     if (auto f = std::any_cast<float>(&v)) return num(*f);
-    if (auto s = std::any_cast<std::string>(&v)) return quoted(*s);
+    if (auto s = std::any_cast<std::string>(&v)) return quotedText(*s);
     return "?";
 }
 
@@ -102,7 +102,7 @@ void line(std::string& out, const Node& n, int depth, std::string_view prefix) {
     out += name(n.kind);
     bool hasText = n.kind == Kind::text || n.kind == Kind::symbol || n.kind == Kind::textField ||
                    n.kind == Kind::section || n.kind == Kind::view;
-    if (hasText) out += " " + quoted(n.text);
+    if (hasText) out += " " + quotedText(n.text);
     for (auto& [k, v] : properties(n)) out += " " + k + "=" + v;
     out += "\n";
     for (const Node& b : n.backgrounds) line(out, b, depth + 1, "background: ");
@@ -115,7 +115,7 @@ void line(std::string& out, const Node& n, int depth, std::string_view prefix) {
 std::vector<std::pair<std::string, std::string>> properties(const Node& n) {
     std::vector<std::pair<std::string, std::string>> p;
     auto add = [&](std::string k, std::string v) { p.emplace_back(std::move(k), std::move(v)); };
-    if (!n.id.empty()) add("id", quoted(n.id));
+    if (!n.id.empty()) add("id", quotedText(n.id));
     if (!n.madeBy.empty()) add("view", n.madeBy);
     if (n.layout.spacing) add("spacing", num(*n.layout.spacing));
     if (n.layout.alignment) add("alignment", std::string(name(*n.layout.alignment)));
@@ -151,17 +151,17 @@ std::vector<std::pair<std::string, std::string>> properties(const Node& n) {
     }
     if (n.control.labelsHidden) add("labelsHidden", "true");
     if (n.kind == Kind::picker) {
-        add("selection", quoted(n.control.selection));
+        add("selection", quotedText(n.control.selection));
         std::string opts;
         for (const auto& o : n.control.options) opts += (opts.empty() ? "" : "|") + o.tag + ":" + o.label;
-        add("options", quoted(opts));
+        add("options", quotedText(opts));
         if (n.control.pickerStyle != PickerStyle::automatic) {
             const char* names[] = {"automatic", "menu", "segmented", "radioGroup", "inline"};
             add("pickerStyle", names[static_cast<int>(n.control.pickerStyle)]);
         }
     }
     if (n.kind == Kind::textField) {
-        add("prompt", quoted(n.control.prompt));
+        add("prompt", quotedText(n.control.prompt));
         if (n.control.secure) add("secure", "true");
     }
     if (n.kind == Kind::progress) {
@@ -177,9 +177,9 @@ std::vector<std::pair<std::string, std::string>> properties(const Node& n) {
         add("showsIndicators", n.scroll.showsIndicators ? "true" : "false");
         if (n.scroll.bounceBasedOnSize) add("bounce", "basedOnSize");
     }
-    if (n.helpText) add("help", quoted(*n.helpText));
-    if (n.access.label) add("a11y.label", quoted(*n.access.label));
-    if (n.access.value) add("a11y.value", quoted(*n.access.value));
+    if (n.helpText) add("help", quotedText(*n.helpText));
+    if (n.access.label) add("a11y.label", quotedText(*n.access.label));
+    if (n.access.value) add("a11y.value", quotedText(*n.access.value));
     if (n.access.heading) add("a11y.heading", "true");
     if (n.access.hidden) add("a11y.hidden", "true");
     if (n.access.combined) add("a11y.combined", "true");
