@@ -169,7 +169,8 @@ TEST(HubEventStream, AReaderThatFallsBehindHoldsTheStreamBack) {
     auto client = rig.client();
     auto stream = client.events(rig.loop.executor());
     const std::string big(1u << 20, 'x');
-    const std::size_t count = 64;
+    // Well past what the bound, the waiting event and the sockets' buffers can hold together.
+    const std::size_t count = 96;
     for (std::size_t i = 0; i < count; ++i) feed->send("event: tasks\ndata: " + big + "\n");
     feed->end();
     // Nobody reads: the stream stops taking bytes once its bound is reached, so the hub can't send it all.
