@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/foundation/Utf8.h"
 #include "Platform/workspace/Clipboard.h"
 
 namespace velto::kit {
@@ -127,41 +128,14 @@ bool ProblemText::hasDeveloperWords(std::string_view text) {
                        [&](std::string_view w) { return lower.find(w) != std::string::npos; });
 }
 
-namespace {
-
-// White space and line breaks in the Unicode sense off both ends.
-std::string_view trimmed(std::string_view s) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-    const int32_t length = static_cast<int32_t>(s.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t before = end;
-        UChar32 c;
-        U8_PREV(bytes, 0, before, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = before;
-    }
-    return s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
-
-}  // namespace
-
 std::string ProblemText::copyForAI(const PlainProblem& problem, const ProblemContext& context) {
-    std::string detail = problem.detail ? redact(trimmed(*problem.detail)) : std::string();
+    std::string detail = problem.detail ? redact(platform::trimWhitespace(*problem.detail)) : std::string();
     if (detail.empty()) detail = "(Velto gave nothing more for this one.)";
     std::string out =
         "Velto is a personal app (Velto on Mac and iPhone, Connect in the Mac menu bar, a website) that lets a "
         "person talk to AI bots such as Claude and Codex running on their own computers, and it showed the error "
         "below.\n";
-    out += "What failed: " + std::string(trimmed(redact(problem.words))) + "\n";
+    out += "What failed: " + std::string(platform::trimWhitespace(redact(problem.words))) + "\n";
     out += "Exact technical text:\n";
     out += detail + "\n";
     out += "App: " + context.app + "\n";
