@@ -90,6 +90,7 @@ struct RunStopper {
     RunData onData;
     std::function<void(RunResult)> answer;
     std::atomic<bool> stopAsked{false};
+    std::atomic<bool> limitPassed{false};
 
     std::mutex lock;  // guards answered and data
     bool answered = false;
@@ -103,6 +104,15 @@ struct RunStopper {
 
     void requestStop() {
         stopAsked = true;
+        poke();
+    }
+
+    void passLimit() {
+        limitPassed = true;
+        poke();
+    }
+
+    void poke() const {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
     }
@@ -240,7 +250,7 @@ struct RunStopper {
             }
 
             if (status && (output < 0 || now >= *endedAt + drainFor)) finish(*status, false);
-            if (now >= deadline && finish(RunResult::timeLimitStatus, true)) beginStop(now);
+            if ((now >= deadline || limitPassed) && finish(RunResult::timeLimitStatus, true)) beginStop(now);
             if (killAt && now >= *killAt) {
                 signalGroup(SIGKILL);
                 killAt.reset();
@@ -314,9 +324,13 @@ void stopProcessGroup(RunControl& control) {
     if (auto r = run.lock()) r->requestStop();
 }
 
-void startRun(const std::string& program, const std::vector<std::string>& arguments,
-              const Environment& environment, bool errors, Duration limit,
-              std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer) {
+void RunLimit::passed() const {
+    if (auto r = run_.lock()) r->passLimit();
+}
+
+RunLimit startRun(const std::string& program, const std::vector<std::string>& arguments,
+                  const Environment& environment, bool errors, Duration limit,
+                  std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer) {
     int out[2] = {-1, -1}, in[2] = {-1, -1};
     auto couldNotStart = [&] {
         closeQuietly(out[0]);
@@ -324,6 +338,7 @@ void startRun(const std::string& program, const std::vector<std::string>& argume
         closeQuietly(in[0]);
         closeQuietly(in[1]);
         answer(RunResult{RunResult::couldNotStartStatus, "", false});
+        return RunLimit();
     };
     if (::pipe2(out, O_CLOEXEC) != 0 || (control && ::pipe2(in, O_CLOEXEC) != 0)) return couldNotStart();
 
@@ -385,6 +400,7 @@ void startRun(const std::string& program, const std::vector<std::string>& argume
     run->answer = std::move(answer);
     if (control) control->started(pid, std::exchange(in[1], -1), run);
     std::thread([run] { run->work(); }).detach();
+    return RunLimit(run);
 }
 
 }  // namespace velto::platform
