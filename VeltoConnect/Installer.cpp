@@ -1,5 +1,6 @@
 #include "VeltoConnect/Installer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "VeltoConnect/Runner.h"
@@ -11,9 +12,35 @@ namespace velto::connect {
 using std::string;
 using std::string_view;
 
+namespace {
+
+bool ascii(string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::size_t characterCount(string_view text) {
+    // In plain ASCII only CR LF joins two bytes into one character; a long output is mostly that.
+    if (ascii(text)) {
+        std::size_t joined = 0;
+        for (size_t i = 0; i + 1 < text.size(); ++i) joined += text[i] == '\r' && text[i + 1] == '\n';
+        return text.size() - joined;
+    }
+    return kit::setup::graphemeCount(text);
+}
+
 string_view lastCharacters(string_view text, std::size_t count) {
     // Bytes bound characters from above: a short text needs no count.
     if (text.size() <= count) return text;
+    if (ascii(text)) {
+        size_t start = text.size();
+        for (std::size_t taken = 0; taken < count && start > 0; ++taken) {
+            --start;
+            if (text[start] == '\n' && start > 0 && text[start - 1] == '\r') --start;
+        }
+        return text.substr(start);
+    }
     const std::size_t total = kit::setup::graphemeCount(text);
     if (total <= count) return text;
     return text.substr(kit::setup::graphemePrefix(text, total - count).size());

@@ -31,6 +31,8 @@ asio::awaitable<InstallerResult> runInstaller(platform::Clock& clock, std::strin
 // return a line of its own, blank lines dropped.
 std::string installerTail(std::string_view text, std::size_t lines);
 
+// Characters as a person counts them (extended grapheme clusters).
+std::size_t characterCount(std::string_view text);
 // The last `count` characters (as a person counts them) of the text.
 std::string_view lastCharacters(std::string_view text, std::size_t count);
 

@@ -10,7 +10,6 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/Installer.h"
 #include "VeltoConnect/Runner.h"
-#include "VeltoKit/setup/SetupText.h"
 
 namespace velto::connect {
 
@@ -184,7 +183,7 @@ std::optional<SignInPrompt> SignInReader::feed(string_view chunk) {
     std::lock_guard guard(lock_);
     if (found_) return std::nullopt;
     text_ += platform::utf8WithReplacement(chunk);
-    if (text_.size() > keepAbove && kit::setup::graphemeCount(text_) > keepAbove) text_ = string(lastCharacters(text_, keep));
+    if (text_.size() > keepAbove && characterCount(text_) > keepAbove) text_ = string(lastCharacters(text_, keep));
     auto prompt = findPrompt(text_, kind_, hosts_);
     if (prompt) {
         found_ = true;
