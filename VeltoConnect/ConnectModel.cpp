@@ -84,7 +84,12 @@ asio::awaitable<void> ConnectModel::look() {
     apply(std::move(after));
 }
 
-void ConnectModel::lookSoon() { platform::spawn(env_.loop, look()).detach(); }
+void ConnectModel::lookSoon() {
+    auto work = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->look();
+    };
+    platform::spawn(env_.loop, work(self_)).detach();
+}
 
 void ConnectModel::apply(ConnectFileBytes bytes) {
     folderReading_.apply(std::move(bytes));

@@ -80,8 +80,7 @@ ui::Node ProviderCard::body(ui::ViewState& state) const {
     } else if (row.action) {
         const ProviderCard card = *this;
         const bool prominent = !(*row.action == "Try again" && row.stage != ProviderStage::failed);
-        mark = ui::view(SmallButton{*row.action, prominent, [card] { card.act(); }})
-                   .accessibility(*row.action + ": " + row.name);
+        mark = ui::view(SmallButton{*row.action, prominent, [card] { card.act(); }, *row.action + ": " + row.name});
     }
 
     std::vector<ui::Node> words{ui::Text(row.name).font(ui::Font::body, ui::Weight::semibold),

@@ -1,6 +1,5 @@
 #include "VeltoConnect/ProviderControls.h"
 
-#include "Platform/dispatch/Task.h"
 #include "VeltoConnect/Buttons.h"
 #include "VeltoConnect/ConnectModel.h"
 
@@ -68,16 +67,15 @@ ui::Node TerminalRow::body(ui::ViewState&) const {
         case TerminalState::needsFix:
             items.push_back(text("Make it work in Terminal", ui::Colour::primary));
             items.push_back(ui::Spacer(4));
-            items.push_back(ui::view(SmallButton{string(fixTitle), false, [m, bot] { m->providers().askTerminalFix(bot); }})
-                                .accessibility("Make " + name + " work in Terminal"));
+            items.push_back(ui::view(SmallButton{string(fixTitle), false, [m, bot] { m->providers().askTerminalFix(bot); },
+                                                 "Make " + name + " work in Terminal"}));
             break;
         case TerminalState::asking:
             items.push_back(text("Add a line to your Terminal settings?", ui::Colour::primary).lineLimit(1));
             items.push_back(ui::Spacer(4));
             items.push_back(ui::view(SmallButton{"Cancel", false, [m, bot] { m->providers().skipTerminalFix(bot); }}));
             items.push_back(ui::view(SmallButton{"Add it", true, [m, bot] {
-                                                     platform::spawn(m->environment().loop, m->providers().addTerminalLine(bot))
-                                                         .detach();
+                                                     m->providers().addTerminalLineSoon(bot);
                                                  }}));
             break;
         case TerminalState::failed:

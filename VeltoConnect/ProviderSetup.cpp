@@ -175,6 +175,13 @@ asio::awaitable<void> ProviderSetup::checkTerminal(string id) {
     setEntry(terminal_, id, answer && sameProgram(*answer, path) ? TerminalState::works : TerminalState::needsFix);
 }
 
+void ProviderSetup::addTerminalLineSoon(const string& id) {
+    auto work = [](std::shared_ptr<ProviderSetup*> self, string id) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->addTerminalLine(std::move(id));
+    };
+    platform::spawn(loop_, work(self_, id)).detach();
+}
+
 void ProviderSetup::askTerminalFix(const string& id) { setEntry(terminal_, id, TerminalState::asking); }
 
 void ProviderSetup::skipTerminalFix(const string& id) { setEntry(terminal_, id, TerminalState::needsFix); }
@@ -198,19 +205,19 @@ void ProviderSetup::install(const string& id, string command, platform::Environm
                             std::function<void()> then) {
     if (auto it = runs_.find(id); it != runs_.end() && it->second.kind == ProviderRun::Kind::installing) return;
     setEntry(runs_, id, ProviderRun::installing());
-    auto work = [](ProviderSetup* setup, std::shared_ptr<ProviderSetup*> self, string id, string command,
-                   platform::Environment environment, std::function<void()> then) -> asio::awaitable<void> {
-        InstallerResult result =
-            co_await runInstaller(setup->clock_, std::move(command), std::move(environment), installLimit);
+    auto work = [](ProviderSetup* setup, std::shared_ptr<ProviderSetup*> self, platform::Clock& clock, string id,
+                   string command, platform::Environment environment, std::function<void()> then) -> asio::awaitable<void> {
+        InstallerResult result = co_await runInstaller(clock, std::move(command), std::move(environment), installLimit);
         if (!*self) co_return;
         if (result.status == 0) {
-            setup->setEntry(setup->runs_, id, ProviderRun::finished(setup->clock_.now()));
+            setup->setEntry(setup->runs_, id, ProviderRun::finished(clock.now()));
             if (then) then();
         } else {
             setup->setEntry(setup->runs_, id, ProviderRun::failed(installerTail(result.text, 8)));
         }
     };
-    platform::spawn(loop_, work(this, self_, id, std::move(command), std::move(environment), std::move(then))).detach();
+    platform::spawn(loop_, work(this, self_, clock_, id, std::move(command), std::move(environment), std::move(then)))
+        .detach();
 }
 
 }  // namespace velto::connect

@@ -106,6 +106,8 @@ public:
     void askTerminalFix(const std::string& id);
     void skipTerminalFix(const std::string& id);
     asio::awaitable<void> addTerminalLine(std::string id);
+    // The same in a task of its own, which finds nothing to do once the model has gone.
+    void addTerminalLineSoon(const std::string& id);
     // Starts the install step in the background unless one runs for the provider; `then` runs only
     // after a success.
     void install(const std::string& id, std::string command, platform::Environment environment,

@@ -43,8 +43,8 @@ ui::Node SignInCard::body(ui::ViewState& state) const {
         items.push_back(ui::HStack({ui::view(SmallButton{"Open sign-in page", true,
                                                          [opener, address = prompt.url] {
                                                              if (opener) opener->openURL(address);
-                                                         }})
-                                        .accessibility("Open the " + who + " sign-in page"),
+                                                         },
+                                                         "Open the " + who + " sign-in page"}),
                                     ui::Text(url ? url->host() : string()).colour(ui::Colour::tertiary).lineLimit(1)})
                             .spacing(8));
         if (prompt.code) {
@@ -62,8 +62,8 @@ ui::Node SignInCard::body(ui::ViewState& state) const {
                                                  [board, timer, state, code] {
                                                      if (board) board->setText(code);
                                                      if (timer) CopiedMark::copied(state, *timer);
-                                                 }})
-                                .accessibility(copied ? "Copied" : "Copy the code")})
+                                                 },
+                                                 copied ? "Copied" : "Copy the code"})})
                     .spacing(10));
         }
         if (prompt.asksForCode) {
@@ -89,8 +89,8 @@ ui::Node SignInCard::body(ui::ViewState& state) const {
     std::vector<ui::Node> actionRow;
     actionRow.push_back(ui::view(SmallButton{"Cancel", false, [bot, cancel = actions.cancel] {
                                                  if (cancel) cancel(bot);
-                                             }})
-                            .accessibility("Cancel signing in to " + who));
+                                             },
+                                             "Cancel signing in to " + who}));
     if (step) {
         actionRow.push_back(ui::Button(ui::Text("Use Terminal instead").colour(ui::Colour::secondary),
                                        [bot, step = *step, useTerminal = actions.useTerminal] {
