@@ -69,10 +69,10 @@ ui::Node ProviderCard::body(ui::ViewState& state) const {
 
     ui::Node mark = ui::Empty();
     if (ready) {
+        // The filled disc carries its white check.
         mark = ui::Symbol("checkmark.circle.fill")
                    .font(ui::Font::title2)
-                   .colour(ui::Colour::white)
-                   .background(ui::Circle().fill(ui::Colour::green))
+                   .colour(ui::Colour::green)
                    .identity("bounce-" + std::to_string(readied))
                    .accessibility("Ready");
     } else if (isWorking(row.stage)) {

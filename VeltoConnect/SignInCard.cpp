@@ -92,7 +92,7 @@ ui::Node SignInCard::body(ui::ViewState& state) const {
                                              },
                                              "Cancel signing in to " + who}));
     if (step) {
-        actionRow.push_back(ui::Button(ui::Text("Use Terminal instead").colour(ui::Colour::secondary),
+        actionRow.push_back(ui::Button(ui::Text("Use Terminal instead").colour(ui::Colour::secondary).lineLimit(1),
                                        [bot, step = *step, useTerminal = actions.useTerminal] {
                                            if (useTerminal) useTerminal(step, bot);
                                        })
