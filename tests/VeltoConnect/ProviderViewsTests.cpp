@@ -7,6 +7,7 @@
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/ProviderCard.h"
 #include "VeltoConnect/ProviderControls.h"
+#include "VeltoConnect/ProviderLogo.h"
 #include "VeltoConnect/ProvidersScreen.h"
 #include "VeltoConnect/SignInCard.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
@@ -350,6 +351,43 @@ TEST_F(ScreenTest, TestStepsActOnlyOnTheTestDesktopAndOnlyWhenWellFormed) {
     EXPECT_EQ(model->providers().terminal(), (std::map<std::string, TerminalState>{{"codex", TerminalState::asking}}));
     clock.advance(Duration(1));
     EXPECT_EQ(model->providers().picks(), (std::map<std::string, ProviderChoice>{{"hermes", ProviderChoice::ownCopy}}));
+}
+
+TEST(ProviderLogoView, ImagesInTheirColourElseAMonogramOnATile) {
+    ImageBook images(velto::test::sourceDir() / "VeltoConnect/bundle/Resources");
+    auto pixelColour = [](const ui::Node& tree) {
+        const ui::Node* image = ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::image; });
+        EXPECT_TRUE(image);
+        if (!image) return std::uint32_t(0);
+        const auto& p = *image->pixels;
+        for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4)
+            if (p.rgba[i + 3] == 255) return std::uint32_t(p.rgba[i] << 16 | p.rgba[i + 1] << 8 | p.rgba[i + 2]);
+        return std::uint32_t(0);
+    };
+    auto tiled = [](const ui::Node& tree) {
+        return ui::find(tree, [](const ui::Node& n) { return !n.backgrounds.empty(); }) != nullptr;
+    };
+    auto claude = ui::view(ProviderLogo{"claude", "Claude", 30, true, &images});
+    EXPECT_EQ(pixelColour(claude), 0xD97757u);
+    EXPECT_TRUE(claude.access.hidden);
+    EXPECT_TRUE(tiled(claude)) << "on its tile";
+    EXPECT_NE(pixelColour(ui::view(ProviderLogo{"codex", "Codex", 30, true, &images})), 0xD97757u);
+    auto bare = ui::view(ProviderLogo{"hermes", std::nullopt, 30, false, &images});
+    EXPECT_FALSE(tiled(bare));
+
+    struct Case {
+        const char* id;
+        std::optional<std::string> name;
+        const char* shown;
+    };
+    const Case cases[] = {{"zed", std::string("  zebra"), "Z"}, {"qwen", std::nullopt, "Q"}, {"  ", std::string(" "), "•"}};
+    for (const Case& c : cases) {
+        auto tree = ui::view(ProviderLogo{c.id, c.name, 30, false, &images});
+        EXPECT_EQ(ui::texts(tree), Strings{c.shown}) << c.id;
+        EXPECT_TRUE(tiled(tree)) << "a monogram always has its tile";
+    }
+    ImageBook missing(velto::test::sourceDir() / "nowhere");
+    EXPECT_EQ(ui::texts(ui::view(ProviderLogo{"claude", "Claude", 30, true, &missing})), Strings{"C"});
 }
 
 }  // namespace
