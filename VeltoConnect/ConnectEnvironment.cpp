@@ -23,7 +23,8 @@ ConnectEnvironment ConnectEnvironment::ofProcess(platform::MainLoop& loop, platf
                            temporary / "velto-connect-steps",
                            homeFolderURL(env),
                            setupToolURL(resources),
-                           ConnectDesktop::testDesktopIn(env)};
+                           ConnectDesktop::testDesktopIn(env),
+                           SignInHosts()};
     return out;
 }
 

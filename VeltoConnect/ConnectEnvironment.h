@@ -12,6 +12,7 @@
 #include "Platform/foundation/Environment.h"
 #include "Platform/workspace/Clipboard.h"
 #include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/SignInSessions.h"
 
 namespace velto::connect {
 
@@ -34,6 +35,8 @@ struct ConnectEnvironment {
     std::optional<std::filesystem::path> setupTool;
     // VELTO_BOT_DESKTOP is "1": the test switches act.
     bool botDesktop = false;
+    // The hosts whose sign-in pages the application opens.
+    SignInHosts signInHosts;
 
     // This process's: its environment, the connect folder it names, "velto-connect-steps" in the user's
     // temporary folder, and the set-up tool under `resources`.

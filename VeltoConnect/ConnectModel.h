@@ -20,8 +20,11 @@
 #include "VeltoConnect/HomeSetup.h"
 #include "VeltoConnect/Observed.h"
 #include "VeltoConnect/Panel.h"
+#include "VeltoConnect/ProviderSetup.h"
 #include "VeltoConnect/Rechecks.h"
 #include "VeltoConnect/SetupStep.h"
+#include "VeltoConnect/SignInKind.h"
+#include "VeltoConnect/SignInSessions.h"
 #include "VeltoConnect/StepPhases.h"
 
 namespace velto::connect {
@@ -40,6 +43,10 @@ public:
     HomeSetup& home() { return *home_; }
     const HomeSetup& home() const { return *home_; }
     ConnectKept& kept() { return *kept_; }
+    ProviderSetup& providers() { return *providers_; }
+    const ProviderSetup& providers() const { return *providers_; }
+    SignInSessions& signIn() { return *signIn_; }
+    const SignInSessions& signIn() const { return *signIn_; }
 
     // What the connect folder says.
     const Reading& reading() const { return folderReading_.reading(); }
@@ -54,6 +61,22 @@ public:
     const std::optional<SetupStep>& failedStep() const { return steps_.failedStep(); }
     StepFacts stepFacts(platform::Date now) const;
     const std::optional<platform::Date>& asked() const { return rechecks_.asked(); }
+    const std::optional<FirstRunStep>& firstRun() const { return firstRun_; }
+    void setFirstRun(std::optional<FirstRunStep> step) { assign(firstRun_, step); }
+
+    // Runs a provider's step by its kind: a copy-only step goes on the clipboard, a sign-in the application
+    // can run itself runs here, any other opens Terminal.
+    void runStep(const SetupStep& step, const std::string& bot);
+    void startSignIn(SignInKind kind, std::string command, const std::string& bot);
+    void cancelSignIn(const std::string& bot);
+    void signInInTerminal(const SetupStep& step, const std::string& bot);
+    bool sendSignInCode(std::string_view code, const std::string& bot);
+    void skipStep(const std::string& bot);
+    void unskipStep(const std::string& bot);
+    // Moves the first run along its steps; past the last it ends.
+    void stepForward();
+    void stepBack();
+    void endFirstRun();
 
     // The panel's words for now.
     Panel panel(platform::Date now) const;
@@ -80,12 +103,18 @@ public:
 
 private:
     void wakeLooks();
+    void runInTerminal(const SetupStep& step, const std::string& bot);
+    void signInEnded(int code, bool flag, const std::string& bot);
+    // Settles the recheck ask and the phases the agents' new state answers.
+    void settleSteps();
 
     ConnectEnvironment env_;
 
     // Feature models.
     std::unique_ptr<HomeSetup> home_;
     std::unique_ptr<ConnectKept> kept_;
+    std::unique_ptr<ProviderSetup> providers_;
+    std::unique_ptr<SignInSessions> signIn_;
 
     // Smaller models.
     FolderReading folderReading_;
@@ -95,6 +124,7 @@ private:
     // Own fields.
     AppNotes notes_;
     bool saveFailed_ = false;
+    std::optional<FirstRunStep> firstRun_;
     platform::Task lookSleep_;
 
     // Tasks that outlive the model see it gone through this.

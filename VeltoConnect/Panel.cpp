@@ -1,5 +1,6 @@
 #include "VeltoConnect/Panel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "VeltoConnect/PanelWords.h"
@@ -93,6 +94,10 @@ BotLine botLine(const ConnectState::Bot& bot, Health health, const PanelFacts& f
     }
     line.detail = line.status == BotStatus::ready ? bot.problem : (bot.detail ? bot.detail : bot.problem);
     return line;
+}
+
+bool Panel::anyChecking() const {
+    return std::any_of(bots.begin(), bots.end(), [](const BotLine& b) { return b.status == BotStatus::checking; });
 }
 
 Panel Panel::make(const Reading& reading, const PanelFacts& facts) {

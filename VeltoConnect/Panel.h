@@ -33,6 +33,8 @@ struct Panel {
     std::vector<BotLine> bots;
 
     static Panel make(const Reading& reading, const PanelFacts& facts);
+    // Some bot line is being checked.
+    bool anyChecking() const;
 
     bool operator==(const Panel&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Platform/foundation/Utf8.h"
+#include "VeltoConnect/HomeSetup.h"
 
 namespace velto::connect {
 
@@ -42,6 +43,13 @@ std::optional<SignInCommand> signInCommand(std::string_view bot, std::string_vie
     if (bot == "codex" && w.size() == 2 && w[1] == "login")
         return SignInCommand{SignInKind::codex, trimmed + " --device-auth"};
     return std::nullopt;
+}
+
+std::string signInPath(const platform::Environment& environment) {
+    const std::string home = homeFolderURL(environment).string();
+    auto path = environment.find("PATH");
+    return home + "/.local/bin:" + home + "/.claude/local:" + home + "/.bun/bin:/opt/homebrew/bin:/usr/local/bin:" +
+           (path != environment.end() ? path->second : std::string("/usr/bin:/bin:/usr/sbin:/sbin"));
 }
 
 }  // namespace velto::connect

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/Environment.h"
+
 namespace velto::connect {
 
 enum class SignInKind { claude, codex };
@@ -22,5 +24,9 @@ struct SignInCommand {
 // (letters, digits and "._+-/@", not starting with "-"). The text is trimmed first; words may be
 // separated by spaces or tabs. Anything else gives none.
 std::optional<SignInCommand> signInCommand(std::string_view bot, std::string_view command);
+
+// The PATH for programs run for a provider: the usual install folders under HOME (or the user's home)
+// in front of the environment's PATH (or the system's folders).
+std::string signInPath(const platform::Environment& environment);
 
 }  // namespace velto::connect

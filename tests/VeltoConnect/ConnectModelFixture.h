@@ -34,6 +34,7 @@ struct ConnectModelFixture : ::testing::Test {
                                   }};
     platform::Clipboard clipboard;
     platform::Environment environment{{"HOME", (temp / "home").string()}, {"PATH", "/usr/bin:/bin"}};
+    SignInHosts hosts{"sign.test", "console.sign.test", "auth.codex.test"};
     std::unique_ptr<ConnectModel> model;
 
     std::filesystem::path folder() const { return temp / "connect"; }
@@ -42,7 +43,8 @@ struct ConnectModelFixture : ::testing::Test {
         std::filesystem::create_directories(temp / "home");
         model = std::make_unique<ConnectModel>(ConnectEnvironment{loop, clock, pool, workspace, clipboard, environment,
                                                                   folder(), temp / "steps", temp / "home",
-                                                                  std::nullopt, environment.contains("VELTO_BOT_DESKTOP")});
+                                                                  std::nullopt, environment.contains("VELTO_BOT_DESKTOP"),
+                                                                  hosts});
         return *model;
     }
 
