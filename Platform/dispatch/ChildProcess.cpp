@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 
@@ -33,6 +35,39 @@ constexpr auto killAfter = std::chrono::seconds(2);
 constexpr auto drainFor = std::chrono::seconds(1);
 
 std::string decodeWithReplacement(const std::string& bytes) { return utf8WithReplacement(bytes); }
+
+// Run threads are detached, so one may still be working when the process exits, while the statics
+// that answers and data handlers reach (the UTF-8 and JSON decoders among them) are being destroyed.
+// Exit closes this gate: it waits for the callbacks in flight and lets none start after.
+struct ExitGate {
+    std::shared_mutex lock;
+    bool closed = false;
+};
+
+ExitGate& exitGate() {
+    // Never freed: threads may still ask it during exit.
+    static ExitGate* const gate = [] {
+        // The decoders' statics are made before the hook is registered, so exit runs the hook first.
+        (void)isValidUtf8("");
+        auto* made = new ExitGate;
+        std::atexit([] {
+            std::unique_lock hold(exitGate().lock);
+            exitGate().closed = true;
+        });
+        return made;
+    }();
+    return *gate;
+}
+
+// Calls `work` unless the process is exiting; false when it didn't.
+template <class Work>
+bool unlessExiting(Work&& work) {
+    ExitGate& gate = exitGate();
+    std::shared_lock pass(gate.lock);
+    if (gate.closed) return false;
+    work();
+    return true;
+}
 
 void closeQuietly(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -124,10 +159,10 @@ struct RunStopper {
             std::lock_guard guard(lock);
             if (answered) return false;
             answered = true;
-            text = decodeWithReplacement(data);
+            text = std::move(data);
             data.clear();
         }
-        answer(RunResult{status, std::move(text), timedOut});
+        unlessExiting([&] { answer(RunResult{status, decodeWithReplacement(text), timedOut}); });
         answer = nullptr;
         return true;
     }
@@ -139,7 +174,7 @@ struct RunStopper {
             data.append(bytes, count);
             if (data.size() > capAbove) data.erase(0, data.size() - capKeep);
         }
-        if (onData) onData(std::string_view(bytes, count));
+        if (onData) unlessExiting([&] { onData(std::string_view(bytes, count)); });
     }
 
     // The child's end without reaping it: while it stays unreaped its process id, and with it the id
@@ -331,6 +366,7 @@ void RunLimit::passed() const {
 RunLimit startRun(const std::string& program, const std::vector<std::string>& arguments,
                   const Environment& environment, bool errors, Duration limit,
                   std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer) {
+    exitGate();
     int out[2] = {-1, -1}, in[2] = {-1, -1};
     auto couldNotStart = [&] {
         closeQuietly(out[0]);

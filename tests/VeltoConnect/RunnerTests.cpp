@@ -328,6 +328,28 @@ TEST(Runner, AnAnswerForALoopThatHasGoneIsDropped) {
     EXPECT_FALSE(got);
 }
 
+// A run still going when the process exits gets no call once exit has begun: the statics that data
+// handlers and answers use are being destroyed by then. An exit step that takes its time (made before
+// the run, so it comes after the runner's own) leaves room for the output to arrive.
+TEST(RunnerDeathTest, NoCallbackRunsOnceTheProcessIsExiting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> exiting{false};
+            std::atexit([] { std::this_thread::sleep_for(600ms); });
+            startRun("/bin/sh", {"-c", "sleep 0.2; echo late"}, usualPath, false, 20s, nullptr,
+                     [](std::string_view) {
+                         if (exiting) _exit(3);
+                     },
+                     [](RunResult) {
+                         if (exiting) _exit(4);
+                     });
+            exiting = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // When waiting itself fails the run ends at once: the program's group is killed, the program reaped, and
 // the answer says its end is unknown.
 TEST(Runner, AWaitThatFailsEndsTheRunAndReapsTheProgram) {
