@@ -53,7 +53,8 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
     }
 
     if (auto vitals = kit::Vitals::decoded(bytes)) {
-        if (vitals->processor && !(*vitals->processor >= 0 && *vitals->processor <= 1)) return "a processor load past 0...1";
+        if (vitals->processor && !(*vitals->processor >= 0 && *vitals->processor <= 1))
+            return "a processor load past 0...1";
         if (!(vitals->memoryTotal > 0) || !(vitals->memoryUsed >= 0)) return "vitals without a memory size";
         if (vitals->diskFree.has_value() != vitals->diskTotal.has_value()) return "half a disk";
         const double memory = vitals->memoryShare();

@@ -35,7 +35,8 @@ Vitals Vitals::read(const json::Obj& o) {
     const json::Obj memory = memoryValue.object();
     v.memoryUsed = memory.required<double>("used");
     v.memoryTotal = memory.required<double>("total");
-    if (!(v.memoryTotal > 0) || v.memoryUsed < 0) memoryValue.fail(json::DecodeError::Kind::corrupted, "no memory size");
+    if (!(v.memoryTotal > 0) || v.memoryUsed < 0)
+        memoryValue.fail(json::DecodeError::Kind::corrupted, "no memory size");
     if (auto p = o.lenient<double>("processor")) v.processor = *p < 0 ? 0 : *p > 1 ? 1 : *p;
     if (auto disk = o.lenient<Disk>("disk"); disk && disk->total > 0) {
         v.diskFree = disk->free;

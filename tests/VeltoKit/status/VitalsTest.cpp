@@ -79,8 +79,9 @@ struct Device {
 
     std::optional<Vitals> read(const std::string& address, std::optional<std::string> key = std::nullopt,
                                Duration timeout = VitalsReader::timeLimit) {
-        VitalsReader reader(*platform::Url::parse(address), std::move(key), session, timeout);
-        return test::runOnLoop(loop, reader.read());
+        // The reader is gone before its read starts: the read holds what it needs.
+        auto read = VitalsReader(*platform::Url::parse(address), std::move(key), session, timeout).read();
+        return test::runOnLoop(loop, std::move(read));
     }
 };
 
