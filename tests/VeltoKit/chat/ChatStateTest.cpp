@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "tests/VeltoKit/foundation/RecordTesting.h"
 #include "VeltoKit/chat/ChatState.h"
 
 namespace velto::kit {
 namespace {
 
 Bot bot(BotID id, std::string name, bool made = false) {
-    Bot b{std::move(id)};
+    Bot b = test::mustRead<Bot>(R"({"id":"hermes","name":"","machine":"studio","online":false})");
+    b.id = std::move(id);
     b.name = std::move(name);
     b.made = made;
     return b;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/VeltoKit/foundation/RecordTesting.h"
 #include "VeltoKit/status/SettingsSection.h"
 #include "VeltoKit/status/StatusWords.h"
 
@@ -50,7 +51,7 @@ TEST(StatusWords, OfBotsByAvailabilityThenOnlineAndSleep) {
         {std::nullopt, false, false, StatusWord::offline},
     };
     for (const auto& c : cases) {
-        Bot bot{BotID::claude()};
+        Bot bot = test::mustRead<Bot>(R"({"id":"claude","name":"Claude","machine":"studio","online":false})");
         bot.available = c.available;
         bot.online = c.online;
         bot.sleeps = c.sleeps;
