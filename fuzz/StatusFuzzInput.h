@@ -37,7 +37,8 @@ inline std::string runStatusInput(const std::uint8_t* data, std::size_t size) {
     for (const auto& check : snapshot->checks)
         for (const auto& stopping : links.stopsWith(check.name))
             if (stopping.name == check.name) return "a check stops with itself";
-    if (status::standingAlone(snapshot->checks) > static_cast<int>(snapshot->checks.size())) return "more checks alone than there are";
+    if (status::standingAlone(snapshot->checks) > static_cast<int>(snapshot->checks.size()))
+        return "more checks alone than there are";
     return {};
 }
 

@@ -30,7 +30,8 @@ DeviceFacts::Battery readBattery(const Obj& o) {
     if (!v) return {};
     if (v->isNull()) return Battery{Battery::Case::none};
     auto row = o.lenientWith<Battery>("battery", [](const Obj& b) {
-        return Battery::present(b.required<double>("percent"), b.required<bool>("charging"), b.required<bool>("pluggedIn"));
+        return Battery::present(b.required<double>("percent"), b.required<bool>("charging"),
+                                b.required<bool>("pluggedIn"));
     });
     return row.value_or(Battery{});
 }

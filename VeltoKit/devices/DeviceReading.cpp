@@ -4,7 +4,9 @@ namespace velto::kit {
 
 using platform::json::Obj;
 
-RunningApp RunningApp::read(const Obj& o) { return RunningApp{o.required<std::string>("id"), o.required<std::string>("name")}; }
+RunningApp RunningApp::read(const Obj& o) {
+    return RunningApp{o.required<std::string>("id"), o.required<std::string>("name")};
+}
 
 DeviceReading DeviceReading::read(const Obj& o) {
     DeviceReading r;

@@ -88,7 +88,8 @@ std::vector<ConnectionRow> connections(const std::vector<Check>& checks, const s
         below.push_back(v.check.name);
         std::string id;
         for (size_t i = 0; i < below.size(); ++i) id += (i ? "\x1F" : "") + below[i];
-        rows.push_back(ConnectionRow{std::move(id), v.check, static_cast<int>(v.way.size()), !matching.contains(v.check.name)});
+        const bool faded = !matching.contains(v.check.name);
+        rows.push_back(ConnectionRow{std::move(id), v.check, static_cast<int>(v.way.size()), faded});
 
         auto needers = links.neededBy.find(v.check.name);
         if (needers == links.neededBy.end()) continue;

@@ -162,7 +162,8 @@ std::vector<RowGroup<Check>> mapGroups(MapGrouping grouping, const std::vector<C
     std::vector<Check> own, found;
     for (const auto& c : checks) (c.found ? found : own).push_back(c);
     auto out = groups(grouping, own, machines);
-    if (!found.empty()) out.push_back(RowGroup<Check>{std::string(foundGroup), "Also found on your machines", std::move(found)});
+    if (!found.empty())
+        out.push_back(RowGroup<Check>{std::string(foundGroup), "Also found on your machines", std::move(found)});
     return out;
 }
 

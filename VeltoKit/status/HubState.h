@@ -77,11 +77,15 @@ namespace velto::platform::json {
 // A text: an unknown word gives unknown; a value that isn't text fails.
 template <>
 struct Decode<kit::status::HubState> {
-    static kit::status::HubState read(const Val& v) { return kit::status::hubStateFromRaw(v.stringView()).value_or(kit::status::HubState::unknown); }
+    static kit::status::HubState read(const Val& v) {
+        return kit::status::hubStateFromRaw(v.stringView()).value_or(kit::status::HubState::unknown);
+    }
 };
 template <>
 struct Decode<kit::status::Proof> {
-    static kit::status::Proof read(const Val& v) { return kit::status::proofFromRaw(v.stringView()).value_or(kit::status::Proof::unknown); }
+    static kit::status::Proof read(const Val& v) {
+        return kit::status::proofFromRaw(v.stringView()).value_or(kit::status::Proof::unknown);
+    }
 };
 // A text that is one of the words; anything else fails.
 template <>
