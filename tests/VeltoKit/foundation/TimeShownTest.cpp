@@ -60,17 +60,18 @@ TEST_F(TimeShownInUtc, WordsOfEachStyle) {
 
 TEST_F(TimeShownInUtc, TheSharedChoiceIsReadWhenNoStyleIsGivenAndTellsOnlyChanges) {
     auto& shared = TimeShown::shared();
-    int told = 0;
-    shared.observe([&] { ++told; });
+    // The shared choice outlives the test, and so does what it tells.
+    auto told = std::make_shared<int>(0);
+    shared.observe([told] { ++*told; });
     const Date tenToMidnight = now - Duration(20 * 60);
     EXPECT_EQ(TimeShown::words(tenToMidnight, now), "20 min ago");
     shared.setStyle(Style::relative);
-    EXPECT_EQ(told, 0);
+    EXPECT_EQ(*told, 0);
     shared.setStyle(Style::clock);
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(*told, 1);
     EXPECT_EQ(TimeShown::words(tenToMidnight, now), "Yesterday 11:50 PM");
     shared.setStyle(Style::clock);
-    EXPECT_EQ(told, 1);
+    EXPECT_EQ(*told, 1);
 }
 
 }  // namespace

@@ -94,6 +94,26 @@ TEST(Snapshot, OnlyBytesThatAreNoObjectFailAndWithTheDecodersError) {
     EXPECT_EQ(s.totals, (Status::Totals{0, 3, 0, 0, 0}));
 }
 
+TEST(Snapshot, IdentitiesWriteSecondsSince1970InFixedDecimals) {
+    struct Case {
+        const char* at;
+        const char* seconds;
+    } cases[] = {
+        {"1970-01-02T00:00:00Z", "86400.0"},
+        {"1970-01-02T00:00:00.250Z", "86400.25"},
+        {"2026-03-01T10:00:00Z", "1772359200.0"},
+        {"1969-12-31T23:59:59.500Z", "-0.5"},
+    };
+    for (const auto& c : cases) {
+        const std::string at = c.at;
+        auto s = mustRead<Status>(R"({"changes":[{"name":"db","at":")" + at + R"("}],"autoAllow":[{"sentence":"Ran it","at":")" +
+                                  at + R"("}]})");
+        ASSERT_EQ(s.changes.size(), 1u);
+        EXPECT_EQ(s.changes[0].id(), std::string("db ") + c.seconds);
+        EXPECT_EQ(s.autoAllow[0].id(), std::string(c.seconds) + " Ran it");
+    }
+}
+
 TEST(Snapshot, AddingAProjectSplitsItsPathOnce) {
     const Date now = Date::fromUnix(1772359200);
     struct Case {
