@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 
 #include "Platform/foundation/TextSearch.h"
 #include "Platform/foundation/Utf8.h"
@@ -84,7 +83,7 @@ std::optional<int64_t> numberText(std::string_view text) {
     return n;
 }
 
-int64_t saturated(bool up) { return up ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min(); }
+__extension__ using Wide = __int128;
 
 int64_t between(int64_t x, int64_t lowest, int64_t highest) { return std::min(std::max(x, lowest), highest); }
 
@@ -129,11 +128,10 @@ std::optional<std::string> HubSetting::stepped(std::string_view v, int64_t steps
     if (!isBoundedNumber(*this)) return std::nullopt;
     auto start = numberText(v);
     if (!start) return std::nullopt;
-    // Sums past 64 bits stand at the nearest end, which the bounds then hold as they would the true sum.
-    int64_t move = 0, x = 0;
-    if (__builtin_mul_overflow(steps, step, &move)) move = saturated(steps > 0);
-    if (__builtin_add_overflow(*start, move, &x)) x = saturated(move > 0);
-    return std::to_string(between(x, *min, *max));
+    // Worked in 128 bits, where no sum of two 64-bit products can overflow; the bounds then hold the
+    // true sum.
+    Wide x = Wide(*start) + Wide(steps) * Wide(step);
+    return std::to_string(static_cast<int64_t>(std::min<Wide>(std::max<Wide>(x, *min), *max)));
 }
 
 std::optional<std::string> HubSetting::clamped(std::string_view v) const {
@@ -142,7 +140,6 @@ std::optional<std::string> HubSetting::clamped(std::string_view v) const {
     if (!typed) return std::nullopt;
     int64_t x = between(*typed, *min, *max);
     // Worked in 128 bits: x - min reaches past 64 bits for far-apart bounds.
-    __extension__ using Wide = __int128;
     Wide offset = (Wide(x) - Wide(*min)) / Wide(step) * Wide(step);
     return std::to_string(static_cast<int64_t>(Wide(*min) + offset));
 }
