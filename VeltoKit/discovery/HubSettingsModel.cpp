@@ -61,12 +61,17 @@ void HubSettingsModel::tell(Field field) {
     for (auto& o : observers) o(field);
 }
 
-void HubSettingsModel::setProblem(const std::string& settingID, std::optional<std::string> text) {
-    if (text)
-        problems_.insert_or_assign(settingID, std::move(*text));
+void HubSettingsModel::putEntry(std::map<std::string, std::string>& map, const std::string& id,
+                                std::optional<std::string> value, Field field) {
+    if (value)
+        map.insert_or_assign(id, std::move(*value));
     else
-        problems_.erase(settingID);
-    tell(Field::problems);
+        map.erase(id);
+    tell(field);
+}
+
+void HubSettingsModel::setProblem(const std::string& settingID, std::optional<std::string> text) {
+    putEntry(problems_, settingID, std::move(text), Field::problems);
 }
 
 void HubSettingsModel::setProblems(std::map<std::string, std::string> problems) {
@@ -76,11 +81,7 @@ void HubSettingsModel::setProblems(std::map<std::string, std::string> problems) 
 }
 
 void HubSettingsModel::putPicking(const std::string& id, std::optional<std::string> value) {
-    if (value)
-        picking_.insert_or_assign(id, std::move(*value));
-    else
-        picking_.erase(id);
-    tell(Field::picking);
+    putEntry(picking_, id, std::move(value), Field::picking);
 }
 
 std::string HubSettingsModel::value(const HubSetting& setting) const {

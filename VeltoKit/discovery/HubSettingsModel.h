@@ -70,6 +70,9 @@ private:
     asio::awaitable<void> sendChange(HubSetting setting, std::optional<std::string> value, std::int64_t ticket);
     asio::awaitable<void> runUndo(HubSettingChange change);
     std::string clientIdFor(const std::string& changeKey);
+    // Changes of single entries always tell.
+    void putEntry(std::map<std::string, std::string>& map, const std::string& id, std::optional<std::string> value,
+                  Field field);
     void putPicking(const std::string& id, std::optional<std::string> value);
     void tell(Field field);
 

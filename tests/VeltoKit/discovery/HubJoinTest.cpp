@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeHub.h"
 #include "tests/fakes/SilentPort.h"
 #include "tests/support/RunOnLoop.h"
+#include "tests/VeltoKit/discovery/ClaimReplies.h"
 
 namespace velto::kit {
 namespace {
@@ -22,15 +23,9 @@ using platform::TransportCode;
 using platform::TransportError;
 using platform::Url;
 
-using Sent = Result<HttpReply, TransportError>;
-
-Sent answer(int status, std::string body) {
-    HttpReply reply;
-    reply.response.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
-Sent failed(TransportCode code) { return TransportError{code, "failed"}; }
+using test_replies::answer;
+using test_replies::Sent;
+using test_replies::failed;
 
 ProbeResult hubSaying(std::optional<std::string> id) { return {ProbeResult::Hub{std::move(id), std::nullopt}}; }
 

@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeHub.h"
 #include "tests/fakes/SilentPort.h"
 #include "tests/support/RunOnLoop.h"
+#include "tests/VeltoKit/discovery/ClaimReplies.h"
 
 namespace velto::kit {
 namespace {
@@ -61,14 +62,8 @@ TEST(HubPairing, Loopback) {
         EXPECT_FALSE(HubPairing::isLoopback(no)) << no;
 }
 
-using Sent = Result<HttpReply, TransportError>;
-
-Sent answer(int status, std::string body) {
-    HttpReply reply;
-    reply.response.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
+using test_replies::answer;
+using test_replies::Sent;
 
 struct HubPairingTest : ::testing::Test {
     platform::MainLoop loop;

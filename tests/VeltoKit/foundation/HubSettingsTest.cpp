@@ -49,7 +49,7 @@ TEST(HubSettings, ValuesLabelsStepsAndKinds) {
         {"label without value", R"("label":"Five")", "", "Unknown", false, 1},
         {"numeric value", R"("value":5,"label":"Five")", "", "Unknown", false, 1},
         {"step 0", R"("step":0)", "", "Unknown", false, 1},
-        {"negative step", R"("step":-3)", "", "Unknown", false, 1},
+        {"step -1", R"("step":-1)", "", "Unknown", false, 1},
         {"text step", R"("step":"2")", "", "Unknown", false, 1},
         {"step 2", R"("step":2)", "", "Unknown", false, 2},
     };
