@@ -16,11 +16,9 @@
 namespace velto::kit {
 namespace {
 
-using platform::HttpReply;
 using platform::HttpRequest;
 using platform::Result;
 using platform::TransportCode;
-using platform::TransportError;
 using platform::Url;
 
 using test_replies::answer;

@@ -13,7 +13,6 @@
 namespace velto::kit {
 namespace {
 
-using platform::HttpReply;
 using platform::HttpRequest;
 using platform::Result;
 using platform::TransportCode;
