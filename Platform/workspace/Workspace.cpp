@@ -1,5 +1,7 @@
 #include "Platform/workspace/Workspace.h"
 
+#include <cctype>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -79,6 +81,13 @@ std::optional<std::string> Workspace::program(const std::string& name) const {
 bool Workspace::open(const fs::path& item) {
     auto opener = program("xdg-open");
     return opener && start_(*opener, {item.string()});
+}
+
+bool Workspace::openURL(const std::string& address) {
+    auto colon = address.find("://");
+    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0]))) return false;
+    auto opener = program("xdg-open");
+    return opener && start_(*opener, {address});
 }
 
 bool Workspace::reveal(const fs::path& item) {

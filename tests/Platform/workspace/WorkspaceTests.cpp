@@ -32,6 +32,16 @@ TEST(Workspace, OpensWithTheDesktopsOpenerWhenThereIsOne) {
     EXPECT_EQ(rig.calls, (Calls{{"xdg-open", "/home/ana/Backups"}}));
 }
 
+TEST(Workspace, OpensOnlyAbsoluteWebAddresses) {
+    Rig rig;
+    rig.dir.write("bin/xdg-open", "#!/bin/sh\n", true);
+    auto ws = rig.make({{"PATH", (rig.dir / "bin").string()}});
+    EXPECT_TRUE(ws.openURL("https://login.tailscale.com/a/1"));
+    for (const char* refused : {"--help", "-x https://a.example", "login.tailscale.com", "://x", ""})
+        EXPECT_FALSE(ws.openURL(refused)) << refused;
+    EXPECT_EQ(rig.calls, (Calls{{"xdg-open", "https://login.tailscale.com/a/1"}}));
+}
+
 TEST(Workspace, FindsAnApplicationByItsDesktopEntry) {
     Rig rig;
     Environment env{{"HOME", (rig.dir / "home").string()},
