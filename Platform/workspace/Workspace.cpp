@@ -1,12 +1,11 @@
 #include "Platform/workspace/Workspace.h"
 
-#include <cctype>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <sstream>
 #include <thread>
 
@@ -84,8 +83,10 @@ bool Workspace::open(const fs::path& item) {
 }
 
 bool Workspace::openURL(const std::string& address) {
-    auto colon = address.find("://");
-    if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(address[0]))) return false;
+    // Anything else could be a file, or read as one of the opener's options.
+    auto lower = address.substr(0, 8);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!lower.starts_with("https://") && !lower.starts_with("http://")) return false;
     auto opener = program("xdg-open");
     return opener && start_(*opener, {address});
 }
