@@ -2,6 +2,7 @@
 // The application's three button looks: the main wide button of a page, the small button, and the quiet
 // plain button that lights up under the pointer.
 
+#include <optional>
 #include <string>
 
 #include "Platform/ui/Node.h"
@@ -24,6 +25,8 @@ struct SmallButton {
     std::string title;
     bool prominent = false;
     ui::Action action;
+    // What it is called when spoken; the title when none.
+    std::optional<std::string> label = std::nullopt;
     ui::Node body(ui::ViewState& state) const;
 };
 
