@@ -46,19 +46,20 @@ std::vector<string> arguments(AwaySetup::AwayKind kind, std::string_view hostnam
 
 }  // namespace
 
-optional<fs::path> awaySetupToolURL(const platform::Environment& env, const optional<fs::path>& resources) {
+optional<fs::path> awaySetupToolURL(const platform::Environment& env, const optional<fs::path>& bundled) {
     if (ConnectDesktop::testDesktopIn(env))
         if (auto it = env.find("VELTO_TEST_SETUP_LAUNCHER"); it != env.end() && !it->second.empty() &&
                                                               executableFile(it->second))
             return fs::path(it->second);
-    return setupToolURL(resources);
+    return bundled;
 }
 
 optional<fs::path> awaySetupToolURL() {
-    return awaySetupToolURL(platform::processEnvironment(), platform::resourcesPath(platform::mainBundlePath()));
+    return awaySetupToolURL(platform::processEnvironment(),
+                            setupToolURL(platform::resourcesPath(platform::mainBundlePath())));
 }
 
-AwaySetup::AwaySetup(platform::MainLoop& loop, const platform::Clock& clock, optional<fs::path> launcher,
+AwaySetup::AwaySetup(platform::MainLoop& loop, platform::Clock& clock, optional<fs::path> launcher,
                      platform::Environment environment)
     : loop_(loop),
       clock_(clock),
@@ -75,10 +76,12 @@ void AwaySetup::look(bool force) {
     assign(lookedAt_, clock_.now());
     lookedUptime_ = clock_.uptime();
 
-    auto work = [](std::weak_ptr<AwaySetup*> weak, fs::path tool, platform::Environment env) -> asio::awaitable<void> {
+    auto work = [](std::weak_ptr<AwaySetup*> weak, platform::Clock* clock, fs::path tool,
+                   platform::Environment env) -> asio::awaitable<void> {
         // Built apart: g++ 12 can't take a braced list in a co_await's arguments.
         std::vector<string> args{"away", "status", "--json"};
-        AwayToolRun done = co_await runAwayTool(std::move(tool), std::move(args), nullptr, lookLimit, std::move(env));
+        AwayToolRun done =
+            co_await runAwayTool(*clock, std::move(tool), std::move(args), nullptr, lookLimit, std::move(env));
         auto self = weak.lock();
         if (!self || !*self) co_return;
         AwaySetup& away = **self;
@@ -95,7 +98,7 @@ void AwaySetup::look(bool force) {
             away.assign(away.lookProblem_, string(done.status == 0 ? didntSay : couldntAsk));
         }
     };
-    platform::spawn(loop_, work(self_, *launcher_, environment_)).detach();
+    platform::spawn(loop_, work(self_, &clock_, *launcher_, environment_)).detach();
 }
 
 void AwaySetup::run(AwayKind kind, std::string_view hostname, std::string_view address, int wait) {
@@ -116,8 +119,8 @@ void AwaySetup::run(AwayKind kind, std::string_view hostname, std::string_view a
     }
     assign(running_, true);
 
-    auto work = [](std::weak_ptr<AwaySetup*> weak, fs::path tool, std::vector<string> args, platform::Duration limit,
-                   platform::Environment env, platform::MainLoop* loop) -> asio::awaitable<void> {
+    auto work = [](std::weak_ptr<AwaySetup*> weak, platform::Clock* clock, fs::path tool, std::vector<string> args,
+                   platform::Duration limit, platform::Environment env, platform::MainLoop* loop) -> asio::awaitable<void> {
         // Lines come on the run's own thread, which may outlive the loop: post only while it lives, each
         // as a task of its own, so they are applied in the order they came.
         auto life = platform::LoopLife::of(loop->executor());
@@ -130,12 +133,12 @@ void AwaySetup::run(AwayKind kind, std::string_view hostname, std::string_view a
                 away.assign(away.rows_, Away::apply(line, away.rows_));
             });
         };
-        AwayToolRun done = co_await runAwayTool(std::move(tool), std::move(args), onLine, limit, std::move(env));
+        AwayToolRun done = co_await runAwayTool(*clock, std::move(tool), std::move(args), onLine, limit, std::move(env));
         auto self = weak.lock();
         if (!self || !*self) co_return;
         (*self)->finishRun(done.status, done.lines);
     };
-    platform::spawn(loop_, work(self_, *launcher_, arguments(kind, hostname, given, wait),
+    platform::spawn(loop_, work(self_, &clock_, *launcher_, arguments(kind, hostname, given, wait),
                                 platform::Duration(wait) + runLimit, environment_, &loop_))
         .detach();
 }

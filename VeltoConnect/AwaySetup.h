@@ -19,10 +19,11 @@
 
 namespace velto::connect {
 
-// The test desktop's VELTO_TEST_SETUP_LAUNCHER when it names an executable file, else the set-up tool in
-// the bundle's resources.
+// The test desktop's VELTO_TEST_SETUP_LAUNCHER when it names an executable file, else the bundle's set-up
+// tool.
 std::optional<std::filesystem::path> awaySetupToolURL(const platform::Environment& env,
-                                                      const std::optional<std::filesystem::path>& resources);
+                                                      const std::optional<std::filesystem::path>& bundled);
+// For this process and its bundle.
 std::optional<std::filesystem::path> awaySetupToolURL();
 
 class AwaySetup : public Observed {
@@ -42,7 +43,7 @@ public:
     static constexpr platform::Duration runLimit{600};
 
     // `environment` is the tool's, and tells where the data places are.
-    AwaySetup(platform::MainLoop& loop, const platform::Clock& clock, std::optional<std::filesystem::path> launcher,
+    AwaySetup(platform::MainLoop& loop, platform::Clock& clock, std::optional<std::filesystem::path> launcher,
               platform::Environment environment = platform::processEnvironment());
     ~AwaySetup();
     AwaySetup(const AwaySetup&) = delete;
@@ -77,7 +78,7 @@ private:
     void finishRun(int32_t status, const std::vector<kit::setup::AwayProgress>& lines);
 
     platform::MainLoop& loop_;
-    const platform::Clock& clock_;
+    platform::Clock& clock_;
     platform::Environment environment_;
     std::optional<std::filesystem::path> launcher_;
 

@@ -28,7 +28,7 @@ const AwayProgress* AwayToolRun::closing() const {
     return nullptr;
 }
 
-asio::awaitable<AwayToolRun> runAwayTool(std::filesystem::path tool, std::vector<std::string> arguments,
+asio::awaitable<AwayToolRun> runAwayTool(platform::Clock& clock, std::filesystem::path tool, std::vector<std::string> arguments,
                                          std::function<void(const AwayProgress&)> onLine, platform::Duration limit,
                                          platform::Environment environment) {
     auto exists = [](const std::string& path) {
@@ -37,7 +37,7 @@ asio::awaitable<AwayToolRun> runAwayTool(std::filesystem::path tool, std::vector
     };
     auto places = kit::VeltoPlaces::here(homeFolderURL(environment).string(), environment, exists);
     for (auto& a : places.setupArguments()) arguments.push_back(std::move(a));
-    auto done = co_await runCollectingLines<AwayProgress>(tool.string(), std::move(arguments), std::move(environment),
+    auto done = co_await runCollectingLines<AwayProgress>(&clock, tool.string(), std::move(arguments), std::move(environment),
                                                           limit, std::move(onLine));
     co_return AwayToolRun::of(done.result, std::move(done.lines));
 }

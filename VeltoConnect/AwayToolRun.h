@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/dispatch/Clock.h"
 #include "VeltoConnect/Runner.h"
 #include "VeltoKit/setup/AwayProgress.h"
 #include "VeltoKit/setup/LineReader.h"
@@ -33,9 +34,9 @@ struct AwayToolRun {
 };
 
 // Runs the tool with the away arguments followed by the data places' root arguments (found for this
-// environment's home folder), in that environment, error output discarded. `onLine` gets each complete
-// line on the runner's thread, in order.
-asio::awaitable<AwayToolRun> runAwayTool(std::filesystem::path tool, std::vector<std::string> arguments,
+// environment's home folder), in that environment, error output discarded, the time limit kept by the
+// clock. `onLine` gets each complete line on the runner's thread, in order.
+asio::awaitable<AwayToolRun> runAwayTool(platform::Clock& clock, std::filesystem::path tool, std::vector<std::string> arguments,
                                          std::function<void(const kit::setup::AwayProgress&)> onLine,
                                          platform::Duration limit, platform::Environment environment);
 

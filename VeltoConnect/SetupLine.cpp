@@ -54,7 +54,7 @@ std::optional<string> SetupEnding::words(std::optional<std::string_view> onSucce
 asio::awaitable<SetupEnding> runSetupTool(string program, std::vector<string> arguments,
                                           platform::Environment environment, platform::Duration limit,
                                           std::function<void(const SetupLine&)> onLine) {
-    auto done = co_await runCollectingLines<SetupLine>(std::move(program), std::move(arguments), std::move(environment),
+    auto done = co_await runCollectingLines<SetupLine>(nullptr, std::move(program), std::move(arguments), std::move(environment),
                                                        limit, std::move(onLine));
     co_return SetupEnding::of(done.result, std::move(done.lines));
 }

@@ -50,9 +50,10 @@ struct CollectedRun {
 
 // Runs the tool by its path with the environment as given, its error output discarded and no input,
 // reading its output as lines of `Line` while it runs; `onLine` gets each completed line on the runner's
-// thread, in order.
+// thread, in order. With a clock, that clock's timer keeps the time limit.
 template <class Line>
-asio::awaitable<CollectedRun<Line>> runCollectingLines(std::string program, std::vector<std::string> arguments,
+asio::awaitable<CollectedRun<Line>> runCollectingLines(platform::Clock* clock, std::string program,
+                                                       std::vector<std::string> arguments,
                                                        platform::Environment environment, platform::Duration limit,
                                                        std::function<void(const Line&)> onLine) {
     auto collector = std::make_shared<kit::setup::LineReader<Line>>();
@@ -60,8 +61,13 @@ asio::awaitable<CollectedRun<Line>> runCollectingLines(std::string program, std:
         for (const auto& line : collector->add(chunk))
             if (onLine) onLine(line);
     };
-    RunResult result = co_await run(std::move(program), std::move(arguments), std::move(environment), false, limit,
-                                    nullptr, std::move(onData));
+    RunResult result;
+    if (clock)
+        result = co_await run(*clock, std::move(program), std::move(arguments), std::move(environment), false, limit,
+                              nullptr, std::move(onData));
+    else
+        result = co_await run(std::move(program), std::move(arguments), std::move(environment), false, limit, nullptr,
+                              std::move(onData));
     co_return CollectedRun<Line>{std::move(result), collector->lines()};
 }
 

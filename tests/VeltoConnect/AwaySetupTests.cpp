@@ -6,8 +6,10 @@
 #include <algorithm>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Task.h"
 #include "VeltoConnect/AwaySetup.h"
 #include "VeltoConnect/AwayToolRun.h"
+#include "VeltoConnect/HomeSetup.h"
 #include "VeltoKit/setup/Away.h"
 #include "tests/VeltoConnect/AwayTool.h"
 #include "tests/support/RunOnLoop.h"
@@ -71,7 +73,7 @@ TEST(AwayToolRun, CompleteLinesReachTheHandlerOnceInOrder) {
                                          "\xff\xfe\x80 not json\n{\"step\":\"d\",\"title\":\"\xc3\"}\n",
                                          "{\"step\":\"e\"}\n{\"done\":true,\"step\":\"never\"}"});
     auto handled = std::make_shared<std::vector<AwayProgress>>();
-    auto done = test::runOnLoop(rig.loop, runAwayTool(tool, {"away", "status", "--json"},
+    auto done = test::runOnLoop(rig.loop, runAwayTool(rig.clock, tool, {"away", "status", "--json"},
                                                       [handled](const AwayProgress& l) { handled->push_back(l); }, 20s,
                                                       rig.env()));
     EXPECT_EQ(done.status, 0);
@@ -119,13 +121,13 @@ TEST(AwayToolRun, TheApplicationClosesARunThatWasStoppedOrCouldNotStart) {
 
 TEST(AwayToolRun, AMissingToolAndOneThatExits127) {
     Rig rig;
-    auto gone = test::runOnLoop(rig.loop, runAwayTool(rig.dir / "nothing-here", {"away", "status", "--json"}, nullptr,
+    auto gone = test::runOnLoop(rig.loop, runAwayTool(rig.clock, rig.dir / "nothing-here", {"away", "status", "--json"}, nullptr,
                                                       20s, rig.env()));
     EXPECT_EQ(gone.status, 127);
     EXPECT_EQ(stepsOf(gone.lines), Strings{"text: " + std::string(AwayToolRun::couldNotStart)});
 
     auto tool = test::awayTool(rig.dir, {"{\"step\":\"a\"}\n{\"step\":\"b\"}\n"}, 127);
-    auto spoke = test::runOnLoop(rig.loop, runAwayTool(tool, {"away", "off", "--json"}, nullptr, 20s, rig.env()));
+    auto spoke = test::runOnLoop(rig.loop, runAwayTool(rig.clock, tool, {"away", "off", "--json"}, nullptr, 20s, rig.env()));
     EXPECT_EQ(spoke.status, 127);
     EXPECT_EQ(stepsOf(spoke.lines), (Strings{"a", "b"}));
 }
@@ -137,14 +139,67 @@ TEST(AwayToolRun, HugeLinesAndBinaryOutputAreDroppedWithBoundedMemory) {
                               "#!/bin/sh\nhead -c 100000000 /dev/zero | tr '\\0' 'a'\necho\n"
                               "yes \"$(printf '\\377\\376\\001{\\200}')\" | head -c 200000\necho\necho '{\"done\":true,\"text\":\"Still here.\"}'\n",
                               true);
-    auto done = test::runOnLoop(rig.loop, runAwayTool(tool, {"away", "status", "--json"}, nullptr, 60s, rig.env()));
+    auto done = test::runOnLoop(rig.loop, runAwayTool(rig.clock, tool, {"away", "status", "--json"}, nullptr, 60s, rig.env()));
     EXPECT_EQ(done.status, 0);
     ASSERT_NE(done.closing(), nullptr);
     EXPECT_EQ(done.closing()->text, "Still here.");
     EXPECT_EQ(done.lines.size(), 1u);
 }
 
+
+TEST(AwayToolRun, ATimeOutAfterTwoLinesGivesThree) {
+    Rig rig;
+    auto tool = test::awayTool(rig.dir, {"{\"step\":\"a\"}\n{\"step\":\"b\"}\n"}, 0, true);
+    std::optional<AwayToolRun> done;
+    auto task = platform::spawn(rig.loop, [](Rig& r, std::filesystem::path t, std::optional<AwayToolRun>& out) -> asio::awaitable<void> {
+        std::vector<std::string> args{"away", "status", "--json"};
+        out = co_await runAwayTool(r.clock, t, std::move(args), nullptr, 90s, r.env());
+    }(rig, tool, done));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return test::readWholeFile(tool.string() + ".calls").size() > 0; }, 20s));
+    rig.loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+    rig.clock.advance(90s);
+    ASSERT_TRUE(rig.loop.runUntil([&] { return done.has_value(); }, 20s));
+    EXPECT_EQ(done->status, 124);
+    EXPECT_EQ(stepsOf(done->lines), (Strings{"a", "b", "text: " + std::string(AwayToolRun::tookTooLong)}));
+}
+
 // ---- The model
+
+TEST(AwaySetup, LimitsRunOnTheClock) {
+    // A look stops at 90 s; a run at its wait and 600 s more, after the lines that came.
+    struct Case {
+        bool look;
+        AwayKind kind;
+        int wait;
+        double limit;
+    };
+    const Case cases[] = {{true, AwayKind::off, 0, 90}, {false, AwayKind::tailscale, 180, 780},
+                          {false, AwayKind::cloudflare, 60, 660}, {false, AwayKind::off, 0, 600}};
+    for (const auto& c : cases) {
+        Rig rig;
+        auto tool = test::awayTool(rig.dir, {"{\"step\":\"installed\",\"state\":\"yes\"}\n{\"step\":\"signedIn\"}\n"}, 0, true);
+        auto away = rig.make(tool);
+        if (c.look)
+            away->look(true);
+        else
+            away->run(c.kind, "velto.example.com", "", c.wait);
+        ASSERT_TRUE(rig.loop.runUntil([&] { return c.look || away->rows().size() >= 2; }, 20s));
+        rig.clock.advance(platform::Duration(c.limit - 0.5));
+        rig.loop.runUntilIdle();
+        EXPECT_TRUE(away->looking() || away->running()) << c.limit;
+        rig.clock.advance(0.5s);
+        rig.settle(*away);
+        const std::string late(AwayToolRun::tookTooLong);
+        if (c.look) {
+            EXPECT_EQ(away->lookProblem(), late);
+        } else {
+            EXPECT_EQ(away->result(), late) << c.limit;
+            EXPECT_FALSE(away->worked());
+            EXPECT_FALSE(away->rows().empty());
+        }
+    }
+}
+
 
 TEST(AwaySetup, EachKindRunsItsArgumentsUnderItsRoot) {
     struct Case {
@@ -426,21 +481,21 @@ TEST(AwaySetup, TheToolComesFromTheTestDesktopOrTheBundle) {
     test::TempDir dir;
     auto fake = dir.write("fake-setup", "#!/bin/sh\n", true);
     auto plain = dir.write("plain-file", "x");
-    auto bundled = dir.write("Resources/Velto/velto-setup", "#!/bin/sh\n", true);
-    const auto resources = std::optional(dir / "Resources");
+    auto bundled = std::optional(dir.write("Resources/Velto/velto-setup", "#!/bin/sh\n", true));
+    EXPECT_EQ(setupToolURL(dir / "Resources"), bundled);
     struct Case {
         platform::Environment env;
-        std::optional<std::filesystem::path> resources;
+        std::optional<std::filesystem::path> bundled;
         std::optional<std::filesystem::path> tool;
     };
     const Case cases[] = {
-        {{{"VELTO_BOT_DESKTOP", "1"}, {"VELTO_TEST_SETUP_LAUNCHER", fake.string()}}, resources, fake},
+        {{{"VELTO_BOT_DESKTOP", "1"}, {"VELTO_TEST_SETUP_LAUNCHER", fake.string()}}, bundled, fake},
         {{{"VELTO_BOT_DESKTOP", "1"}, {"VELTO_TEST_SETUP_LAUNCHER", fake.string()}}, std::nullopt, fake},
-        {{{"VELTO_BOT_DESKTOP", "0"}, {"VELTO_TEST_SETUP_LAUNCHER", fake.string()}}, resources, bundled},
-        {{{"VELTO_BOT_DESKTOP", "1"}, {"VELTO_TEST_SETUP_LAUNCHER", plain.string()}}, resources, bundled},
+        {{{"VELTO_BOT_DESKTOP", "0"}, {"VELTO_TEST_SETUP_LAUNCHER", fake.string()}}, bundled, bundled},
+        {{{"VELTO_BOT_DESKTOP", "1"}, {"VELTO_TEST_SETUP_LAUNCHER", plain.string()}}, bundled, bundled},
         {{{"VELTO_BOT_DESKTOP", "1"}}, std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(awaySetupToolURL(c.env, c.resources), c.tool);
+    for (const auto& c : cases) EXPECT_EQ(awaySetupToolURL(c.env, c.bundled), c.tool);
 }
 
 }  // namespace
