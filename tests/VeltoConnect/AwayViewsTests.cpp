@@ -101,7 +101,9 @@ TEST_F(AwayViews, StepContinueFollowsTheChoiceAndTheTool) {
         ui::Scene scene([&] { return ui::view(AwayStep{model.get()}); });
         idle();
         ASSERT_TRUE(ui::press(scene.render(), c.option)) << c.option;
-        if (c.hostname) ASSERT_TRUE(ui::type(scene.render(), "Your web address", c.hostname));
+        if (c.hostname) {
+            ASSERT_TRUE(ui::type(scene.render(), "Your web address", c.hostname));
+        }
         ui::Node tree = scene.render();
         EXPECT_EQ(selectedOption(tree), c.option);
         EXPECT_EQ(enabled(tree, "Continue"), c.canContinue) << c.option << " '" << (c.hostname ? c.hostname : "") << "'";
@@ -155,7 +157,9 @@ TEST_F(AwayViews, StepHomeWiFiOnlyTakesBackOnlyAWayTheAppMade) {
         ASSERT_TRUE(ui::press(scene.render(), "Continue"));
         idle();
         EXPECT_EQ(calls(), c.runsOff ? 2u : 1u) << c.status;
-        if (c.runsOff) EXPECT_EQ(arguments(), (Strings{"away", "off", "--json"}));
+        if (c.runsOff) {
+            EXPECT_EQ(arguments(), (Strings{"away", "off", "--json"}));
+        }
         model.reset();
     }
 }
@@ -245,11 +249,13 @@ TEST_F(AwayViews, StepTestSwitchDrivesTheStepAfterThreeSeconds) {
 // ---- The pane
 
 TEST_F(AwayViews, PaneDerivedValues) {
-    using P = AwayPane::Picks;
+    auto P = [](AwayKind choice, bool picked = false, std::string hostname = "", std::string address = "") {
+        return AwayPane::Picks{choice, picked, std::move(hostname), std::move(address), false};
+    };
     struct Case {
         const char* what;
         std::optional<std::string> status;
-        P picks;
+        AwayPane::Picks picks;
         bool running;
         Strings rows;
         bool changed;
@@ -257,21 +263,21 @@ TEST_F(AwayViews, PaneDerivedValues) {
         bool canAct;
     };
     const Case cases[] = {
-        {"nothing known, off", std::nullopt, P{AwayKind::off}, false, {}, false, "Turn Off", false},
-        {"nothing known, tailscale", std::nullopt, P{AwayKind::tailscale}, false,
+        {"nothing known, off", std::nullopt, P(AwayKind::off), false, {}, false, "Turn Off", false},
+        {"nothing known, tailscale", std::nullopt, P(AwayKind::tailscale), false,
          {"installed", "signedIn", "https", "serving", "answersHere", "phoneAway"}, true, "Set Up", true},
-        {"working tailscale", tailscaleWorks, P{AwayKind::tailscale}, false, {"https", "phoneAway"}, false, "Set Up Again", true},
-        {"working tailscale, off picked", tailscaleWorks, P{AwayKind::off}, false, {}, true, "Turn Off", true},
-        {"cloudflare down, same kind", cloudflareDown, P{AwayKind::cloudflare, true, " velto.example.com "}, false,
+        {"working tailscale", tailscaleWorks, P(AwayKind::tailscale), false, {"https", "phoneAway"}, false, "Set Up Again", true},
+        {"working tailscale, off picked", tailscaleWorks, P(AwayKind::off), false, {}, true, "Turn Off", true},
+        {"cloudflare down, same kind", cloudflareDown, P(AwayKind::cloudflare, true, " velto.example.com "), false,
          {"serving"}, false, "Set Up", true},
-        {"cloudflare, blank host", cloudflareDown, P{AwayKind::cloudflare, true, " \t"}, false, {"serving"}, false, "Set Up", false},
-        {"custom, the same address typed bare", customWaiting, P{AwayKind::custom, true, "", "velto.example.org"}, false, {},
+        {"cloudflare, blank host", cloudflareDown, P(AwayKind::cloudflare, true, " \t"), false, {"serving"}, false, "Set Up", false},
+        {"custom, the same address typed bare", customWaiting, P(AwayKind::custom, true, "", "velto.example.org"), false, {},
          false, "Save", true},
-        {"custom, another address", customWaiting, P{AwayKind::custom, true, "", "https://other.example.org"}, false, {}, true,
+        {"custom, another address", customWaiting, P(AwayKind::custom, true, "", "https://other.example.org"), false, {}, true,
          "Save", true},
-        {"custom, http", customWaiting, P{AwayKind::custom, true, "", "http://example.org"}, false, {}, true, "Save", false},
-        {"custom, a home address", customWaiting, P{AwayKind::custom, true, "", "192.168.1.2"}, false, {}, true, "Save", false},
-        {"during a run", tailscaleWorks, P{AwayKind::tailscale}, true, {"https", "phoneAway"}, false, "Set Up Again", false},
+        {"custom, http", customWaiting, P(AwayKind::custom, true, "", "http://example.org"), false, {}, true, "Save", false},
+        {"custom, a home address", customWaiting, P(AwayKind::custom, true, "", "192.168.1.2"), false, {}, true, "Save", false},
+        {"during a run", tailscaleWorks, P(AwayKind::tailscale), true, {"https", "phoneAway"}, false, "Set Up Again", false},
     };
     for (const auto& c : cases) {
         withTool({c.status ? statusLine(*c.status) : "{\"done\":false}\n"});
@@ -343,7 +349,9 @@ TEST_F(AwayViews, PaneFollowsTheStatusActsAndAsksBeforeTurningOff) {
         idle();
         EXPECT_EQ(calls(), before + (c.managed ? 1 : 0));
         EXPECT_FALSE(ui::hasText(scene.render(), "Use Velto on home Wi-Fi only?"));
-        if (c.managed) EXPECT_EQ(arguments(), (Strings{"away", "off", "--json"}));
+        if (c.managed) {
+            EXPECT_EQ(arguments(), (Strings{"away", "off", "--json"}));
+        }
     }
 }
 

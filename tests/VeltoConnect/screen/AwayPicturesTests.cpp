@@ -5,6 +5,7 @@
 
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/Symbols.h"
 #include "Platform/ui/screen/Window.h"
 #include "VeltoConnect/AwayPane.h"
 #include "VeltoConnect/AwaySetup.h"
@@ -26,7 +27,13 @@ struct AwayPictures : test::ConnectModelFixture {
         environment["VELTO_BOT_DESKTOP"] = "1";
         environment["VELTO_TEST_SETUP_LAUNCHER"] = tool.string();
     }
+    // Every symbol the picture holds is one the screen can draw.
+    static void expectDrawnSymbols(const ui::Node& tree) {
+        for (const ui::Node* n : ui::findAll(tree, [](const ui::Node& x) { return x.kind == ui::Kind::symbol; }))
+            EXPECT_TRUE(ui::screen::knowsSymbol(n->text)) << n->text;
+    }
     void snapshot(ui::Scene& scene, const std::string& name, int width) {
+        expectDrawnSymbols(scene.render());
         std::filesystem::path png = velto::test::binaryDir() / name;
         std::filesystem::remove(png);
         auto written = ui::screen::writeSnapshot(scene, png, ui::screen::SnapshotOptions{.width = width, .scale = 2});
