@@ -7,7 +7,8 @@ namespace velto::connect {
 using Look = ui::ButtonStyle::Look;
 
 ui::Node MainButton::body() const {
-    return ui::Button(ui::Text(title).frame(ui::Frame{.maxWidth = ui::infinity}), action)
+    ui::Node label = wide ? ui::Text(title).frame(ui::Frame{.maxWidth = ui::infinity}) : ui::Text(title);
+    return ui::Button(std::move(label), action)
         .style(ui::ButtonStyle::of(Look::glassProminent))
         .controlSize(ui::ControlSize::large)
         .accessibility(title);

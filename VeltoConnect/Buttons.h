@@ -14,6 +14,8 @@ struct MainButton {
     static constexpr std::string_view viewName = "MainButton";
     std::string title;
     ui::Action action;
+    // Across the whole width, or only as wide as its title (in a row of buttons).
+    bool wide = true;
     ui::Node body() const;
 };
 

@@ -28,11 +28,13 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
       kept_(std::make_unique<ConnectKept>(env_.loop, env_.environment)),
       providers_(std::make_unique<ProviderSetup>(env_.loop, env_.clock, env_.pool, env_.environment, env_.folder)),
       signIn_(std::make_unique<SignInSessions>(env_.loop, env_.clock, env_.signInHosts)),
+      away_(std::make_unique<AwaySetup>(env_.loop, env_.clock, awaySetupToolURL(env_.environment, env_.setupTool),
+                                        env_.environment)),
       rechecks_(env_.clock, env_.folder),
       notes_(readNotes(env_.folder)),
       self_(std::make_shared<ConnectModel*>(this)) {
     for (Observed* part :
-         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, providers_.get(), signIn_.get()})
+         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, providers_.get(), signIn_.get(), away_.get()})
         part->onChange([this] { changed(); });
     apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
 }

@@ -3,6 +3,7 @@
 // connect folder says, and joins them where an operation needs more than one. Main loop only.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,10 +15,12 @@
 
 #include "Platform/dispatch/Task.h"
 #include "VeltoConnect/AppNotes.h"
+#include "VeltoConnect/AwaySetup.h"
 #include "VeltoConnect/ConnectEnvironment.h"
 #include "VeltoConnect/ConnectKept.h"
 #include "VeltoConnect/FolderReading.h"
 #include "VeltoConnect/HomeSetup.h"
+#include "VeltoConnect/LaunchWindows.h"
 #include "VeltoConnect/Observed.h"
 #include "VeltoConnect/Panel.h"
 #include "VeltoConnect/ProviderSetup.h"
@@ -47,6 +50,14 @@ public:
     const ProviderSetup& providers() const { return *providers_; }
     SignInSessions& signIn() { return *signIn_; }
     const SignInSessions& signIn() const { return *signIn_; }
+    AwaySetup& away() { return *away_; }
+    const AwaySetup& away() const { return *away_; }
+
+    // The app shell's windows: what the launch has opened, and the actions that open and close a window
+    // by its id, set once the shell can (not observed).
+    LaunchWindows windows;
+    std::function<void(const std::string&)> openScene;
+    std::function<void(const std::string&)> closeScene;
 
     // What the connect folder says.
     const Reading& reading() const { return folderReading_.reading(); }
@@ -115,6 +126,7 @@ private:
     std::unique_ptr<ConnectKept> kept_;
     std::unique_ptr<ProviderSetup> providers_;
     std::unique_ptr<SignInSessions> signIn_;
+    std::unique_ptr<AwaySetup> away_;
 
     // Smaller models.
     FolderReading folderReading_;

@@ -54,14 +54,9 @@ std::optional<string> SetupEnding::words(std::optional<std::string_view> onSucce
 asio::awaitable<SetupEnding> runSetupTool(string program, std::vector<string> arguments,
                                           platform::Environment environment, platform::Duration limit,
                                           std::function<void(const SetupLine&)> onLine) {
-    auto collector = std::make_shared<LineCollector>();
-    RunData onData = [collector, onLine = std::move(onLine)](std::string_view chunk) {
-        for (const auto& line : collector->add(chunk))
-            if (onLine) onLine(line);
-    };
-    RunResult result = co_await run(std::move(program), std::move(arguments), std::move(environment), false, limit,
-                                    nullptr, std::move(onData));
-    co_return SetupEnding::of(result, collector->lines());
+    auto done = co_await runCollectingLines<SetupLine>(nullptr, std::move(program), std::move(arguments), std::move(environment),
+                                                       limit, std::move(onLine));
+    co_return SetupEnding::of(done.result, std::move(done.lines));
 }
 
 }  // namespace velto::connect

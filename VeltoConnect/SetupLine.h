@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,35 @@ struct SetupLine {
 
 // Fed with each chunk of output on the runner's thread; a last line without a line feed is never read.
 using LineCollector = kit::setup::LineReader<SetupLine>;
+
+template <class Line>
+struct CollectedRun {
+    RunResult result;
+    std::vector<Line> lines;
+};
+
+// Runs the tool by its path with the environment as given, its error output discarded and no input,
+// reading its output as lines of `Line` while it runs; `onLine` gets each completed line on the runner's
+// thread, in order. With a clock, that clock's timer keeps the time limit.
+template <class Line>
+asio::awaitable<CollectedRun<Line>> runCollectingLines(platform::Clock* clock, std::string program,
+                                                       std::vector<std::string> arguments,
+                                                       platform::Environment environment, platform::Duration limit,
+                                                       std::function<void(const Line&)> onLine) {
+    auto collector = std::make_shared<kit::setup::LineReader<Line>>();
+    RunData onData = [collector, onLine = std::move(onLine)](std::string_view chunk) {
+        for (const auto& line : collector->add(chunk))
+            if (onLine) onLine(line);
+    };
+    RunResult result;
+    if (clock)
+        result = co_await run(*clock, std::move(program), std::move(arguments), std::move(environment), false, limit,
+                              nullptr, std::move(onData));
+    else
+        result = co_await run(std::move(program), std::move(arguments), std::move(environment), false, limit, nullptr,
+                              std::move(onData));
+    co_return CollectedRun<Line>{std::move(result), collector->lines()};
+}
 
 // How a finished run ended, the same for every run of the tool.
 struct SetupEnding {

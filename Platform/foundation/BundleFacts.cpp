@@ -35,6 +35,13 @@ fs::path mainBundlePath() {
     return bundlePathOf(self);
 }
 
+std::optional<fs::path> resourcesPath(const fs::path& bundle) {
+    std::error_code ec;
+    fs::path folder = bundle / "Contents" / "Resources";
+    if (!fs::is_directory(folder, ec)) return std::nullopt;
+    return folder;
+}
+
 std::optional<std::string> executablePath(pid_t pid) {
     char buffer[4096];
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";

@@ -38,6 +38,8 @@ std::optional<std::string> teamIdentifierFromInfo(const std::string& bundlePath)
 std::filesystem::path bundlePathOf(const std::filesystem::path& executable);
 // This process's bundle, from its executable's path with symbolic links resolved.
 std::filesystem::path mainBundlePath();
+// The folder of a bundle's resources, "Contents/Resources", when it is there.
+std::optional<std::filesystem::path> resourcesPath(const std::filesystem::path& bundle);
 
 // The executable path of a running process (its /proc link), read as UTF-8 with invalid sequences
 // replaced; nothing when it can't be read.

@@ -144,6 +144,91 @@ Drawn paint(const Pen& p, std::string_view name, ImFont* font, float size) {
         dot.filledCircle(0.05f, w.colour);
         return Drawn::vector;
     }
+    if (name == "questionmark" || name == "exclamationmark") {
+        if (name == "questionmark") {
+            p.list->PathArcTo(p.at(0, -0.16f), 0.2f * p.em, 3.4f, 6.9f, 16);
+            p.list->PathLineTo(p.at(0, 0.12f));
+            p.list->PathStroke(p.colour, 0, p.thickness);
+        } else {
+            p.line({{0, -0.36f}, {0, 0.12f}});
+        }
+        Pen dot = p;
+        dot.c = p.at(0, 0.3f);
+        dot.filledCircle(0.06f, p.colour);
+        return Drawn::vector;
+    }
+    if (name == "inset.filled.circle") {
+        p.circle(0.42f);
+        p.filledCircle(0.24f, p.colour);
+        return Drawn::vector;
+    }
+    if (name == "globe") {
+        p.circle(0.42f);
+        for (int i = 0; i <= 24; ++i) {
+            float a = static_cast<float>(i) * 6.28318f / 24;
+            p.list->PathLineTo(p.at(0.18f * std::cos(a), 0.42f * std::sin(a)));
+        }
+        p.list->PathStroke(p.colour, 0, p.thickness * 0.8f);
+        p.line({{-0.42f, 0}, {0.42f, 0}});
+        return Drawn::vector;
+    }
+    if (name == "wifi") {
+        for (float r : {0.16f, 0.3f, 0.44f}) {
+            p.list->PathArcTo(p.at(0, 0.28f), r * p.em, -2.3f, -0.84f, 12);
+            p.list->PathStroke(p.colour, 0, p.thickness);
+        }
+        Pen dot = p;
+        dot.c = p.at(0, 0.28f);
+        dot.filledCircle(0.06f, p.colour);
+        return Drawn::vector;
+    }
+    if (name == "iphone") {
+        p.list->AddRect(p.at(-0.22f, -0.42f), p.at(0.22f, 0.42f), p.colour, 0.1f * p.em, 0, p.thickness * 0.8f);
+        p.line({{-0.06f, 0.32f}, {0.06f, 0.32f}});
+        return Drawn::vector;
+    }
+    if (name == "desktopcomputer") {
+        p.list->AddRect(p.at(-0.42f, -0.34f), p.at(0.42f, 0.2f), p.colour, 0.06f * p.em, 0, p.thickness * 0.8f);
+        p.line({{0, 0.2f}, {0, 0.36f}});
+        p.line({{-0.18f, 0.38f}, {0.18f, 0.38f}});
+        return Drawn::vector;
+    }
+    if (name == "lock.fill") {
+        p.list->AddRectFilled(p.at(-0.3f, -0.04f), p.at(0.3f, 0.4f), p.colour, 0.06f * p.em);
+        p.list->PathArcTo(p.at(0, -0.12f), 0.18f * p.em, 3.14159f, 6.28318f, 12);
+        p.list->PathStroke(p.colour, 0, p.thickness);
+        p.line({{-0.18f, -0.12f}, {-0.18f, -0.04f}});
+        p.line({{0.18f, -0.12f}, {0.18f, -0.04f}});
+        return Drawn::vector;
+    }
+    if (name == "person.crop.circle") {
+        p.circle(0.42f);
+        Pen head = p;
+        head.c = p.at(0, -0.1f);
+        head.circle(0.14f);
+        p.list->PathArcTo(p.at(0, 0.34f), 0.24f * p.em, 3.6f, 5.82f, 12);
+        p.list->PathStroke(p.colour, 0, p.thickness * 0.8f);
+        return Drawn::vector;
+    }
+    if (name == "arrow.left.arrow.right") {
+        p.line({{-0.36f, -0.14f}, {0.36f, -0.14f}});
+        p.line({{0.2f, -0.28f}, {0.36f, -0.14f}, {0.2f, 0}});
+        p.line({{-0.36f, 0.16f}, {0.36f, 0.16f}});
+        p.line({{-0.2f, 0.02f}, {-0.36f, 0.16f}, {-0.2f, 0.3f}});
+        return Drawn::vector;
+    }
+    if (name == "point.3.filled.connected.trianglepath.dotted") {
+        const std::pair<float, float> corners[] = {{0, -0.32f}, {-0.32f, 0.26f}, {0.32f, 0.26f}};
+        p.line({corners[0], corners[1]}, p.thickness * 0.6f);
+        p.line({corners[1], corners[2]}, p.thickness * 0.6f);
+        p.line({corners[2], corners[0]}, p.thickness * 0.6f);
+        for (auto [x, y] : corners) {
+            Pen dot = p;
+            dot.c = p.at(x, y);
+            dot.filledCircle(0.11f, p.colour);
+        }
+        return Drawn::vector;
+    }
     if (name == "arrow.down") return arrowDown(p), Drawn::vector;
     if (name == "arrow.up" || name == "arrow.right" || name == "arrow.left" || name == "arrow.up.forward" ||
         name == "arrow.up.right") {
@@ -235,7 +320,9 @@ bool knowsSymbol(std::string_view name) {
         "xmark.circle.fill", "exclamationmark.circle.fill", "exclamationmark.triangle.fill", "exclamationmark.triangle",
         "info.circle", "info.circle.fill", "arrow.down", "arrow.up", "arrow.right", "arrow.left", "arrow.up.forward",
         "arrow.up.right", "arrow.down.app.fill", "arrow.down.circle.fill", "doc.on.doc", "doc.on.doc.fill", "square.on.square",
-        "ellipsis", "magnifyingglass", "arrow.clockwise", "arrow.counterclockwise", "power"};
+        "ellipsis", "magnifyingglass", "arrow.clockwise", "arrow.counterclockwise", "power", "questionmark",
+        "exclamationmark", "inset.filled.circle", "globe", "wifi", "iphone", "desktopcomputer", "lock.fill",
+        "person.crop.circle", "arrow.left.arrow.right", "point.3.filled.connected.trianglepath.dotted"};
     for (const char* v : vectors) {
         if (name == v) return true;
     }

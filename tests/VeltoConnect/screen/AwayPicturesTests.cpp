@@ -1,0 +1,95 @@
+// Pictures of the away step's progress screen during a Tailscale run and of the away pane with a
+// Cloudflare status, drawn under Xvfb from a central model whose away model runs a fake set-up tool.
+
+#include <gtest/gtest.h>
+
+#include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/Symbols.h"
+#include "Platform/ui/screen/Window.h"
+#include "VeltoConnect/AwayPane.h"
+#include "VeltoConnect/AwaySetup.h"
+#include "VeltoConnect/AwayStep.h"
+#include "tests/VeltoConnect/AwayTool.h"
+#include "tests/VeltoConnect/ConnectModelFixture.h"
+#include "tests/support/display/XvfbServer.h"
+
+namespace velto::connect {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct AwayPictures : test::ConnectModelFixture {
+    std::filesystem::path tool;
+
+    void withTool(const std::vector<std::string>& chunks, bool gated) {
+        tool = velto::test::awayTool(temp, chunks, 0, gated);
+        environment["VELTO_BOT_DESKTOP"] = "1";
+        environment["VELTO_TEST_SETUP_LAUNCHER"] = tool.string();
+    }
+    // Every symbol the picture holds is one the screen can draw.
+    static void expectDrawnSymbols(const ui::Node& tree) {
+        for (const ui::Node* n : ui::findAll(tree, [](const ui::Node& x) { return x.kind == ui::Kind::symbol; }))
+            EXPECT_TRUE(ui::screen::knowsSymbol(n->text)) << n->text;
+    }
+    void snapshot(ui::Scene& scene, const std::string& name, int width) {
+        expectDrawnSymbols(scene.render());
+        std::filesystem::path png = velto::test::binaryDir() / name;
+        std::filesystem::remove(png);
+        auto written = ui::screen::writeSnapshot(scene, png, ui::screen::SnapshotOptions{.width = width, .scale = 2});
+        ASSERT_TRUE(written.ok()) << written.error().message;
+        EXPECT_EQ(velto::test::readWholeFile(png).substr(1, 3), "PNG");
+    }
+};
+
+TEST_F(AwayPictures, TheStepsTailscaleRunAndThePanesCloudflareStatus) {
+    const velto::test::XvfbServer& server = velto::test::sharedXvfb();
+    if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
+    velto::test::UseDisplay display(server);
+
+    withTool({"{\"done\":false}\n"}, false);
+    make();
+    ui::Scene step([&] { return ui::view(AwayStep{model.get()}); });
+    step.render();
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
+    // The run prints its rows and waits, so the picture shows it going on.
+    velto::test::awayTool(temp,
+             {"{\"step\":\"installed\",\"state\":\"yes\",\"title\":\"Tailscale on this Mac\",\"detail\":\"Version 1.80\"}\n"
+              "{\"step\":\"signedIn\",\"state\":\"yes\",\"title\":\"Signed in\",\"detail\":\"ana@example.com\"}\n"
+              "{\"step\":\"https\",\"state\":\"yes\",\"title\":\"Secure address\",\"address\":\"https://velto-mac.tail1234.ts.net\"}\n"
+              "{\"step\":\"serving\",\"state\":\"working\",\"title\":\"Shares Velto\",\"detail\":\"Starting…\"}\n"
+              "{\"step\":\"phoneAway\",\"state\":\"waiting\",\"title\":\"Your phone, away from home\",\"detail\":\"Open Velto "
+              "on the phone off Wi-Fi.\",\"need\":\"install\",\"open\":\"https://tailscale.com/download/ios\"}\n"},
+             0, true);
+    ASSERT_TRUE(ui::press(step.render(), "Continue"));
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            const auto& rows = model->away().rows();
+            return !rows.empty() && rows.back().id == "phoneAway" && rows.back().state == kit::setup::AwayCheckState::waiting;
+        },
+        20s));
+    snapshot(step, "connect-away-step.png", 420);
+    velto::test::openGate(tool);
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().running(); }, 20s));
+    model.reset();
+
+    withTool({"{\"done\":true,\"status\":{\"kind\":\"cloudflare\",\"working\":\"yes\",\"source\":\"setting\",\"managed\":true,"
+              "\"address\":\"https://velto.example.com/\",\"checkedAt\":\"2026-03-04T10:00:00Z\",\"checks\":["
+              "{\"id\":\"installed\",\"title\":\"Cloudflare's tunnel program\",\"state\":\"yes\",\"detail\":\"cloudflared 2025.2\"},"
+              "{\"id\":\"signedIn\",\"title\":\"Signed in to Cloudflare\",\"state\":\"yes\",\"detail\":\"\"},"
+              "{\"id\":\"https\",\"title\":\"Your web address\",\"state\":\"yes\",\"detail\":\"velto.example.com\"},"
+              "{\"id\":\"serving\",\"title\":\"Tunnel running\",\"state\":\"yes\",\"detail\":\"\"},"
+              "{\"id\":\"phoneAway\",\"title\":\"Your phone, away from home\",\"state\":\"waiting\",\"detail\":\"Not seen off "
+              "Wi-Fi yet.\"}]}}\n"},
+             false);
+    make();
+    ui::Scene pane([&] { return ui::view(AwayPane{model.get()}); });
+    pane.render();
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
+    loop.runUntilIdle();
+    ASSERT_TRUE(ui::findButton(pane.render(), "Copy"));
+    snapshot(pane, "connect-away-pane.png", 480);
+}
+
+}  // namespace
+}  // namespace velto::connect
