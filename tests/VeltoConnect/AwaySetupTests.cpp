@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
@@ -151,12 +152,15 @@ TEST(AwayToolRun, ATimeOutAfterTwoLinesGivesThree) {
     Rig rig;
     auto tool = test::awayTool(rig.dir, {"{\"step\":\"a\"}\n{\"step\":\"b\"}\n"}, 0, true);
     std::optional<AwayToolRun> done;
-    auto task = platform::spawn(rig.loop, [](Rig& r, std::filesystem::path t, std::optional<AwayToolRun>& out) -> asio::awaitable<void> {
+    auto seen = std::make_shared<std::atomic<int>>(0);
+    auto task = platform::spawn(rig.loop, [](Rig& r, std::filesystem::path t, std::optional<AwayToolRun>& out,
+                                             std::shared_ptr<std::atomic<int>> lines) -> asio::awaitable<void> {
         std::vector<std::string> args{"away", "status", "--json"};
-        out = co_await runAwayTool(r.clock, t, std::move(args), nullptr, 90s, r.env());
-    }(rig, tool, done));
-    ASSERT_TRUE(rig.loop.runUntil([&] { return test::readWholeFile(tool.string() + ".calls").size() > 0; }, 20s));
-    rig.loop.runUntil([] { return false; }, std::chrono::milliseconds(200));
+        out = co_await runAwayTool(r.clock, t, std::move(args), [lines](const kit::setup::AwayProgress&) { ++*lines; },
+                                   90s, r.env());
+    }(rig, tool, done, seen));
+    // Both lines are in before the limit passes, however slowly the tool starts.
+    ASSERT_TRUE(rig.loop.runUntil([&] { return *seen == 2; }, 20s));
     rig.clock.advance(90s);
     ASSERT_TRUE(rig.loop.runUntil([&] { return done.has_value(); }, 20s));
     EXPECT_EQ(done->status, 124);
