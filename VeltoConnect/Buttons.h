@@ -2,6 +2,7 @@
 // The application's three button looks: the main wide button of a page, the small button, and the quiet
 // plain button that lights up under the pointer.
 
+#include <optional>
 #include <string>
 
 #include "Platform/ui/Node.h"
@@ -22,6 +23,8 @@ struct SmallButton {
     std::string title;
     bool prominent = false;
     ui::Action action;
+    // Spoken in place of the title.
+    std::optional<std::string> spoken = std::nullopt;
     ui::Node body(ui::ViewState& state) const;
 };
 
