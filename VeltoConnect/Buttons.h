@@ -32,6 +32,8 @@ struct QuietButton {
     static constexpr std::string_view viewName = "QuietButton";
     std::string title;
     ui::Action action;
+    // Spoken in place of the title.
+    std::optional<std::string> spoken = std::nullopt;
     ui::Node body() const;
 };
 

@@ -75,7 +75,7 @@ std::unique_ptr<ConnectUpdates> ConnectUpdates::make(platform::MainLoop& loop, p
     setup.kind = kit::ReleaseFileKind::connect;
     setup.running = main.path;
     setup.installedVersion = kit::InstalledVersion::of(main);
-    setup.defaults = updateDefaults();
+    setup.defaults = updateDefaultsFor(environment, platform::FileDefaults::defaultFolder(environment));
     setup.bundledAddress = kit::InstalledVersion::address(main);
     // The application announces nothing of its own installs.
     setup.handoff = std::nullopt;
@@ -98,14 +98,6 @@ std::shared_ptr<platform::UserDefaults> ConnectUpdates::updateDefaultsFor(const 
     }
     auto id = platform::BundleFacts::at(platform::mainBundlePath()).identifier();
     return std::make_shared<platform::FileDefaults>(id.value_or("com.kestrelby.velto.connect"), folder);
-}
-
-std::shared_ptr<platform::UserDefaults> ConnectUpdates::updateDefaults() {
-    static const auto store = [] {
-        auto env = platform::processEnvironment();
-        return updateDefaultsFor(env, platform::FileDefaults::defaultFolder(env));
-    }();
-    return store;
 }
 
 ConnectUpdates::Path ConnectUpdates::handoffFile(const platform::Environment& env) {

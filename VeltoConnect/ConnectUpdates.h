@@ -42,7 +42,8 @@ public:
 
     ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock, std::shared_ptr<kit::AppUpdater> updater,
                    kit::UpdateHandoff handoff, platform::Environment environment = platform::processEnvironment());
-    // The application's updater for its own bundle, settings and caches, with its hand-off file.
+    // The application's updater for its own bundle, settings and caches, with its hand-off file, for the
+    // process environment given (made once per process, with the central model).
     static std::unique_ptr<ConnectUpdates> make(platform::MainLoop& loop, platform::Clock& clock,
                                                 platform::Environment environment = platform::processEnvironment());
     ~ConnectUpdates();
@@ -50,8 +51,7 @@ public:
     ConnectUpdates& operator=(const ConnectUpdates&) = delete;
 
     // The test suite on the test desktop (seeded with VELTO_TEST_UPDATES_URL, no last check), else the
-    // application's own store. Chosen once per process.
-    static std::shared_ptr<platform::UserDefaults> updateDefaults();
+    // application's own store, both in `folder`.
     static std::shared_ptr<platform::UserDefaults> updateDefaultsFor(const platform::Environment& env,
                                                                      const Path& folder);
     // "update-handoff.json" in the connect folder of the places in use (VELTO_CONNECT_DIR plays no part).
