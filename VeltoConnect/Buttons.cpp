@@ -17,7 +17,7 @@ ui::Node SmallButton::body(ui::ViewState& state) const {
     const bool onCard = state.environment().get(onGlassCard);
     Look look = onCard ? (prominent ? Look::borderedProminent : Look::bordered)
                        : (prominent ? Look::glassProminent : Look::glass);
-    return ui::Button(title, action).style(ui::ButtonStyle::of(look)).controlSize(ui::ControlSize::small).accessibility(spoken.value_or(title));
+    return ui::Button(title, action).style(ui::ButtonStyle::of(look)).controlSize(ui::ControlSize::small).accessibility(label.value_or(title));
 }
 
 ui::Node QuietButton::body() const {
@@ -28,7 +28,7 @@ ui::Node QuietButton::body() const {
             .colour(c.isHovered ? ui::Colour::primary : ui::Colour::secondary)
             .contentShape();
     };
-    return ui::Button(title, action).style(ui::ButtonStyle::custom("quiet", face)).accessibility(spoken.value_or(title));
+    return ui::Button(title, action).style(ui::ButtonStyle::custom("quiet", face)).accessibility(label.value_or(title));
 }
 
 }  // namespace velto::connect

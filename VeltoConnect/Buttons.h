@@ -23,8 +23,8 @@ struct SmallButton {
     std::string title;
     bool prominent = false;
     ui::Action action;
-    // Spoken in place of the title.
-    std::optional<std::string> spoken = std::nullopt;
+    // What it is called when spoken; the title when none.
+    std::optional<std::string> label = std::nullopt;
     ui::Node body(ui::ViewState& state) const;
 };
 
@@ -32,8 +32,8 @@ struct QuietButton {
     static constexpr std::string_view viewName = "QuietButton";
     std::string title;
     ui::Action action;
-    // Spoken in place of the title.
-    std::optional<std::string> spoken = std::nullopt;
+    // What it is called when spoken; the title when none.
+    std::optional<std::string> label = std::nullopt;
     ui::Node body() const;
 };
 
