@@ -14,7 +14,7 @@ ui::Node CodeBlock::body(ui::ViewState& state) const {
             .spacing(8)
             .frame(fill);
     }
-    const bool copied = CopiedMark::shown(state);
+    const bool copied = CopiedMark::on(state);
     ui::Node copy = ui::Button(copied ? ui::Label("Copied", "checkmark") : ui::Label("Copy", "doc.on.doc"),
                                [state, text = *code.code] { CodeBlock::copy(state, text); })
                         .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::glass))

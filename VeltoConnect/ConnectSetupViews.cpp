@@ -66,14 +66,14 @@ ui::Node TestList::body() const {
 }
 
 ui::Node CopyButton::body(ui::ViewState& state) const {
-    const bool copied = CopiedMark::shown(state);
+    const bool copied = CopiedMark::on(state);
     return ui::view(SmallButton{copied ? "Copied" : "Copy command", false,
                                 [state, text = command] { CopiedMark::copy(state, text); },
                                 copied ? std::string("Copied") : "Copy command for " + name});
 }
 
 ui::Node CopyForAIButton::body(ui::ViewState& state) const {
-    const bool copied = CopiedMark::shown(state);
+    const bool copied = CopiedMark::on(state);
     return ui::view(SmallButton{copied ? "Copied" : "Copy for an AI", false, [state, problem = problem, bot = bot] {
                                     auto context = kit::ProblemContext::current("Velto Connect", bot, std::nullopt);
                                     CopiedMark::copy(state, kit::ProblemText::copyForAI(problem, context));

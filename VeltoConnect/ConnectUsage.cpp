@@ -1,24 +1,23 @@
 #include "VeltoConnect/ConnectUsage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 
 #include <unicode/brkiter.h>
-#include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
-#include "Platform/foundation/SkeletonDate.h"
 #include "VeltoConnect/PanelWords.h"
+#include "VeltoKit/status/UsageWords.h"
 
 namespace velto::connect {
 
 using platform::Date;
 using std::optional;
 using std::string;
+using kit::percentText;
+using kit::resetWords;
 
 UsageFile::Limit UsageFile::Limit::read(const json::Obj& o) {
     Limit l;
@@ -48,19 +47,6 @@ platform::Result<UsageFile, json::DecodeError> UsageFile::decode(std::string_vie
 
 namespace {
 
-// Halves away from zero; values too large for a whole number are written as they round.
-string percentText(double value) {
-    const double rounded = std::round(value);
-    char buf[400];
-    if (std::isfinite(rounded) && rounded >= -9.2e18 && rounded <= 9.2e18)
-        std::snprintf(buf, sizeof buf, "%lld%%", static_cast<long long>(rounded));
-    else
-        std::snprintf(buf, sizeof buf, "%.0f%%", rounded);
-    return buf;
-}
-
-UDate icuDate(Date d) { return d.unixSeconds() * 1000.0; }
-
 string utf8(const icu::UnicodeString& s) {
     string out;
     s.toUTF8String(out);
@@ -88,24 +74,6 @@ string providerName(std::string_view bot) {
     icu::UnicodeString head(text, 0, end);
     head.toUpper(icu::Locale::getRoot());
     return utf8(head) + utf8(icu::UnicodeString(text, end));
-}
-
-string resetWords(Date reset, Date now, const icu::Calendar& calendar, const icu::Locale& locale) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> c(calendar.clone());
-    c->setTime(icuDate(reset), status);
-    const char* skeleton = "MMMd";
-    if ((reset - now).count() < 43200 || platform::sameCalendarDay(calendar, reset, now))
-        skeleton = c->get(UCAL_MINUTE, status) != 0 ? "jmm" : "j";
-    else if ((reset - now).count() < 518400)
-        skeleton = "EEE";
-    icu::UnicodeString pattern = platform::skeletonPattern(locale, skeleton, status);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return platform::iso8601::writeSeconds(reset);
-    format.setCalendar(calendar);
-    icu::UnicodeString words;
-    format.format(icuDate(reset), words);
-    return utf8(words);
 }
 
 std::vector<UsageRow> UsageFile::limitRows(const optional<UsageFile>& file, Date now, const icu::Calendar& calendar,

@@ -78,9 +78,4 @@ std::optional<std::string> menuBarPercent(const std::optional<UsageFile>& file, 
 // A provider's display name from its identifier ("claude" gives "Claude").
 std::string providerName(std::string_view bot);
 
-// When a window resets, in the words of `locale`: "3 PM" or "3:05 PM" within 12 hours or on the same day,
-// else "Tue" within 6 days, else "Mar 5".
-std::string resetWords(platform::Date reset, platform::Date now, const icu::Calendar& calendar,
-                       const icu::Locale& locale);
-
 }  // namespace velto::connect

@@ -1,18 +1,32 @@
 #include "VeltoConnect/CopiedMark.h"
 
-#include <memory>
-#include <vector>
+#include <string>
 
 namespace velto::connect {
 
 namespace {
 
-// The pending waits live in the view's own state, so they end with it.
-using Waits = std::vector<std::shared_ptr<platform::TimerHandle>>;
+using Waits = std::shared_ptr<std::vector<platform::TimerHandle>>;
 
 }  // namespace
 
-bool CopiedMark::shown(const ui::ViewState& state) { return state.get<bool>("copied").value_or(false); }
+bool CopiedMark::on(const ui::ViewState& state, std::string_view key) { return state.get<bool>(key).value_or(false); }
+
+void CopiedMark::copied(const ui::ViewState& state, platform::Clock& clock, std::string_view key) {
+    const std::string waitsKey = std::string(key) + ".waits";
+    Waits waits = state.get<Waits>(waitsKey).value_or(nullptr);
+    if (!waits) {
+        waits = std::make_shared<std::vector<platform::TimerHandle>>();
+        state.set(waitsKey, waits);
+    }
+    state.set(key, true);
+    std::weak_ptr<std::vector<platform::TimerHandle>> alive = waits;
+    const std::string flag(key);
+    // The wait goes with the view's state: a view that left the window has no state to set.
+    waits->push_back(clock.after(shownFor, [state, alive, flag] {
+        if (alive.lock()) state.set(flag, false);
+    }));
+}
 
 platform::Clipboard& CopiedMark::board(const ui::ViewState& state) {
     platform::Clipboard* b = state.environment().get(viewBoard);
@@ -21,12 +35,8 @@ platform::Clipboard& CopiedMark::board(const ui::ViewState& state) {
 
 void CopiedMark::copy(const ui::ViewState& state, std::string_view text) {
     board(state).setText(text);
-    state.set("copied", true);
-    platform::Clock* clock = state.environment().get(viewClock);
-    if (!clock) return;
-    Waits waits = state.get<Waits>("waits").value_or(Waits{});
-    waits.push_back(std::make_shared<platform::TimerHandle>(clock->after(wait, [state] { state.set("copied", false); })));
-    state.set("waits", std::move(waits));
+    if (platform::Clock* clock = state.environment().get(viewClock)) copied(state, *clock);
+    else state.set("copied", true);
 }
 
 }  // namespace velto::connect

@@ -1,8 +1,10 @@
 #pragma once
-// What a copy button shares: it puts plain text on the general pasteboard, reads "Copied", and goes back
-// to its title 1.5 s later. Every press starts its own wait; the first to end turns the button back.
+// The "Copied" moment of a copy button: on at once, off 1.5 s after each copy (the first wait's end
+// turns it off even after a second copy). The waits live in the view's state, so they go with it.
 
+#include <memory>
 #include <string_view>
+#include <vector>
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/ui/Environment.h"
@@ -17,10 +19,12 @@ inline const ui::EnvKey<platform::Clock*> viewClock{"viewClock", nullptr};
 inline const ui::EnvKey<platform::Clipboard*> viewBoard{"viewBoard", nullptr};
 
 struct CopiedMark {
-    static constexpr platform::Duration wait{1.5};
+    static constexpr platform::Duration shownFor{1.5};
 
-    static bool shown(const ui::ViewState& state);
-    // Copies the text and sets the mark, with its wait.
+    static bool on(const ui::ViewState& state, std::string_view key = "copied");
+    static void copied(const ui::ViewState& state, platform::Clock& clock, std::string_view key = "copied");
+
+    // Puts the text on the view's board and sets the mark, on the view's clock.
     static void copy(const ui::ViewState& state, std::string_view text);
     static platform::Clipboard& board(const ui::ViewState& state);
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/dispatch/ChildProcess.h"
+#include "Platform/dispatch/Clock.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 
@@ -18,6 +19,7 @@ namespace velto::connect {
 
 using platform::RunControl;
 using platform::RunData;
+using platform::RunLimit;
 using platform::RunResult;
 using platform::RunStopper;
 using platform::startRun;
@@ -26,6 +28,12 @@ using platform::stopProcessGroup;
 // startRun from a task: resumes on the task's executor with the answer, or is dropped quietly when that loop has
 // gone by then.
 asio::awaitable<RunResult> run(std::string program, std::vector<std::string> arguments,
+                               platform::Environment environment, bool errors, platform::Duration limit,
+                               std::shared_ptr<RunControl> control = nullptr, RunData onData = nullptr);
+
+// The same with the time limit kept by `clock`'s timer, so virtual time in tests takes the runner's own
+// time-limit road (124, `timedOut`, the group stopped). The task runs on the clock's main loop.
+asio::awaitable<RunResult> run(platform::Clock& clock, std::string program, std::vector<std::string> arguments,
                                platform::Environment environment, bool errors, platform::Duration limit,
                                std::shared_ptr<RunControl> control = nullptr, RunData onData = nullptr);
 

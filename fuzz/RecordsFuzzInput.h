@@ -1,8 +1,8 @@
 #pragma once
 // How a fuzz input drives the hub's record readers, shared by the fuzz target and the test that replays
 // the inputs it found: the first byte picks a stream event name, the rest is read as that event's
-// data, as a chat thread and as a session update. What reads is written out and read back, which must
-// work and give the same written form.
+// data, as a chat thread, as a session update and as a device's vitals. What reads is written out and
+// read back, which must work and give the same written form; vitals that read keep their bounds.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/status/Vitals.h"
 
 namespace velto::fuzz {
 
@@ -49,6 +50,16 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
         auto back = json::decode<kit::AcpUpdate>(once);
         if (!back) return "a written update didn't read back: " + back.error().message();
         if (json::text(back->toJson()) != once) return "a written update changed when read back";
+    }
+
+    if (auto vitals = kit::Vitals::decoded(bytes)) {
+        if (vitals->processor && !(*vitals->processor >= 0 && *vitals->processor <= 1))
+            return "a processor load past 0...1";
+        if (!(vitals->memoryTotal > 0) || !(vitals->memoryUsed >= 0)) return "vitals without a memory size";
+        if (vitals->diskFree.has_value() != vitals->diskTotal.has_value()) return "half a disk";
+        const double memory = vitals->memoryShare();
+        const auto disk = vitals->diskShare();
+        if (!(memory >= 0 && memory <= 1) || (disk && !(*disk >= 0 && *disk <= 1))) return "a share past 0...1";
     }
     return {};
 }

@@ -1,4 +1,4 @@
-// Any bytes into the readers of hub stream events, chat threads and session updates.
+// Any bytes into the readers of hub stream events, chat threads, session updates and device vitals.
 
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/RecordsFuzzInput.h"

@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <shared_mutex>
 #include <thread>
 #include <utility>
 
@@ -33,6 +35,39 @@ constexpr auto killAfter = std::chrono::seconds(2);
 constexpr auto drainFor = std::chrono::seconds(1);
 
 std::string decodeWithReplacement(const std::string& bytes) { return utf8WithReplacement(bytes); }
+
+// Run threads are detached, so one may still be working when the process exits, while the statics
+// that answers and data handlers reach (the UTF-8 and JSON decoders among them) are being destroyed.
+// Exit closes this gate: it waits for the callbacks in flight and lets none start after.
+struct ExitGate {
+    std::shared_mutex lock;
+    bool closed = false;
+};
+
+ExitGate& exitGate() {
+    // Never freed: threads may still ask it during exit.
+    static ExitGate* const gate = [] {
+        // The decoders' statics are made before the hook is registered, so exit runs the hook first.
+        (void)isValidUtf8("");
+        auto* made = new ExitGate;
+        std::atexit([] {
+            std::unique_lock hold(exitGate().lock);
+            exitGate().closed = true;
+        });
+        return made;
+    }();
+    return *gate;
+}
+
+// Calls `work` unless the process is exiting; false when it didn't.
+template <class Work>
+bool unlessExiting(Work&& work) {
+    ExitGate& gate = exitGate();
+    std::shared_lock pass(gate.lock);
+    if (gate.closed) return false;
+    work();
+    return true;
+}
 
 void closeQuietly(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -90,6 +125,7 @@ struct RunStopper {
     RunData onData;
     std::function<void(RunResult)> answer;
     std::atomic<bool> stopAsked{false};
+    std::atomic<bool> limitPassed{false};
 
     std::mutex lock;  // guards answered and data
     bool answered = false;
@@ -103,6 +139,15 @@ struct RunStopper {
 
     void requestStop() {
         stopAsked = true;
+        poke();
+    }
+
+    void passLimit() {
+        limitPassed = true;
+        poke();
+    }
+
+    void poke() const {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = ::write(wake, &one, sizeof one);
     }
@@ -114,10 +159,10 @@ struct RunStopper {
             std::lock_guard guard(lock);
             if (answered) return false;
             answered = true;
-            text = decodeWithReplacement(data);
+            text = std::move(data);
             data.clear();
         }
-        answer(RunResult{status, std::move(text), timedOut});
+        unlessExiting([&] { answer(RunResult{status, decodeWithReplacement(text), timedOut}); });
         answer = nullptr;
         return true;
     }
@@ -129,7 +174,7 @@ struct RunStopper {
             data.append(bytes, count);
             if (data.size() > capAbove) data.erase(0, data.size() - capKeep);
         }
-        if (onData) onData(std::string_view(bytes, count));
+        if (onData) unlessExiting([&] { onData(std::string_view(bytes, count)); });
     }
 
     // The child's end without reaping it: while it stays unreaped its process id, and with it the id
@@ -240,7 +285,7 @@ struct RunStopper {
             }
 
             if (status && (output < 0 || now >= *endedAt + drainFor)) finish(*status, false);
-            if (now >= deadline && finish(RunResult::timeLimitStatus, true)) beginStop(now);
+            if ((now >= deadline || limitPassed) && finish(RunResult::timeLimitStatus, true)) beginStop(now);
             if (killAt && now >= *killAt) {
                 signalGroup(SIGKILL);
                 killAt.reset();
@@ -314,9 +359,14 @@ void stopProcessGroup(RunControl& control) {
     if (auto r = run.lock()) r->requestStop();
 }
 
-void startRun(const std::string& program, const std::vector<std::string>& arguments,
-              const Environment& environment, bool errors, Duration limit,
-              std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer) {
+void RunLimit::passed() const {
+    if (auto r = run_.lock()) r->passLimit();
+}
+
+RunLimit startRun(const std::string& program, const std::vector<std::string>& arguments,
+                  const Environment& environment, bool errors, Duration limit,
+                  std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer) {
+    exitGate();
     int out[2] = {-1, -1}, in[2] = {-1, -1};
     auto couldNotStart = [&] {
         closeQuietly(out[0]);
@@ -324,6 +374,7 @@ void startRun(const std::string& program, const std::vector<std::string>& argume
         closeQuietly(in[0]);
         closeQuietly(in[1]);
         answer(RunResult{RunResult::couldNotStartStatus, "", false});
+        return RunLimit();
     };
     if (::pipe2(out, O_CLOEXEC) != 0 || (control && ::pipe2(in, O_CLOEXEC) != 0)) return couldNotStart();
 
@@ -385,6 +436,7 @@ void startRun(const std::string& program, const std::vector<std::string>& argume
     run->answer = std::move(answer);
     if (control) control->started(pid, std::exchange(in[1], -1), run);
     std::thread([run] { run->work(); }).detach();
+    return RunLimit(run);
 }
 
 }  // namespace velto::platform

@@ -71,9 +71,25 @@ void stopProcessGroup(RunControl& control);
 
 using RunData = std::function<void(std::string_view chunk)>;
 
+// The far end of a run's time limit, for a limit kept by a timer outside the runner (a Clock's): passing it
+// takes the run's own time-limit road. Any thread; harmless once the run has answered or never started.
+class RunLimit {
+public:
+    RunLimit() = default;
+    explicit RunLimit(std::weak_ptr<RunStopper> run) : run_(std::move(run)) {}
+    // Answers status 124 with `timedOut` (unless the run already answered) and stops the program's group.
+    void passed() const;
+
+private:
+    std::weak_ptr<RunStopper> run_;
+};
+
+// A limit that never passes by itself; give it with a RunLimit kept elsewhere.
+inline constexpr Duration noLimit = Duration::max();
+
 // Starts the run and calls `answer` exactly once: on a runner thread, or at once on this thread when the
 // program can't be started. `onData` gets each chunk of output as it arrives, on a runner thread, in order.
-void startRun(const std::string& program, const std::vector<std::string>& arguments,
+RunLimit startRun(const std::string& program, const std::vector<std::string>& arguments,
               const Environment& environment, bool errors, Duration limit,
               std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer);
 

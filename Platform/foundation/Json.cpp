@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace velto::platform::json {
 
 using Kind = DecodeError::Kind;

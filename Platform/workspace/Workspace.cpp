@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <sstream>
 #include <thread>
 
@@ -82,6 +83,15 @@ std::optional<std::string> Workspace::program(const std::string& name) const {
 bool Workspace::open(const fs::path& item) {
     auto opener = program("xdg-open");
     return opener && start_(*opener, {item.string()});
+}
+
+bool Workspace::openURL(const std::string& address) {
+    // Anything else could be a file, or read as one of the opener's options.
+    auto lower = address.substr(0, 8);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!lower.starts_with("https://") && !lower.starts_with("http://")) return false;
+    auto opener = program("xdg-open");
+    return opener && start_(*opener, {address});
 }
 
 bool Workspace::reveal(const fs::path& item) {

@@ -23,6 +23,9 @@ public:
 
     // Opens a folder or file with the desktop's opener; false when there is none or it couldn't start.
     bool open(const std::filesystem::path& item);
+    // Opens a web address with the default browser (through the desktop's opener); only http and https
+    // addresses are handed on.
+    bool openURL(const std::string& address);
     // Shows the folder that holds the item. Unlike the platform's file viewer, the item itself can't be
     // selected here.
     bool reveal(const std::filesystem::path& item);

@@ -1,8 +1,9 @@
 #include "VeltoKit/status/PlanUsage.h"
 
+#include "VeltoKit/status/UsageWords.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace velto::kit {
 
@@ -32,14 +33,7 @@ UsageLevel usageLevel(double percent) {
 
 double UsageLimit::fraction() const { return std::clamp(usedPercent / 100.0, 0.0, 1.0); }
 
-std::string UsageLimit::percentText() const {
-    double whole = std::round(usedPercent);
-    if (whole > -9.2e18 && whole < 9.2e18) return std::to_string(static_cast<long long>(whole)) + "%";
-    // No whole number holds it; show the number as it is rather than stop.
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f%%", whole);
-    return text;
-}
+std::string UsageLimit::percentText() const { return kit::percentText(usedPercent); }
 
 UsageLimit UsageLimit::read(const Obj& o) {
     UsageLimit l;

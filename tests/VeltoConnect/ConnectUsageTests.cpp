@@ -119,34 +119,6 @@ TEST(LimitRows, LinesCarryWordsBarsAndTones) {
     EXPECT_EQ(r[0].lines, expected);
 }
 
-TEST(LimitRows, ResetWordsByHowFarAwayTheResetIs) {
-    auto calendar = calendarIn("UTC");
-    const icu::Locale english("en_US");
-    struct Case {
-        double from;
-        const char* words;
-    };
-    const Case cases[] = {
-        {5 * 3600, "3 PM"},                  // within 12 hours
-        {5 * 3600 + 300, "3:05 PM"},         // a minute that isn't 0
-        {13 * 3600 + 1800, "11:30 PM"},      // more than 12 hours, but the same day
-        {15 * 3600, "Wed"},                  // tomorrow
-        {6 * 86400 - 60, "Mon"},             // just under 6 days
-        {6 * 86400, "Mar 10"},               // 6 days and more
-        {-3 * 86400, "10 AM"},               // a reset in the past counts as near
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(resetWords(now + Duration(c.from), now, *calendar, english), c.words) << c.from;
-}
-
-TEST(LimitRows, ResetWordsFollowTheCalendarsTimeZone) {
-    // 10:00 UTC is 19:00 in Tokyo; 6 hours on is 01:00 the next day there, still within 12 hours.
-    EXPECT_EQ(resetWords(now + Duration(6 * 3600), now, *calendarIn("Asia/Tokyo"), icu::Locale("en_US")), "1 AM");
-    EXPECT_EQ(resetWords(now + Duration(14 * 3600), now, *calendarIn("Asia/Tokyo"), icu::Locale("en_US")), "Wed");
-    EXPECT_EQ(resetWords(now + Duration(14 * 3600), now, *calendarIn("America/Los_Angeles"), icu::Locale("en_US")),
-              "4 PM");
-}
-
 TEST(LimitRows, ProblemsAndEmptyAccountsShowOneProblemLine) {
     auto r = rows(R"({"accounts":[
         {"bot":"codex","problem":"Signed out","limits":[{"id":"five_hour","usedPercent":95}]},

@@ -1,6 +1,7 @@
 // The application's own files in the connect folder: their exact forms, and nothing lost on bad input.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoConnect/Runner.h"
@@ -327,6 +328,28 @@ TEST(Runner, AnAnswerForALoopThatHasGoneIsDropped) {
     EXPECT_FALSE(got);
 }
 
+// A run still going when the process exits gets no call once exit has begun: the statics that data
+// handlers and answers use are being destroyed by then. An exit step that takes its time (made before
+// the run, so it comes after the runner's own) leaves room for the output to arrive.
+TEST(RunnerDeathTest, NoCallbackRunsOnceTheProcessIsExiting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> exiting{false};
+            std::atexit([] { std::this_thread::sleep_for(600ms); });
+            startRun("/bin/sh", {"-c", "sleep 0.2; echo late"}, usualPath, false, 20s, nullptr,
+                     [](std::string_view) {
+                         if (exiting) _exit(3);
+                     },
+                     [](RunResult) {
+                         if (exiting) _exit(4);
+                     });
+            exiting = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // When waiting itself fails the run ends at once: the program's group is killed, the program reaped, and
 // the answer says its end is unknown.
 TEST(Runner, AWaitThatFailsEndsTheRunAndReapsTheProgram) {
@@ -365,6 +388,43 @@ TEST(Runner, ATaskAwaitsTheAnswerOnTheMainLoop) {
     ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 20s));
     EXPECT_EQ(*got, (RunResult{0, "from task\n", false}));
     EXPECT_TRUE(onLoop);
+}
+
+asio::awaitable<void> runOnClock(platform::Clock& clock, std::string script, Duration limit,
+                                 std::optional<RunResult>& got) {
+    std::vector<std::string> args;
+    args.push_back("-c");
+    args.push_back(std::move(script));
+    got = co_await run(clock, "/bin/sh", std::move(args), usualPath, false, limit);
+}
+
+// The limit is the clock's: virtual time alone ends the run, on the runner's own road.
+TEST(Runner, AClocksTimerTakesTheTimeLimitRoad) {
+    platform::MainLoop loop;
+    platform::ManualClock clock(loop, platform::Date{1000});
+    std::optional<RunResult> got;
+    auto task = platform::spawn(loop, runOnClock(clock, "sleep 60 & echo $!; wait", Duration(900), got));
+    loop.runUntilIdle();
+    ASSERT_EQ(clock.pendingTimers(), 1u);
+    clock.advance(Duration(899.9));
+    loop.runUntil([] { return false; }, 0.2s);
+    EXPECT_FALSE(got) << "ended before its limit";
+    clock.advance(Duration(0.1));
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 10s));
+    EXPECT_EQ(got->status, 124);
+    EXPECT_TRUE(got->timedOut);
+    const pid_t grandchild = static_cast<pid_t>(std::stol(got->output));
+    EXPECT_TRUE(endsWithin(grandchild, 5s)) << "the group outlived the clock's limit";
+}
+
+TEST(Runner, ARunThatEndsFirstLeavesNoTimerOnTheClock) {
+    platform::MainLoop loop;
+    platform::ManualClock clock(loop, platform::Date{1000});
+    std::optional<RunResult> got;
+    auto task = platform::spawn(loop, runOnClock(clock, "echo quick", Duration(6), got));
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 10s));
+    EXPECT_EQ(*got, (RunResult{0, "quick\n", false}));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 }  // namespace

@@ -101,6 +101,12 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     lightStyle(o.scale);
     w->fonts_.load(o.scale, o.fontFolder);
     io.Fonts->Build();
+    // Set before the backend's own, which calls it on.
+    glfwSetWindowUserPointer(w->window_, w.get());
+    glfwSetWindowFocusCallback(w->window_, [](GLFWwindow* window, int focused) {
+        auto* self = static_cast<Window*>(glfwGetWindowUserPointer(window));
+        if (self && focused && self->onBecameActive) self->onBecameActive();
+    });
     ImGui_ImplGlfw_InitForOpenGL(w->window_, true);
     ImGui_ImplOpenGL3_Init("#version 130");
     w->painter_ = std::make_unique<Painter>(w->fonts_);

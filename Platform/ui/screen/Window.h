@@ -51,6 +51,9 @@ public:
     int width() const { return options_.width; }
     int height() const { return options_.height; }
 
+    // Told each time the window gains the focus: the application became active.
+    std::function<void()> onBecameActive;
+
     // The last frame drawn.
     Pixels capture() const;
     platform::Result<platform::Done> writePng(const std::filesystem::path& path) const;

@@ -32,6 +32,17 @@ TEST(Workspace, OpensWithTheDesktopsOpenerWhenThereIsOne) {
     EXPECT_EQ(rig.calls, (Calls{{"xdg-open", "/home/ana/Backups"}}));
 }
 
+TEST(Workspace, OpensOnlyWebAddressesInTheBrowser) {
+    Rig rig;
+    rig.dir.write("bin/xdg-open", "#!/bin/sh\n", true);
+    auto ws = rig.make({{"PATH", (rig.dir / "bin").string()}});
+    EXPECT_TRUE(ws.openURL("https://sign.test/oauth/authorize?a=1"));
+    EXPECT_TRUE(ws.openURL("HTTP://example.test/"));
+    for (const char* refused : {"file:///etc/passwd", "/etc/passwd", "--help", "javascript:alert(1)", ""})
+        EXPECT_FALSE(ws.openURL(refused)) << refused;
+    EXPECT_EQ(rig.calls, (Calls{{"xdg-open", "https://sign.test/oauth/authorize?a=1"}, {"xdg-open", "HTTP://example.test/"}}));
+}
+
 TEST(Workspace, FindsAnApplicationByItsDesktopEntry) {
     Rig rig;
     Environment env{{"HOME", (rig.dir / "home").string()},

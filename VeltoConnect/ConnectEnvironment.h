@@ -1,0 +1,47 @@
+#pragma once
+// What the application's models are made with: the loop and clock they run on, the process environment
+// they read and hand to children, and the places and desktop services they use. The maker of the central
+// model builds one; tests build one over a temp folder and fakes.
+
+#include <filesystem>
+#include <optional>
+
+#include "Platform/dispatch/BackgroundPool.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/Environment.h"
+#include "Platform/workspace/Clipboard.h"
+#include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/SignInSessions.h"
+
+namespace velto::connect {
+
+struct ConnectEnvironment {
+    platform::MainLoop& loop;
+    platform::Clock& clock;
+    platform::BackgroundPool& pool;
+    platform::Workspace& workspace;
+    platform::Clipboard& clipboard;
+    // The process's environment: read for settings and switches, and handed to the programs run for the
+    // providers.
+    platform::Environment environment;
+    // The connect folder.
+    std::filesystem::path folder;
+    // Where set-up step scripts and their markers go.
+    std::filesystem::path steps;
+    // The user's home folder.
+    std::filesystem::path home;
+    // The set-up tool inside the bundle, when it carries one.
+    std::optional<std::filesystem::path> setupTool;
+    // VELTO_BOT_DESKTOP is "1": the test switches act.
+    bool botDesktop = false;
+    // The hosts whose sign-in pages the application opens.
+    SignInHosts signInHosts;
+
+    // This process's: its environment, the connect folder it names, "velto-connect-steps" in the user's
+    // temporary folder, and the set-up tool under `resources`.
+    static ConnectEnvironment ofProcess(platform::MainLoop& loop, platform::Clock& clock, platform::BackgroundPool& pool,
+                                        const std::optional<std::filesystem::path>& resources);
+};
+
+}  // namespace velto::connect

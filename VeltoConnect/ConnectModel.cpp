@@ -1,0 +1,222 @@
+#include "VeltoConnect/ConnectModel.h"
+
+#include "Platform/foundation/AtomicFile.h"
+#include "VeltoConnect/ConnectDesktop.h"
+#include "VeltoConnect/ConnectWrites.h"
+#include "VeltoConnect/MainApp.h"
+
+#include <algorithm>
+
+namespace velto::connect {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+AppNotes readNotes(const fs::path& folder) {
+    auto bytes = platform::readFile(folder / "app.json");
+    if (!bytes) return AppNotes();
+    auto notes = AppNotes::decode(*bytes);
+    return notes ? std::move(notes).value() : AppNotes();
+}
+
+}  // namespace
+
+ConnectModel::ConnectModel(ConnectEnvironment environment)
+    : env_(std::move(environment)),
+      home_(std::make_unique<HomeSetup>(env_.loop, env_.clock, env_.setupTool, env_.home, env_.environment)),
+      kept_(std::make_unique<ConnectKept>(env_.loop, env_.environment)),
+      providers_(std::make_unique<ProviderSetup>(env_.loop, env_.clock, env_.pool, env_.environment, env_.folder)),
+      signIn_(std::make_unique<SignInSessions>(env_.loop, env_.clock, env_.signInHosts)),
+      rechecks_(env_.clock, env_.folder),
+      notes_(readNotes(env_.folder)),
+      self_(std::make_shared<ConnectModel*>(this)) {
+    for (Observed* part :
+         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, providers_.get(), signIn_.get()})
+        part->onChange([this] { changed(); });
+    apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
+}
+
+ConnectModel::~ConnectModel() { *self_ = nullptr; }
+
+StepFacts ConnectModel::stepFacts(platform::Date now) const {
+    return StepFacts{std::set<std::string>(notes_.skipped.begin(), notes_.skipped.end()), steps_.phases(),
+                     rechecks_.asking(), rechecks_.askingLong(now)};
+}
+
+Panel ConnectModel::panel(platform::Date now) const {
+    return Panel::make(reading(), PanelFacts{off(), now, stepFacts(now)});
+}
+
+bool ConnectModel::hubHere() const {
+    if (home_->installed() == HomeInstall::hub) return true;
+    return env_.botDesktop && switchOn(env_.environment, "VELTO_TEST_HOSTING");
+}
+
+void ConnectModel::askRecheck() {
+    if (!rechecks_.ask()) {
+        assign(saveFailed_, true);
+        return;
+    }
+    assign(saveFailed_, false);
+    wakeLooks();
+}
+
+void ConnectModel::wakeLooks() { lookSleep_.cancel(); }
+
+void ConnectModel::setShared(std::string_view name, bool on) {
+    assign(saveFailed_, !writeShares(name, !on, env_.folder));
+    lookSoon();
+}
+
+void ConnectModel::saveNotes() {
+    (void)makePrivateFolder(env_.folder);
+    assign(saveFailed_, !writeAppNotes(notes_, env_.folder));
+}
+
+asio::awaitable<void> ConnectModel::look() {
+    auto self = self_;
+    const auto number = folderReading_.startLook();
+    // Named first: gcc 12 mishandles a capturing lambda made inside the co_await.
+    auto read = [folder = env_.folder, before = folderReading_.bytes()] { return ConnectFileBytes::read(folder, before); };
+    ConnectFileBytes after = co_await env_.pool.run(std::move(read));
+    if (!*self || !folderReading_.latest(number)) co_return;
+    apply(std::move(after));
+}
+
+void ConnectModel::lookSoon() {
+    auto work = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->look();
+    };
+    platform::spawn(env_.loop, work(self_)).detach();
+}
+
+void ConnectModel::apply(ConnectFileBytes bytes) {
+    folderReading_.apply(std::move(bytes));
+    settleSteps();
+}
+
+void ConnectModel::settleSteps() {
+    const ConnectState* s = reading().stateIfAny();
+    if (!s) return;
+    rechecks_.settle(*s);
+    const auto phases = steps_.phases();
+    for (const auto& [bot, phase] : phases) {
+        if (phase.is(StepPhase::Kind::running)) continue;
+        auto it = std::find_if(s->bots.begin(), s->bots.end(), [&](const ConnectState::Bot& b) { return b.id == bot; });
+        if (it == s->bots.end()) continue;
+        if (botStatus(*it) == BotStatus::ready) {
+            if (phase.is(StepPhase::Kind::signingIn)) signIn_->cancel(bot);
+            steps_.remove(bot);
+        } else if (phase.is(StepPhase::Kind::confirming) && !rechecks_.asked() && it->checking != true) {
+            steps_.set(bot, StepPhase::unconfirmed());
+        }
+    }
+}
+
+void ConnectModel::runStep(const SetupStep& step, const std::string& bot) {
+    if (step.kind == SetupStep::Kind::copyOnly) {
+        env_.clipboard.setText(step.command);
+        return;
+    }
+    if (step.kind == SetupStep::Kind::signIn)
+        if (auto inApp = signInCommand(bot, step.command)) {
+            std::string command = inApp->command;
+            if (env_.botDesktop)
+                if (auto test = env_.environment.find("VELTO_TEST_SIGNIN_COMMAND"); test != env_.environment.end())
+                    command = test->second;
+            startSignIn(inApp->kind, std::move(command), bot);
+            return;
+        }
+    runInTerminal(step, bot);
+}
+
+void ConnectModel::runInTerminal(const SetupStep& step, const std::string&) {
+    // Steps in Terminal come with the Terminal step runner; until then such a step couldn't be started.
+    steps_.setFailedStep(step);
+}
+
+void ConnectModel::startSignIn(SignInKind kind, std::string command, const std::string& bot) {
+    if (steps_.is(bot, StepPhase::Kind::signingIn)) return;
+    std::string name = bot;
+    if (const ConnectState* s = reading().stateIfAny()) {
+        auto it = std::find_if(s->bots.begin(), s->bots.end(), [&](const ConnectState::Bot& b) { return b.id == bot; });
+        if (it != s->bots.end()) name = it->name;
+    }
+    steps_.set(bot, StepPhase::signingIn());
+    steps_.setFailedStep(std::nullopt);
+    wakeLooks();
+    std::weak_ptr<ConnectModel*> self = self_;
+    signIn_->start(kind, std::move(command), bot, std::move(name), env_.environment, [self, bot](int code, bool flag) {
+        if (auto model = self.lock(); model && *model) (*model)->signInEnded(code, flag, bot);
+    });
+}
+
+void ConnectModel::signInEnded(int code, bool flag, const std::string& bot) {
+    if (flag && code == 0) {
+        steps_.set(bot, StepPhase::confirming());
+        askRecheck();
+    } else if (flag && code == 1) {
+        if (steps_.is(bot, StepPhase::Kind::signingIn)) steps_.remove(bot);
+    } else if (flag && code == 2) {
+        steps_.set(bot, StepPhase::codeRefused());
+    } else {
+        steps_.set(bot, StepPhase::failed(code));
+    }
+}
+
+void ConnectModel::cancelSignIn(const std::string& bot) {
+    signIn_->cancel(bot);
+    if (steps_.is(bot, StepPhase::Kind::signingIn)) steps_.remove(bot);
+}
+
+void ConnectModel::signInInTerminal(const SetupStep& step, const std::string& bot) {
+    cancelSignIn(bot);
+    runInTerminal(step, bot);
+}
+
+bool ConnectModel::sendSignInCode(std::string_view code, const std::string& bot) { return signIn_->sendCode(code, bot); }
+
+void ConnectModel::skipStep(const std::string& bot) {
+    std::erase(notes_.skipped, bot);
+    notes_.skipped.push_back(bot);
+    changed();
+    signIn_->cancel(bot);
+    steps_.remove(bot);
+    saveNotes();
+}
+
+void ConnectModel::unskipStep(const std::string& bot) {
+    std::erase(notes_.skipped, bot);
+    changed();
+    saveNotes();
+}
+
+void ConnectModel::stepBack() {
+    if (!firstRun_) return;
+    const auto steps = firstRunSteps(hubHere());
+    auto it = std::find(steps.begin(), steps.end(), *firstRun_);
+    if (it != steps.end() && it != steps.begin()) setFirstRun(*std::prev(it));
+}
+
+void ConnectModel::stepForward() {
+    if (firstRun_) {
+        const auto steps = firstRunSteps(hubHere());
+        auto it = std::find(steps.begin(), steps.end(), *firstRun_);
+        if (it != steps.end() && std::next(it) != steps.end()) {
+            setFirstRun(*std::next(it));
+            return;
+        }
+    }
+    endFirstRun();
+    if (home_->installed() != HomeInstall::none && !env_.botDesktop) openMainApp(env_.workspace);
+}
+
+void ConnectModel::endFirstRun() {
+    setFirstRun(std::nullopt);
+    notes_.welcomed = true;
+    changed();
+    saveNotes();
+}
+
+}  // namespace velto::connect

@@ -1,0 +1,134 @@
+#pragma once
+// The application's one central model: it owns the feature models and the smaller models of what the
+// connect folder says, and joins them where an operation needs more than one. Main loop only.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include <asio/awaitable.hpp>
+
+#include "Platform/dispatch/Task.h"
+#include "VeltoConnect/AppNotes.h"
+#include "VeltoConnect/ConnectEnvironment.h"
+#include "VeltoConnect/ConnectKept.h"
+#include "VeltoConnect/FolderReading.h"
+#include "VeltoConnect/HomeSetup.h"
+#include "VeltoConnect/Observed.h"
+#include "VeltoConnect/Panel.h"
+#include "VeltoConnect/ProviderSetup.h"
+#include "VeltoConnect/Rechecks.h"
+#include "VeltoConnect/SetupStep.h"
+#include "VeltoConnect/SignInKind.h"
+#include "VeltoConnect/SignInSessions.h"
+#include "VeltoConnect/StepPhases.h"
+
+namespace velto::connect {
+
+class ConnectModel : public Observed {
+public:
+    explicit ConnectModel(ConnectEnvironment environment);
+    ~ConnectModel();
+    ConnectModel(const ConnectModel&) = delete;
+    ConnectModel& operator=(const ConnectModel&) = delete;
+
+    const ConnectEnvironment& environment() const { return env_; }
+    const std::filesystem::path& folder() const { return env_.folder; }
+
+    // The feature models, made once and never replaced.
+    HomeSetup& home() { return *home_; }
+    const HomeSetup& home() const { return *home_; }
+    ConnectKept& kept() { return *kept_; }
+    ProviderSetup& providers() { return *providers_; }
+    const ProviderSetup& providers() const { return *providers_; }
+    SignInSessions& signIn() { return *signIn_; }
+    const SignInSessions& signIn() const { return *signIn_; }
+
+    // What the connect folder says.
+    const Reading& reading() const { return folderReading_.reading(); }
+    const std::set<std::string>& off() const { return folderReading_.off(); }
+    const std::optional<UsageFile>& usage() const { return folderReading_.usage(); }
+    const AppNotes& notes() const { return notes_; }
+    // The last write of one of the application's own files failed.
+    bool saveFailed() const { return saveFailed_; }
+
+    // The set-up steps.
+    const std::map<std::string, StepPhase>& phases() const { return steps_.phases(); }
+    const std::optional<SetupStep>& failedStep() const { return steps_.failedStep(); }
+    StepFacts stepFacts(platform::Date now) const;
+    const std::optional<platform::Date>& asked() const { return rechecks_.asked(); }
+    const std::optional<FirstRunStep>& firstRun() const { return firstRun_; }
+    void setFirstRun(std::optional<FirstRunStep> step) { assign(firstRun_, step); }
+
+    // Runs a provider's step by its kind: a copy-only step goes on the clipboard, a sign-in the application
+    // can run itself runs here, any other opens Terminal.
+    void runStep(const SetupStep& step, const std::string& bot);
+    void startSignIn(SignInKind kind, std::string command, const std::string& bot);
+    void cancelSignIn(const std::string& bot);
+    void signInInTerminal(const SetupStep& step, const std::string& bot);
+    bool sendSignInCode(std::string_view code, const std::string& bot);
+    void skipStep(const std::string& bot);
+    void unskipStep(const std::string& bot);
+    // Moves the first run along its steps; past the last it ends.
+    void stepForward();
+    void stepBack();
+    void endFirstRun();
+
+    // The panel's words for now.
+    Panel panel(platform::Date now) const;
+    // The hub runs on this Mac (or, on the test desktop, VELTO_TEST_HOSTING says so).
+    bool hubHere() const;
+
+    // Writes "recheck" so the agents check again now, and wakes the look loop. A failed write shows
+    // through `saveFailed` and isn't noted.
+    void askRecheck();
+    // Switches one share on or off in "shares.json", then looks at the folder again.
+    void setShared(std::string_view name, bool on);
+    // Writes "app.json"; a failure shows through `saveFailed`.
+    void saveNotes();
+
+    // Reads what changed in the folder off the main loop and applies it, unless a newer look started.
+    asio::awaitable<void> look();
+    // Starts a look and doesn't wait for it.
+    void lookSoon();
+    // Takes one read of the folder.
+    void apply(ConnectFileBytes bytes);
+
+    // The look loop's current wait, which an ask cuts short.
+    void setLookSleep(platform::Task sleeper) { lookSleep_ = std::move(sleeper); }
+
+private:
+    void wakeLooks();
+    void runInTerminal(const SetupStep& step, const std::string& bot);
+    void signInEnded(int code, bool flag, const std::string& bot);
+    // Settles the recheck ask and the phases the agents' new state answers.
+    void settleSteps();
+
+    ConnectEnvironment env_;
+
+    // Feature models.
+    std::unique_ptr<HomeSetup> home_;
+    std::unique_ptr<ConnectKept> kept_;
+    std::unique_ptr<ProviderSetup> providers_;
+    std::unique_ptr<SignInSessions> signIn_;
+
+    // Smaller models.
+    FolderReading folderReading_;
+    Rechecks rechecks_;
+    StepPhases steps_;
+
+    // Own fields.
+    AppNotes notes_;
+    bool saveFailed_ = false;
+    std::optional<FirstRunStep> firstRun_;
+    platform::Task lookSleep_;
+
+    // Tasks that outlive the model see it gone through this.
+    std::shared_ptr<ConnectModel*> self_;
+};
+
+}  // namespace velto::connect

@@ -1,0 +1,45 @@
+#pragma once
+// The panel's words about this computer, built in one pass from the latest read of "state.json" and a
+// few facts of the central model. Pure: nothing is read, written or waited for.
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/Date.h"
+#include "VeltoConnect/ConnectState.h"
+#include "VeltoConnect/FirstRunStep.h"
+#include "VeltoConnect/SetupStep.h"
+
+namespace velto::connect {
+
+enum class Health { online, connecting, waiting, removed, notRunning, notSetUp, notChecked };
+
+std::string_view name(Health health);
+
+// Stamped more than 30 s from now (either way), or unstamped: notRunning; else by the connection word.
+Health healthOf(const ConnectState& state, platform::Date now);
+
+// What the panel takes from the central model.
+struct PanelFacts {
+    std::set<std::string> off;
+    platform::Date now;
+    StepFacts steps;
+};
+
+struct Panel {
+    Health health = Health::notSetUp;
+    // One line per provider bot, in the file's order; none while this computer's agents have stopped.
+    std::vector<BotLine> bots;
+
+    static Panel make(const Reading& reading, const PanelFacts& facts);
+    // Some bot line is being checked.
+    bool anyChecking() const;
+
+    bool operator==(const Panel&) const = default;
+};
+
+// One bot's line: whether it is used here, its status word and tone, the step it needs and its phase.
+BotLine botLine(const ConnectState::Bot& bot, Health health, const PanelFacts& facts);
+
+}  // namespace velto::connect

@@ -1,0 +1,22 @@
+#include "VeltoConnect/Rechecks.h"
+
+#include "VeltoConnect/ConnectWrites.h"
+#include "VeltoConnect/PanelWords.h"
+
+namespace velto::connect {
+
+bool Rechecks::ask() {
+    const platform::Date now = clock_.now();
+    (void)makePrivateFolder(folder_);
+    if (!writeRecheck(platform::iso8601::writeMillis(now), folder_)) return false;
+    assign(asked_, std::optional<platform::Date>(now));
+    return true;
+}
+
+void Rechecks::settle(const ConnectState& state) {
+    if (!asked_ || state.checking == true) return;
+    auto checked = isoDate(state.checkedAt);
+    if (checked && *checked >= *asked_) assign(asked_, std::nullopt);
+}
+
+}  // namespace velto::connect

@@ -1,0 +1,90 @@
+#include "VeltoKit/status/WidgetRefresh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "VeltoKit/status/WidgetKind.h"
+
+namespace velto::kit {
+
+using platform::Date;
+using platform::Duration;
+
+struct WidgetRefresh::Gate {
+    Gate(platform::MainLoop& loop, platform::Clock& clock, platform::WidgetCenter& centre)
+        : loop(loop), clock(clock), centre(centre) {}
+
+    enum class Outcome { now, pending, later };
+    struct Decision {
+        Outcome outcome;
+        Duration wait{0};
+    };
+
+    Decision decide(Date now) {
+        std::lock_guard hold(lock);
+        const Duration elapsed = now - last;
+        if (elapsed >= every) {
+            last = now;
+            return {Outcome::now};
+        }
+        if (waiting) return {Outcome::pending};
+        waiting = true;
+        // A wall clock set back makes `elapsed` negative; the wait never grows past a minute for it.
+        return {Outcome::later, std::clamp(every - elapsed, Duration(0), every)};
+    }
+
+    void reloadBoth() {
+        for (auto kind : WidgetKind::all) centre.reloadTimelines(kind);
+    }
+
+    platform::MainLoop& loop;
+    platform::Clock& clock;
+    platform::WidgetCenter& centre;
+    std::mutex lock;
+    Date last{-INFINITY};
+    bool waiting = false;
+    platform::TimerHandle delayed;  // main loop only
+};
+
+WidgetRefresh& WidgetRefresh::shared(platform::MainLoop& loop) {
+    // Never destroyed: its timer must not be cancelled after the loop is gone at exit.
+    static platform::SystemClock* clock = new platform::SystemClock(loop);
+    static WidgetRefresh* one = new WidgetRefresh(loop, *clock);
+    return *one;
+}
+
+WidgetRefresh::WidgetRefresh(platform::MainLoop& loop, platform::Clock& clock, platform::WidgetCenter& centre)
+    : gate_(std::make_shared<Gate>(loop, clock, centre)) {}
+
+WidgetRefresh::~WidgetRefresh() = default;
+
+platform::Clock& WidgetRefresh::clock() const { return gate_->clock; }
+
+void WidgetRefresh::changed(Date now) {
+    const Gate::Decision decision = gate_->decide(now);
+    switch (decision.outcome) {
+    case Gate::Outcome::now: gate_->reloadBoth(); return;
+    case Gate::Outcome::pending: return;
+    case Gate::Outcome::later: break;
+    }
+    std::weak_ptr<Gate> weak = gate_;
+    gate_->loop.post([weak, wait = decision.wait] {
+        auto gate = weak.lock();
+        if (!gate) return;
+        gate->delayed = gate->clock.after(wait, [weak] {
+            auto gate = weak.lock();
+            if (!gate) return;
+            {
+                std::lock_guard hold(gate->lock);
+                gate->waiting = false;
+                gate->last = gate->clock.now();
+            }
+            gate->reloadBoth();
+        });
+    });
+}
+
+void WidgetRefresh::reloadNow() { gate_->reloadBoth(); }
+
+}  // namespace velto::kit
