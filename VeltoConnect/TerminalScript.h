@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "VeltoConnect/SetupStep.h"
+
 namespace velto::connect {
 
 // The text as one single-quoted shell word.
@@ -16,5 +18,8 @@ std::string shellQuoted(std::string_view text);
 // and the pid file are the same path with the extensions "tty" and "pid". The code is written through a
 // temporary file and a rename, so that a reader never meets it half-written.
 std::string terminalScript(std::string_view title, std::string_view command, const std::filesystem::path& finished);
+inline std::string terminalScript(const SetupStep& step, const std::filesystem::path& finished) {
+    return terminalScript(step.title, step.command, finished);
+}
 
 }  // namespace velto::connect

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "VeltoConnect/SetupStep.h"
+
 namespace velto::connect {
 
 bool looksTechnical(std::string_view message) {
@@ -10,7 +12,7 @@ bool looksTechnical(std::string_view message) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     for (std::string_view mark : {"curl", "npm", "~/", ".json", "adapter", "install -g", "/", "acp"})
         if (lower.find(mark) != std::string::npos) return true;
-    return false;
+    return isBareErrorCode(message);
 }
 
 TestLine TestLine::of(const ConnectState::Test::Check& check) {

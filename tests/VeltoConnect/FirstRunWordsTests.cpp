@@ -58,9 +58,9 @@ TEST(TestLine, TheVerdictAndWhatLooksTechnical) {
     EXPECT_EQ(testWord("Codex", "warn"), "Ready, with one thing to look at");
     EXPECT_EQ(testWord("Codex", "fail"), "Codex isn't ready on this computer yet.");
     EXPECT_EQ(testWord("Codex", "unknown"), "Not sure yet");
-    for (const char* m : {"Run CURL", "the ACP bridge", "a/b", "settings.JSON", "npm install -g x", "the Adapter"})
+    for (const char* m : {"Run CURL", "the ACP bridge", "a/b", "settings.JSON", "npm install -g x", "the Adapter", "ENOENT", "not_found"})
         EXPECT_TRUE(looksTechnical(m)) << m;
-    for (const char* m : {"All good", "Signed in as ana", "Ready to go"}) EXPECT_FALSE(looksTechnical(m)) << m;
+    for (const char* m : {"All good", "Signed in as ana", "Ready to go", "timeout"}) EXPECT_FALSE(looksTechnical(m)) << m;
 }
 
 }  // namespace

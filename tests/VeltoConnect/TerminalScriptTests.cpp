@@ -74,6 +74,11 @@ TEST(TerminalScript, AMissingProgramIsWordedAsSuch) {
     EXPECT_NE(out.find("That didn't finish (error 2). Velto Connect says what to do next"), std::string::npos) << out;
 }
 
+TEST(TerminalScript, AStepGivesItsTitleAndCommand) {
+    const SetupStep step{SetupStep::Kind::install, "Set up", "note", "true", "Install Codex"};
+    EXPECT_EQ(terminalScript(step, "/tmp/s/codex.finished"), terminalScript("Install Codex", "true", "/tmp/s/codex.finished"));
+}
+
 TEST(TerminalScript, ASingleQuoteIsPrintedAndRunAsWritten) {
     Step s;
     std::string out = s.run("It's Claude's turn", "printf '%s' \"it's\" > said");
