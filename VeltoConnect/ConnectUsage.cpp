@@ -5,10 +5,10 @@
 #include <map>
 #include <memory>
 
-#include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
 #include "VeltoConnect/PanelWords.h"
+#include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/status/UsageWords.h"
 
 namespace velto::connect {
@@ -59,21 +59,7 @@ string providerName(std::string_view bot) {
     if (bot == "claude") return "Claude";
     if (bot == "codex") return "Codex";
     if (bot == "hermes") return "Hermes";
-    if (bot.empty()) return "";
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(bot.data(), int32_t(bot.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    int32_t end = 1;
-    if (U_SUCCESS(status)) {
-        characters->setText(text);
-        characters->first();
-        end = characters->next();
-        if (end == icu::BreakIterator::DONE) end = text.length();
-    }
-    icu::UnicodeString head(text, 0, end);
-    head.toUpper(icu::Locale::getRoot());
-    return utf8(head) + utf8(icu::UnicodeString(text, end));
+    return kit::upperFirst(bot);
 }
 
 std::vector<UsageRow> UsageFile::limitRows(const optional<UsageFile>& file, Date now, const icu::Calendar& calendar,

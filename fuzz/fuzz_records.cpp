@@ -1,8 +1,11 @@
-// Any bytes into the readers of hub stream events, chat threads, session updates and device vitals.
+// Any bytes into the readers of hub stream events, chat threads, session updates, device vitals and the
+// status snapshot.
 
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/RecordsFuzzInput.h"
+#include "fuzz/StatusFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    return velto::fuzz::stopOnBroken("records", velto::fuzz::runRecordsInput(data, size));
+    velto::fuzz::stopOnBroken("records", velto::fuzz::runRecordsInput(data, size));
+    return velto::fuzz::stopOnBroken("records", velto::fuzz::runStatusInput(data, size));
 }

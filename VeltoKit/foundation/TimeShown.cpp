@@ -2,8 +2,39 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include <unicode/calendar.h>
+
+#include "VeltoKit/foundation/MomentWords.h"
 
 namespace velto::kit {
+
+TimeShown& TimeShown::shared() {
+    static TimeShown* one = new TimeShown();  // lives as long as the process
+    return *one;
+}
+
+TimeShown::Style TimeShown::style() const {
+    std::lock_guard hold(lock_);
+    return style_;
+}
+
+void TimeShown::setStyle(Style style) {
+    std::vector<std::function<void()>> told;
+    {
+        std::lock_guard hold(lock_);
+        if (style_ == style) return;
+        style_ = style;
+        told = observers_;
+    }
+    for (auto& o : told) o();
+}
+
+void TimeShown::observe(std::function<void()> observer) {
+    std::lock_guard hold(lock_);
+    observers_.push_back(std::move(observer));
+}
 
 std::string TimeShown::relative(platform::Date date, platform::Date now) {
     const double seconds = std::round((now - date).count());
@@ -13,6 +44,42 @@ std::string TimeShown::relative(platform::Date date, platform::Date now) {
     const double hours = std::round(minutes / 60);
     if (hours < 48) return std::to_string(static_cast<long long>(hours)) + " hr ago";
     return std::to_string(static_cast<long long>(std::round(hours / 24))) + " days ago";
+}
+
+std::string TimeShown::clock(platform::Date date, platform::Date now, const icu::Calendar& calendar) {
+    std::string words = momentWords(date, now, calendar);
+    static constexpr std::string_view today = "Today ";
+    if (words.starts_with(today)) words.erase(0, today.size());
+    return words;
+}
+
+std::string TimeShown::words(platform::Date date, platform::Date now, std::optional<Style> style) {
+    const Style chosen = style.value_or(shared().style());
+    if (chosen == Style::relative) return relative(date, now);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
+    std::string clockWords = U_SUCCESS(status) ? clock(date, now, *calendar) : std::string();
+    if (chosen == Style::clock) return clockWords;
+    return relative(date, now) + " \u00B7 " + clockWords;
+}
+
+namespace {
+struct StyleFacts {
+    std::string_view raw, title, example;
+};
+constexpr std::array<StyleFacts, 3> styleFacts{{{"relative", "Relative", "3 hr ago"},
+                                                {"clock", "Clock time", "4:31 PM"},
+                                                {"both", "Both", "3 hr ago \u00B7 4:31 PM"}}};
+}  // namespace
+
+std::string_view rawValue(TimeShown::Style style) { return styleFacts[static_cast<size_t>(style)].raw; }
+std::string_view title(TimeShown::Style style) { return styleFacts[static_cast<size_t>(style)].title; }
+std::string_view example(TimeShown::Style style) { return styleFacts[static_cast<size_t>(style)].example; }
+
+std::optional<TimeShown::Style> timeStyleFromRaw(std::string_view text) {
+    for (auto s : TimeShown::allStyles)
+        if (rawValue(s) == text) return s;
+    return std::nullopt;
 }
 
 std::string shortWorkTime(double seconds) {

@@ -8,7 +8,7 @@
 
 #include "Platform/foundation/Json.h"
 
-namespace velto::kit {
+namespace velto::kit::status {
 
 enum class HubState { ok, down, off, resting, unknown };
 enum class Proof { yes, no, unknown };
@@ -71,25 +71,29 @@ constexpr std::optional<JobFrom> jobFromFromRaw(std::string_view text) {
     return statusChoiceFromRaw(text, {JobFrom::you, JobFrom::app, JobFrom::system, JobFrom::macos});
 }
 
-}  // namespace velto::kit
+}  // namespace velto::kit::status
 
 namespace velto::platform::json {
 // A text: an unknown word gives unknown; a value that isn't text fails.
 template <>
-struct Decode<kit::HubState> {
-    static kit::HubState read(const Val& v) { return kit::hubStateFromRaw(v.stringView()).value_or(kit::HubState::unknown); }
+struct Decode<kit::status::HubState> {
+    static kit::status::HubState read(const Val& v) {
+        return kit::status::hubStateFromRaw(v.stringView()).value_or(kit::status::HubState::unknown);
+    }
 };
 template <>
-struct Decode<kit::Proof> {
-    static kit::Proof read(const Val& v) { return kit::proofFromRaw(v.stringView()).value_or(kit::Proof::unknown); }
+struct Decode<kit::status::Proof> {
+    static kit::status::Proof read(const Val& v) {
+        return kit::status::proofFromRaw(v.stringView()).value_or(kit::status::Proof::unknown);
+    }
 };
 // A text that is one of the words; anything else fails.
 template <>
-struct Decode<kit::Presence> {
-    static kit::Presence read(const Val& v);
+struct Decode<kit::status::Presence> {
+    static kit::status::Presence read(const Val& v);
 };
 template <>
-struct Decode<kit::JobFrom> {
-    static kit::JobFrom read(const Val& v);
+struct Decode<kit::status::JobFrom> {
+    static kit::status::JobFrom read(const Val& v);
 };
 }  // namespace velto::platform::json

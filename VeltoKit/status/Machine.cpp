@@ -1,6 +1,6 @@
 #include "VeltoKit/status/Machine.h"
 
-namespace velto::kit {
+namespace velto::kit::status {
 
 using platform::json::Obj;
 
@@ -34,7 +34,8 @@ Machine Machine::read(const Obj& o) {
     m.list = o.lenient<ListInfo>("list");
     m.can = o.lenientList<CanDo>("can");
     m.contact = o.lenient<Contact>("contact");
+    m.device = o.lenient<DeviceReading>("device");
     return m;
 }
 
-}  // namespace velto::kit
+}  // namespace velto::kit::status

@@ -10,9 +10,10 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/devices/DeviceReading.h"
 #include "VeltoKit/status/HubState.h"
 
-namespace velto::kit {
+namespace velto::kit::status {
 
 struct ListInfo {
     std::optional<platform::Date> at;
@@ -51,8 +52,6 @@ struct Contact {
     bool operator==(const Contact&) const = default;
 };
 
-// The computer's last reported facts (`device`) are read with the device records of the devices
-// subsystem and are not held here yet.
 struct Machine {
     std::string id;
     std::string label;  // the id when the hub gives none
@@ -67,9 +66,10 @@ struct Machine {
     std::optional<ListInfo> list;
     std::vector<CanDo> can;
     std::optional<Contact> contact;
+    std::optional<DeviceReading> device;  // its latest report of itself
 
     static Machine read(const platform::json::Obj& o);
     bool operator==(const Machine&) const = default;
 };
 
-}  // namespace velto::kit
+}  // namespace velto::kit::status

@@ -1,6 +1,11 @@
 #include "VeltoKit/status/Status.h"
 
-namespace velto::kit {
+#include <algorithm>
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace velto::kit::status {
 
 using platform::Date;
 using platform::json::Obj;
@@ -54,4 +59,53 @@ Status Status::read(const Obj& o) {
     return s;
 }
 
-}  // namespace velto::kit
+platform::Result<Status, platform::json::DecodeError> Status::decoded(std::string_view bytes) {
+    return platform::json::decode<Status>(bytes);
+}
+
+namespace {
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+// Category and name of a folder path: leading slashes skipped, the first piece up to the next slash,
+// the rest kept whole; no pieces at all gives the path itself as the name.
+std::pair<std::string, std::string> categoryAndName(const std::string& path) {
+    const auto start = path.find_first_not_of('/');
+    if (start == std::string::npos) return {"", path};
+    const auto slash = path.find('/', start);
+    if (slash == std::string::npos || slash + 1 == path.size()) return {"", path.substr(start, slash - start)};
+    return {path.substr(start, slash - start), path.substr(slash + 1)};
+}
+
+}  // namespace
+
+Status Status::adding(const std::string& project, Date now) const {
+    const icu::UnicodeString wanted = unicode(project);
+    for (const auto& row : projects)
+        if (unicode(row.id).caseCompare(wanted, U_FOLD_CASE_DEFAULT) == 0) return *this;
+    auto [category, name] = categoryAndName(project);
+    Status copy = *this;
+    copy.projects.push_back(ProjectInfo{project, std::move(name), std::move(category), now, std::nullopt, false});
+    return copy;
+}
+
+HubState Status::autoAllowState() const {
+    auto found = std::find_if(checks.begin(), checks.end(), [](const Check& c) { return c.name == "Auto-allow"; });
+    return found == checks.end() ? HubState::unknown : found->state;
+}
+
+namespace {
+std::vector<ProjectInfo> hiddenAs(const std::vector<ProjectInfo>& projects, bool hidden) {
+    std::vector<ProjectInfo> out;
+    std::copy_if(projects.begin(), projects.end(), std::back_inserter(out),
+                 [hidden](const ProjectInfo& p) { return p.hidden == hidden; });
+    return out;
+}
+}  // namespace
+
+std::vector<ProjectInfo> visible(const std::vector<ProjectInfo>& projects) { return hiddenAs(projects, false); }
+std::vector<ProjectInfo> hiddenOnes(const std::vector<ProjectInfo>& projects) { return hiddenAs(projects, true); }
+
+}  // namespace velto::kit::status

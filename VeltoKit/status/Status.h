@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Result.h"
 #include "VeltoKit/status/Check.h"
 #include "VeltoKit/status/Machine.h"
 #include "VeltoKit/status/StatusRows.h"
 
-namespace velto::kit {
+namespace velto::kit::status {
 
 // A project's row in the snapshot.
 struct ProjectInfo {
@@ -81,7 +83,20 @@ struct Status {
     std::vector<ProjectInfo> projects;
 
     static Status read(const platform::json::Obj& o);
+    // Fails with the decoder's error only when the bytes aren't JSON or their top level isn't an object.
+    static platform::Result<Status, platform::json::DecodeError> decoded(std::string_view bytes);
+
+    // One more project row for a folder path ("Work/site/blog": category Work, name site/blog), made
+    // `now`; the snapshot as it is when a row already has that id in any letter case.
+    Status adding(const std::string& project, platform::Date now) const;
+    // The state of the check named exactly "Auto-allow"; unknown without one.
+    HubState autoAllowState() const;
+
     bool operator==(const Status&) const = default;
 };
 
-}  // namespace velto::kit
+// The rows not hidden, and the hidden ones, in their order.
+std::vector<ProjectInfo> visible(const std::vector<ProjectInfo>& projects);
+std::vector<ProjectInfo> hiddenOnes(const std::vector<ProjectInfo>& projects);
+
+}  // namespace velto::kit::status

@@ -6,11 +6,11 @@ namespace velto::kit {
 
 using platform::Result;
 
-asio::awaitable<Result<Status, HubFailure>> status(HubClient& client) {
+asio::awaitable<Result<status::Status, HubFailure>> status::status(HubClient& client) {
     auto body = co_await untaggedRead(client, "api/v1/status");
     if (!body) co_return body.error();
     if (!body.value()) co_return HubFailure(HubError::server(std::string(hubTooOldWords)));
-    auto snapshot = platform::json::decode<Status>(platform::json::PaddedBytes(*body.value()));
+    auto snapshot = platform::json::decode<status::Status>(platform::json::PaddedBytes(*body.value()));
     if (!snapshot) co_return HubFailure(snapshot.error());
     co_return std::move(snapshot).value();
 }

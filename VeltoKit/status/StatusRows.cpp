@@ -1,13 +1,21 @@
 #include "VeltoKit/status/StatusRows.h"
 
-#include "VeltoKit/foundation/NumberText.h"
+#include <charconv>
 
-namespace velto::kit {
+namespace velto::kit::status {
 
 using platform::json::Obj;
 
 namespace {
-std::string secondsText(const std::optional<platform::Date>& at) { return numberText(at ? at->unixSeconds() : 0.0); }
+// Seconds since 1970, the shortest fixed decimal that reads back the same, with at least one fraction
+// digit: 86400.0, 86400.25.
+std::string secondsText(const std::optional<platform::Date>& at) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, at ? at->unixSeconds() : 0.0, std::chars_format::fixed);
+    std::string text(buf, ec == std::errc() ? end : buf);
+    if (text.find_first_of(".na") == std::string::npos) text += ".0";  // "nan" and "inf" have no point to add
+    return text;
+}
 }  // namespace
 
 Problem Problem::read(const Obj& o) {
@@ -63,4 +71,4 @@ AutoAllowEntry AutoAllowEntry::read(const Obj& o) {
                           o.lenient<std::string>("button", "")};
 }
 
-}  // namespace velto::kit
+}  // namespace velto::kit::status

@@ -11,7 +11,7 @@
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/status/HubState.h"
 
-namespace velto::kit {
+namespace velto::kit::status {
 
 struct Problem {
     std::string name;
@@ -91,4 +91,4 @@ struct AutoAllowEntry {
     bool operator==(const AutoAllowEntry&) const = default;
 };
 
-}  // namespace velto::kit
+}  // namespace velto::kit::status

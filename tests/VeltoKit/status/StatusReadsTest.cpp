@@ -14,8 +14,8 @@ TEST(StatusReads, StatusIsNeverAConditionalRead) {
     rig.hub.reply("GET", "/api/v1/status", 200, R"({"machines":[{"id":"m1"},{"no":"id"}],"mapUpdated":"today"})",
                   {{"ETag", "\"s1\""}});
     auto client = rig.client();
-    auto first = rig.run(status(client));
-    auto second = rig.run(status(client));
+    auto first = rig.run(status::status(client));
+    auto second = rig.run(status::status(client));
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_EQ(first.value().machines.size(), 1u);
     EXPECT_EQ(second.value(), first.value());
@@ -33,17 +33,17 @@ TEST(StatusReads, StatusFailures) {
     LoopbackHub rig;
     auto client = rig.client();
     rig.hub.reply("GET", "/api/v1/status", 404, R"({"error":"Not here."})");
-    EXPECT_EQ(test::hubErrorOf(rig.run(status(client))), HubError::server("Your Velto is too old to show this, so update it."));
+    EXPECT_EQ(test::hubErrorOf(rig.run(status::status(client))), HubError::server("Your Velto is too old to show this, so update it."));
     rig.hub.reply("GET", "/api/v1/status", 401, "{}");
-    EXPECT_EQ(test::hubErrorOf(rig.run(status(client))), HubError::refused());
+    EXPECT_EQ(test::hubErrorOf(rig.run(status::status(client))), HubError::refused());
     rig.hub.reply("GET", "/api/v1/status", 200, "<html>Welcome</html>");
-    EXPECT_TRUE(test::failedToDecode(rig.run(status(client))));
+    EXPECT_TRUE(test::failedToDecode(rig.run(status::status(client))));
     rig.hub.reply("GET", "/api/v1/status", 200, "[]");
-    EXPECT_TRUE(test::failedToDecode(rig.run(status(client))));
+    EXPECT_TRUE(test::failedToDecode(rig.run(status::status(client))));
     // A look-only client still reads.
     rig.hub.reply("GET", "/api/v1/status", 200, "{}");
     auto lookOnly = rig.client(true);
-    EXPECT_TRUE(rig.run(status(lookOnly)).ok());
+    EXPECT_TRUE(rig.run(status::status(lookOnly)).ok());
 }
 
 TEST(StatusReads, UsageSendsAnEmptyObjectAndReadsThePlanUsage) {

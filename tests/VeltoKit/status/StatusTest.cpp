@@ -4,7 +4,7 @@
 
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 
-namespace velto::kit {
+namespace velto::kit::status {
 namespace {
 
 using platform::Date;
@@ -146,4 +146,4 @@ TEST(Status, RowsOfAttentionAddOnsChangesAndApprovals) {
 }
 
 }  // namespace
-}  // namespace velto::kit
+}  // namespace velto::kit::status

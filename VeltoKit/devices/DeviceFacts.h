@@ -1,0 +1,74 @@
+#pragma once
+// What a computer reports about itself: its name, model, chip, memory, system version, startup disk,
+// battery, last start, addresses and sleep settings. Read leniently, so one odd fact never spoils the rest.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/Date.h"
+#include "Platform/foundation/Json.h"
+
+namespace velto::kit {
+
+struct DeviceFacts {
+    struct Model {
+        std::string id;
+        std::optional<std::string> name;
+
+        static Model read(const platform::json::Obj& o);
+        bool operator==(const Model&) const = default;
+    };
+    struct MacOS {
+        std::string version;
+        std::optional<std::string> build;
+
+        static MacOS read(const platform::json::Obj& o);
+        bool operator==(const MacOS&) const = default;
+    };
+    struct Disk {
+        std::int64_t totalBytes = 0;
+        std::int64_t freeBytes = 0;
+
+        static Disk read(const platform::json::Obj& o);
+        bool operator==(const Disk&) const = default;
+    };
+    // The payload is kept at its zero values unless the battery is present, so equality stays by case.
+    struct Battery {
+        enum class Case { notChecked, none, present };
+        Case kind = Case::notChecked;
+        double percent = 0;
+        bool charging = false;
+        bool pluggedIn = false;
+
+        static Battery present(double percent, bool charging, bool pluggedIn) {
+            return Battery{Case::present, percent, charging, pluggedIn};
+        }
+        bool operator==(const Battery&) const = default;
+    };
+    struct Sleep {
+        std::optional<std::int64_t> onPower;
+        std::optional<std::int64_t> onBattery;
+
+        static Sleep read(const platform::json::Obj& o);
+        bool operator==(const Sleep&) const = default;
+    };
+
+    std::optional<std::string> computerName;
+    std::optional<Model> model;
+    std::optional<std::string> chip;
+    std::optional<std::int64_t> memoryBytes;
+    std::optional<MacOS> macos;
+    std::optional<Disk> disk;
+    Battery battery;
+    std::optional<platform::Date> bootedAt;
+    std::vector<std::string> addresses;
+    std::optional<Sleep> sleep;
+
+    // Fails only when the value isn't an object.
+    static DeviceFacts read(const platform::json::Obj& o);
+    bool operator==(const DeviceFacts&) const = default;
+};
+
+}  // namespace velto::kit
