@@ -29,7 +29,7 @@ ui::Node QuietButton::body() const {
             .colour(c.isHovered ? ui::Colour::primary : ui::Colour::secondary)
             .contentShape();
     };
-    return ui::Button(title, action).style(ui::ButtonStyle::custom("quiet", face)).accessibility(title);
+    return ui::Button(title, action).style(ui::ButtonStyle::custom("quiet", face)).accessibility(label.value_or(title));
 }
 
 }  // namespace velto::connect

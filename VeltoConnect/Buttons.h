@@ -34,6 +34,8 @@ struct QuietButton {
     static constexpr std::string_view viewName = "QuietButton";
     std::string title;
     ui::Action action;
+    // What it is called when spoken; the title when none.
+    std::optional<std::string> label = std::nullopt;
     ui::Node body() const;
 };
 

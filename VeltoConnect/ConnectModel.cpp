@@ -30,6 +30,7 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
       signIn_(std::make_unique<SignInSessions>(env_.loop, env_.clock, env_.signInHosts)),
       away_(std::make_unique<AwaySetup>(env_.loop, env_.clock, awaySetupToolURL(env_.environment, env_.setupTool),
                                         env_.environment)),
+      updates_(ConnectUpdates::make(env_.loop, env_.clock, env_.environment)),
       rechecks_(env_.clock, env_.folder),
       notes_(readNotes(env_.folder)),
       self_(std::make_shared<ConnectModel*>(this)) {
@@ -37,6 +38,9 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
          std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, providers_.get(), signIn_.get(), away_.get()})
         part->onChange([this] { changed(); });
     apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
+    updates_->onChange([this] { changed(); });
+    // Last: the updater starts, and an install waits while the panel's words say a reply runs.
+    updates_->start(*home_, [this] { return panel(env_.clock.now()).running; });
 }
 
 ConnectModel::~ConnectModel() { *self_ = nullptr; }
@@ -220,5 +224,28 @@ void ConnectModel::endFirstRun() {
     changed();
     saveNotes();
 }
+
+std::optional<std::string> ConnectModel::jobsTrouble() const {
+    for (ConnectAgent agent : allAgents) {
+        auto it = agents_.find(agent);
+        if (it == agents_.end()) continue;
+        if (it->second == AgentState::needsApproval)
+            return std::string("Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.");
+        if (it->second == AgentState::failed)
+            return std::string("Couldn't start Velto Connect's background jobs. Open Login Items to check.");
+    }
+    return std::nullopt;
+}
+
+bool ConnectModel::needsAttention() const {
+    return (loginNeedsApplications_ && !home_->mustMove()) || jobsTrouble() || copyNotice_ || saveFailed_ ||
+           (healNote_ && !healNote_->ok);
+}
+
+bool ConnectModel::backupsApply() const { return hubHere() && home_->launcher().has_value(); }
+
+void ConnectModel::backUp() { kept_->backUp(home_->launcher(), home_->busy().has_value() || updates_->updater().busy()); }
+
+void ConnectModel::goBack() { kept_->goBack(home_->launcher(), home_->busy().has_value() || updates_->updater().busy()); }
 
 }  // namespace velto::connect

@@ -17,10 +17,14 @@
 #include "VeltoConnect/AppNotes.h"
 #include "VeltoConnect/AwaySetup.h"
 #include "VeltoConnect/ConnectEnvironment.h"
+#include "VeltoConnect/ConnectAgent.h"
 #include "VeltoConnect/ConnectKept.h"
+#include "VeltoConnect/ConnectUpdates.h"
 #include "VeltoConnect/FolderReading.h"
+#include "VeltoConnect/HealPlan.h"
 #include "VeltoConnect/HomeSetup.h"
 #include "VeltoConnect/LaunchWindows.h"
+#include "VeltoConnect/LaunchAtLogin.h"
 #include "VeltoConnect/Observed.h"
 #include "VeltoConnect/Panel.h"
 #include "VeltoConnect/ProviderSetup.h"
@@ -102,6 +106,34 @@ public:
     // Writes "app.json"; a failure shows through `saveFailed`.
     void saveNotes();
 
+    // The panel, its notes and the update block. The registration and repair passes set what they learn.
+    ConnectUpdates& updates() { return *updates_; }
+    const ConnectUpdates& updates() const { return *updates_; }
+    LaunchAtLogin launch() const { return launch_; }
+    void setLaunch(LaunchAtLogin state) { assign(launch_, state); }
+    bool launchFailed() const { return launchFailed_; }
+    void setLaunchFailed(bool failed) { assign(launchFailed_, failed); }
+    bool loginNeedsApplications() const { return loginNeedsApplications_; }
+    void setLoginNeedsApplications(bool needs) { assign(loginNeedsApplications_, needs); }
+    const AgentStates& agents() const { return agents_; }
+    void setAgents(AgentStates states) { assign(agents_, std::move(states)); }
+    const std::optional<HealNote>& healNote() const { return healNote_; }
+    void setHealNote(std::optional<HealNote> note) { assign(healNote_, std::move(note)); }
+    const std::optional<CopyNotice>& copyNotice() const { return copyNotice_; }
+    void setCopyNotice(std::optional<CopyNotice> notice) { assign(copyNotice_, std::move(notice)); }
+    // The background jobs' trouble: the helper first, then the runner, off or failed.
+    std::optional<std::string> jobsTrouble() const;
+    // Something of the application's own needs the user, whatever the connection says.
+    bool needsAttention() const;
+    // The hub runs here and the set-up tool is present.
+    bool backupsApply() const;
+    // A backup, or going back, through the set-up tool; refused while the home set-up or the updater is busy.
+    void backUp();
+    void goBack();
+    // Takes the jobs of the notice's agents over for this copy; the repair pass does the work.
+    std::function<void(const CopyNotice&)> takeJobsOver;
+    std::function<void(bool on)> switchLoginItem;
+
     // Reads what changed in the folder off the main loop and applies it, unless a newer look started.
     asio::awaitable<void> look();
     // Starts a look and doesn't wait for it.
@@ -127,6 +159,7 @@ private:
     std::unique_ptr<ProviderSetup> providers_;
     std::unique_ptr<SignInSessions> signIn_;
     std::unique_ptr<AwaySetup> away_;
+    std::unique_ptr<ConnectUpdates> updates_;
 
     // Smaller models.
     FolderReading folderReading_;
@@ -137,6 +170,12 @@ private:
     AppNotes notes_;
     bool saveFailed_ = false;
     std::optional<FirstRunStep> firstRun_;
+    LaunchAtLogin launch_ = LaunchAtLogin::off;
+    bool launchFailed_ = false;
+    bool loginNeedsApplications_ = false;
+    AgentStates agents_;
+    std::optional<HealNote> healNote_;
+    std::optional<CopyNotice> copyNotice_;
     platform::Task lookSleep_;
 
     // Tasks that outlive the model see it gone through this.

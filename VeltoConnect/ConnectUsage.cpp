@@ -45,7 +45,6 @@ platform::Result<UsageFile, json::DecodeError> UsageFile::decode(std::string_vie
     return json::decode<UsageFile>(bytes);
 }
 
-
 string providerName(std::string_view bot) {
     if (bot == "claude") return "Claude";
     if (bot == "codex") return "Codex";

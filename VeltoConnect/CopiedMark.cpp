@@ -28,4 +28,15 @@ void CopiedMark::copied(const ui::ViewState& state, platform::Clock& clock, std:
     }));
 }
 
+platform::Clipboard& CopiedMark::board(const ui::ViewState& state) {
+    platform::Clipboard* b = state.environment().get(viewBoard);
+    return b ? *b : platform::Clipboard::general();
+}
+
+void CopiedMark::copy(const ui::ViewState& state, std::string_view text) {
+    board(state).setText(text);
+    if (platform::Clock* clock = state.environment().get(viewClock)) copied(state, *clock);
+    else state.set("copied", true);
+}
+
 }  // namespace velto::connect

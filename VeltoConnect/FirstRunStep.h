@@ -46,6 +46,10 @@ struct BotLine {
     bool unused = false;
     bool switchedOff = false;
 
+    // The one sentence under the line in the first run: the step's state, a skip, its note or the
+    // provider's problem in plain words.
+    std::optional<std::string> advice() const;
+
     bool operator==(const BotLine&) const = default;
 };
 

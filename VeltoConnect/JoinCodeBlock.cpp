@@ -20,6 +20,14 @@ JoinNews::Join JoinNews::Join::read(const json::Obj& o) {
 
 JoinNews JoinNews::read(const json::Obj& o) { return JoinNews{o.required<string>("hub"), o.optional<Join>("join")}; }
 
+optional<JoinNews> JoinNews::inFolder(const fs::path& folder) {
+    auto bytes = platform::readFile(folder / "state.json");
+    if (!bytes) return std::nullopt;
+    auto decoded = json::decode<JoinNews>(*bytes);
+    if (!decoded) return std::nullopt;
+    return std::move(decoded).value();
+}
+
 JoinCodeBlock::JoinCodeBlock(platform::MainLoop& loop, platform::Clock& clock, kit::ServiceBrowserMaker makeBrowser,
                              std::function<void()> look, fs::path folder)
     : loop_(loop),
@@ -85,10 +93,7 @@ void JoinCodeBlock::removeJoinFile() {
 
 void JoinCodeBlock::pass() {
     if (!network_.notAllowed()) network_.start();
-    optional<JoinNews> read;
-    if (auto bytes = platform::readFile(folder_ / "state.json"))
-        if (auto decoded = json::decode<JoinNews>(*bytes)) read = std::move(decoded).value();
-    news_ = std::move(read);
+    news_ = JoinNews::inFolder(folder_);
     auto join = currentJoin();
     const bool joined = join && join->state == "joined";
     if (joined && !code_.empty()) code_.clear();

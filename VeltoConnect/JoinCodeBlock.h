@@ -34,6 +34,8 @@ struct JoinNews {
     std::optional<Join> join;
 
     static JoinNews read(const platform::json::Obj& o);
+    // The folder's "state.json"; none when it is missing or doesn't read.
+    static std::optional<JoinNews> inFolder(const std::filesystem::path& folder);
     bool operator==(const JoinNews&) const = default;
 };
 

@@ -1,6 +1,7 @@
 #include "VeltoConnect/Panel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "VeltoConnect/PanelWords.h"
@@ -100,17 +101,81 @@ bool Panel::anyChecking() const {
     return std::any_of(bots.begin(), bots.end(), [](const BotLine& b) { return b.status == BotStatus::checking; });
 }
 
+StatusWord healthStatus(Health health, bool attention) {
+    switch (health) {
+        case Health::online: return attention ? StatusWord{"Needs attention", Tone::attention} : StatusWord{"Running", Tone::good};
+        case Health::connecting: return {"Connecting", Tone::live};
+        case Health::waiting: return {"Needs attention", Tone::attention};
+        case Health::removed: return {"Needs attention", Tone::bad};
+        case Health::notRunning: return {"Needs attention", Tone::bad};
+        case Health::notSetUp: return {"Not set up", Tone::faint};
+        case Health::notChecked: return {"Needs attention", Tone::attention};
+    }
+    return {"Needs attention", Tone::attention};
+}
+
+namespace {
+
+// "Last heard " and how long ago, or the words for never.
+std::string heardLine(Health health, const ConnectState& s, platform::Date now) {
+    switch (health) {
+        case Health::waiting: return "This computer isn't approved yet";
+        case Health::removed: return "Velto turned off this computer's access";
+        case Health::notRunning:
+            if (auto at = isoDate(s.at)) return "Velto on this computer has stopped. Last heard " + agoText(*at, now);
+            return "Velto on this computer has stopped";
+        default:
+            if (auto contact = isoDate(s.lastContact)) return "Last heard " + agoText(*contact, now);
+            return "Hasn't reached Velto yet";
+    }
+}
+
+// The address when its scheme, in any case, is http or https and something follows it.
+std::optional<std::string> webAddress(const std::string& text) {
+    auto colon = text.find("://");
+    if (colon == std::string::npos || colon + 3 >= text.size()) return std::nullopt;
+    std::string scheme = text.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return std::nullopt;
+    for (unsigned char c : text)
+        if (c <= ' ' || c == 0x7f) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
 Panel Panel::make(const Reading& reading, const PanelFacts& facts) {
     Panel panel;
     if (reading.isNoFile()) return panel;
     const ConnectState* s = reading.stateIfAny();
     if (!s) {
         panel.health = Health::notChecked;
+        panel.line = "Couldn't read this computer's status";
         return panel;
     }
     panel.health = healthOf(*s, facts.now);
-    if (panel.health == Health::notRunning) return panel;
-    for (const auto& bot : s->bots) panel.bots.push_back(botLine(bot, panel.health, facts));
+    panel.line = heardLine(panel.health, *s, facts.now);
+    if (!s->machine.empty()) panel.name = s->machine;
+    panel.hub = webAddress(s->hub);
+    if (s->lastError) {
+        Trouble trouble;
+        trouble.text = providerProblemText(s->lastError->text, "Velto on this computer").value_or(s->lastError->text);
+        if (auto at = isoDate(s->lastError->at)) trouble.ago = agoText(*at, facts.now);
+        trouble.loud = panel.health != Health::online;
+        panel.trouble = std::move(trouble);
+    }
+    switch (panel.health) {
+        case Health::waiting:
+            for (const auto& bot : s->bots) panel.bots.push_back(botLine(bot, panel.health, facts));
+            panel.code = codeToApprove(s->pairing, facts.now);
+            break;
+        case Health::notRunning: break;
+        default:
+            for (const auto& bot : s->bots) panel.bots.push_back(botLine(bot, panel.health, facts));
+            for (const auto& r : s->running) panel.running.push_back(r.name);
+            panel.shares = shareRows(s->features, facts.off);
+            break;
+    }
     return panel;
 }
 

@@ -8,6 +8,7 @@
 
 #include "Platform/foundation/Date.h"
 #include "VeltoConnect/ConnectState.h"
+#include "VeltoConnect/ConnectWords.h"
 #include "VeltoConnect/FirstRunStep.h"
 #include "VeltoConnect/SetupStep.h"
 
@@ -27,10 +28,30 @@ struct PanelFacts {
     StepFacts steps;
 };
 
+// The header's word and its colour for a health, with the model's attention flag.
+struct StatusWord {
+    std::string word;
+    Tone tone = Tone::faint;
+    bool operator==(const StatusWord&) const = default;
+};
+StatusWord healthStatus(Health health, bool attention);
+
 struct Panel {
+    // "This computer" unless "state.json" names the machine.
+    std::string name = "This computer";
     Health health = Health::notSetUp;
+    // One sentence under the name.
+    std::string line = "Velto isn't set up on this computer";
+    std::optional<Trouble> trouble;
+    // Present only while this computer waits to be approved.
+    std::optional<CodeToApprove> code;
+    // The names of the bots running a reply now.
+    std::vector<std::string> running;
     // One line per provider bot, in the file's order; none while this computer's agents have stopped.
     std::vector<BotLine> bots;
+    std::vector<SwitchRow> shares;
+    // The hub's address, only when it is an http or https address.
+    std::optional<std::string> hub;
 
     static Panel make(const Reading& reading, const PanelFacts& facts);
     // Some bot line is being checked.

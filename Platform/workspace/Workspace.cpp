@@ -1,6 +1,7 @@
 #include "Platform/workspace/Workspace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cctype>
 #include <sstream>
 #include <thread>
+
+#include "Platform/foundation/BundleFacts.h"
 
 namespace velto::platform {
 
@@ -115,6 +118,23 @@ std::optional<fs::path> Workspace::application(const std::string& id) const {
 bool Workspace::openApplication(const fs::path& entry) {
     if (auto launch = program("gtk-launch")) return start_(*launch, {entry.stem().string()});
     if (auto gio = program("gio")) return start_(*gio, {"launch", entry.string()});
+    return false;
+}
+
+bool Workspace::isRunning(const std::string& bundleID) const {
+    std::error_code ec;
+    for (fs::directory_iterator it(proc, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat facts {};
+        if (::stat(it->path().c_str(), &facts) != 0 || facts.st_uid != ::getuid()) continue;
+        std::error_code linkError;
+        fs::path program = fs::read_symlink(it->path() / "exe", linkError);
+        if (linkError) continue;
+        fs::path bundle = bundlePathOf(program);
+        if (bundle.extension() != ".app") continue;
+        if (BundleFacts::at(bundle).identifier() == bundleID) return true;
+    }
     return false;
 }
 

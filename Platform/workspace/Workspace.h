@@ -32,8 +32,13 @@ public:
     // The desktop entry "<id>.desktop" in the "applications" folder of the user's or the system's data
     // folders; none when no such application is installed.
     std::optional<std::filesystem::path> application(const std::string& id) const;
-    // Starts the application of a desktop entry (gtk-launch, else gio launch).
+    // Starts the application of a desktop entry (gtk-launch, else gio launch). The desktop offers no way
+    // to start it behind the front window or to keep it out of recent lists.
     bool openApplication(const std::filesystem::path& entry);
+    // Whether a process of this user runs a program inside a bundle with that identifier, read from the
+    // programs of the processes under `proc`.
+    bool isRunning(const std::string& bundleID) const;
+    std::filesystem::path proc = "/proc";
     // Ends the application: the shell sets what that means.
     void quit();
     std::function<void()> onQuit;

@@ -62,6 +62,19 @@ void lightStyle(float scale) {
 
 Window::Window(WindowOptions options) : options_(std::move(options)) {}
 
+std::optional<float> workAreaHeight() {
+    if (!glfwReady && !glfwInit()) return std::nullopt;
+    glfwReady = true;
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor) return std::nullopt;
+    int x = 0, y = 0, width = 0, height = 0;
+    glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
+    if (height <= 0) return std::nullopt;
+    float scaleX = 1, scaleY = 1;
+    glfwGetMonitorContentScale(monitor, &scaleX, &scaleY);
+    return static_cast<float>(height) / (scaleY > 0 ? scaleY : 1);
+}
+
 platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     if (!glfwReady && !glfwInit()) return platform::Error{"There is no display to open a window on."};
     glfwReady = true;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Platform/foundation/Result.h"
@@ -68,6 +69,10 @@ private:
     std::unique_ptr<Painter> painter_;
     bool drawn_ = false;
 };
+
+// The height in points of the primary display's work area (the screen less panels and docks); none when
+// there is no display.
+std::optional<float> workAreaHeight();
 
 struct SnapshotOptions {
     int width = 320;

@@ -64,5 +64,33 @@ TEST(Workspace, FindsAnApplicationByItsDesktopEntry) {
     EXPECT_EQ(quits, 1);
 }
 
+TEST(Workspace, TellsARunningApplicationByTheBundleOfItsProgram) {
+    Rig rig;
+    auto bundle = [&](const std::string& name, const std::string& id) {
+        rig.dir.write(name + "/Contents/Info.plist",
+                      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" + id +
+                          "</string></dict></plist>");
+        return rig.dir.write(name + "/Contents/MacOS/program", "", true);
+    };
+    auto process = [&](const std::string& pid, const std::filesystem::path& program) {
+        std::filesystem::create_directories(rig.dir / "proc" / pid);
+        std::filesystem::create_symlink(program, rig.dir / "proc" / pid / "exe");
+    };
+    auto ws = rig.make({});
+    ws.proc = rig.dir / "proc";
+    std::filesystem::create_directories(ws.proc / "self");
+    EXPECT_FALSE(ws.isRunning("com.kestrelby.velto.mac"));
+    process("12", bundle("Other.app", "com.example.other"));
+    process("13", rig.dir.write("loose/Contents/MacOS/program", "", true));
+    std::filesystem::create_symlink(bundle("Velto.app", "com.kestrelby.velto.mac"), ws.proc / "self" / "exe");
+    EXPECT_FALSE(ws.isRunning("com.kestrelby.velto.mac"));
+    process("14", rig.dir / "Velto.app/Contents/MacOS/program");
+    EXPECT_TRUE(ws.isRunning("com.kestrelby.velto.mac"));
+    EXPECT_FALSE(ws.isRunning("com.kestrelby.velto"));
+
+    // This test's own process runs outside any bundle.
+    EXPECT_FALSE(Workspace(Environment{}).isRunning("com.kestrelby.velto.mac"));
+}
+
 }  // namespace
 }  // namespace velto::platform

@@ -1,0 +1,89 @@
+// The menu-bar panel drawn under Xvfb from a central model over a temp connect folder: online with its
+// providers and "More" open, waiting with a pairing code, and the first run's pair and launch steps.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/Window.h"
+#include "VeltoConnect/ConnectPanel.h"
+#include "VeltoConnect/FoldBlock.h"
+#include "tests/VeltoConnect/ConnectModelFixture.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/display/XvfbServer.h"
+
+namespace velto::connect {
+namespace {
+
+using platform::Duration;
+
+struct Pictures : test::ConnectModelFixture {
+    std::string stamp(double fromNow) { return platform::iso8601::writeMillis(clock.now() + Duration(fromNow)); }
+
+    void write(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(folder());
+        std::ofstream(folder() / name) << text;
+    }
+
+    std::string bot(const std::string& id, const std::string& name, const std::string& signedIn) {
+        return "{\"id\":\"" + id + "\",\"name\":\"" + name + "\",\"proof\":\"" + (signedIn == "yes" ? "yes" : "no") +
+               "\",\"installed\":\"yes\",\"signedIn\":\"" + signedIn + "\",\"own\":{\"state\":\"ready\"}}";
+    }
+
+    void draw(const std::string& file) {
+        const velto::test::XvfbServer& server = velto::test::sharedXvfb();
+        if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
+        velto::test::UseDisplay display(server);
+        ui::Scene scene([this] {
+            PanelHost host;
+            host.now = clock.now();
+            host.joinCode = [] { return ui::Text("Type the code Velto shows for this Mac."); };
+            host.version = "2026.11.8.0";
+            return ui::view(ConnectPanel{model.get(), host});
+        });
+        scene.environment().set(openAllFoldsOverride, std::optional<bool>(true));
+        // Tall enough to show everything in one picture.
+        scene.environment().set(tallPanelOverride, std::optional<bool>(true));
+        auto png = velto::test::binaryDir() / file;
+        std::filesystem::remove(png);
+        auto written = ui::screen::writeSnapshot(scene, png, ui::screen::SnapshotOptions{.width = 320, .scale = 2});
+        ASSERT_TRUE(written.ok()) << written.error().message;
+        EXPECT_EQ(velto::test::readWholeFile(png).substr(1, 3), "PNG");
+    }
+};
+
+TEST_F(Pictures, TheOnlinePanelWithItsProvidersAndMoreOpen) {
+    write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
+                        "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[{\"bot\":\"claude\",\"name\":\"Claude\"}],"
+                        "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "," + bot("hermes", "Hermes", "no") +
+                        "],\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"},{\"id\":\"screen\",\"name\":\"Screen\",\"proof\":\"unknown\"}],"
+                        "\"lastError\":{\"at\":\"" + stamp(-600) + "\",\"text\":\"ETIMEDOUT\"}}");
+    write("usage.json", "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":38,\"resetsAt\":\"" +
+                            stamp(5000) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":81,\"resetsAt\":\"" + stamp(300000) +
+                            "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
+    make();
+    model->updates().setShowSettings(true);
+    draw("connect-panel-online.png");
+}
+
+TEST_F(Pictures, TheWaitingPanelWithAPairingCode) {
+    write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"pairing\",\"running\":[],\"bots\":[],\"features\":[],"
+                        "\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" + stamp(245) + "\"}}");
+    make();
+    draw("connect-panel-waiting.png");
+}
+
+TEST_F(Pictures, TheFirstRunsPairAndLaunchSteps) {
+    write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"pairing\",\"running\":[],\"bots\":[],\"features\":[],"
+                        "\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" + stamp(245) + "\"}}");
+    make();
+    model->setFirstRun(FirstRunStep::pair);
+    draw("connect-first-run-pair.png");
+    model->setFirstRun(FirstRunStep::launch);
+    model->setLaunch(LaunchAtLogin::on);
+    draw("connect-first-run-launch.png");
+}
+
+}  // namespace
+}  // namespace velto::connect
