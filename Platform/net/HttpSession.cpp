@@ -72,6 +72,9 @@ TransportCode codeOf(CURLcode c) {
         case CURLE_SSL_INVALIDCERTSTATUS:
             return TransportCode::secureConnectionFailed;
         case CURLE_OPERATION_TIMEDOUT: return TransportCode::timedOut;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return TransportCode::badAddress;
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
         case CURLE_GOT_NOTHING:
@@ -125,6 +128,7 @@ bool finishHead(Transfer& t) {
 
 size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
+    t.lastByte = std::chrono::steady_clock::now();
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         // A new head (after a 100 Continue): start over.
@@ -218,7 +222,10 @@ Result<HttpResponse, TransportError> perform(const HttpSession::Options& options
     if (options.caFile) curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile->c_str());
     auto ms = static_cast<long>(std::max(1.0, request.timeout.count() * 1000.0));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, ms);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min(ms, 60000L));
+    long connectMs = std::min(ms, 60000L);
+    if (options.connectLimit)
+        connectMs = std::min(connectMs, static_cast<long>(std::max(1.0, options.connectLimit->count() * 1000.0)));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     for (const auto& entry : options.connectTo) easy.connectTo = curl_slist_append(easy.connectTo, entry.c_str());
     if (easy.connectTo) curl_easy_setopt(h, CURLOPT_CONNECT_TO, easy.connectTo);
 
@@ -255,7 +262,8 @@ Result<HttpResponse, TransportError> perform(const HttpSession::Options& options
     }
     curl_multi_add_handle(multi, h);
     std::optional<TransportError> failure;
-    auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.idleLimit);
+    std::optional<Duration> quiet = streaming ? std::optional<Duration>(options.idleLimit) : options.quietLimit;
+    auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(quiet.value_or(Duration(0)));
     for (;;) {
         int running = 0;
         curl_multi_perform(multi, &running);
@@ -264,7 +272,7 @@ Result<HttpResponse, TransportError> perform(const HttpSession::Options& options
             failure = TransportError{TransportCode::cancelled, "Cancelled."};
             break;
         }
-        if (streaming && std::chrono::steady_clock::now() - t.lastByte > idle) {
+        if (quiet && std::chrono::steady_clock::now() - t.lastByte > idle) {
             failure = TransportError{TransportCode::timedOut, "No data arrived in time."};
             break;
         }

@@ -64,6 +64,7 @@ enum class TransportCode {
     timedOut,
     connectionLost,
     tooLarge,  // the body or a line went over the session's bound
+    badAddress,  // the address can't be sent to: malformed, or a scheme other than http(s)
     other,
 };
 
@@ -85,6 +86,10 @@ public:
         std::vector<std::string> connectTo;
         // Extra certificate authorities to trust (a PEM file), for tests with their own.
         std::optional<std::string> caFile;
+        // Connecting must be done within this (else within the request's limit, at most 60 s).
+        std::optional<Duration> connectLimit = std::nullopt;
+        // Whole-body sends end with timedOut when no byte arrives for this long (streams use idleLimit).
+        std::optional<Duration> quietLimit = std::nullopt;
     };
 
     struct Exchange;

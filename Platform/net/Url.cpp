@@ -171,6 +171,25 @@ std::vector<std::string> Url::pathSegments() const {
     return out;
 }
 
+std::vector<Url::QueryItem> Url::queryItems() const {
+    std::vector<QueryItem> out;
+    if (!query_) return out;
+    std::string_view q = *query_;
+    size_t start = 0;
+    while (start <= q.size()) {
+        auto end = q.find('&', start);
+        if (end == std::string_view::npos) end = q.size();
+        auto item = q.substr(start, end - start);
+        auto equals = item.find('=');
+        if (equals == std::string_view::npos)
+            out.push_back({percentDecode(item), std::nullopt});
+        else
+            out.push_back({percentDecode(item.substr(0, equals)), percentDecode(item.substr(equals + 1))});
+        start = end + 1;
+    }
+    return out;
+}
+
 std::string escapePathSegment(std::string_view segment) {
     if (segment == ".") return "%2E";
     if (segment == "..") return "%2E%2E";

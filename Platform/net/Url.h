@@ -41,6 +41,14 @@ public:
     // The path's segments, unescaped.
     std::vector<std::string> pathSegments() const;
 
+    struct QueryItem {
+        std::string name;
+        std::optional<std::string> value;  // none when the item has no "="
+        bool operator==(const QueryItem&) const = default;
+    };
+    // The query's items in order, names and values percent-decoded ("+" stays "+"); empty without a query.
+    std::vector<QueryItem> queryItems() const;
+
     bool operator==(const Url& other) const { return text() == other.text(); }
 
 private:

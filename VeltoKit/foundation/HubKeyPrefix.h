@@ -8,3 +8,10 @@ namespace velto::kit {
 inline constexpr std::string_view hubKeyPrefix = "vk_";
 
 }  // namespace velto::kit
+
+namespace velto::kit {
+
+// Sent as the bearer in place of a key by a device claiming its first one; shared with the hub.
+inline constexpr std::string_view claimBearerWord = "pairing";
+
+}  // namespace velto::kit

@@ -1,12 +1,6 @@
 #include "VeltoKit/problems/ChatRecord.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/stsearch.h>
-#include <unicode/tblcoll.h>
-#include <unicode/unistr.h>
-
-#include <memory>
+#include "Platform/foundation/TextSearch.h"
 
 namespace velto::kit {
 
@@ -40,19 +34,7 @@ bool ChatRecord::matches(std::string_view search, const char* locale) const {
     std::string line = title + " " + project.value_or("");
     for (const auto& bot : bots) line += " " + bot;
 
-    icu::Locale where = locale ? icu::Locale(locale) : icu::Locale::getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(where, status));
-    auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
-    if (U_FAILURE(status) || !rules) return false;
-    // Primary strength: case and accents make no difference.
-    rules->setStrength(icu::Collator::PRIMARY);
-    icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(search.data(), static_cast<int32_t>(search.size())));
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(line);
-    icu::StringSearch finder(pattern, text, rules, nullptr, status);
-    if (U_FAILURE(status)) return false;
-    int32_t at = finder.first(status);
-    return U_SUCCESS(status) && at != USEARCH_DONE;
+    return platform::standardContains(line, search, locale);
 }
 
 }  // namespace velto::kit

@@ -18,3 +18,24 @@ TEST(SettingsPane, SlugsAndSavedChoices) {
     EXPECT_EQ(SettingsPane::groups().size(), 13u);
     EXPECT_EQ(SettingsPane::groups()[10].title, "Devices");
 }
+
+TEST(SettingsPane, SavedTextsTable) {
+    struct Case {
+        std::optional<std::string_view> saved;
+        SettingsPane want;
+    } cases[] = {
+        {std::nullopt, SettingsPane::appearance}, {"voice", SettingsPane::chats},
+        {"computers", SettingsPane::advanced},   {"velto", SettingsPane::advanced},
+        {"CHATS", SettingsPane::appearance},     {"Updates", SettingsPane::appearance},
+        {"new-chats", SettingsPane::chats},      {"modules", SettingsPane::modules},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SettingsPane::fromSaved(c.saved), c.want) << c.saved.value_or("(none)");
+    EXPECT_EQ(SettingsPane::fromSlug("sidebar"), SettingsPane::appearance);
+    EXPECT_FALSE(SettingsPane::fromRaw("sidebar"));
+    ASSERT_EQ(SettingsPane::allCases.size(), 9u);
+    for (auto pane : SettingsPane::allCases) {
+        EXPECT_EQ(SettingsPane::fromRaw(pane.rawValue()), pane);
+        EXPECT_EQ(pane.slug(), pane.rawValue());
+    }
+    EXPECT_EQ(SettingsPane::defaultsKey, "settings.category");
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/net/HttpSession.h"
+#include "Platform/net/Url.h"
+#include "tests/fakes/FakeHub.h"
+#include "tests/fakes/SilentPort.h"
+#include "tests/support/RunOnLoop.h"
+
+using namespace velto::platform;
+
+namespace {
+
+HttpRequest to(const std::string& url, Duration timeout = Duration(10)) {
+    HttpRequest r;
+    r.url = *Url::parse(url);
+    r.timeout = timeout;
+    return r;
+}
+
+}  // namespace
+
+TEST(SessionLimits, AQuietLimitEndsASendThatHearsNothing) {
+    velto::test::SilentPort silent;
+    HttpSession::Options options;
+    options.quietLimit = Duration(0.3);
+    HttpSession session(options);
+    MainLoop loop;
+    auto started = std::chrono::steady_clock::now();
+    auto r = velto::test::runOnLoop(loop, session.send(to("http://127.0.0.1:" + std::to_string(silent.port()))));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().code, TransportCode::timedOut);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "well before the request's 10 s";
+}
+
+TEST(SessionLimits, AQuietLimitLeavesASlowButSteadyReplyAlone) {
+    velto::test::FakeHub fake;
+    fake.on("GET", "/slow", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+            if (offset >= 5) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            sink.write("x", 1);
+            return true;
+        });
+    });
+    HttpSession::Options options;
+    options.quietLimit = Duration(0.4);
+    HttpSession session(options);
+    MainLoop loop;
+    auto r = velto::test::runOnLoop(loop, session.send(to(fake.address() + "/slow")));
+    ASSERT_TRUE(r) << r.error().detail;
+    EXPECT_EQ(r->body, "xxxxx");
+}
+
+TEST(SessionLimits, WhatCantBeSentToAndWhereNobodyListens) {
+    HttpSession session;
+    MainLoop loop;
+    auto other = velto::test::runOnLoop(loop, session.send(to("ftp://127.0.0.1:1/")));
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().code, TransportCode::badAddress);
+    auto nobody = velto::test::runOnLoop(
+        loop, session.send(to("http://127.0.0.1:" + std::to_string(velto::test::closedPort()) + "/")));
+    ASSERT_FALSE(nobody);
+    EXPECT_EQ(nobody.error().code, TransportCode::cannotConnect);
+}
+
+TEST(Url, QueryItemsAreDecodedInOrder) {
+    auto url = Url::parse("velto://join?code=AB%2DCD&at=http%3A%2F%2Fa%3A1&at=b+c&flag&=x&e=");
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->queryItems(), (std::vector<Url::QueryItem>{{"code", "AB-CD"},
+                                                              {"at", "http://a:1"},
+                                                              {"at", "b+c"},
+                                                              {"flag", std::nullopt},
+                                                              {"", "x"},
+                                                              {"e", ""}}));
+    EXPECT_TRUE(Url::parse("http://a/")->queryItems().empty());
+}
