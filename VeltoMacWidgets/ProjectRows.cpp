@@ -1,5 +1,9 @@
 #include "VeltoMacWidgets/ProjectRows.h"
 
+#include <asio/experimental/awaitable_operators.hpp>
+
+#include <algorithm>
+
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/feeds/Feed.h"
@@ -41,6 +45,43 @@ nlohmann::json ProjectRow::toJson() const {
     return out;
 }
 
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+
+// What one busy chat's thread told: nothing (not read), or whether a bot in it waits for an answer.
+struct ThreadLook {
+    std::string project;
+    std::optional<bool> asks;
+};
+
+// The threads of the chats, all read at once; the outcomes come back in the chats' order.
+asio::awaitable<std::optional<std::vector<ThreadLook>>> lookAt(kit::HubClient& client,
+                                                               std::vector<const kit::Chat*> chats) {
+    if (chats.empty()) co_return std::vector<ThreadLook>{};
+    if (chats.size() == 1) {
+        ThreadLook look{*chats[0]->project, std::nullopt};
+        auto thread = co_await client.thread(chats[0]->id);
+        if (thread) {
+            look.asks = false;
+            for (const auto& m : thread->messages)
+                if (m.status.isOpen() && kit::waitingQuestion(m)) look.asks = true;
+        }
+        co_return std::vector<ThreadLook>{look};
+    }
+    const auto half = chats.begin() + static_cast<long>(chats.size() / 2);
+    auto [first, second] = co_await (lookAt(client, {chats.begin(), half}) && lookAt(client, {half, chats.end()}));
+    first->insert(first->end(), second->begin(), second->end());
+    co_return first;
+}
+
+template <class T>
+asio::awaitable<std::optional<platform::Result<T, kit::HubFailure>>> held(asio::awaitable<platform::Result<T, kit::HubFailure>> call) {
+    co_return co_await std::move(call);
+}
+
+}  // namespace
+
 asio::awaitable<BusyState> busyState(const std::optional<std::vector<kit::Chat>>& chats, kit::HubClient& client) {
     BusyState state;
     if (!chats) co_return state;
@@ -55,22 +96,18 @@ asio::awaitable<BusyState> busyState(const std::optional<std::vector<kit::Chat>>
         for (const auto& a : feed->asking)
             if (a.project) asking.insert(*a.project);
     } else {
-        for (std::size_t i = 0; i < busyChats.size(); ++i) {
-            const kit::Chat& chat = *busyChats[i];
-            if (i >= threadReadsAtMost) {
-                state.unsettled.insert(*chat.project);
-                continue;
-            }
-            auto thread = co_await client.thread(chat.id);
-            if (!thread) {
-                state.unsettled.insert(*chat.project);
-                continue;
-            }
-            for (const auto& m : thread->messages)
-                if (m.status.isOpen() && kit::waitingQuestion(m)) asking.insert(*chat.project);
+        const std::size_t read = std::min(busyChats.size(), threadReadsAtMost);
+        auto looks = co_await lookAt(client, {busyChats.begin(), busyChats.begin() + static_cast<long>(read)});
+        for (const auto& look : *looks) {
+            if (!look.asks)
+                state.unsettled.insert(look.project);
+            else if (*look.asks)
+                asking.insert(look.project);
         }
+        for (std::size_t i = read; i < busyChats.size(); ++i) state.unsettled.insert(*busyChats[i]->project);
     }
-    for (const auto* c : busyChats) state.busy[*c->project] = asking.count(*c->project) ? ProjectBusy::asking : ProjectBusy::working;
+    for (const auto* c : busyChats)
+        state.busy[*c->project] = asking.count(*c->project) ? ProjectBusy::asking : ProjectBusy::working;
     for (const auto& p : asking) {
         state.busy[p] = ProjectBusy::asking;
         state.unsettled.erase(p);
@@ -87,14 +124,15 @@ ProjectRow rowOf(const kit::ProjectProgress& p) {
 }  // namespace
 
 asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectRows(kit::HubClient& client) {
-    auto progress = co_await kit::planOverview(client);
+    // The plan and the chats are read at the same time; both have answered before this goes on.
+    auto [overview, read] = co_await (held(kit::planOverview(client)) && held(client.chats()));
+    auto& progress = *overview;
     if (!progress) co_return progress.error();
-    auto read = co_await client.chats();
     std::optional<std::vector<kit::Chat>> chats;
-    if (read) chats = std::move(read).value();
+    if (read && *read) chats = std::move(*read).value();
     BusyState busy = co_await busyState(chats, client);
     std::vector<ProjectRow> rows;
-    for (const auto& p : kit::byActivity(*progress, chats.value_or(std::vector<kit::Chat>{}))) {
+    for (const auto& p : kit::byActivity(progress.value(), chats.value_or(std::vector<kit::Chat>{}))) {
         ProjectRow row = rowOf(p);
         if (busy.available && !busy.unsettled.count(p.project)) {
             auto found = busy.busy.find(p.project);
