@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
@@ -52,9 +53,19 @@ public:
         return std::shared_ptr<HubReader>(new HubReader(context, every, std::move(value), std::move(read)));
     }
 
-    const std::optional<T>& value() const { return value_; }
-    const std::optional<platform::Date>& updatedAt() const { return updatedAt_; }
-    const ReadState& state() const { return state_; }
+    // Reads of these register with change tracking, so a build that reads them follows their changes.
+    const std::optional<T>& value() const {
+        observed_[0].read();
+        return value_;
+    }
+    const std::optional<platform::Date>& updatedAt() const {
+        observed_[1].read();
+        return updatedAt_;
+    }
+    const ReadState& state() const {
+        observed_[2].read();
+        return state_;
+    }
     platform::Duration wait() const { return wait_; }
     std::int64_t watchers() const { return watchers_; }
     bool reading() const { return reading_.valid(); }
@@ -164,6 +175,7 @@ private:
     }
 
     void tell(HubReaderField field) {
+        observed_[static_cast<int>(field)].changed();
         auto observers = observers_;
         for (auto& o : observers) o(field);
     }
@@ -235,6 +247,7 @@ private:
     std::int64_t newestLook_ = 0;
     platform::Task ensuring_;
     std::vector<std::function<void(HubReaderField)>> observers_;
+    platform::Observed observed_[3];  // by HubReaderField
 };
 
 }  // namespace velto::kit

@@ -1,0 +1,63 @@
+#include "Platform/dispatch/ChangeTracking.h"
+
+#include <utility>
+
+namespace velto::platform {
+
+struct Tracking::State {
+    std::function<void()> onChange;
+    bool fired = false;
+};
+
+struct Observed::Readers {
+    std::vector<std::weak_ptr<Tracking::State>> list;
+};
+
+namespace {
+thread_local std::shared_ptr<Tracking::State>* building = nullptr;
+}  // namespace
+
+Observed::Observed() : readers_(std::make_shared<Readers>()) {}
+
+void Observed::read() const {
+    if (!building || !*building) return;
+    auto& list = readers_->list;
+    for (const auto& w : list)
+        if (!w.owner_before(*building) && !building->owner_before(w)) return;
+    list.push_back(*building);
+}
+
+void Observed::changed() {
+    auto list = std::exchange(readers_->list, {});
+    for (auto& w : list) {
+        auto state = w.lock();
+        if (!state || state->fired) continue;
+        state->fired = true;
+        auto call = std::move(state->onChange);
+        state->onChange = nullptr;
+        if (call) call();
+    }
+}
+
+Tracking Tracking::run(const std::function<void()>& build, std::function<void()> onChange) {
+    auto state = std::make_shared<State>();
+    state->onChange = std::move(onChange);
+    auto* outer = std::exchange(building, &state);
+    struct Restore {
+        std::shared_ptr<State>* outer;
+        ~Restore() { building = outer; }
+    } restore{outer};
+    build();
+    return Tracking(std::move(state));
+}
+
+void Tracking::cancel() {
+    if (!state_) return;
+    state_->fired = true;
+    state_->onChange = nullptr;
+    state_.reset();
+}
+
+bool Tracking::armed() const { return state_ && !state_->fired; }
+
+}  // namespace velto::platform

@@ -1,0 +1,189 @@
+#include "VeltoMacWidgets/BuiltInHub.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <future>
+
+#include "Platform/dispatch/ChildProcess.h"
+#include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/connection/HubSignals.h"
+#include "VeltoKit/discovery/HubKeyShape.h"
+
+namespace velto::widgets {
+namespace {
+
+std::optional<std::pair<long, long>> modified(const std::optional<std::string>& path) {
+    struct stat info {};
+    if (!path || ::stat(path->c_str(), &info) != 0) return std::nullopt;
+    return std::pair<long, long>(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+}
+
+bool inExtension(const BuiltInHubFacts& facts) {
+    std::string_view path = facts.bundlePath;
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path.ends_with(".appex");
+}
+
+// Seen from the real user's home inside an extension (its own home is the sandbox's).
+kit::VeltoPlaces placesOf(const BuiltInHubFacts& facts) {
+    std::string home = inExtension(facts) && !facts.realUserHome.empty() ? facts.realUserHome : facts.processHome;
+    return kit::VeltoPlaces::here(home, facts.environment, [](const std::string& p) {
+        struct stat info {};
+        return ::stat(p.c_str(), &info) == 0;
+    });
+}
+
+std::optional<platform::Url> settingsAddressOf(const BuiltInHubFacts& facts, const platform::UserDefaults& standard) {
+    if (inExtension(facts)) return std::nullopt;
+    auto text = standard.getString(BuiltInHub::hubAddressKey);
+    if (!text) return std::nullopt;
+    return savedHubOrigin(*text);
+}
+
+bool infoFlag(const platform::PropertyList& info, std::string_view key) {
+    const auto* value = info.find(key);
+    return value && value->boolean() && *value->boolean();
+}
+
+}  // namespace
+
+BuiltInHubFacts BuiltInHubFacts::ofThisProcess() {
+    BuiltInHubFacts facts;
+    facts.bundlePath = platform::mainBundlePath().string();
+    auto bundle = platform::BundleFacts::at(facts.bundlePath);
+    facts.testCopy = infoFlag(bundle.info, "VeltoTestCopy");
+    facts.development = infoFlag(bundle.info, "VeltoDevelopment");
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) facts.realUserHome = entry->pw_dir;
+    facts.environment = platform::processEnvironment();
+    facts.processHome = platform::homeFolder(facts.environment).string();
+    return facts;
+}
+
+BuiltInHub::BuiltInHub(BuiltInHubFacts facts, std::shared_ptr<platform::UserDefaults> standard,
+                       platform::MainLoop& loop, platform::Clock& clock)
+    : facts_(std::move(facts)), standard_(std::move(standard)), loop_(loop), clock_(clock) {
+    // The reads hold their own copy of the facts, so an answer that comes late finds them still there.
+    auto took = [standard = standard_](double seconds) { standard->set(readSecondsKey, seconds); };
+    auto reader = std::make_shared<const BuiltInHubFacts>(facts_);
+    auto standardDefaults = standard_;
+    appKeyLookup_ = std::make_shared<KeychainLookup<std::optional<std::string>>>(
+        [reader] { return readAppKey(*reader); }, took);
+    savedHubLookup_ = std::make_shared<KeychainLookup<SavedHubState>>(
+        [reader, standardDefaults] { return readSavedHub(*reader, *standardDefaults); }, took);
+}
+
+bool BuiltInHub::insideExtension() const { return inExtension(facts_); }
+
+kit::VeltoPlaces BuiltInHub::places() const { return placesOf(facts_); }
+
+platform::Url BuiltInHub::localAddress() const {
+    if (auto port = places().installPort())
+        if (auto url = platform::Url::parse("http://127.0.0.1:" + std::to_string(*port))) return *url;
+    return kit::HubClient::localAddress();
+}
+
+std::optional<platform::Url> BuiltInHub::settingsAddress() const { return settingsAddressOf(facts_, *standard_); }
+
+std::optional<std::string> BuiltInHub::runSecretTool(const std::vector<std::string>& arguments) const {
+    return secretToolAnswer(facts_, arguments);
+}
+
+std::optional<std::string> secretToolAnswer(const BuiltInHubFacts& facts, const std::vector<std::string>& arguments) {
+    auto answer = std::make_shared<std::promise<platform::RunResult>>();
+    auto result = answer->get_future();
+    platform::startRun(facts.secretTool, arguments, facts.environment, false, platform::noLimit,
+                       std::make_shared<platform::RunControl>(), nullptr,
+                       [answer](platform::RunResult r) { answer->set_value(std::move(r)); });
+    platform::RunResult run = result.get();
+    if (run.status != 0) return std::nullopt;
+    return std::string(platform::trimWhitespace(run.output));
+}
+
+std::optional<std::string> readAppKey(const BuiltInHubFacts& facts) {
+    if (!facts.development)
+        if (auto key = placesOf(facts).appKeyFromFile()) return key;
+    if (inExtension(facts)) return std::nullopt;
+    auto key = secretToolAnswer(
+        facts, {"lookup", "service", facts.development ? "velto-app-dev" : "velto-app", "account", "app"});
+    if (key && kit::HubKeyShape::isKey(*key)) return key;
+    return std::nullopt;
+}
+
+SavedHubState readSavedHub(const BuiltInHubFacts& facts, const platform::UserDefaults& standard) {
+    auto address = settingsAddressOf(facts, standard);
+    if (!address) return SavedHubState::none();
+    auto key = secretToolAnswer(facts, {"lookup", "service", "Velto hub", "account", address->text()});
+    if (key && kit::HubKeyShape::isKey(*key)) return SavedHubState::saved(*address, *key);
+    return SavedHubState::broken(*address);
+}
+
+platform::Duration BuiltInHub::waitLimit() const {
+    double seconds = 4;
+    if (auto last = standard_->getDouble(readSecondsKey)) seconds = std::clamp(*last * 1.5, 4.0, 30.0);
+    return seconds * facts_.waitSecond;
+}
+
+void BuiltInHub::startLookups() {
+    savedHubLookup_->start();
+    appKeyLookup_->start();
+}
+
+SavedHubState BuiltInHub::savedHubState() {
+    startLookups();
+    auto answer = onMainLoop() ? savedHubLookup_->kept() : savedHubLookup_->wait(waitLimit());
+    if (answer) return *answer;
+    if (auto address = settingsAddress()) return SavedHubState::unread(*address);
+    return SavedHubState::none();
+}
+
+std::optional<platform::Url> BuiltInHub::savedHubAddress() {
+    // Inside an extension there is no saved hub, and the secret store is never asked.
+    if (!settingsAddress()) return std::nullopt;
+    return savedHubState().address;
+}
+
+std::optional<std::string> BuiltInHub::localKey() {
+    if (!facts_.development)
+        if (auto key = places().appKeyFromFile()) return key;
+    startLookups();
+    auto answer = onMainLoop() ? appKeyLookup_->kept() : appKeyLookup_->wait(waitLimit());
+    return answer ? *answer : std::nullopt;
+}
+
+std::optional<std::string> BuiltInHub::key() {
+    if (!savedHubAddress()) return localKey();
+    auto state = savedHubState();
+    if (state.kind == SavedHubState::Kind::saved) return state.key;
+    return std::nullopt;
+}
+
+platform::Url BuiltInHub::address() {
+    if (auto saved = savedHubAddress()) return *saved;
+    return localAddress();
+}
+
+platform::Url BuiltInHub::rememberedAddress() {
+    {
+        std::lock_guard lock(keptLock_);
+        if (kept_ && modified(kept_->install) == kept_->changed) return kept_->url;
+    }
+    platform::Url url = address();
+    auto install = places().install();
+    Kept fresh{url, install, modified(install)};
+    std::lock_guard lock(keptLock_);
+    kept_ = std::move(fresh);
+    return url;
+}
+
+std::shared_ptr<kit::HubClient> BuiltInHub::client() {
+    auto key = this->key();
+    if (!key) return nullptr;
+    return std::make_shared<kit::HubClient>(rememberedAddress(), *key, nullptr, lookOnly(), nullptr, clock_,
+                                            kit::HubSignals::shared());
+}
+
+}  // namespace velto::widgets

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "VeltoMacWidgets/BuiltInHub.h"
+#include "tests/VeltoMacWidgets/WidgetRig.h"
+
+namespace velto::widgets {
+namespace {
+
+using test::WidgetRig;
+
+template <class F>
+auto offMain(F f) {
+    return std::async(std::launch::async, f).get();
+}
+
+TEST(BuiltInHubTest, InsideAnExtensionTheInstallRootDecides) {
+    WidgetRig rig;
+    rig.install(R"({"port":7500})");
+    rig.key(test::goodKey);
+    auto hub = rig.hub();
+    EXPECT_TRUE(hub->insideExtension());
+    auto client = hub->client();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->address().text(), "http://127.0.0.1:7500");
+    EXPECT_EQ(client->key(), test::goodKey);
+    EXPECT_FALSE(client->routes());
+    EXPECT_FALSE(client->lookOnly());
+    EXPECT_EQ(offMain([&] { return hub->key(); }), test::goodKey);
+    EXPECT_EQ(rig.toolCalls(), "");
+}
+
+TEST(BuiltInHubTest, NoKeyNoClient) {
+    {
+        WidgetRig rig;  // the standard layout: no root
+        rig.facts.environment.erase("VELTO_ROOT");
+        auto hub = rig.hub();
+        EXPECT_EQ(hub->localAddress().text(), "http://127.0.0.1:7480");
+        EXPECT_FALSE(hub->client());
+        EXPECT_FALSE(offMain([&] { return hub->key(); }));
+        EXPECT_EQ(rig.toolCalls(), "");
+    }
+    {
+        WidgetRig rig;  // a development build skips the key file
+        rig.key(test::goodKey);
+        rig.facts.development = true;
+        auto hub = rig.hub();
+        EXPECT_FALSE(hub->client());
+        EXPECT_FALSE(offMain([&] { return hub->key(); }));
+    }
+    {
+        WidgetRig rig;  // a key without the prefix, a port out of range, and an install file that isn't JSON
+        rig.key("xx_widget_key");
+        rig.install(R"({"port":70000})");
+        auto hub = rig.hub();
+        EXPECT_FALSE(hub->client());
+        EXPECT_EQ(hub->localAddress().text(), "http://127.0.0.1:7480");
+        rig.install("port = 7500");
+        EXPECT_EQ(hub->localAddress().text(), "http://127.0.0.1:7480");
+    }
+}
+
+TEST(BuiltInHubTest, LookOnlyCopy) {
+    WidgetRig rig;
+    rig.key(test::goodKey);
+    rig.facts.testCopy = true;
+    auto client = rig.hub()->client();
+    ASSERT_TRUE(client);
+    EXPECT_TRUE(client->lookOnly());
+}
+
+TEST(BuiltInHubTest, TheAddressFollowsTheInstallFilesChangeTime) {
+    WidgetRig rig;
+    rig.key(test::goodKey);
+    rig.install(R"({"port":7500})");
+    rig.touchInstall(1000);
+    auto hub = rig.hub();
+    EXPECT_EQ(hub->client()->address().text(), "http://127.0.0.1:7500");
+    rig.install(R"({"port":7600})");
+    rig.touchInstall(1000);  // same time: the remembered address stays
+    EXPECT_EQ(hub->client()->address().text(), "http://127.0.0.1:7500");
+    rig.touchInstall(2000);
+    EXPECT_EQ(hub->client()->address().text(), "http://127.0.0.1:7600");
+}
+
+TEST(BuiltInHubTest, SavedHubOrigins) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {" http://192.168.1.20:7480/ ", "http://192.168.1.20:7480"},
+        {"HTTPS://Hub.Example:8443/path?q#f", "https://Hub.Example:8443"},
+        {"http://[::1]:7480", "http://[::1]:7480"},
+        {"::1", std::nullopt},
+        {"ftp://192.168.1.20", std::nullopt},
+        {"http://", std::nullopt},
+        {"http://a b", std::nullopt},
+    };
+    for (const auto& [setting, origin] : cases) {
+        auto url = savedHubOrigin(setting);
+        EXPECT_EQ(url ? std::optional<std::string>(url->text()) : std::nullopt, origin) << setting;
+    }
+}
+
+TEST(BuiltInHubTest, WaitLimits) {
+    WidgetRig rig;
+    rig.facts.waitSecond = platform::Duration(1);
+    auto hub = rig.hub();
+    EXPECT_DOUBLE_EQ(hub->waitLimit().count(), 4);
+    for (auto [seconds, limit] : {std::pair{10.0, 15.0}, {1.0, 4.0}, {100.0, 30.0}}) {
+        rig.standard->set(BuiltInHub::readSecondsKey, seconds);
+        EXPECT_DOUBLE_EQ(hub->waitLimit().count(), limit) << seconds;
+    }
+}
+
+TEST(BuiltInHubTest, InsideAnExtensionTheSettingIsNeverRead) {
+    WidgetRig rig;
+    rig.key(test::goodKey);
+    rig.standard->set(BuiltInHub::hubAddressKey, "http://192.168.1.20:7480");
+    auto hub = rig.hub();
+    EXPECT_EQ(hub->client()->address().text(), "http://127.0.0.1:7480");
+    EXPECT_EQ(rig.toolCalls(), "");
+}
+
+TEST(BuiltInHubTest, OutsideASavedHubIsUnreadThenSaved) {
+    WidgetRig rig;
+    rig.outside();
+    rig.key(test::goodKey);
+    rig.standard->set(BuiltInHub::hubAddressKey, " http://192.168.1.20:7480/ ");
+    rig.secret("Velto hub", std::string(test::otherKey) + "\n");
+    auto hub = rig.hub();
+    auto first = hub->savedHubState();
+    EXPECT_EQ(first.kind, SavedHubState::Kind::unread);
+    EXPECT_FALSE(hub->key());  // the local key is not used while a hub is saved
+    auto state = offMain([&] { return hub->savedHubState(); });
+    EXPECT_EQ(state, SavedHubState::saved(*platform::Url::parse("http://192.168.1.20:7480"), test::otherKey));
+    auto client = hub->client();
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->address().text(), "http://192.168.1.20:7480");
+    EXPECT_EQ(client->key(), test::otherKey);
+    EXPECT_NE(rig.toolCalls().find("lookup service Velto hub account http://192.168.1.20:7480"), std::string::npos);
+    EXPECT_TRUE(rig.standard->getDouble(BuiltInHub::readSecondsKey));
+}
+
+TEST(BuiltInHubTest, OutsideASavedHubWithoutItsKeyIsBroken) {
+    WidgetRig rig;
+    rig.outside();
+    rig.key(test::goodKey);
+    rig.standard->set(BuiltInHub::hubAddressKey, "http://192.168.1.20:7480");
+    auto hub = rig.hub();
+    auto state = offMain([&] { return hub->savedHubState(); });
+    EXPECT_EQ(state.kind, SavedHubState::Kind::broken);
+    EXPECT_EQ(state.why,
+              "Velto can't sign in to 192.168.1.20 on this Mac anymore, so join it again or use the Velto on this Mac.");
+    EXPECT_EQ(state.detail, "Velto is set to use 192.168.1.20, but its key isn't in this Mac's Keychain.");
+    EXPECT_FALSE(offMain([&] { return hub->key(); }));
+}
+
+TEST(BuiltInHubTest, OutsideTheAppKeyComesFromTheSecretStore) {
+    WidgetRig rig;
+    rig.outside();
+    rig.secret("velto-app", test::goodKey);
+    auto hub = rig.hub();
+    EXPECT_EQ(offMain([&] { return hub->key(); }), test::goodKey);
+}
+
+TEST(BuiltInHubTest, TwoWaitersOneRunAndASlowToolIsWaitedForOnce) {
+    WidgetRig rig;
+    rig.outside();
+    rig.secret("velto-app", test::goodKey);
+    rig.dir.write("bin/slow", "");
+    auto hub = rig.hub();
+    // The limit is 4 "seconds" of 0.05 s; the tool takes 1 s.
+    auto a = std::async(std::launch::async, [&] { return hub->localKey(); });
+    auto b = std::async(std::launch::async, [&] { return hub->localKey(); });
+    EXPECT_FALSE(a.get());
+    EXPECT_FALSE(b.get());
+    auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(offMain([&] { return hub->localKey(); }));  // gave up once: no more waiting
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(150));
+    // The late answer is kept.
+    ASSERT_TRUE(rig.loop.runUntil([&] { return hub->localKey().has_value(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(hub->localKey(), test::goodKey);
+    std::string calls = rig.toolCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1);  // one run for every caller
+}
+
+}  // namespace
+}  // namespace velto::widgets

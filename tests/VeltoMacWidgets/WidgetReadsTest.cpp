@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include "Platform/foundation/Json.h"
+#include "VeltoKit/status/WidgetKind.h"
+#include "VeltoMacWidgets/ProjectRows.h"
+#include "VeltoMacWidgets/WidgetReads.h"
+#include "tests/VeltoMacWidgets/WidgetRig.h"
+#include "tests/fakes/FakeHub.h"
+
+namespace velto::widgets {
+namespace {
+
+kit::PlanUsage usage(std::string_view json) {
+    auto u = platform::json::decode<kit::PlanUsage>(json);
+    EXPECT_TRUE(u) << json;
+    return *u;
+}
+
+std::vector<std::string> raw(const std::vector<kit::BotID>& ids) {
+    std::vector<std::string> out;
+    for (const auto& id : ids) out.push_back(id.rawValue());
+    return out;
+}
+
+TEST(LimitRowsTest, AccountOrder) {
+    EXPECT_EQ(raw(accountOrder(usage(R"({"accounts":[{"bot":"codex"},{"bot":"hermes"}]})").accounts)),
+              (std::vector<std::string>{"claude", "codex", "hermes"}));
+    EXPECT_EQ(raw(accountOrder(usage(R"({"accounts":[{"bot":"zeta"},{"bot":"claude"},{"bot":"alpha"},{"bot":"zeta"}]})")
+                                   .accounts)),
+              (std::vector<std::string>{"claude", "codex", "alpha", "zeta"}));
+}
+
+TEST(LimitRowsTest, OneRowPerBot) {
+    auto u = usage(R"({"accounts":[
+        {"bot":"claude","name":"Work","limits":[{"id":"seven_day","label":"Week","usedPercent":40},
+                                                 {"id":"opus","usedPercent":3},
+                                                 {"id":"five_hour","label":"5 hours","usedPercent":12.5,
+                                                  "resetsAt":"2026-01-01T10:00:00Z"}],
+         "readAt":"2026-01-01T09:00:00Z"},
+        {"bot":"codex","limits":[{"id":"five_hour","usedPercent":80}],"problem":"Signed out"},
+        {"bot":"hermes"}]})");
+    auto claude = limitRow(kit::BotID::claude(), {}, u);
+    EXPECT_EQ(claude.name, "Work");
+    ASSERT_EQ(claude.limits.size(), 2u);
+    EXPECT_EQ(claude.limits[0].id, "five_hour");
+    EXPECT_EQ(claude.limits[0].percent, 12.5);
+    EXPECT_TRUE(claude.limits[0].resetsAt);
+    EXPECT_EQ(claude.limits[1].id, "seven_day");
+    EXPECT_TRUE(claude.readAt);
+    EXPECT_FALSE(claude.problem);
+
+    auto codex = limitRow(kit::BotID::codex(), {}, u);
+    EXPECT_EQ(codex.name, "Codex");
+    EXPECT_TRUE(codex.limits.empty());
+    EXPECT_EQ(codex.problem, "Signed out");
+    EXPECT_EQ(limitRow(kit::BotID::hermes(), {}, u).problem, "Not read yet");
+    auto none = limitRow(kit::BotID::unknown("outside:Gem"), {}, u);
+    EXPECT_EQ(none, (BotLimits{"outside:Gem", "Gem", {}, {}, "Not read yet"}));
+
+    auto saved = platform::json::decode<BotLimits>(claude.toJson().dump());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, claude);
+}
+
+struct ReadRig : test::WidgetRig {
+    test::FakeHub fake;
+    std::unique_ptr<BuiltInHub> builtIn;
+    WidgetReadContext context() { return WidgetReadContext{*builtIn, *standard, "com.kestrelby.velto.mac.widgets", clock}; }
+
+    ReadRig() {
+        install(R"({"port":)" + std::to_string(fake.port()) + "}");
+        key(test::goodKey);
+        builtIn = hub();
+    }
+    Read<std::vector<BotLimits>> limits() { return test::runOnLoop(loop, readLimits(context(), "limits")); }
+    Read<std::vector<ProjectRow>> projects() { return test::runOnLoop(loop, readProjects(context(), "projects")); }
+    std::string name(const char* word, const char* key) { return kit::WidgetKind::cacheName(word, key); }
+    void usage(std::string body) { fake.reply("POST", "/api/v1/actions/usage.read", 200, std::move(body)); }
+};
+
+TEST(WidgetReadsTest, NoHub) {
+    test::WidgetRig rig;
+    auto hub = rig.hub();
+    rig.standard->set("limits", "old");
+    auto read = test::runOnLoop(rig.loop, readLimits(WidgetReadContext{*hub, *rig.standard, "id", rig.clock}, "limits"));
+    EXPECT_EQ(read, (Read<std::vector<BotLimits>>{{}, {}, false, "The widget can't find a Velto on this Mac"}));
+    EXPECT_TRUE(rig.standard->get("limits"));  // nothing touched
+}
+
+TEST(WidgetReadsTest, DownFirstThenGoodThenDown) {
+    ReadRig rig;
+    auto down = rig.limits();
+    EXPECT_TRUE(down.failed);
+    EXPECT_FALSE(down.value);
+    EXPECT_TRUE(down.message);
+    EXPECT_FALSE(down.message->empty());
+
+    rig.usage(R"({"accounts":[{"bot":"claude","limits":[{"id":"five_hour","usedPercent":30}]}]})");
+    rig.fake.reply("GET", "/api/v1/bots", 200,
+                   R"({"bots":[{"id":"claude","name":"Clive","machine":"","online":true}]})");
+    auto good = rig.limits();
+    EXPECT_FALSE(good.failed);
+    ASSERT_TRUE(good.value);
+    ASSERT_EQ(good.value->size(), 2u);
+    EXPECT_EQ((*good.value)[0].name, "Clive");
+    EXPECT_EQ(good.at, rig.clock.now());
+    EXPECT_TRUE(rig.standard->get(rig.name("limits", test::goodKey)));
+
+    rig.clock.advance(platform::Duration(900));
+    rig.usage("<html>hub page</html>");  // a 200 that isn't the reply: the saved copy
+    auto again = rig.limits();
+    EXPECT_TRUE(again.failed);
+    EXPECT_EQ(again.value, good.value);
+    EXPECT_EQ(again.at, good.at);
+    EXPECT_FALSE(again.message);
+}
+
+TEST(WidgetReadsTest, ANewKeyPrunesTheOldHubsCopy) {
+    ReadRig rig;
+    rig.usage(R"({"accounts":[]})");
+    ASSERT_FALSE(rig.limits().failed);
+    const std::string old = rig.name("limits", test::goodKey);
+    EXPECT_TRUE(rig.standard->get(old));
+    rig.standard->set("limits", "older form");
+    rig.standard->set("limits.notes", "kept");
+    rig.standard->set("projects.0123456789ab", "kept");
+    rig.standard->set("limits.0123456789AB", "another hub");
+
+    rig.key(test::otherKey);
+    ASSERT_FALSE(rig.limits().failed);
+    EXPECT_TRUE(rig.standard->get(rig.name("limits", test::otherKey)));
+    EXPECT_FALSE(rig.standard->get(old));
+    EXPECT_FALSE(rig.standard->get("limits"));
+    EXPECT_FALSE(rig.standard->get("limits.0123456789AB"));
+    EXPECT_TRUE(rig.standard->get("limits.notes"));
+    EXPECT_TRUE(rig.standard->get("projects.0123456789ab"));
+    // The requests went with the key the copy is named by.
+    EXPECT_EQ(rig.fake.seen("/api/v1/actions/usage.read").back().header("Authorization"),
+              std::string("Bearer ") + test::otherKey);
+}
+
+std::string chatJson(const std::string& id, const std::string& project, bool busy, int at) {
+    return R"({"id":")" + id + R"(","bot":"claude","title":"t","project":")" + project + R"(","preview":"","busy":)" +
+           (busy ? "true" : "false") + R"(,"createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:)" +
+           (at < 10 ? "0" : "") + std::to_string(at) + R"(Z"})";
+}
+
+std::map<std::string, std::optional<ProjectBusy>> busyOf(const Read<std::vector<ProjectRow>>& read) {
+    std::map<std::string, std::optional<ProjectBusy>> out;
+    for (const auto& r : read.value.value_or(std::vector<ProjectRow>{})) out[r.id] = r.busy;
+    return out;
+}
+
+TEST(ProjectRowsTest, BusyFromTheFeed) {
+    ReadRig rig;
+    rig.fake.reply("POST", "/api/v1/actions/plan.overview", 200,
+                   R"([{"project":"work/a","done":1,"total":4},{"project":"b","total":2},{"project":"c","total":1},
+                       {"project":"empty","total":0}])");
+    rig.fake.reply("GET", "/api/v1/chats", 200,
+                   "{\"chats\":[" + chatJson("1", "work/a", true, 5) + "," + chatJson("2", "c", false, 9) + "]}");
+    rig.fake.reply("POST", "/api/v1/actions/feed.read", 200,
+                   R"({"asking":[{"chatId":"9","project":"b","bot":"codex","requestId":"r"}]})");
+    auto read = rig.projects();
+    ASSERT_TRUE(read.value);
+    std::vector<std::string> order;
+    for (const auto& r : *read.value) order.push_back(r.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"C", "A", "B"}));
+    EXPECT_EQ(busyOf(read), (std::map<std::string, std::optional<ProjectBusy>>{
+                                {"work/a", ProjectBusy::working}, {"b", ProjectBusy::asking}, {"c", ProjectBusy::resting}}));
+    EXPECT_EQ((*read.value)[1], (ProjectRow{"work/a", "A", 1, 4, ProjectBusy::working}));
+
+    rig.fake.reply("GET", "/api/v1/chats", 500, R"({"error":"down"})");
+    auto noChats = rig.projects();
+    EXPECT_EQ(busyOf(noChats), (std::map<std::string, std::optional<ProjectBusy>>{
+                                   {"work/a", std::nullopt}, {"b", std::nullopt}, {"c", std::nullopt}}));
+
+    auto choices = test::runOnLoop(rig.loop, [](ReadRig& r) -> asio::awaitable<std::vector<std::string>> {
+        auto c = co_await projectChoices(*r.builtIn->client());
+        std::vector<std::string> ids;
+        for (const auto& row : c.value()) ids.push_back(row.id + (row.busy ? "!" : ""));
+        co_return ids;
+    }(rig));
+    EXPECT_EQ(choices, (std::vector<std::string>{"work/a", "b", "c"}));
+}
+
+TEST(ProjectRowsTest, FeedDownReadsAtMostTwelveThreads) {
+    ReadRig rig;
+    std::string plan = "[", chats = "{\"chats\":[";
+    for (int i = 0; i < 15; ++i) {
+        std::string p = "p" + std::to_string(i);
+        plan += std::string(i ? "," : "") + R"({"project":")" + p + R"(","total":1})";
+        chats += std::string(i ? "," : "") + chatJson("c" + std::to_string(i), p, true, 59 - i);
+        const bool asks = i == 1;
+        rig.fake.reply("GET", "/api/v1/chats/c" + std::to_string(i), i == 2 ? 500 : 200,
+                       R"({"chat":)" + chatJson("c" + std::to_string(i), p, true, 1) + R"(,"messages":[)" +
+                           (asks ? R"({"id":"m","chatId":"c1","role":"bot","text":"","status":"running","updates":[
+                               {"sessionUpdate":"_permission_request","requestId":"r","title":"Run"}],
+                               "createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})"
+                                 : "") +
+                           "]}");
+    }
+    rig.fake.reply("POST", "/api/v1/actions/plan.overview", 200, plan + "]");
+    rig.fake.reply("GET", "/api/v1/chats", 200, chats + "]}");
+    rig.fake.reply("POST", "/api/v1/actions/feed.read", 502, "bad gateway");
+    auto read = rig.projects();
+    int threadReads = 0;
+    for (const auto& s : rig.fake.seen())
+        if (s.path.starts_with("/api/v1/chats/")) ++threadReads;
+    EXPECT_EQ(threadReads, 12);
+    EXPECT_TRUE(rig.fake.seen("/api/v1/actions/inbox.read").empty());
+    auto busy = busyOf(read);
+    EXPECT_EQ(busy["p0"], ProjectBusy::working);
+    EXPECT_EQ(busy["p1"], ProjectBusy::asking);
+    EXPECT_EQ(busy["p2"], std::nullopt);
+    EXPECT_EQ(busy["p11"], ProjectBusy::working);
+    EXPECT_EQ(busy["p12"], std::nullopt);
+    EXPECT_EQ(busy["p14"], std::nullopt);
+}
+
+TEST(ProjectRowsTest, ASavedCopyWithAnUnknownBusyWordCountsAsNothing) {
+    ReadRig rig;
+    rig.standard->set(rig.name("projects", test::goodKey),
+                      R"({"value":[{"id":"a","name":"A","done":1,"total":2,"busy":"sleeping"}],"at":800000000})");
+    auto read = rig.projects();
+    EXPECT_TRUE(read.failed);
+    EXPECT_FALSE(read.value);
+    EXPECT_TRUE(read.message);
+    rig.standard->set(rig.name("projects", test::goodKey),
+                      R"({"value":[{"id":"a","name":"A","done":1,"total":2,"busy":"asking"}],"at":800000000})");
+    auto saved = rig.projects();
+    ASSERT_TRUE(saved.value);
+    EXPECT_EQ(saved.value->front().busy, ProjectBusy::asking);
+    EXPECT_EQ(saved.at, platform::Date{800000000});
+}
+
+}  // namespace
+}  // namespace velto::widgets
