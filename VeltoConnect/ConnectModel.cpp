@@ -29,10 +29,14 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
       providers_(std::make_unique<ProviderSetup>(env_.loop, env_.clock, env_.pool, env_.environment, env_.folder)),
       signIn_(std::make_unique<SignInSessions>(env_.loop, env_.clock, env_.signInHosts)),
       rechecks_(env_.clock, env_.folder),
+      terminal_(TerminalSteps::Setup{env_.workspace, env_.pool, env_.clock, env_.steps, env_.environment,
+                                     env_.terminalScript,
+                                     env_.botDesktop && switchOn(env_.environment, "VELTO_TEST_NO_TERMINAL")}),
       notes_(readNotes(env_.folder)),
       self_(std::make_shared<ConnectModel*>(this)) {
     for (Observed* part :
-         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, providers_.get(), signIn_.get()})
+         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, &terminal_, providers_.get(),
+                                          signIn_.get()})
         part->onChange([this] { changed(); });
     apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
 }
@@ -100,6 +104,7 @@ void ConnectModel::settleSteps() {
     const ConnectState* s = reading().stateIfAny();
     if (!s) return;
     rechecks_.settle(*s);
+    settleTerminalSteps();
     const auto phases = steps_.phases();
     for (const auto& [bot, phase] : phases) {
         if (phase.is(StepPhase::Kind::running)) continue;
@@ -131,9 +136,33 @@ void ConnectModel::runStep(const SetupStep& step, const std::string& bot) {
     runInTerminal(step, bot);
 }
 
-void ConnectModel::runInTerminal(const SetupStep& step, const std::string&) {
-    // Steps in Terminal come with the Terminal step runner; until then such a step couldn't be started.
-    steps_.setFailedStep(step);
+void ConnectModel::runInTerminal(const SetupStep& step, const std::string& bot) {
+    switch (terminal_.start(step, bot, steps_.is(bot, StepPhase::Kind::running))) {
+        case TerminalSteps::Start::started:
+            steps_.set(bot, StepPhase::running());
+            steps_.setFailedStep(std::nullopt);
+            wakeLooks();
+            break;
+        case TerminalSteps::Start::stillRunning: break;
+        case TerminalSteps::Start::notWritten: steps_.setFailedStep(step); break;
+        case TerminalSteps::Start::notOpened:
+            steps_.setFailedStep(step);
+            steps_.remove(bot);
+            break;
+    }
+}
+
+void ConnectModel::settleTerminalSteps() {
+    for (const auto& ended : terminal_.takeFinished()) {
+        // A status that doesn't read may be a script cut off while writing it: not taken as success.
+        if (!ended.status)
+            steps_.set(ended.bot, StepPhase::unconfirmed());
+        else
+            steps_.set(ended.bot, *ended.status == 0 ? StepPhase::confirming() : StepPhase::failed(*ended.status));
+        askRecheck();
+    }
+    for (const auto& bot : terminal_.takeVanished([this](const std::string& b) { return steps_.is(b, StepPhase::Kind::running); }))
+        steps_.set(bot, StepPhase::unconfirmed());
 }
 
 void ConnectModel::startSignIn(SignInKind kind, std::string command, const std::string& bot) {

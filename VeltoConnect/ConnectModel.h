@@ -26,6 +26,7 @@
 #include "VeltoConnect/SignInKind.h"
 #include "VeltoConnect/SignInSessions.h"
 #include "VeltoConnect/StepPhases.h"
+#include "VeltoConnect/TerminalSteps.h"
 
 namespace velto::connect {
 
@@ -61,6 +62,7 @@ public:
     const std::optional<SetupStep>& failedStep() const { return steps_.failedStep(); }
     StepFacts stepFacts(platform::Date now) const;
     const std::optional<platform::Date>& asked() const { return rechecks_.asked(); }
+    const std::map<std::string, std::filesystem::path>& markers() const { return terminal_.markers(); }
     const std::optional<FirstRunStep>& firstRun() const { return firstRun_; }
     void setFirstRun(std::optional<FirstRunStep> step) { assign(firstRun_, step); }
 
@@ -107,6 +109,8 @@ private:
     void signInEnded(int code, bool flag, const std::string& bot);
     // Settles the recheck ask and the phases the agents' new state answers.
     void settleSteps();
+    // Moves the phases of terminal steps that ended or vanished.
+    void settleTerminalSteps();
 
     ConnectEnvironment env_;
 
@@ -120,6 +124,7 @@ private:
     FolderReading folderReading_;
     Rechecks rechecks_;
     StepPhases steps_;
+    TerminalSteps terminal_;
 
     // Own fields.
     AppNotes notes_;

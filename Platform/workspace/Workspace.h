@@ -34,6 +34,11 @@ public:
     std::optional<std::filesystem::path> application(const std::string& id) const;
     // Starts the application of a desktop entry (gtk-launch, else gio launch).
     bool openApplication(const std::filesystem::path& entry);
+    // The desktop's terminal emulator (x-terminal-emulator on the search path); none when there is none.
+    std::optional<std::string> terminal() const;
+    // Opens a terminal window that runs the script under /bin/zsh; false when there is no terminal or it
+    // couldn't start. Bringing a terminal to the front has no stand-in here.
+    bool openInTerminal(const std::filesystem::path& script);
     // Ends the application: the shell sets what that means.
     void quit();
     std::function<void()> onQuit;
