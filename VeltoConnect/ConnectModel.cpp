@@ -33,12 +33,15 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
                                      env_.terminalScript,
                                      env_.botDesktop && switchOn(env_.environment, "VELTO_TEST_NO_TERMINAL")}),
       notes_(readNotes(env_.folder)),
+      looks_(env_.loop, env_.clock, env_.folder,
+             LookLoop::Hooks{[this] { return nextLookDelay(env_.clock.now()); }, [this] { return look(); }}),
       self_(std::make_shared<ConnectModel*>(this)) {
     for (Observed* part :
          std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, &terminal_, providers_.get(),
                                           signIn_.get()})
         part->onChange([this] { changed(); });
     apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
+    looks_.start();
 }
 
 ConnectModel::~ConnectModel() { *self_ = nullptr; }
@@ -66,7 +69,12 @@ void ConnectModel::askRecheck() {
     wakeLooks();
 }
 
-void ConnectModel::wakeLooks() { lookSleep_.cancel(); }
+void ConnectModel::wakeLooks() { looks_.wake(); }
+
+platform::Duration ConnectModel::nextLookDelay(platform::Date now) const {
+    const bool open = !terminal_.markers().empty() || !signIn_->sessions().empty();
+    return connect::nextLookDelay(LookPace{open, rechecks_.sinceAsked()}, reading(), now);
+}
 
 void ConnectModel::setShared(std::string_view name, bool on) {
     assign(saveFailed_, !writeShares(name, !on, env_.folder));
@@ -88,12 +96,7 @@ asio::awaitable<void> ConnectModel::look() {
     apply(std::move(after));
 }
 
-void ConnectModel::lookSoon() {
-    auto work = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->look();
-    };
-    platform::spawn(env_.loop, work(self_)).detach();
-}
+void ConnectModel::lookSoon() { looks_.lookSoon(); }
 
 void ConnectModel::apply(ConnectFileBytes bytes) {
     folderReading_.apply(std::move(bytes));

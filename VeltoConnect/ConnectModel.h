@@ -18,6 +18,7 @@
 #include "VeltoConnect/ConnectKept.h"
 #include "VeltoConnect/FolderReading.h"
 #include "VeltoConnect/HomeSetup.h"
+#include "VeltoConnect/LookLoop.h"
 #include "VeltoConnect/Observed.h"
 #include "VeltoConnect/Panel.h"
 #include "VeltoConnect/ProviderSetup.h"
@@ -100,8 +101,9 @@ public:
     // Takes one read of the folder.
     void apply(ConnectFileBytes bytes);
 
-    // The look loop's current wait, which an ask cuts short.
-    void setLookSleep(platform::Task sleeper) { lookSleep_ = std::move(sleeper); }
+    // The wait before the look loop's next look.
+    platform::Duration nextLookDelay(platform::Date now) const;
+    const LookLoop& looks() const { return looks_; }
 
 private:
     void wakeLooks();
@@ -130,7 +132,7 @@ private:
     AppNotes notes_;
     bool saveFailed_ = false;
     std::optional<FirstRunStep> firstRun_;
-    platform::Task lookSleep_;
+    LookLoop looks_;
 
     // Tasks that outlive the model see it gone through this.
     std::shared_ptr<ConnectModel*> self_;
