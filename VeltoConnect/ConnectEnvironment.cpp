@@ -1,6 +1,7 @@
 #include "VeltoConnect/ConnectEnvironment.h"
 
 #include "Platform/foundation/PrivateFolder.h"
+#include "VeltoConnect/AgentRegistration.h"
 
 #include "VeltoConnect/ConnectDesktop.h"
 #include "VeltoConnect/ConnectFileBytes.h"
@@ -26,7 +27,8 @@ ConnectEnvironment ConnectEnvironment::ofProcess(platform::MainLoop& loop, platf
                            setupToolURL(resources),
                            ConnectDesktop::testDesktopIn(env),
                            SignInHosts(),
-                           {}};
+                           {},
+                           std::make_shared<AgentRegistration>(AgentsSetup::forThisProcess())};
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@
 #include "VeltoConnect/SignInSessions.h"
 
 namespace velto::connect {
+
+class AgentRegistration;
 
 struct ConnectEnvironment {
     platform::MainLoop& loop;
@@ -43,6 +46,8 @@ struct ConnectEnvironment {
     // The text of the script that runs a set-up step in a terminal and writes its exit status to the
     // marker; without one, such steps can't be started.
     std::function<std::string(const SetupStep& step, const std::filesystem::path& marker)> terminalScript;
+    // The agents' registration; none when this run has no agents to keep (tests).
+    std::shared_ptr<AgentRegistration> agents;
 
     // This process's: its environment, the connect folder it names, the steps folder, and the set-up tool
     // under `resources`.

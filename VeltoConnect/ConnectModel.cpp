@@ -1,7 +1,10 @@
 #include "VeltoConnect/ConnectModel.h"
 
 #include "Platform/foundation/AtomicFile.h"
+#include "VeltoConnect/AgentJobs.h"
+#include "VeltoConnect/AgentRegistration.h"
 #include "VeltoConnect/ConnectDesktop.h"
+#include "VeltoConnect/RepairPass.h"
 #include "VeltoConnect/ConnectWrites.h"
 #include "VeltoConnect/MainApp.h"
 
@@ -32,16 +35,20 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
       terminal_(TerminalSteps::Setup{env_.workspace, env_.pool, env_.clock, env_.steps, env_.environment,
                                      env_.terminalScript,
                                      env_.botDesktop && switchOn(env_.environment, "VELTO_TEST_NO_TERMINAL")}),
+      jobs_(env_.agents ? std::make_unique<AgentJobs>(*env_.agents, env_.clock, env_.pool) : nullptr),
+      registrations_(env_.loop, env_.clock, registrationHooks()),
+      repairs_(env_.loop, env_.clock, env_.folder, repairHooks()),
       notes_(readNotes(env_.folder)),
       looks_(env_.loop, env_.clock, env_.folder,
              LookLoop::Hooks{[this] { return nextLookDelay(env_.clock.now()); }, [this] { return look(); }}),
       self_(std::make_shared<ConnectModel*>(this)) {
     for (Observed* part :
-         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, &terminal_, providers_.get(),
-                                          signIn_.get()})
+         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, &terminal_, &registrations_, &repairs_,
+                                          providers_.get(), signIn_.get()})
         part->onChange([this] { changed(); });
     apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
     looks_.start();
+    startBackgroundWork();
 }
 
 ConnectModel::~ConnectModel() { *self_ = nullptr; }
@@ -101,6 +108,44 @@ void ConnectModel::lookSoon() { looks_.lookSoon(); }
 void ConnectModel::apply(ConnectFileBytes bytes) {
     folderReading_.apply(std::move(bytes));
     settleSteps();
+    if (env_.agents) repairs_.checkHealAsk(folderReading_.bytes().healAsk);
+}
+
+Registrations::Hooks ConnectModel::registrationHooks() {
+    Registrations::Hooks hooks;
+    if (env_.agents && !env_.botDesktop) hooks.registerAgents = [agents = env_.agents] { return agents->registerAgents(); };
+    hooks.answered = [this](const AgentStates& answer) {
+        if (!jobsNowWork(notes_.welcomed, notes_.jobsWorked, answer)) return;
+        notes_.jobsWorked = true;
+        changed();
+        saveNotes();
+    };
+    return hooks;
+}
+
+Repairs::Hooks ConnectModel::repairHooks() {
+    return Repairs::Hooks{
+        [this](AgentSet asked, AgentSet others) -> asio::awaitable<RepairOutcome> {
+            if (!env_.agents) co_return RepairOutcome{};
+            co_return co_await repairJobs(*env_.agents, std::move(asked), std::move(others), jobs_->tools());
+        },
+        [this] { return registrations_.registerAgents(); },
+        [this] { return notes_.jobsWorked; },
+        [this] { return env_.agents ? env_.agents->bundledAgentLabels() : AgentLabels{}; }};
+}
+
+asio::awaitable<void> ConnectModel::heal(AgentSet asked, AgentSet others, std::optional<std::string> ask) {
+    return repairs_.heal(std::move(asked), std::move(others), std::move(ask));
+}
+
+void ConnectModel::startBackgroundWork() {
+    env_.pool.post([steps = env_.steps, now = env_.clock.now()] { pruneSteps(steps, now, platform::Duration(86400)); });
+    registrations_.keepRegistering();
+    if (env_.botDesktop || !env_.agents) return;
+    auto firstPass = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->heal({}, {}, std::nullopt);
+    };
+    platform::spawn(env_.loop, firstPass(self_)).detach();
 }
 
 void ConnectModel::settleSteps() {

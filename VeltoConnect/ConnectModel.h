@@ -23,6 +23,8 @@
 #include "VeltoConnect/Panel.h"
 #include "VeltoConnect/ProviderSetup.h"
 #include "VeltoConnect/Rechecks.h"
+#include "VeltoConnect/Registrations.h"
+#include "VeltoConnect/Repairs.h"
 #include "VeltoConnect/SetupStep.h"
 #include "VeltoConnect/SignInKind.h"
 #include "VeltoConnect/SignInSessions.h"
@@ -30,6 +32,8 @@
 #include "VeltoConnect/TerminalSteps.h"
 
 namespace velto::connect {
+
+class AgentJobs;
 
 class ConnectModel : public Observed {
 public:
@@ -101,6 +105,15 @@ public:
     // Takes one read of the folder.
     void apply(ConnectFileBytes bytes);
 
+    // The agents: their states after the last registration, and the check-and-repair passes.
+    const AgentStates& agents() const { return registrations_.agents(); }
+    Repairs& repairs() { return repairs_; }
+    const Repairs& repairs() const { return repairs_; }
+    // One registration run, after those asked for before it; nothing on the test desktop.
+    asio::awaitable<void> registerAgents() { return registrations_.registerAgents(); }
+    // One check-and-repair pass; returns at once while another runs.
+    asio::awaitable<void> heal(AgentSet asked, AgentSet others, std::optional<std::string> ask);
+
     // The wait before the look loop's next look.
     platform::Duration nextLookDelay(platform::Date now) const;
     const LookLoop& looks() const { return looks_; }
@@ -113,6 +126,11 @@ private:
     void settleSteps();
     // Moves the phases of terminal steps that ended or vanished.
     void settleTerminalSteps();
+    Registrations::Hooks registrationHooks();
+    Repairs::Hooks repairHooks();
+    // The work the model starts when it is made: pruning the steps folder, the registration loop and the
+    // first check-and-repair pass.
+    void startBackgroundWork();
 
     ConnectEnvironment env_;
 
@@ -127,6 +145,9 @@ private:
     Rechecks rechecks_;
     StepPhases steps_;
     TerminalSteps terminal_;
+    std::unique_ptr<AgentJobs> jobs_;
+    Registrations registrations_;
+    Repairs repairs_;
 
     // Own fields.
     AppNotes notes_;

@@ -4,6 +4,8 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
+
 namespace velto::connect {
 
 namespace {
@@ -18,6 +20,11 @@ struct Turn {
 };
 
 }  // namespace
+
+bool jobsNowWork(bool welcomed, bool jobsWorked, const AgentStates& answer) {
+    return welcomed && !jobsWorked && !answer.empty() &&
+           std::all_of(answer.begin(), answer.end(), [](const auto& a) { return a.second == AgentState::on; });
+}
 
 Registrations::Registrations(platform::MainLoop& loop, platform::Clock& clock, Hooks hooks)
     : loop_(loop), clock_(clock), hooks_(std::move(hooks)), self_(std::make_shared<Registrations*>(this)) {}

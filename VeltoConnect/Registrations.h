@@ -58,4 +58,7 @@ private:
     std::shared_ptr<Registrations*> self_;
 };
 
+// The answer shows, for the first time since the welcome, every agent on: the jobs now work.
+bool jobsNowWork(bool welcomed, bool jobsWorked, const AgentStates& answer);
+
 }  // namespace velto::connect

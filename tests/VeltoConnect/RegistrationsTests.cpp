@@ -82,5 +82,19 @@ TEST_F(RegistrationsTest, WithoutRegistrationRunsStillPassTheirTurn) {
     EXPECT_TRUE(ran);
 }
 
+TEST(JobsNowWork, OnlyEveryAgentOnAfterTheWelcomeCountsAndOnlyOnce) {
+    const AgentStates bothOn{{ConnectAgent::helper, AgentState::on}, {ConnectAgent::runner, AgentState::on}};
+    const AgentStates waiting{{ConnectAgent::helper, AgentState::on}, {ConnectAgent::runner, AgentState::needsApproval}};
+    struct Case {
+        bool welcomed, worked;
+        AgentStates answer;
+        bool now;
+    };
+    const Case cases[] = {{true, false, bothOn, true},    {true, false, waiting, false}, {false, false, bothOn, false},
+                          {true, true, bothOn, false},    {true, false, {}, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(jobsNowWork(c.welcomed, c.worked, c.answer), c.now) << c.welcomed << c.worked << c.answer.size();
+}
+
 }  // namespace
 }  // namespace velto::connect
