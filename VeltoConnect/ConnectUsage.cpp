@@ -45,16 +45,6 @@ platform::Result<UsageFile, json::DecodeError> UsageFile::decode(std::string_vie
     return json::decode<UsageFile>(bytes);
 }
 
-namespace {
-
-string utf8(const icu::UnicodeString& s) {
-    string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-}  // namespace
-
 string providerName(std::string_view bot) {
     if (bot == "claude") return "Claude";
     if (bot == "codex") return "Codex";

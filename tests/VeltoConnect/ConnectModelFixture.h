@@ -46,7 +46,7 @@ struct ConnectModelFixture : ::testing::Test {
         model = std::make_unique<ConnectModel>(ConnectEnvironment{loop, clock, pool, workspace, clipboard, environment,
                                                                   folder(), temp / "steps", temp / "home",
                                                                   std::nullopt, environment.contains("VELTO_BOT_DESKTOP"),
-                                                                  hosts, terminalScript});
+                                                                  hosts, terminalScript, nullptr});
         return *model;
     }
 
