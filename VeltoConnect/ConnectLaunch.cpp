@@ -45,6 +45,15 @@ std::vector<ConnectAsk> launchAsks(const std::vector<std::string>& arguments) {
     return out;
 }
 
+bool launchedAtLogin(const std::vector<std::string>& arguments, platform::Duration uptime) {
+    if (std::find(arguments.begin(), arguments.end(), "--at-login") != arguments.end()) return true;
+    return uptime < platform::Duration(600);
+}
+
+bool testRun(const platform::Environment& environment) {
+    return std::any_of(environment.begin(), environment.end(), [](const auto& e) { return e.first.starts_with("VELTO_"); });
+}
+
 std::optional<ConnectAsk> askOfURL(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos || !isScheme(url.substr(0, colon)) || lower(url.substr(0, colon)) != "velto-connect")

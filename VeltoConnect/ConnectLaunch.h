@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
+#include "Platform/foundation/Environment.h"
 
 namespace velto::connect {
 
@@ -27,6 +28,13 @@ std::optional<ConnectAsk> askNamed(std::string_view name);
 
 // The asks of a command line: the panel for "--show-panel", then a start for "--start", wherever they stand.
 std::vector<ConnectAsk> launchAsks(const std::vector<std::string>& arguments);
+
+// A launch at login: the login entry starts the application with "--at-login"; without it, a system up
+// for less than 600 s counts as one.
+bool launchedAtLogin(const std::vector<std::string>& arguments, platform::Duration uptime);
+// A test or development run: any environment variable whose name begins with "VELTO_". Such a run
+// doesn't keep other copies out.
+bool testRun(const platform::Environment& environment);
 
 // The ask of a "velto-connect:" address, by its host (else its path) with the slashes around it removed,
 // in any case; none for another scheme or an unknown word. Query and, with a host, path aren't read.

@@ -139,6 +139,10 @@ asio::awaitable<void> ConnectModel::heal(AgentSet asked, AgentSet others, std::o
 }
 
 void ConnectModel::startBackgroundWork() {
+    std::weak_ptr<ConnectModel*> self = self_;
+    home_->onFinished = [self] {
+        if (auto model = self.lock(); model && *model) (*model)->registrations_.registerSoon();
+    };
     env_.pool.post([steps = env_.steps, now = env_.clock.now()] { pruneSteps(steps, now, platform::Duration(86400)); });
     registrations_.keepRegistering();
     if (env_.botDesktop || !env_.agents) return;

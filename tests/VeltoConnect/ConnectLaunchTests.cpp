@@ -42,6 +42,14 @@ TEST(ConnectAsk, TheCommandLineAsksForThePanelThenAStart) {
     EXPECT_FALSE(askNamed("reopen"));
 }
 
+TEST(ConnectLaunch, ALaunchAtLoginAndATestRun) {
+    EXPECT_TRUE(launchedAtLogin({"velto-connect", "--at-login"}, Duration(86400)));
+    EXPECT_TRUE(launchedAtLogin({"velto-connect"}, Duration(599.9)));
+    EXPECT_FALSE(launchedAtLogin({"velto-connect"}, Duration(600)));
+    EXPECT_FALSE(testRun({{"HOME", "/home/ana"}, {"XVELTO_ROOT", "x"}}));
+    EXPECT_TRUE(testRun({{"HOME", "/home/ana"}, {"VELTO_ROOT", ""}}));
+}
+
 TEST(AskFilter, TheSameAskWithinASecondIsDropped) {
     AskFilter filter;
     const Date t = Date::fromUnix(1741082400);
