@@ -9,9 +9,12 @@
 
 #include <openssl/evp.h>
 
+#include <asio/posix/stream_descriptor.hpp>
+
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/PrivateFolder.h"
 #include "VeltoConnect/ConnectLaunch.h"
 
@@ -128,9 +131,41 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
 
 OneCopy::OneCopy(OneCopy&& other) noexcept
     : lock_(std::exchange(other.lock_, -1)), socket_(std::exchange(other.socket_, -1)),
-      socketPath_(std::exchange(other.socketPath_, fs::path())) {}
+      socketPath_(std::exchange(other.socketPath_, fs::path())), listening_(std::move(other.listening_)) {}
+
+namespace {
+
+struct Listening {
+    asio::posix::stream_descriptor readable;
+    int listener;
+    std::function<void(std::vector<std::string>)> onAsks;
+};
+
+void arm(const std::shared_ptr<Listening>& listening, std::optional<std::vector<std::string>> (*take)(int)) {
+    listening->readable.async_wait(asio::posix::stream_descriptor::wait_read,
+                                   [weak = std::weak_ptr<Listening>(listening), take](std::error_code ec) {
+                                       auto l = weak.lock();
+                                       if (!l || ec) return;
+                                       if (auto asks = take(l->listener)) l->onAsks(std::move(*asks));
+                                       arm(l, take);
+                                   });
+}
+
+}  // namespace
+
+void OneCopy::listen(platform::MainLoop& loop, std::function<void(std::vector<std::string>)> onAsks) {
+    if (socket_ < 0) return;
+    const int watched = ::dup(socket_);
+    if (watched < 0) return;
+    auto listening = std::make_shared<Listening>(
+        Listening{asio::posix::stream_descriptor(loop.context(), watched), socket_, std::move(onAsks)});
+    arm(listening, &OneCopy::takeFrom);
+    listening_ = listening;
+}
 
 OneCopy::~OneCopy() {
+    // The watch goes first: it reads the socket closed below.
+    listening_.reset();
     if (socket_ >= 0) {
         ::close(socket_);
         ::unlink(socketPath_.c_str());
@@ -138,9 +173,9 @@ OneCopy::~OneCopy() {
     if (lock_ >= 0) ::close(lock_);
 }
 
-std::optional<std::vector<std::string>> OneCopy::take() {
-    if (socket_ < 0) return std::nullopt;
-    int fd = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+std::optional<std::vector<std::string>> OneCopy::takeFrom(int listener) {
+    if (listener < 0) return std::nullopt;
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::optional<std::vector<std::string>> out;
     if (auto peer = peerOf(fd); peer && peer->uid == ::geteuid()) {

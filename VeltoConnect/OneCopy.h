@@ -7,9 +7,15 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace velto::platform {
+class MainLoop;
+}
 
 namespace velto::connect {
 
@@ -37,15 +43,20 @@ public:
     const std::filesystem::path& socketPath() const { return socketPath_; }
     // One newcomer's words, when one is waiting and it is this user's; its unknown words are left out. None
     // for no newcomer, another user, or a message too long.
-    std::optional<std::vector<std::string>> take();
+    std::optional<std::vector<std::string>> take() { return takeFrom(socket_); }
+    // Hands each newcomer's words to `onAsks` on the main loop while this holder lives.
+    void listen(platform::MainLoop& loop, std::function<void(std::vector<std::string>)> onAsks);
 
 private:
+    static std::optional<std::vector<std::string>> takeFrom(int listener);
+
     OneCopy(int lock, int socket, std::filesystem::path socketPath)
         : lock_(lock), socket_(socket), socketPath_(std::move(socketPath)) {}
 
     int lock_ = -1;
     int socket_ = -1;
     std::filesystem::path socketPath_;
+    std::shared_ptr<void> listening_;
 };
 
 struct OneCopy::Claim {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "Platform/dispatch/MainLoop.h"
 #include "VeltoConnect/OneCopy.h"
 #include "tests/support/TempDir.h"
 
@@ -85,6 +86,22 @@ TEST_F(OneCopyTest, TheHolderTakesOnlyKnownWordsOfAShortMessage) {
     EXPECT_FALSE(holder.held->take()) << "too long";
     send(holder.held->socketPath(), "panel");
     EXPECT_EQ(holder.held->take(), std::vector<std::string>{"panel"}) << "and the next one is still heard";
+}
+
+TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
+    platform::MainLoop loop;
+    std::vector<std::vector<std::string>> heard;
+    {
+        auto holder = OneCopy::claim(runtime(), bundle(), {});
+        ASSERT_TRUE(holder.held);
+        holder.held->listen(loop, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+        EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {"away"}).other, ::getpid());
+        ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
+        EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {}).other, ::getpid());
+        ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 2; }));
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::vector<std::string>>{{"away"}, {"reopen"}}));
 }
 
 TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {
