@@ -1,0 +1,47 @@
+// The central model with its agents on a fake systemctl: the registration runs it starts, and what their
+// answers leave in "app.json".
+
+#include <gtest/gtest.h>
+
+#include "tests/VeltoConnect/AgentsFixture.h"
+#include "tests/VeltoConnect/ConnectModelFixture.h"
+
+namespace velto::connect {
+namespace {
+
+using Reply = velto::test::FakeSystemctl::Reply;
+
+struct ConnectModelAgentsTest : test::ConnectModelFixture {
+    test::AgentsHere here;
+
+    ConnectModelAgentsTest() {
+        agents = std::make_shared<AgentRegistration>(here.setup());
+        for (const char* unit : {test::helperUnit, test::runnerUnit}) {
+            here.writeUnit(unit);
+            here.systemctl.answer(test::isEnabled(unit), Reply{0, "enabled\n"});
+        }
+    }
+};
+
+TEST_F(ConnectModelAgentsTest, TheFirstRegistrationAfterTheWelcomeWithEveryJobOnNotesThatTheJobsWork) {
+    temp.write("connect/app.json", R"({"welcomed":true,"jobsWorked":false})");
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return !m.agents().empty(); }));
+    EXPECT_EQ(m.agents(), (AgentStates{{ConnectAgent::helper, AgentState::on}, {ConnectAgent::runner, AgentState::on}}));
+    EXPECT_TRUE(m.notes().jobsWorked);
+    EXPECT_NE(temp.read("connect/app.json").find(R"("jobsWorked":true)"), std::string::npos);
+}
+
+TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
+    environment["VELTO_BOT_DESKTOP"] = "1";
+    auto& m = make();
+    settle();
+    clock.advance(platform::Duration(300));
+    settle();
+    EXPECT_TRUE(m.agents().empty());
+    EXPECT_FALSE(m.repairs().healing());
+    EXPECT_TRUE(here.systemctl.calls().empty());
+}
+
+}  // namespace
+}  // namespace velto::connect
