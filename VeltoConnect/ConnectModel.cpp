@@ -5,8 +5,11 @@
 #include "VeltoConnect/AgentRegistration.h"
 #include "VeltoConnect/ConnectDesktop.h"
 #include "VeltoConnect/RepairPass.h"
+#include "VeltoConnect/StartChecks.h"
 #include "VeltoConnect/ConnectWrites.h"
 #include "VeltoConnect/MainApp.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -46,9 +49,39 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
          std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, &terminal_, &registrations_, &repairs_,
                                           providers_.get(), signIn_.get()})
         part->onChange([this] { changed(); });
+    startSetupRecord();
     apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
+    startFirstRun();
     looks_.start();
     startBackgroundWork();
+}
+
+void ConnectModel::startSetupRecord() {
+    home_->onProgress = [folder = env_.folder](const SetupProgress& progress) { (void)writeSetupProgress(progress, folder); };
+    std::optional<SetupProgress> last;
+    if (auto bytes = platform::readFile(env_.folder / "setup.json"))
+        if (auto decoded = SetupProgress::decode(*bytes)) last = std::move(decoded).value();
+    if (auto mended = cutOffSetup(last, ::getpid(), env_.clock.now())) (void)writeSetupProgress(*mended, env_.folder);
+}
+
+void ConnectModel::startFirstRun() {
+    std::optional<std::string> test;
+    if (env_.botDesktop)
+        if (auto it = env_.environment.find("VELTO_TEST_FIRST_RUN"); it != env_.environment.end()) test = it->second;
+    const FirstRunStart start = firstRunAtStart(test, notes_, reading(), home_->canSetUp(), env_.clock.now());
+    if (start.works) {
+        endFirstRun();
+        notes_.loginTaken = true;
+        changed();
+        saveNotes();
+        return;
+    }
+    setFirstRun(start.step);
+    if (start.begins) {
+        notes_.firstRunBegan = true;
+        changed();
+        saveNotes();
+    }
 }
 
 ConnectModel::~ConnectModel() { *self_ = nullptr; }

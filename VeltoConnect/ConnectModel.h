@@ -126,6 +126,10 @@ private:
     void settleSteps();
     // Moves the phases of terminal steps that ended or vanished.
     void settleTerminalSteps();
+    // Records set-up progress in "setup.json" and mends a record an earlier run left under way.
+    void startSetupRecord();
+    // Picks the first run's screen from the notes and the first read.
+    void startFirstRun();
     Registrations::Hooks registrationHooks();
     Repairs::Hooks repairHooks();
     // The work the model starts when it is made: pruning the steps folder, the registration loop and the
