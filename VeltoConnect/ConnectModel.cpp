@@ -172,6 +172,11 @@ asio::awaitable<void> ConnectModel::heal(AgentSet asked, AgentSet others, std::o
 }
 
 void ConnectModel::startBackgroundWork() {
+    if (env_.agents) {
+        auto reason = env_.agents->reasonNotToRegister();
+        assign(loginNeedsApplications_, reason && reason->starts_with("it runs from"));
+        home_->setMustMove(loginNeedsApplications_);
+    }
     std::weak_ptr<ConnectModel*> self = self_;
     home_->onFinished = [self] {
         if (auto model = self.lock(); model && *model) (*model)->registrations_.registerSoon();

@@ -107,6 +107,8 @@ public:
 
     // The agents: their states after the last registration, and the check-and-repair passes.
     const AgentStates& agents() const { return registrations_.agents(); }
+    // This copy may not register because it doesn't run from the Applications folder.
+    bool loginNeedsApplications() const { return loginNeedsApplications_; }
     Repairs& repairs() { return repairs_; }
     const Repairs& repairs() const { return repairs_; }
     // One registration run, after those asked for before it; nothing on the test desktop.
@@ -158,6 +160,7 @@ private:
     bool saveFailed_ = false;
     std::optional<FirstRunStep> firstRun_;
     LookLoop looks_;
+    bool loginNeedsApplications_ = false;
 
     // Tasks that outlive the model see it gone through this.
     std::shared_ptr<ConnectModel*> self_;

@@ -32,6 +32,18 @@ TEST_F(ConnectModelAgentsTest, TheFirstRegistrationAfterTheWelcomeWithEveryJobOn
     EXPECT_NE(temp.read("connect/app.json").find(R"("jobsWorked":true)"), std::string::npos);
 }
 
+TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderMustMoveFirst) {
+    EXPECT_FALSE(make().loginNeedsApplications());
+    EXPECT_FALSE(model->home().mustMove());
+    model.reset();
+    const auto moved = here.home() / "Downloads/Velto Connect.app";
+    std::filesystem::create_directories(moved);
+    std::filesystem::copy(here.bundle(), moved, std::filesystem::copy_options::recursive);
+    agents = std::make_shared<AgentRegistration>(here.setup(moved));
+    EXPECT_TRUE(make().loginNeedsApplications());
+    EXPECT_TRUE(model->home().mustMove());
+}
+
 TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
     environment["VELTO_BOT_DESKTOP"] = "1";
     auto& m = make();
