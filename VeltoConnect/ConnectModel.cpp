@@ -1,6 +1,7 @@
 #include "VeltoConnect/ConnectModel.h"
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/BundleFacts.h"
 #include "VeltoConnect/AgentJobs.h"
 #include "VeltoConnect/AgentRegistration.h"
 #include "VeltoConnect/ConnectDesktop.h"
@@ -41,13 +42,16 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
       jobs_(env_.agents ? std::make_unique<AgentJobs>(*env_.agents, env_.clock, env_.pool) : nullptr),
       registrations_(env_.loop, env_.clock, registrationHooks()),
       repairs_(env_.loop, env_.clock, env_.folder, repairHooks()),
+      login_(platform::LoginItem(platform::LoginItem::entryIn(env_.environment, AgentRegistration::defaultBundleID),
+                                 platform::executablePath(::getpid()).value_or("")),
+             env_.agents, env_.botDesktop),
       notes_(readNotes(env_.folder)),
       looks_(env_.loop, env_.clock, env_.folder,
              LookLoop::Hooks{[this] { return nextLookDelay(env_.clock.now()); }, [this] { return look(); }}),
       self_(std::make_shared<ConnectModel*>(this)) {
     for (Observed* part :
          std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, &terminal_, &registrations_, &repairs_,
-                                          providers_.get(), signIn_.get()})
+                                          &login_, providers_.get(), signIn_.get()})
         part->onChange([this] { changed(); });
     startSetupRecord();
     apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
@@ -171,6 +175,21 @@ asio::awaitable<void> ConnectModel::heal(AgentSet asked, AgentSet others, std::o
     return repairs_.heal(std::move(asked), std::move(others), std::move(ask));
 }
 
+void ConnectModel::refreshAndTakeLogin() {
+    auto task = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
+        if (!*self) co_return;
+        co_await (*self)->login_.refresh();
+        if (!*self) co_return;
+        ConnectModel& m = **self;
+        if (m.login_.takeAtStart(m.notes_.loginTaken) && !m.notes_.loginTaken) {
+            m.notes_.loginTaken = true;
+            m.changed();
+            m.saveNotes();
+        }
+    };
+    platform::spawn(env_.loop, task(self_)).detach();
+}
+
 void ConnectModel::startBackgroundWork() {
     if (env_.agents) {
         auto reason = env_.agents->reasonNotToRegister();
@@ -182,6 +201,7 @@ void ConnectModel::startBackgroundWork() {
         if (auto model = self.lock(); model && *model) (*model)->registrations_.registerSoon();
     };
     env_.pool.post([steps = env_.steps, now = env_.clock.now()] { pruneSteps(steps, now, platform::Duration(86400)); });
+    refreshAndTakeLogin();
     registrations_.keepRegistering();
     if (env_.botDesktop || !env_.agents) return;
     auto firstPass = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
@@ -324,6 +344,7 @@ void ConnectModel::stepForward() {
         auto it = std::find(steps.begin(), steps.end(), *firstRun_);
         if (it != steps.end() && std::next(it) != steps.end()) {
             setFirstRun(*std::next(it));
+            if (*firstRun_ == FirstRunStep::launch) refreshAndTakeLogin();
             return;
         }
     }

@@ -19,6 +19,7 @@
 #include "VeltoConnect/FolderReading.h"
 #include "VeltoConnect/HomeSetup.h"
 #include "VeltoConnect/LookLoop.h"
+#include "VeltoConnect/LoginModel.h"
 #include "VeltoConnect/Observed.h"
 #include "VeltoConnect/Panel.h"
 #include "VeltoConnect/ProviderSetup.h"
@@ -109,6 +110,8 @@ public:
     const AgentStates& agents() const { return registrations_.agents(); }
     // This copy may not register because it doesn't run from the Applications folder.
     bool loginNeedsApplications() const { return loginNeedsApplications_; }
+    LoginModel& login() { return login_; }
+    const LoginModel& login() const { return login_; }
     Repairs& repairs() { return repairs_; }
     const Repairs& repairs() const { return repairs_; }
     // One registration run, after those asked for before it; nothing on the test desktop.
@@ -137,6 +140,8 @@ private:
     // The work the model starts when it is made: pruning the steps folder, the registration loop and the
     // first check-and-repair pass.
     void startBackgroundWork();
+    // Reads the login item again and, the first time, takes it when this copy may.
+    void refreshAndTakeLogin();
 
     ConnectEnvironment env_;
 
@@ -154,6 +159,7 @@ private:
     std::unique_ptr<AgentJobs> jobs_;
     Registrations registrations_;
     Repairs repairs_;
+    LoginModel login_;
 
     // Own fields.
     AppNotes notes_;

@@ -44,6 +44,34 @@ TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderMustMoveFirst) {
     EXPECT_TRUE(model->home().mustMove());
 }
 
+TEST_F(ConnectModelAgentsTest, TheLoginItemIsTakenOnceOnACopyThatMayRegister) {
+    const auto entry = temp / "home/.config/autostart/com.kestrelby.velto.connect.desktop";
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return m.notes().loginTaken; }));
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_EQ(m.login().launch(), LaunchAtLogin::on);
+    EXPECT_NE(temp.read("connect/app.json").find(R"("loginTaken":true)"), std::string::npos);
+
+    model.reset();
+    std::filesystem::remove(entry);
+    auto& again = make();
+    ASSERT_TRUE(loop.runUntil([&] { return again.login().launch() == LaunchAtLogin::off; }));
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(entry)) << "the user's choice stands";
+}
+
+TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderLeavesTheLoginItemAlone) {
+    const auto moved = here.home() / "Downloads/Velto Connect.app";
+    std::filesystem::create_directories(moved);
+    std::filesystem::copy(here.bundle(), moved, std::filesystem::copy_options::recursive);
+    agents = std::make_shared<AgentRegistration>(here.setup(moved));
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return m.login().launch() == LaunchAtLogin::off; }));
+    settle();
+    EXPECT_FALSE(m.notes().loginTaken);
+    EXPECT_FALSE(std::filesystem::exists(temp / "home/.config/autostart"));
+}
+
 TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
     environment["VELTO_BOT_DESKTOP"] = "1";
     auto& m = make();
