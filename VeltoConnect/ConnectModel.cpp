@@ -175,6 +175,15 @@ asio::awaitable<void> ConnectModel::heal(AgentSet asked, AgentSet others, std::o
     return repairs_.heal(std::move(asked), std::move(others), std::move(ask));
 }
 
+void ConnectModel::panelAppeared() {
+    registrations_.registerSoon();
+    lookSoon();
+    auto refresh = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->login_.refresh();
+    };
+    platform::spawn(env_.loop, refresh(self_)).detach();
+}
+
 void ConnectModel::refreshAndTakeLogin() {
     auto task = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
         if (!*self) co_return;

@@ -108,6 +108,9 @@ public:
 
     // The agents: their states after the last registration, and the check-and-repair passes.
     const AgentStates& agents() const { return registrations_.agents(); }
+    std::optional<std::string> jobsTrouble() const { return connect::jobsTrouble(agents()); }
+    // The panel was shown: registers the agents, then looks at the folder and reads the login item again.
+    void panelAppeared();
     // This copy may not register because it doesn't run from the Applications folder.
     bool loginNeedsApplications() const { return loginNeedsApplications_; }
     LoginModel& login() { return login_; }

@@ -26,6 +26,18 @@ bool jobsNowWork(bool welcomed, bool jobsWorked, const AgentStates& answer) {
            std::all_of(answer.begin(), answer.end(), [](const auto& a) { return a.second == AgentState::on; });
 }
 
+std::optional<std::string> jobsTrouble(const AgentStates& agents) {
+    for (ConnectAgent agent : allAgents) {
+        auto it = agents.find(agent);
+        if (it == agents.end()) continue;
+        if (it->second == AgentState::needsApproval)
+            return "Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.";
+        if (it->second == AgentState::failed)
+            return "Couldn't start Velto Connect's background jobs. Open Login Items to check.";
+    }
+    return std::nullopt;
+}
+
 Registrations::Registrations(platform::MainLoop& loop, platform::Clock& clock, Hooks hooks)
     : loop_(loop), clock_(clock), hooks_(std::move(hooks)), self_(std::make_shared<Registrations*>(this)) {}
 

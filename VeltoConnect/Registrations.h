@@ -7,6 +7,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <asio/awaitable.hpp>
 
@@ -60,5 +62,7 @@ private:
 
 // The answer shows, for the first time since the welcome, every agent on: the jobs now work.
 bool jobsNowWork(bool welcomed, bool jobsWorked, const AgentStates& answer);
+// The words for the first agent in trouble (the helper before the runner): waiting for approval or failed.
+std::optional<std::string> jobsTrouble(const AgentStates& agents);
 
 }  // namespace velto::connect

@@ -72,6 +72,18 @@ TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderLeavesTheLoginIt
     EXPECT_FALSE(std::filesystem::exists(temp / "home/.config/autostart"));
 }
 
+TEST_F(ConnectModelAgentsTest, AJobWaitingForApprovalIsTroubleAndShowingThePanelRegistersAgain) {
+    here.systemctl.answer(test::isEnabled(test::runnerUnit), Reply{0, "masked\n"});
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return !m.agents().empty(); }));
+    EXPECT_EQ(m.jobsTrouble(),
+              "Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.")
+        << "a runner the user masked waits for approval";
+    here.systemctl.forgetCalls();
+    m.panelAppeared();
+    ASSERT_TRUE(loop.runUntil([&] { return !here.systemctl.calls().empty(); }));
+}
+
 TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
     environment["VELTO_BOT_DESKTOP"] = "1";
     auto& m = make();

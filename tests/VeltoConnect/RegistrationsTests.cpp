@@ -96,5 +96,19 @@ TEST(JobsNowWork, OnlyEveryAgentOnAfterTheWelcomeCountsAndOnlyOnce) {
         EXPECT_EQ(jobsNowWork(c.welcomed, c.worked, c.answer), c.now) << c.welcomed << c.worked << c.answer.size();
 }
 
+TEST(JobsTrouble, TheFirstAgentInTroubleGivesTheWords) {
+    const std::string approval = "Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.";
+    const std::string failed = "Couldn't start Velto Connect's background jobs. Open Login Items to check.";
+    using S = AgentState;
+    const std::pair<AgentStates, std::optional<std::string>> cases[] = {
+        {{}, std::nullopt},
+        {{{ConnectAgent::helper, S::on}, {ConnectAgent::runner, S::off}}, std::nullopt},
+        {{{ConnectAgent::helper, S::on}, {ConnectAgent::runner, S::failed}}, failed},
+        {{{ConnectAgent::helper, S::needsApproval}, {ConnectAgent::runner, S::failed}}, approval},
+        {{{ConnectAgent::helper, S::failed}, {ConnectAgent::runner, S::needsApproval}}, failed},
+    };
+    for (const auto& [agents, words] : cases) EXPECT_EQ(jobsTrouble(agents), words);
+}
+
 }  // namespace
 }  // namespace velto::connect
