@@ -1,8 +1,12 @@
 #include "VeltoConnect/ConnectEnvironment.h"
 
+#include "Platform/foundation/PrivateFolder.h"
+#include "VeltoConnect/AgentRegistration.h"
+
 #include "VeltoConnect/ConnectDesktop.h"
 #include "VeltoConnect/ConnectFileBytes.h"
 #include "VeltoConnect/HomeSetup.h"
+#include "VeltoConnect/TerminalScript.h"
 
 namespace velto::connect {
 
@@ -10,9 +14,8 @@ ConnectEnvironment ConnectEnvironment::ofProcess(platform::MainLoop& loop, platf
                                                  platform::BackgroundPool& pool,
                                                  const std::optional<std::filesystem::path>& resources) {
     auto env = platform::processEnvironment();
-    std::error_code ec;
-    auto temporary = std::filesystem::temp_directory_path(ec);
-    if (ec) temporary = "/tmp";
+    // Without a private runtime folder the steps have nowhere safe to go, and can't be started.
+    auto runtime = platform::runtimeFolder(env);
     ConnectEnvironment out{loop,
                            clock,
                            pool,
@@ -20,11 +23,15 @@ ConnectEnvironment ConnectEnvironment::ofProcess(platform::MainLoop& loop, platf
                            platform::Clipboard::general(),
                            env,
                            connectFolder(env),
-                           temporary / "velto-connect-steps",
+                           runtime ? *runtime / "velto-connect-steps" : std::filesystem::path(),
                            homeFolderURL(env),
                            setupToolURL(resources),
                            ConnectDesktop::testDesktopIn(env),
-                           SignInHosts()};
+                           SignInHosts(),
+                           [](const SetupStep& step, const std::filesystem::path& finished) {
+                               return connect::terminalScript(step, finished);
+                           },
+                           std::make_shared<AgentRegistration>(AgentsSetup::forThisProcess())};
     return out;
 }
 

@@ -4,7 +4,10 @@
 // model builds one; tests build one over a temp folder and fakes.
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
@@ -12,9 +15,12 @@
 #include "Platform/foundation/Environment.h"
 #include "Platform/workspace/Clipboard.h"
 #include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/SetupStep.h"
 #include "VeltoConnect/SignInSessions.h"
 
 namespace velto::connect {
+
+class AgentRegistration;
 
 struct ConnectEnvironment {
     platform::MainLoop& loop;
@@ -27,7 +33,7 @@ struct ConnectEnvironment {
     platform::Environment environment;
     // The connect folder.
     std::filesystem::path folder;
-    // Where set-up step scripts and their markers go.
+    // Where set-up step scripts and their markers go: "velto-connect-steps" in the private runtime folder.
     std::filesystem::path steps;
     // The user's home folder.
     std::filesystem::path home;
@@ -37,9 +43,14 @@ struct ConnectEnvironment {
     bool botDesktop = false;
     // The hosts whose sign-in pages the application opens.
     SignInHosts signInHosts;
+    // The text of the script that runs a set-up step in a terminal and writes its exit status to the
+    // marker; without one, such steps can't be started.
+    std::function<std::string(const SetupStep& step, const std::filesystem::path& marker)> terminalScript;
+    // The agents' registration; none when this run has no agents to keep (tests).
+    std::shared_ptr<AgentRegistration> agents;
 
-    // This process's: its environment, the connect folder it names, "velto-connect-steps" in the user's
-    // temporary folder, and the set-up tool under `resources`.
+    // This process's: its environment, the connect folder it names, the steps folder, and the set-up tool
+    // under `resources`.
     static ConnectEnvironment ofProcess(platform::MainLoop& loop, platform::Clock& clock, platform::BackgroundPool& pool,
                                         const std::optional<std::filesystem::path>& resources);
 };

@@ -1,9 +1,16 @@
 #include "VeltoConnect/ConnectModel.h"
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/BundleFacts.h"
+#include "VeltoConnect/AgentJobs.h"
+#include "VeltoConnect/AgentRegistration.h"
 #include "VeltoConnect/ConnectDesktop.h"
+#include "VeltoConnect/RepairPass.h"
+#include "VeltoConnect/StartChecks.h"
 #include "VeltoConnect/ConnectWrites.h"
 #include "VeltoConnect/MainApp.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -32,15 +39,59 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
                                         env_.environment)),
       updates_(ConnectUpdates::make(env_.loop, env_.clock, env_.environment)),
       rechecks_(env_.clock, env_.folder),
+      terminal_(TerminalSteps::Setup{env_.workspace, env_.pool, env_.clock, env_.steps, env_.environment,
+                                     env_.terminalScript,
+                                     env_.botDesktop && switchOn(env_.environment, "VELTO_TEST_NO_TERMINAL")}),
+      jobs_(env_.agents ? std::make_unique<AgentJobs>(*env_.agents, env_.clock, env_.pool) : nullptr),
+      registrations_(env_.loop, env_.clock, registrationHooks()),
+      repairs_(env_.loop, env_.clock, env_.folder, repairHooks()),
+      login_(platform::LoginItem(platform::LoginItem::entryIn(env_.environment, AgentRegistration::defaultBundleID),
+                                 platform::executablePath(::getpid()).value_or("")),
+             env_.agents, env_.botDesktop),
       notes_(readNotes(env_.folder)),
+      looks_(env_.loop, env_.clock, env_.folder,
+             LookLoop::Hooks{[this] { return nextLookDelay(env_.clock.now()); }, [this] { return look(); }}),
       self_(std::make_shared<ConnectModel*>(this)) {
     for (Observed* part :
-         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, providers_.get(), signIn_.get(), away_.get()})
+         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, &terminal_, &registrations_, &repairs_,
+                                          &login_, providers_.get(), signIn_.get(), away_.get()})
         part->onChange([this] { changed(); });
+    startSetupRecord();
     apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
+    startFirstRun();
+    looks_.start();
+    startBackgroundWork();
     updates_->onChange([this] { changed(); });
     // Last: the updater starts, and an install waits while the panel's words say a reply runs.
     updates_->start(*home_, [this] { return panel(env_.clock.now()).running; });
+}
+
+void ConnectModel::startSetupRecord() {
+    home_->onProgress = [folder = env_.folder](const SetupProgress& progress) { (void)writeSetupProgress(progress, folder); };
+    std::optional<SetupProgress> last;
+    if (auto bytes = platform::readFile(env_.folder / "setup.json"))
+        if (auto decoded = SetupProgress::decode(*bytes)) last = std::move(decoded).value();
+    if (auto mended = cutOffSetup(last, ::getpid(), env_.clock.now())) (void)writeSetupProgress(*mended, env_.folder);
+}
+
+void ConnectModel::startFirstRun() {
+    std::optional<std::string> test;
+    if (env_.botDesktop)
+        if (auto it = env_.environment.find("VELTO_TEST_FIRST_RUN"); it != env_.environment.end()) test = it->second;
+    const FirstRunStart start = firstRunAtStart(test, notes_, reading(), home_->canSetUp(), env_.clock.now());
+    if (start.works) {
+        endFirstRun();
+        notes_.loginTaken = true;
+        changed();
+        saveNotes();
+        return;
+    }
+    setFirstRun(start.step);
+    if (start.begins) {
+        notes_.firstRunBegan = true;
+        changed();
+        saveNotes();
+    }
 }
 
 ConnectModel::~ConnectModel() { *self_ = nullptr; }
@@ -68,7 +119,12 @@ void ConnectModel::askRecheck() {
     wakeLooks();
 }
 
-void ConnectModel::wakeLooks() { lookSleep_.cancel(); }
+void ConnectModel::wakeLooks() { looks_.wake(); }
+
+platform::Duration ConnectModel::nextLookDelay(platform::Date now) const {
+    const bool open = !terminal_.markers().empty() || !signIn_->sessions().empty();
+    return connect::nextLookDelay(LookPace{open, rechecks_.sinceAsked()}, reading(), now);
+}
 
 void ConnectModel::setShared(std::string_view name, bool on) {
     assign(saveFailed_, !writeShares(name, !on, env_.folder));
@@ -90,22 +146,97 @@ asio::awaitable<void> ConnectModel::look() {
     apply(std::move(after));
 }
 
-void ConnectModel::lookSoon() {
-    auto work = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->look();
-    };
-    platform::spawn(env_.loop, work(self_)).detach();
-}
+void ConnectModel::lookSoon() { looks_.lookSoon(); }
 
 void ConnectModel::apply(ConnectFileBytes bytes) {
     folderReading_.apply(std::move(bytes));
     settleSteps();
+    if (env_.agents) repairs_.checkHealAsk(folderReading_.bytes().healAsk);
+}
+
+Registrations::Hooks ConnectModel::registrationHooks() {
+    Registrations::Hooks hooks;
+    if (env_.agents && !env_.botDesktop) hooks.registerAgents = [agents = env_.agents] { return agents->registerAgents(); };
+    hooks.answered = [this](const AgentStates& answer) {
+        if (!jobsNowWork(notes_.welcomed, notes_.jobsWorked, answer)) return;
+        notes_.jobsWorked = true;
+        changed();
+        saveNotes();
+    };
+    return hooks;
+}
+
+Repairs::Hooks ConnectModel::repairHooks() {
+    return Repairs::Hooks{
+        [this](AgentSet asked, AgentSet others) -> asio::awaitable<RepairOutcome> {
+            if (!env_.agents) co_return RepairOutcome{};
+            co_return co_await repairJobs(*env_.agents, std::move(asked), std::move(others), jobs_->tools());
+        },
+        [this] { return registrations_.registerAgents(); },
+        [this] { return notes_.jobsWorked; },
+        [this] { return env_.agents ? env_.agents->bundledAgentLabels() : AgentLabels{}; }};
+}
+
+asio::awaitable<void> ConnectModel::heal(AgentSet asked, AgentSet others, std::optional<std::string> ask) {
+    return repairs_.heal(std::move(asked), std::move(others), std::move(ask));
+}
+
+void ConnectModel::takeJobsOver(const CopyNotice& notice) {
+    auto pass = [](std::shared_ptr<ConnectModel*> self, AgentSet others) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->heal({}, std::move(others), std::nullopt);
+    };
+    platform::spawn(env_.loop, pass(self_, notice.agents)).detach();
+}
+
+void ConnectModel::panelAppeared() {
+    registrations_.registerSoon();
+    lookSoon();
+    auto refresh = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->login_.refresh();
+    };
+    platform::spawn(env_.loop, refresh(self_)).detach();
+}
+
+void ConnectModel::refreshAndTakeLogin() {
+    auto task = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
+        if (!*self) co_return;
+        co_await (*self)->login_.refresh();
+        if (!*self) co_return;
+        ConnectModel& m = **self;
+        if (m.login_.takeAtStart(m.notes_.loginTaken) && !m.notes_.loginTaken) {
+            m.notes_.loginTaken = true;
+            m.changed();
+            m.saveNotes();
+        }
+    };
+    platform::spawn(env_.loop, task(self_)).detach();
+}
+
+void ConnectModel::startBackgroundWork() {
+    if (env_.agents) {
+        auto reason = env_.agents->reasonNotToRegister();
+        assign(loginNeedsApplications_, reason && reason->starts_with("it runs from"));
+        home_->setMustMove(loginNeedsApplications_);
+    }
+    std::weak_ptr<ConnectModel*> self = self_;
+    home_->onFinished = [self] {
+        if (auto model = self.lock(); model && *model) (*model)->registrations_.registerSoon();
+    };
+    env_.pool.post([steps = env_.steps, now = env_.clock.now()] { pruneSteps(steps, now, platform::Duration(86400)); });
+    refreshAndTakeLogin();
+    registrations_.keepRegistering();
+    if (env_.botDesktop || !env_.agents) return;
+    auto firstPass = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->heal({}, {}, std::nullopt);
+    };
+    platform::spawn(env_.loop, firstPass(self_)).detach();
 }
 
 void ConnectModel::settleSteps() {
     const ConnectState* s = reading().stateIfAny();
     if (!s) return;
     rechecks_.settle(*s);
+    settleTerminalSteps();
     const auto phases = steps_.phases();
     for (const auto& [bot, phase] : phases) {
         if (phase.is(StepPhase::Kind::running)) continue;
@@ -137,9 +268,33 @@ void ConnectModel::runStep(const SetupStep& step, const std::string& bot) {
     runInTerminal(step, bot);
 }
 
-void ConnectModel::runInTerminal(const SetupStep& step, const std::string&) {
-    // Steps in Terminal come with the Terminal step runner; until then such a step couldn't be started.
-    steps_.setFailedStep(step);
+void ConnectModel::runInTerminal(const SetupStep& step, const std::string& bot) {
+    switch (terminal_.start(step, bot, steps_.is(bot, StepPhase::Kind::running))) {
+        case TerminalSteps::Start::started:
+            steps_.set(bot, StepPhase::running());
+            steps_.setFailedStep(std::nullopt);
+            wakeLooks();
+            break;
+        case TerminalSteps::Start::stillRunning: break;
+        case TerminalSteps::Start::notWritten: steps_.setFailedStep(step); break;
+        case TerminalSteps::Start::notOpened:
+            steps_.setFailedStep(step);
+            steps_.remove(bot);
+            break;
+    }
+}
+
+void ConnectModel::settleTerminalSteps() {
+    for (const auto& ended : terminal_.takeFinished()) {
+        // A status that doesn't read may be a script cut off while writing it: not taken as success.
+        if (!ended.status)
+            steps_.set(ended.bot, StepPhase::unconfirmed());
+        else
+            steps_.set(ended.bot, *ended.status == 0 ? StepPhase::confirming() : StepPhase::failed(*ended.status));
+        askRecheck();
+    }
+    for (const auto& bot : terminal_.takeVanished([this](const std::string& b) { return steps_.is(b, StepPhase::Kind::running); }))
+        steps_.set(bot, StepPhase::unconfirmed());
 }
 
 void ConnectModel::startSignIn(SignInKind kind, std::string command, const std::string& bot) {
@@ -211,6 +366,7 @@ void ConnectModel::stepForward() {
         auto it = std::find(steps.begin(), steps.end(), *firstRun_);
         if (it != steps.end() && std::next(it) != steps.end()) {
             setFirstRun(*std::next(it));
+            if (*firstRun_ == FirstRunStep::launch) refreshAndTakeLogin();
             return;
         }
     }
@@ -225,21 +381,9 @@ void ConnectModel::endFirstRun() {
     saveNotes();
 }
 
-std::optional<std::string> ConnectModel::jobsTrouble() const {
-    for (ConnectAgent agent : allAgents) {
-        auto it = agents_.find(agent);
-        if (it == agents_.end()) continue;
-        if (it->second == AgentState::needsApproval)
-            return std::string("Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.");
-        if (it->second == AgentState::failed)
-            return std::string("Couldn't start Velto Connect's background jobs. Open Login Items to check.");
-    }
-    return std::nullopt;
-}
-
 bool ConnectModel::needsAttention() const {
-    return (loginNeedsApplications_ && !home_->mustMove()) || jobsTrouble() || copyNotice_ || saveFailed_ ||
-           (healNote_ && !healNote_->ok);
+    return (loginNeedsApplications_ && !home_->mustMove()) || jobsTrouble() || copyNotice() || saveFailed_ ||
+           (healNote() && !healNote()->ok);
 }
 
 bool ConnectModel::backupsApply() const { return hubHere() && home_->launcher().has_value(); }

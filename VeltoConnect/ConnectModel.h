@@ -23,18 +23,25 @@
 #include "VeltoConnect/FolderReading.h"
 #include "VeltoConnect/HealPlan.h"
 #include "VeltoConnect/HomeSetup.h"
-#include "VeltoConnect/LaunchWindows.h"
 #include "VeltoConnect/LaunchAtLogin.h"
+#include "VeltoConnect/LaunchWindows.h"
+#include "VeltoConnect/LookLoop.h"
+#include "VeltoConnect/LoginModel.h"
 #include "VeltoConnect/Observed.h"
 #include "VeltoConnect/Panel.h"
 #include "VeltoConnect/ProviderSetup.h"
 #include "VeltoConnect/Rechecks.h"
+#include "VeltoConnect/Registrations.h"
+#include "VeltoConnect/Repairs.h"
 #include "VeltoConnect/SetupStep.h"
 #include "VeltoConnect/SignInKind.h"
 #include "VeltoConnect/SignInSessions.h"
 #include "VeltoConnect/StepPhases.h"
+#include "VeltoConnect/TerminalSteps.h"
 
 namespace velto::connect {
+
+class AgentJobs;
 
 class ConnectModel : public Observed {
 public:
@@ -76,6 +83,7 @@ public:
     const std::optional<SetupStep>& failedStep() const { return steps_.failedStep(); }
     StepFacts stepFacts(platform::Date now) const;
     const std::optional<platform::Date>& asked() const { return rechecks_.asked(); }
+    const std::map<std::string, std::filesystem::path>& markers() const { return terminal_.markers(); }
     const std::optional<FirstRunStep>& firstRun() const { return firstRun_; }
     void setFirstRun(std::optional<FirstRunStep> step) { assign(firstRun_, step); }
 
@@ -106,23 +114,18 @@ public:
     // Writes "app.json"; a failure shows through `saveFailed`.
     void saveNotes();
 
-    // The panel, its notes and the update block. The registration and repair passes set what they learn.
+    // The panel, its notes and the update block; the login item, registration and repair models below
+    // hold what they learn.
     ConnectUpdates& updates() { return *updates_; }
     const ConnectUpdates& updates() const { return *updates_; }
-    LaunchAtLogin launch() const { return launch_; }
-    void setLaunch(LaunchAtLogin state) { assign(launch_, state); }
-    bool launchFailed() const { return launchFailed_; }
-    void setLaunchFailed(bool failed) { assign(launchFailed_, failed); }
-    bool loginNeedsApplications() const { return loginNeedsApplications_; }
+    LaunchAtLogin launch() const { return login_.launch(); }
+    void setLaunch(LaunchAtLogin state) { login_.setLaunch(state); }
+    bool launchFailed() const { return login_.launchFailed(); }
     void setLoginNeedsApplications(bool needs) { assign(loginNeedsApplications_, needs); }
-    const AgentStates& agents() const { return agents_; }
-    void setAgents(AgentStates states) { assign(agents_, std::move(states)); }
-    const std::optional<HealNote>& healNote() const { return healNote_; }
-    void setHealNote(std::optional<HealNote> note) { assign(healNote_, std::move(note)); }
-    const std::optional<CopyNotice>& copyNotice() const { return copyNotice_; }
-    void setCopyNotice(std::optional<CopyNotice> notice) { assign(copyNotice_, std::move(notice)); }
-    // The background jobs' trouble: the helper first, then the runner, off or failed.
-    std::optional<std::string> jobsTrouble() const;
+    const std::optional<HealNote>& healNote() const { return repairs_.healNote(); }
+    void setHealNote(std::optional<HealNote> note) { repairs_.setHealNote(std::move(note)); }
+    const std::optional<CopyNotice>& copyNotice() const { return repairs_.copyNotice(); }
+    void setCopyNotice(std::optional<CopyNotice> notice) { repairs_.setCopyNotice(std::move(notice)); }
     // Something of the application's own needs the user, whatever the connection says.
     bool needsAttention() const;
     // The hub runs here and the set-up tool is present.
@@ -130,9 +133,9 @@ public:
     // A backup, or going back, through the set-up tool; refused while the home set-up or the updater is busy.
     void backUp();
     void goBack();
-    // Takes the jobs of the notice's agents over for this copy; the repair pass does the work.
-    std::function<void(const CopyNotice&)> takeJobsOver;
-    std::function<void(bool on)> switchLoginItem;
+    // Takes the jobs of the notice's agents over for this copy, through a repair pass.
+    void takeJobsOver(const CopyNotice& notice);
+    void switchLoginItem(bool on) { login_.setLaunchAtLogin(on); }
 
     // Reads what changed in the folder off the main loop and applies it, unless a newer look started.
     asio::awaitable<void> look();
@@ -141,8 +144,25 @@ public:
     // Takes one read of the folder.
     void apply(ConnectFileBytes bytes);
 
-    // The look loop's current wait, which an ask cuts short.
-    void setLookSleep(platform::Task sleeper) { lookSleep_ = std::move(sleeper); }
+    // The agents: their states after the last registration, and the check-and-repair passes.
+    const AgentStates& agents() const { return registrations_.agents(); }
+    std::optional<std::string> jobsTrouble() const { return connect::jobsTrouble(agents()); }
+    // The panel was shown: registers the agents, then looks at the folder and reads the login item again.
+    void panelAppeared();
+    // This copy may not register because it doesn't run from the Applications folder.
+    bool loginNeedsApplications() const { return loginNeedsApplications_; }
+    LoginModel& login() { return login_; }
+    const LoginModel& login() const { return login_; }
+    Repairs& repairs() { return repairs_; }
+    const Repairs& repairs() const { return repairs_; }
+    // One registration run, after those asked for before it; nothing on the test desktop.
+    asio::awaitable<void> registerAgents() { return registrations_.registerAgents(); }
+    // One check-and-repair pass; returns at once while another runs.
+    asio::awaitable<void> heal(AgentSet asked, AgentSet others, std::optional<std::string> ask);
+
+    // The wait before the look loop's next look.
+    platform::Duration nextLookDelay(platform::Date now) const;
+    const LookLoop& looks() const { return looks_; }
 
 private:
     void wakeLooks();
@@ -150,6 +170,19 @@ private:
     void signInEnded(int code, bool flag, const std::string& bot);
     // Settles the recheck ask and the phases the agents' new state answers.
     void settleSteps();
+    // Moves the phases of terminal steps that ended or vanished.
+    void settleTerminalSteps();
+    // Records set-up progress in "setup.json" and mends a record an earlier run left under way.
+    void startSetupRecord();
+    // Picks the first run's screen from the notes and the first read.
+    void startFirstRun();
+    Registrations::Hooks registrationHooks();
+    Repairs::Hooks repairHooks();
+    // The work the model starts when it is made: pruning the steps folder, the registration loop and the
+    // first check-and-repair pass.
+    void startBackgroundWork();
+    // Reads the login item again and, the first time, takes it when this copy may.
+    void refreshAndTakeLogin();
 
     ConnectEnvironment env_;
 
@@ -165,18 +198,18 @@ private:
     FolderReading folderReading_;
     Rechecks rechecks_;
     StepPhases steps_;
+    TerminalSteps terminal_;
+    std::unique_ptr<AgentJobs> jobs_;
+    Registrations registrations_;
+    Repairs repairs_;
+    LoginModel login_;
 
     // Own fields.
     AppNotes notes_;
     bool saveFailed_ = false;
     std::optional<FirstRunStep> firstRun_;
-    LaunchAtLogin launch_ = LaunchAtLogin::off;
-    bool launchFailed_ = false;
+    LookLoop looks_;
     bool loginNeedsApplications_ = false;
-    AgentStates agents_;
-    std::optional<HealNote> healNote_;
-    std::optional<CopyNotice> copyNotice_;
-    platform::Task lookSleep_;
 
     // Tasks that outlive the model see it gone through this.
     std::shared_ptr<ConnectModel*> self_;

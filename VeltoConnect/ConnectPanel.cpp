@@ -84,7 +84,7 @@ Notes notesOf(ConnectModel& model) {
                      auto notice = m->copyNotice();
                      if (!notice) return;
                      m->setCopyNotice(std::nullopt);
-                     if (m->takeJobsOver) m->takeJobsOver(*notice);
+                     m->takeJobsOver(*notice);
                  },
                  &model.environment().workspace};
 }
@@ -196,7 +196,7 @@ ui::Node ConnectPanel::body(ui::ViewState& state) const {
                            m.folder(),
                            LaunchBlock{m.launch(), m.launchFailed(), m.loginNeedsApplications(), m.jobsTrouble(),
                                        [mm = &m](bool on) {
-                                           if (mm->switchLoginItem) mm->switchLoginItem(on);
+                                           mm->switchLoginItem(on);
                                        },
                                        &m.environment().workspace},
                            [mm = &m] { mm->stepForward(); },

@@ -9,8 +9,14 @@ bool Rechecks::ask() {
     const platform::Date now = clock_.now();
     (void)makePrivateFolder(folder_);
     if (!writeRecheck(platform::iso8601::writeMillis(now), folder_)) return false;
+    askedUptime_ = clock_.uptime();
     assign(asked_, std::optional<platform::Date>(now));
     return true;
+}
+
+std::optional<platform::Duration> Rechecks::sinceAsked() const {
+    if (!asked_) return std::nullopt;
+    return clock_.uptime() - askedUptime_;
 }
 
 void Rechecks::settle(const ConnectState& state) {

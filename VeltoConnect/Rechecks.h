@@ -18,6 +18,8 @@ public:
 
     // When the last ask the agents haven't answered was made.
     const std::optional<platform::Date>& asked() const { return asked_; }
+    // How long ago, on the uptime clock, that ask was made.
+    std::optional<platform::Duration> sinceAsked() const;
     // Writes "recheck"; false when that failed, and then the ask isn't noted.
     bool ask();
     // Forgets the ask once the state says the agents checked at or after it and aren't checking now.
@@ -30,6 +32,7 @@ private:
     const platform::Clock& clock_;
     std::filesystem::path folder_;
     std::optional<platform::Date> asked_;
+    platform::Duration askedUptime_{};
 };
 
 }  // namespace velto::connect

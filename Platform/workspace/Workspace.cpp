@@ -138,6 +138,13 @@ bool Workspace::isRunning(const std::string& bundleID) const {
     return false;
 }
 
+std::optional<std::string> Workspace::terminal() const { return program("x-terminal-emulator"); }
+
+bool Workspace::openInTerminal(const fs::path& script) {
+    auto emulator = terminal();
+    return emulator && start_(*emulator, {"-e", "/bin/zsh", script.string()});
+}
+
 void Workspace::quit() {
     if (onQuit) onQuit();
 }

@@ -39,6 +39,11 @@ public:
     // programs of the processes under `proc`.
     bool isRunning(const std::string& bundleID) const;
     std::filesystem::path proc = "/proc";
+    // The desktop's terminal emulator (x-terminal-emulator on the search path); none when there is none.
+    std::optional<std::string> terminal() const;
+    // Opens a terminal window that runs the script under /bin/zsh; false when there is no terminal or it
+    // couldn't start. Bringing a terminal to the front has no stand-in here.
+    bool openInTerminal(const std::filesystem::path& script);
     // Ends the application: the shell sets what that means.
     void quit();
     std::function<void()> onQuit;

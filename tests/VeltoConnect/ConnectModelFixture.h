@@ -14,6 +14,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/workspace/Clipboard.h"
 #include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/AgentRegistration.h"
 #include "VeltoConnect/ConnectModel.h"
 #include "tests/support/TempDir.h"
 
@@ -35,6 +36,10 @@ struct ConnectModelFixture : ::testing::Test {
     platform::Clipboard clipboard;
     platform::Environment environment{{"HOME", (temp / "home").string()}, {"PATH", "/usr/bin:/bin"}};
     SignInHosts hosts{"sign.test", "console.sign.test", "auth.codex.test"};
+    // The script of a terminal step; none unless a test gives one.
+    std::function<std::string(const SetupStep&, const std::filesystem::path&)> terminalScript;
+    // The agents' registration; none unless a test gives one.
+    std::shared_ptr<AgentRegistration> agents;
     std::unique_ptr<ConnectModel> model;
 
     std::filesystem::path folder() const { return temp / "connect"; }
@@ -44,7 +49,7 @@ struct ConnectModelFixture : ::testing::Test {
         model = std::make_unique<ConnectModel>(ConnectEnvironment{loop, clock, pool, workspace, clipboard, environment,
                                                                   folder(), temp / "steps", temp / "home",
                                                                   std::nullopt, environment.contains("VELTO_BOT_DESKTOP"),
-                                                                  hosts});
+                                                                  hosts, terminalScript, agents});
         return *model;
     }
 

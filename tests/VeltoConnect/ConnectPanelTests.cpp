@@ -85,6 +85,8 @@ TEST_F(PanelFixture, WaitingShowsTheLineAndTheCodeWhenAHubIsKnown) {
     state("pairing", ",\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" +
                          platform::iso8601::writeMillis(clock.now() + Duration(61)) + "\"}");
     make();
+    // A computer past its first run: a waiting one would otherwise be shown the first run.
+    model->endFirstRun();
     Node tree = draw();
     EXPECT_TRUE(ui::hasText(tree, "This computer isn't approved yet"));
     EXPECT_TRUE(ui::hasText(tree, "482913"));
@@ -98,6 +100,7 @@ TEST_F(PanelFixture, WaitingWithoutAHubShowsOnlyTheJoinCode) {
     std::filesystem::create_directories(folder());
     std::ofstream(folder() / "state.json") << "{\"at\":\"" + stamp(2) + "\",\"machine\":\"\",\"hub\":\"\",\"connection\":\"pairing\",\"running\":[],\"bots\":[],\"features\":[]}";
     make();
+    model->endFirstRun();
     Node tree = draw();
     EXPECT_TRUE(ui::hasText(tree, "join code block"));
     EXPECT_FALSE(ui::findButton(tree, "Type a code instead"));

@@ -43,6 +43,19 @@ TEST(Workspace, OpensOnlyWebAddressesInTheBrowser) {
     EXPECT_EQ(rig.calls, (Calls{{"xdg-open", "https://sign.test/oauth/authorize?a=1"}, {"xdg-open", "HTTP://example.test/"}}));
 }
 
+TEST(Workspace, RunsAScriptInTheDesktopsTerminalOnlyWhenThereIsOne) {
+    Rig rig;
+    auto none = rig.make({{"PATH", (rig.dir / "bin").string()}});
+    EXPECT_FALSE(none.terminal());
+    EXPECT_FALSE(none.openInTerminal("/run/user/1000/velto-connect-steps/codex-1.command"));
+    EXPECT_TRUE(rig.calls.empty());
+    rig.dir.write("bin/x-terminal-emulator", "#!/bin/sh\n", true);
+    auto ws = rig.make({{"PATH", (rig.dir / "bin").string()}});
+    EXPECT_TRUE(ws.openInTerminal("/run/user/1000/velto-connect-steps/codex-1.command"));
+    EXPECT_EQ(rig.calls, (Calls{{"x-terminal-emulator", "-e", "/bin/zsh",
+                                 "/run/user/1000/velto-connect-steps/codex-1.command"}}));
+}
+
 TEST(Workspace, FindsAnApplicationByItsDesktopEntry) {
     Rig rig;
     Environment env{{"HOME", (rig.dir / "home").string()},

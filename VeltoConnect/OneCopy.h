@@ -1,0 +1,71 @@
+#pragma once
+// One copy of the application per place: the first copy started from a bundle path holds a lock file and
+// listens on a socket in the user's private runtime folder, both named from the SHA-256 of the bundle's
+// resolved path. A later copy from the same place finds the holder's process id from the socket (same
+// user only), hands over its asks and quits; a copy from another path keeps running.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velto::platform {
+class MainLoop;
+}
+
+namespace velto::connect {
+
+class OneCopy {
+public:
+    // What a newcomer's message may hold, a line each: the ask names and "reopen" (a start without asks).
+    static constexpr std::size_t largestMessage = 1024;
+
+    struct Claim;
+    // Takes the place, or finds who holds it and hands it `asks` ("reopen" when there are none).
+    static Claim claim(const std::filesystem::path& runtime, const std::filesystem::path& bundle,
+                       const std::vector<std::string>& asks);
+
+    // The hex text of the SHA-256 of the bundle's resolved path (links resolved, no trailing "/"), cut to
+    // 32 characters so the socket's path fits its address.
+    static std::string placeKey(const std::filesystem::path& bundle);
+
+    ~OneCopy();
+    OneCopy(OneCopy&& other) noexcept;
+    OneCopy& operator=(OneCopy&&) = delete;
+    OneCopy(const OneCopy&) = delete;
+
+    // The listening socket, to wait on for newcomers (non-blocking).
+    int listener() const { return socket_; }
+    const std::filesystem::path& socketPath() const { return socketPath_; }
+    // One newcomer's words, when one is waiting and it is this user's; its unknown words are left out. None
+    // for no newcomer, another user, or a message too long.
+    std::optional<std::vector<std::string>> take() { return takeFrom(socket_); }
+    // Hands each newcomer's words to `onAsks` on the main loop while this holder lives.
+    void listen(platform::MainLoop& loop, std::function<void(std::vector<std::string>)> onAsks);
+
+private:
+    static std::optional<std::vector<std::string>> takeFrom(int listener);
+
+    OneCopy(int lock, int socket, std::filesystem::path socketPath)
+        : lock_(lock), socket_(socket), socketPath_(std::move(socketPath)) {}
+
+    int lock_ = -1;
+    int socket_ = -1;
+    std::filesystem::path socketPath_;
+    std::shared_ptr<void> listening_;
+};
+
+struct OneCopy::Claim {
+    // This copy holds the place.
+    std::optional<OneCopy> held;
+    // Another copy holds it: its process id, when the socket told it.
+    std::optional<pid_t> other;
+    // The place can't be used (no runtime folder, a lock file that can't be opened): run without it.
+    bool unusable = false;
+};
+
+}  // namespace velto::connect

@@ -1,0 +1,119 @@
+// The pace of the look loop, its waits and wakes on a manual clock, and the folder watch it keeps.
+
+#include <gtest/gtest.h>
+
+#include "Platform/foundation/AtomicFile.h"
+#include "VeltoConnect/LookLoop.h"
+#include "tests/VeltoConnect/ConnectModelFixture.h"
+
+namespace velto::connect {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Date;
+using platform::Duration;
+
+Reading stateAt(std::string at) {
+    ConnectState s;
+    s.at = std::move(at);
+    return Reading::state(std::move(s));
+}
+
+TEST(LookPace, TheFirstRuleThatAppliesGivesTheWait) {
+    const Date now = Date::fromUnix(1741082400);
+    const auto stamp = [&](double secondsAgo) { return platform::iso8601::writeMillis(now - Duration(secondsAgo)); };
+    struct Case {
+        const char* name;
+        LookPace pace;
+        Reading reading;
+        double wait;
+    };
+    const Case cases[] = {
+        {"no state", {}, Reading::noFile(), 30},
+        {"unreadable", {}, Reading::unreadable(), 30},
+        {"stamp 10 s old", {}, stateAt(stamp(10)), 21},
+        {"stamp 29.5 s old", {}, stateAt(stamp(29.5)), 2},
+        {"stamp 31 s old", {}, stateAt(stamp(31)), 30},
+        {"stamp 45 s old", {}, stateAt(stamp(45)), 30},
+        {"stamp 5 s ahead", {}, stateAt(stamp(-5)), 30},
+        {"stamp not a time", {}, stateAt("soon"), 30},
+        {"stamp without fractions", {}, stateAt("2025-03-04T09:59:50Z"), 21},
+        {"a step open", {true, std::nullopt}, stateAt(stamp(10)), 2},
+        {"recheck 14.9 s ago", {false, Duration(14.9)}, Reading::noFile(), 2},
+        {"recheck 15 s ago", {false, Duration(15)}, stateAt(stamp(10)), 21},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(nextLookDelay(c.pace, c.reading, now).count(), c.wait) << c.name;
+}
+
+struct LookLoopTest : ::testing::Test {
+    velto::test::TempDir temp;
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, Date::fromUnix(1741082400)};
+    Duration wait{30};
+    int looks = 0;
+    std::unique_ptr<LookLoop> looker;
+
+    void make() {
+        looker = std::make_unique<LookLoop>(loop, clock, temp / "connect",
+                                            LookLoop::Hooks{[this] { return wait; }, [this]() -> asio::awaitable<void> {
+                                                ++looks;
+                                                co_return;
+                                            }});
+        looker->start();
+        loop.runUntilIdle();
+    }
+    ~LookLoopTest() override {
+        looker.reset();
+        loop.runUntilIdle();
+    }
+};
+
+TEST_F(LookLoopTest, LooksWhenItsWaitHasPassedAndAtOnceWhenWoken) {
+    make();
+    clock.advance(Duration(29.9));
+    EXPECT_EQ(looks, 0) << "the first look comes after the first wait";
+    clock.advance(Duration(0.1));
+    EXPECT_EQ(looks, 1);
+    wait = Duration(2);
+    clock.advance(Duration(30));
+    EXPECT_EQ(looks, 2) << "the wait is worked out again at each turn";
+    looker->wake();
+    loop.runUntilIdle();
+    EXPECT_EQ(looks, 3);
+    clock.advance(Duration(2));
+    EXPECT_EQ(looks, 4) << "and the loop goes on after a wake";
+    looker.reset();
+    clock.advance(Duration(60));
+    EXPECT_EQ(looks, 4) << "gone with its owner";
+}
+
+TEST_F(LookLoopTest, TheWatchLooksAfterABurstAndIsMadeAgainOnceTheFolderIsBack) {
+    make();
+    EXPECT_FALSE(looker->watch()) << "no folder, no watch";
+    fs::create_directories(temp / "connect");
+    clock.advance(Duration(30));
+    ASSERT_TRUE(looker->watch() && looker->watch()->watching()) << "made again at the next turn";
+    const int before = looks;
+    temp.write("connect/state.json", "{}");
+    ASSERT_TRUE(loop.runUntil([&] { return looker->watch()->pending(); }));
+    clock.advance(Duration(0.15));
+    EXPECT_EQ(looks, before + 1);
+}
+
+struct LookingModelTest : test::ConnectModelFixture {};
+
+TEST_F(LookingModelTest, ARecheckWakesTheLoopAndKeepsItQuickFor15SecondsOfUptime) {
+    auto& m = make();
+    settle();
+    EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 30);
+    temp.write("connect/state.json", R"({"at":")" + platform::iso8601::writeMillis(clock.now()) + R"(","machine":"m","hub":"","connection":"connected","checking":false,"running":[],"bots":[],"features":[]})");
+    m.askRecheck();
+    ASSERT_TRUE(loop.runUntil([&] { return m.reading().stateIfAny() != nullptr; })) << "looked without the clock moving";
+    clock.setNow(clock.now() - Duration(3600));
+    EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 2);
+    clock.advance(Duration(15));
+    EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 30) << "an ask an hour ahead of the wall clock is over";
+}
+
+}  // namespace
+}  // namespace velto::connect

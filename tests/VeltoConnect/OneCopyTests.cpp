@@ -1,0 +1,116 @@
+// One copy per place: the lock and socket in a private runtime folder, the newcomer's hand-over and what
+// the holder takes from it.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "Platform/dispatch/MainLoop.h"
+#include "VeltoConnect/OneCopy.h"
+#include "tests/support/TempDir.h"
+
+namespace velto::connect {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OneCopyTest : ::testing::Test {
+    velto::test::TempDir temp;
+    fs::path runtime() const { return temp / "run"; }
+    fs::path bundle() const { return temp / "Applications/Velto Connect.app"; }
+    OneCopyTest() {
+        fs::create_directories(runtime());
+        ::chmod(runtime().c_str(), 0700);
+        fs::create_directories(bundle());
+    }
+    // Writes raw bytes to the holder's socket, as a stranger might.
+    void send(const fs::path& socket, const std::string& bytes) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    }
+};
+
+TEST_F(OneCopyTest, ThePlaceIsTheResolvedBundlePath) {
+    fs::create_directory_symlink(bundle(), temp / "link.app");
+    const auto key = OneCopy::placeKey(bundle());
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(OneCopy::placeKey(bundle().string() + "/"), key);
+    EXPECT_EQ(OneCopy::placeKey(temp / "link.app"), key);
+    EXPECT_NE(OneCopy::placeKey(temp / "Copy/Velto Connect.app"), key);
+}
+
+TEST_F(OneCopyTest, ALaterCopyFromTheSamePlaceHandsOverItsAsksAndLearnsTheHoldersPid) {
+    auto first = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_TRUE(first.held);
+    EXPECT_FALSE(first.held->take()) << "no newcomer yet";
+    struct stat st {};
+    ASSERT_EQ(::lstat(first.held->socketPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto second = OneCopy::claim(runtime(), temp / "link.app/../Applications/Velto Connect.app", {"panel", "start"});
+    EXPECT_FALSE(second.held);
+    EXPECT_EQ(second.other, ::getpid());
+    EXPECT_EQ(first.held->take(), (std::vector<std::string>{"panel", "start"}));
+
+    auto third = OneCopy::claim(runtime(), bundle(), {});
+    EXPECT_EQ(third.other, ::getpid());
+    EXPECT_EQ(first.held->take(), std::vector<std::string>{"reopen"}) << "a start without asks is a reopen";
+
+    fs::create_directories(temp / "Copy/Velto Connect.app");
+    auto copied = OneCopy::claim(runtime(), temp / "Copy/Velto Connect.app", {});
+    EXPECT_TRUE(copied.held) << "another place keeps running";
+
+    const fs::path socket = first.held->socketPath();
+    first.held.reset();
+    EXPECT_FALSE(fs::exists(socket)) << "the socket goes with its holder";
+    auto after = OneCopy::claim(runtime(), bundle(), {});
+    EXPECT_TRUE(after.held);
+}
+
+TEST_F(OneCopyTest, TheHolderTakesOnlyKnownWordsOfAShortMessage) {
+    auto holder = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_TRUE(holder.held);
+    send(holder.held->socketPath(), "away\nrm -rf /\nwelcome\n\n");
+    EXPECT_EQ(holder.held->take(), (std::vector<std::string>{"away", "welcome"}));
+    send(holder.held->socketPath(), std::string(OneCopy::largestMessage + 1, 'p'));
+    EXPECT_FALSE(holder.held->take()) << "too long";
+    send(holder.held->socketPath(), "panel");
+    EXPECT_EQ(holder.held->take(), std::vector<std::string>{"panel"}) << "and the next one is still heard";
+}
+
+TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
+    platform::MainLoop loop;
+    std::vector<std::vector<std::string>> heard;
+    {
+        auto holder = OneCopy::claim(runtime(), bundle(), {});
+        ASSERT_TRUE(holder.held);
+        holder.held->listen(loop, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+        EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {"away"}).other, ::getpid());
+        ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
+        EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {}).other, ::getpid());
+        ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 2; }));
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::vector<std::string>>{{"away"}, {"reopen"}}));
+}
+
+TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {
+    ::chmod(runtime().c_str(), 0755);
+    auto claim = OneCopy::claim(runtime(), bundle(), {});
+    EXPECT_TRUE(claim.unusable);
+    EXPECT_FALSE(claim.held);
+    EXPECT_TRUE(fs::is_empty(runtime()));
+}
+
+}  // namespace
+}  // namespace velto::connect
