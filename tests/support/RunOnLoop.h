@@ -4,6 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "Platform/dispatch/MainLoop.h"
@@ -19,6 +22,17 @@ T runOnLoop(platform::MainLoop& loop, asio::awaitable<T> work) {
     }(std::move(work), out));
     loop.runUntil([&] { return out.has_value(); }, std::chrono::seconds(20));
     EXPECT_TRUE(out);
+    return std::move(*out);
+}
+
+// Runs one coroutine to its end on a loop of its own, for work that never waits on anything outside
+// (calls answered by a recording hub).
+template <class T>
+T runToEnd(asio::awaitable<T> work) {
+    asio::io_context io;
+    std::optional<T> out;
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); }, asio::detached);
+    io.run();
     return std::move(*out);
 }
 

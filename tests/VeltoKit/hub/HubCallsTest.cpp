@@ -1,30 +1,19 @@
 #include "VeltoKit/hub/HubCalls.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "VeltoKit/hub/HubAPI.h"
 #include "tests/fakes/RecordingHub.h"
+#include "tests/support/RunOnLoop.h"
 
 namespace velto::kit {
 namespace {
-
-template <class T>
-T run(asio::awaitable<T> work) {
-    asio::io_context io;
-    std::optional<T> out;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); }, asio::detached);
-    io.run();
-    return std::move(*out);
-}
 
 TEST(HubModules, ReadThroughTheHub) {
     test::RecordingHub hub;
     hub.reply("modules.read", std::string(R"({"modules":[{"id":"tv","name":"TV guide","description":"",
         "on":true,"defaultOn":true,"pages":{"phone":["tv"]}}]})"));
-    auto r = run(hubModules(hub));
+    auto r = test::runToEnd(hubModules(hub));
     ASSERT_TRUE(r);
     EXPECT_EQ(r->modules.at(0).name, "TV guide");
     ASSERT_EQ(hub.calls.size(), 1u);
@@ -32,11 +21,11 @@ TEST(HubModules, ReadThroughTheHub) {
     EXPECT_EQ(hub.calls[0].input.dump(), "{}");
 
     hub.replies.clear();
-    auto failed = run(hubModules(hub));
+    auto failed = test::runToEnd(hubModules(hub));
     ASSERT_FALSE(failed);
     EXPECT_EQ(std::get<HubError>(failed.error()), HubError::server("modules.read is not on the list."));
     hub.reply("modules.read", "[1]");
-    auto notObject = run(hubModules(hub));
+    auto notObject = test::runToEnd(hubModules(hub));
     ASSERT_FALSE(notObject);
     EXPECT_TRUE(std::holds_alternative<platform::json::DecodeError>(notObject.error()));
 }
@@ -44,7 +33,7 @@ TEST(HubModules, ReadThroughTheHub) {
 TEST(AboutThisVelto, ReadThroughTheHub) {
     test::RecordingHub hub;
     hub.reply("about.read", R"({"hub":{"version":"1"},"install":"odd","lastBackup":{"at":"x","ok":true}})");
-    auto r = run(aboutThisVelto(hub));
+    auto r = test::runToEnd(aboutThisVelto(hub));
     ASSERT_TRUE(r);
     ASSERT_EQ(hub.calls.size(), 1u);
     EXPECT_EQ(hub.calls[0].name + " " + hub.calls[0].input.dump(), "about.read {}");

@@ -1,34 +1,23 @@
 #include "VeltoKit/hub/ProviderCalls.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "tests/fakes/RecordingHub.h"
+#include "tests/support/RunOnLoop.h"
 
 namespace velto::kit {
 namespace {
-
-template <class T>
-T run(asio::awaitable<T> work) {
-    asio::io_context io;
-    std::optional<T> out;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); }, asio::detached);
-    io.run();
-    return std::move(*out);
-}
 
 TEST(ProviderCalls, SendTheirActions) {
     test::RecordingHub hub;
     const char* list = R"({"providers":[]})";
     for (const char* name : {"provider.list", "provider.choose", "provider.test"}) hub.reply(name, list);
-    ASSERT_TRUE(run(providerList(hub)));
-    ASSERT_TRUE(run(chooseProviderCopy(hub, "claude", "own")));
-    ASSERT_TRUE(run(chooseProviderCopy(hub, "claude", "own")));
-    ASSERT_TRUE(run(runProviderTest(hub, "codex", "studio")));
+    ASSERT_TRUE(test::runToEnd(providerList(hub)));
+    ASSERT_TRUE(test::runToEnd(chooseProviderCopy(hub, "claude", "own")));
+    ASSERT_TRUE(test::runToEnd(chooseProviderCopy(hub, "claude", "own")));
+    ASSERT_TRUE(test::runToEnd(runProviderTest(hub, "codex", "studio")));
     ASSERT_EQ(hub.calls.size(), 4u);
     EXPECT_EQ(hub.calls[0].name + " " + hub.calls[0].input.dump(), "provider.list {}");
     EXPECT_FALSE(hub.calls[0].timeout);
@@ -50,11 +39,11 @@ TEST(ProviderCalls, SendTheirActions) {
 TEST(ProviderCalls, AnUnreadableReplyFailsTheCall) {
     test::RecordingHub hub;
     hub.reply("provider.list", R"({"providers":[{"id":"claude"}]})");
-    auto r = run(providerList(hub));
+    auto r = test::runToEnd(providerList(hub));
     ASSERT_FALSE(r);
     EXPECT_TRUE(std::holds_alternative<platform::json::DecodeError>(r.error()));
     hub.fail("provider.test", HubError::unreachable());
-    auto down = run(runProviderTest(hub, "codex", "studio"));
+    auto down = test::runToEnd(runProviderTest(hub, "codex", "studio"));
     ASSERT_FALSE(down);
     EXPECT_EQ(std::get<HubError>(down.error()), HubError::unreachable());
 }

@@ -1,24 +1,13 @@
 #include "VeltoKit/hub/RecordCalls.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "VeltoKit/hub/HubAPI.h"
 #include "tests/fakes/RecordingHub.h"
+#include "tests/support/RunOnLoop.h"
 
 namespace velto::kit {
 namespace {
-
-template <class T>
-T run(asio::awaitable<T> work) {
-    asio::io_context io;
-    std::optional<T> out;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> { out.emplace(co_await std::move(work)); }, asio::detached);
-    io.run();
-    return std::move(*out);
-}
 
 std::string sent(const test::RecordingHub& hub) {
     std::string out;
@@ -34,15 +23,15 @@ TEST(RecordCalls, SendTheirActionsAndReadTheReplies) {
     hub.reply("log.read", R"({"folder":"/v/logs","lines":[]})");
     hub.reply("log.report", "{}");
 
-    auto chats = run(recordsChats(hub));
+    auto chats = test::runToEnd(recordsChats(hub));
     ASSERT_TRUE(chats);
     EXPECT_EQ(chats->chats.size(), 1u);
-    ASSERT_TRUE(run(recordsChat(hub, "c1")));
-    auto log = run(readLog(hub, true));
+    ASSERT_TRUE(test::runToEnd(recordsChat(hub, "c1")));
+    auto log = test::runToEnd(readLog(hub, true));
     ASSERT_TRUE(log);
     EXPECT_EQ(log->facts.version, "unknown");
-    EXPECT_TRUE(run(readLog(hub, false)));
-    EXPECT_TRUE(run(reportProblem(hub, LogReportInput("chat", LogLevel::note, "boom", "C1"))));
+    EXPECT_TRUE(test::runToEnd(readLog(hub, false)));
+    EXPECT_TRUE(test::runToEnd(reportProblem(hub, LogReportInput("chat", LogLevel::note, "boom", "C1"))));
     EXPECT_EQ(sent(hub), "records.chats {}\n"
                          "records.chat {\"chatId\":\"c1\"}\n"
                          "log.read {\"problemsOnly\":true}\n"
@@ -53,15 +42,15 @@ TEST(RecordCalls, SendTheirActionsAndReadTheReplies) {
 TEST(RecordCalls, PassFailuresOnUnchanged) {
     test::RecordingHub hub;
     hub.fail("log.read", HubError::refused());
-    auto refused = run(readLog(hub, false));
+    auto refused = test::runToEnd(readLog(hub, false));
     ASSERT_FALSE(refused);
     EXPECT_EQ(std::get<HubError>(refused.error()), HubError::refused());
     hub.reply("records.chat", R"({"record":{"id":"c1"},"text":"t"})");
-    auto partial = run(recordsChat(hub, "c1"));
+    auto partial = test::runToEnd(recordsChat(hub, "c1"));
     ASSERT_FALSE(partial);
     EXPECT_TRUE(std::holds_alternative<platform::json::DecodeError>(partial.error()));
     hub.reply("log.report", "");
-    EXPECT_FALSE(run(reportProblem(hub, LogReportInput("chat", LogLevel::note, "boom", "C1"))));
+    EXPECT_FALSE(test::runToEnd(reportProblem(hub, LogReportInput("chat", LogLevel::note, "boom", "C1"))));
 }
 
 }  // namespace
