@@ -101,15 +101,19 @@ const XvfbServer& sharedXvfb() {
     return server;
 }
 
-UseDisplay::UseDisplay(const XvfbServer& server)
-    : oldDisplay_(getenvCopy("DISPLAY")), oldSoftware_(getenvCopy("LIBGL_ALWAYS_SOFTWARE")) {
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+UseDisplay::UseDisplay(const XvfbServer& server) {
+    const std::pair<const char*, std::string> settings[] = {{"DISPLAY", server.display()},
+                                                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                                                            {"MESA_SHADER_CACHE_DISABLE", "true"},
+                                                            {"LP_NUM_THREADS", "0"}};
+    for (const auto& [name, value] : settings) {
+        old_.emplace_back(name, getenvCopy(name));
+        ::setenv(name, value.c_str(), 1);
+    }
 }
 
 UseDisplay::~UseDisplay() {
-    restore("DISPLAY", oldDisplay_);
-    restore("LIBGL_ALWAYS_SOFTWARE", oldSoftware_);
+    for (const auto& [name, value] : old_) restore(name.c_str(), value);
 }
 
 }  // namespace velto::test

@@ -3,6 +3,8 @@
 // number itself, and is stopped when the object goes.
 
 #include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 #include <sys/types.h>
 
@@ -31,7 +33,9 @@ private:
 // connected, stays connected until the program ends.
 const XvfbServer& sharedXvfb();
 
-// Points DISPLAY at the server (and Mesa at its software renderer) for the life of the object.
+// Points DISPLAY at the server, and Mesa at its software renderer, for the life of the object. Mesa
+// keeps no shader cache (it would land in the real home folder) and draws on the calling thread: its
+// worker threads ending while the process exits can bring down the leak checker.
 class UseDisplay {
 public:
     explicit UseDisplay(const XvfbServer& server);
@@ -40,7 +44,7 @@ public:
     UseDisplay& operator=(const UseDisplay&) = delete;
 
 private:
-    std::optional<std::string> oldDisplay_, oldSoftware_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> old_;
 };
 
 }  // namespace velto::test
