@@ -264,7 +264,9 @@ Size Painter::measureText(const Node& n, float w, const Ctx& ctx) {
     if (n.text.empty()) return Size{0, lineH, baseline};
     float idealW = ideal.x / scale;
     int limit = ctx.lineLimit.value_or(0);
-    if (!finite(w) || idealW <= w) return Size{idealW, ideal.y / scale, baseline};
+    // A label placed in exactly its measured width gets that width back through sums and differences
+    // of paddings; a rounding error there must not wrap it.
+    if (!finite(w) || idealW <= w + 0.01f) return Size{idealW, ideal.y / scale, baseline};
     if (limit == 1) return Size{w, lineH, baseline};
     ImVec2 wrapped = fc.font->CalcTextSizeA(fc.pixels, 1e9f, w * scale, text);
     float height = wrapped.y / scale;

@@ -89,6 +89,21 @@ TEST_F(WindowTest, MeasuresTextAtTheSystemSizes) {
     EXPECT_FLOAT_EQ(window.measure(Text("a").frame(Frame{.maxWidth = infinity})).w, 320);
 }
 
+TEST_F(WindowTest, AButtonGivenItsOwnWidthKeepsItsTitleOnOneLine) {
+    auto opened = Window::open(WindowOptions{.width = 400, .height = 100});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    Window& window = **opened;
+    for (const char* title : {"Back", "Cancel", "Done", "Later", "Check now", "Get Tailscale"}) {
+        for (auto look : {ButtonStyle::Look::bordered, ButtonStyle::Look::borderedProminent}) {
+            Node button = Button(title, [] {}).style(ButtonStyle::of(look));
+            Size alone = window.measure(button);
+            // In a row the button is measured again at the width it asked for.
+            Size inRow = window.measure(HStack({button, Spacer()}));
+            EXPECT_FLOAT_EQ(inRow.h, alone.h) << title;
+        }
+    }
+}
+
 TEST_F(WindowTest, AScrollAreaReportsItsContentHeight) {
     auto opened = Window::open(WindowOptions{.width = 200, .height = 200});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
