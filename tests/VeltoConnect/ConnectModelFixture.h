@@ -40,6 +40,8 @@ struct ConnectModelFixture : ::testing::Test {
     std::function<std::string(const SetupStep&, const std::filesystem::path&)> terminalScript;
     // The agents' registration; none unless a test gives one.
     std::shared_ptr<AgentRegistration> agents;
+    // The set-up tool in the bundle; none unless a test gives one.
+    std::optional<std::filesystem::path> setupTool;
     std::unique_ptr<ConnectModel> model;
 
     std::filesystem::path folder() const { return temp / "connect"; }
@@ -48,7 +50,7 @@ struct ConnectModelFixture : ::testing::Test {
         std::filesystem::create_directories(temp / "home");
         model = std::make_unique<ConnectModel>(ConnectEnvironment{loop, clock, pool, workspace, clipboard, environment,
                                                                   folder(), temp / "steps", temp / "home",
-                                                                  std::nullopt, environment.contains("VELTO_BOT_DESKTOP"),
+                                                                  setupTool, environment.contains("VELTO_BOT_DESKTOP"),
                                                                   hosts, terminalScript, agents});
         return *model;
     }
