@@ -57,7 +57,7 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
                                           &login_, providers_.get(), signIn_.get(), away_.get()})
         part->onChange([this] { changed(); });
     startSetupRecord();
-    apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
+    apply(env_.readFolder(env_.folder, ConnectFileBytes()));
     startFirstRun();
     looks_.start();
     startBackgroundWork();
@@ -140,7 +140,9 @@ asio::awaitable<void> ConnectModel::look() {
     auto self = self_;
     const auto number = folderReading_.startLook();
     // Named first: gcc 12 mishandles a capturing lambda made inside the co_await.
-    auto read = [folder = env_.folder, before = folderReading_.bytes()] { return ConnectFileBytes::read(folder, before); };
+    auto read = [reader = env_.readFolder, folder = env_.folder, before = folderReading_.bytes()] {
+        return reader(folder, before);
+    };
     ConnectFileBytes after = co_await env_.pool.run(std::move(read));
     if (!*self || !folderReading_.latest(number)) co_return;
     apply(std::move(after));
