@@ -76,6 +76,34 @@ TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderLeavesTheLoginIt
     EXPECT_FALSE(std::filesystem::exists(temp / "home/.config/autostart"));
 }
 
+TEST_F(ConnectModelAgentsTest, TheOlderInstallersAgentStandsForTheLoginItemUnlessItIsDisabled) {
+    const auto entry = temp / "home/.config/autostart/com.kestrelby.velto.connect.desktop";
+    here.writeUnit("com.kestrelby.velto.connect.service");
+    struct Case {
+        const char* listing;
+        LaunchAtLogin launch;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"", LaunchAtLogin::onByInstaller, false},
+        {"com.kestrelby.velto.connect.service disabled enabled\n", LaunchAtLogin::on, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder());
+        here.systemctl.answer("list-unit-files --state=disabled,masked", Reply{0, c.listing});
+        auto& m = make();
+        ASSERT_TRUE(loop.runUntil([&] { return m.login().launch() == c.launch; })) << c.listing;
+        settle();
+        EXPECT_EQ(m.notes().loginTaken, c.taken) << c.listing;
+        EXPECT_EQ(std::filesystem::exists(entry), c.taken) << c.listing;
+        m.switchLoginItem(!c.taken);
+        EXPECT_FALSE(std::filesystem::exists(entry)) << "switching does nothing while the older agent stands for it";
+        EXPECT_EQ(m.login().launch(), c.taken ? LaunchAtLogin::off : LaunchAtLogin::onByInstaller);
+        model.reset();
+        loop.runUntilIdle();
+    }
+}
+
 TEST_F(ConnectModelAgentsTest, AJobWaitingForApprovalIsTroubleAndShowingThePanelRegistersAgain) {
     here.systemctl.answer(test::isEnabled(test::runnerUnit), Reply{0, "masked\n"});
     auto& m = make();
