@@ -106,21 +106,26 @@ TEST_F(ConnectModelReadsTest, TheFirstRunFollowsTheFilesFoundAtStart) {
         std::optional<AppNotes> written = std::nullopt;
     };
     const std::string began = R"({"firstRunBegan":true,"welcomed":false})";
+    AppNotes begun;
+    begun.firstRunBegan = true;
+    AppNotes working;
+    working.welcomed = true;
+    working.loginTaken = true;
     const Case cases[] = {
         {"a fresh user with the set-up tool", std::nullopt, false, true, std::nullopt, false, FirstRunStep::scan,
-         AppNotes{.firstRunBegan = true}},
+         begun},
         {"nothing to set up with", std::nullopt},
         {"this computer already works", std::nullopt, true, false, std::nullopt, false, std::nullopt,
-         AppNotes{.welcomed = true, .loginTaken = true}},
+         working},
         {"welcomed before", R"({"welcomed":true})", false, true},
         {"a broken app.json and nothing to set up", R"({"welcomed":tr)"},
         {"a broken app.json reads as a fresh user", R"({"welcomed":tr)", false, true, std::nullopt, false,
-         FirstRunStep::scan, AppNotes{.firstRunBegan = true}},
+         FirstRunStep::scan, begun},
         {"began in an earlier run", began, true, false, std::nullopt, false, FirstRunStep::scan},
         {"the test desktop's away step", R"({"welcomed":true})", false, false, "away", true, FirstRunStep::away},
         {"the test desktop's none", std::nullopt, false, true, "none", true},
         {"a test word it doesn't know", std::nullopt, false, true, "later", true, FirstRunStep::scan,
-         AppNotes{.firstRunBegan = true}},
+         begun},
         {"a test step without the test desktop", R"({"welcomed":true})", false, false, "away", false},
     };
     for (const Case& c : cases) {

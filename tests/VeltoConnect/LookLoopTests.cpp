@@ -167,7 +167,9 @@ TEST_F(LookingModelTest, OfOverlappingLooksOnlyTheLastStartedIsAppliedWhicheverR
         };
         for (int look : order) {
             reads.open(look);
-            if (look == 2) ASSERT_TRUE(loop.runUntil([&] { return machine() == "look 2"; }));
+            if (look == 2) {
+                ASSERT_TRUE(loop.runUntil([&] { return machine() == "look 2"; }));
+            }
             settle();
             EXPECT_EQ(machine(), look == 2 || order.front() == 2 ? "look 2" : "") << "after look " << look << " of "
                                                                                   << order.front() << order.back();
