@@ -54,7 +54,8 @@ bool ConnectDesktop::testDesktop() {
     return on;
 }
 
-ConnectDesktop::ConnectDesktop(platform::MainLoop& loop, platform::Clock& clock, platform::DesktopSpaces& spaces, bool on)
+ConnectDesktop::ConnectDesktop(platform::MainLoop& loop, platform::Clock& clock, platform::DesktopSpaces& spaces,
+                               bool on)
     : loop_(loop), clock_(clock), spaces_(spaces), on_(on), self_(std::make_shared<ConnectDesktop*>(this)) {}
 
 ConnectDesktop::~ConnectDesktop() { *self_ = nullptr; }
@@ -102,7 +103,8 @@ std::optional<std::uint64_t> ConnectDesktop::botSpace() const {
         const PropertyList::Array* found = dictionaries(display.find("Spaces"));
         const PropertyList::Array& spaces = found ? *found : none;
         bool showsActive = false;
-        for (const PropertyList& space : spaces) showsActive = showsActive || spaceIDUnder(space, "ManagedSpaceID") == active;
+        for (const PropertyList& space : spaces)
+            showsActive = showsActive || spaceIDUnder(space, "ManagedSpaceID") == active;
         if (!showsActive) continue;
         std::vector<std::uint64_t> desktops;
         for (const PropertyList& space : spaces)

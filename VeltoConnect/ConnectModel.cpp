@@ -53,8 +53,8 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
              LookLoop::Hooks{[this] { return nextLookDelay(env_.clock.now()); }, [this] { return look(); }}),
       self_(std::make_shared<ConnectModel*>(this)) {
     for (Observed* part :
-         std::initializer_list<Observed*>{&folderReading_, &menuBar_, &rechecks_, &steps_, &terminal_, &registrations_, &repairs_,
-                                          &login_, providers_.get(), signIn_.get(), away_.get()})
+         std::initializer_list<Observed*>{&folderReading_, &menuBar_, &rechecks_, &steps_, &terminal_, &registrations_,
+                                          &repairs_, &login_, providers_.get(), signIn_.get(), away_.get()})
         part->onChange([this] { changed(); });
     startSetupRecord();
     apply(env_.readFolder(env_.folder, ConnectFileBytes()));

@@ -9,14 +9,15 @@ namespace {
 PropertyList number(ManagedSpaceID id) { return PropertyList(static_cast<std::int64_t>(id)); }
 
 PropertyList desktop(ManagedSpaceID id) {
-    return PropertyList(PropertyList::Dictionary{{"ManagedSpaceID", number(id)}, {"type", PropertyList(std::int64_t{0})}});
+    return PropertyList(
+        PropertyList::Dictionary{{"ManagedSpaceID", number(id)}, {"type", PropertyList(std::int64_t{0})}});
 }
 
 }  // namespace
 
 PropertyList LocalDesktopSpaces::managedDisplaySpaces() {
-    PropertyList::Dictionary display{{"Current Space", desktop(firstDesktop)},
-                                     {"Spaces", PropertyList(PropertyList::Array{desktop(firstDesktop), desktop(secondDesktop)})}};
+    PropertyList::Array desktops{desktop(firstDesktop), desktop(secondDesktop)};
+    PropertyList::Dictionary display{{"Current Space", desktop(firstDesktop)}, {"Spaces", PropertyList(std::move(desktops))}};
     return PropertyList(PropertyList::Array{PropertyList(std::move(display))});
 }
 
