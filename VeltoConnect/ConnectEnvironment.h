@@ -15,6 +15,7 @@
 #include "Platform/foundation/Environment.h"
 #include "Platform/workspace/Clipboard.h"
 #include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/ConnectFileBytes.h"
 #include "VeltoConnect/SetupStep.h"
 #include "VeltoConnect/SignInSessions.h"
 
@@ -48,6 +49,9 @@ struct ConnectEnvironment {
     std::function<std::string(const SetupStep& step, const std::filesystem::path& marker)> terminalScript;
     // The agents' registration; none when this run has no agents to keep (tests).
     std::shared_ptr<AgentRegistration> agents;
+    // One read of the connect folder after the one given; a look runs it off the main loop.
+    std::function<ConnectFileBytes(const std::filesystem::path& folder, const ConnectFileBytes& after)> readFolder =
+        ConnectFileBytes::read;
 
     // This process's: its environment, the connect folder it names, the steps folder, and the set-up tool
     // under `resources`.

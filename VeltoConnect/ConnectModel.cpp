@@ -53,11 +53,11 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
              LookLoop::Hooks{[this] { return nextLookDelay(env_.clock.now()); }, [this] { return look(); }}),
       self_(std::make_shared<ConnectModel*>(this)) {
     for (Observed* part :
-         std::initializer_list<Observed*>{&folderReading_, &rechecks_, &steps_, &terminal_, &registrations_, &repairs_,
-                                          &login_, providers_.get(), signIn_.get(), away_.get()})
+         std::initializer_list<Observed*>{&folderReading_, &menuBar_, &rechecks_, &steps_, &terminal_, &registrations_,
+                                          &repairs_, &login_, providers_.get(), signIn_.get(), away_.get()})
         part->onChange([this] { changed(); });
     startSetupRecord();
-    apply(ConnectFileBytes::read(env_.folder, ConnectFileBytes()));
+    apply(env_.readFolder(env_.folder, ConnectFileBytes()));
     startFirstRun();
     looks_.start();
     startBackgroundWork();
@@ -140,7 +140,9 @@ asio::awaitable<void> ConnectModel::look() {
     auto self = self_;
     const auto number = folderReading_.startLook();
     // Named first: gcc 12 mishandles a capturing lambda made inside the co_await.
-    auto read = [folder = env_.folder, before = folderReading_.bytes()] { return ConnectFileBytes::read(folder, before); };
+    auto read = [reader = env_.readFolder, folder = env_.folder, before = folderReading_.bytes()] {
+        return reader(folder, before);
+    };
     ConnectFileBytes after = co_await env_.pool.run(std::move(read));
     if (!*self || !folderReading_.latest(number)) co_return;
     apply(std::move(after));
@@ -152,6 +154,7 @@ void ConnectModel::apply(ConnectFileBytes bytes) {
     folderReading_.apply(std::move(bytes));
     settleSteps();
     if (env_.agents) repairs_.checkHealAsk(folderReading_.bytes().healAsk);
+    menuBar_.update(panel(env_.clock.now()).health, menuBarPercent(usage(), env_.clock.now()));
 }
 
 Registrations::Hooks ConnectModel::registrationHooks() {
@@ -191,6 +194,12 @@ void ConnectModel::takeJobsOver(const CopyNotice& notice) {
 void ConnectModel::panelAppeared() {
     registrations_.registerSoon();
     lookSoon();
+    if (backupsApply() && !kept_->doing()) {
+        auto facts = [](std::shared_ptr<ConnectModel*> self, fs::path tool) -> asio::awaitable<void> {
+            if (*self) co_await (*self)->kept_->refresh(std::move(tool));
+        };
+        platform::spawn(env_.loop, facts(self_, *home_->launcher())).detach();
+    }
     auto refresh = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
         if (*self) co_await (*self)->login_.refresh();
     };
@@ -221,6 +230,14 @@ void ConnectModel::startBackgroundWork() {
     std::weak_ptr<ConnectModel*> self = self_;
     home_->onFinished = [self] {
         if (auto model = self.lock(); model && *model) (*model)->registrations_.registerSoon();
+    };
+    // A hub just set up or joined: the set-up windows have done their work.
+    home_->onReady = [self] {
+        for (const char* window : {"welcome", "panel", "away"}) {
+            auto model = self.lock();
+            if (!model || !*model) return;
+            if ((*model)->closeScene) (*model)->closeScene(window);
+        }
     };
     env_.pool.post([steps = env_.steps, now = env_.clock.now()] { pruneSteps(steps, now, platform::Duration(86400)); });
     refreshAndTakeLogin();

@@ -27,6 +27,7 @@
 #include "VeltoConnect/LaunchWindows.h"
 #include "VeltoConnect/LookLoop.h"
 #include "VeltoConnect/LoginModel.h"
+#include "VeltoConnect/MenuBarMark.h"
 #include "VeltoConnect/Observed.h"
 #include "VeltoConnect/Panel.h"
 #include "VeltoConnect/ProviderSetup.h"
@@ -75,6 +76,9 @@ public:
     const std::set<std::string>& off() const { return folderReading_.off(); }
     const std::optional<UsageFile>& usage() const { return folderReading_.usage(); }
     const AppNotes& notes() const { return notes_; }
+    // The menu-bar label's symbol and percent, as of the last apply.
+    Mark mark() const { return menuBar_.mark(); }
+    const std::optional<std::string>& percent() const { return menuBar_.percent(); }
     // The last write of one of the application's own files failed.
     bool saveFailed() const { return saveFailed_; }
 
@@ -147,7 +151,8 @@ public:
     // The agents: their states after the last registration, and the check-and-repair passes.
     const AgentStates& agents() const { return registrations_.agents(); }
     std::optional<std::string> jobsTrouble() const { return connect::jobsTrouble(agents()); }
-    // The panel was shown: registers the agents, then looks at the folder and reads the login item again.
+    // The panel was shown: registers the agents, then looks at the folder, reads the backup facts again
+    // (where backups apply and none is being made) and the login item.
     void panelAppeared();
     // This copy may not register because it doesn't run from the Applications folder.
     bool loginNeedsApplications() const { return loginNeedsApplications_; }
@@ -196,6 +201,7 @@ private:
 
     // Smaller models.
     FolderReading folderReading_;
+    MenuBarMark menuBar_;
     Rechecks rechecks_;
     StepPhases steps_;
     TerminalSteps terminal_;

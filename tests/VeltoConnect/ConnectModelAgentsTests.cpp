@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "Platform/foundation/AtomicFile.h"
+
 #include "tests/VeltoConnect/AgentsFixture.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
 
@@ -72,6 +76,34 @@ TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderLeavesTheLoginIt
     EXPECT_FALSE(std::filesystem::exists(temp / "home/.config/autostart"));
 }
 
+TEST_F(ConnectModelAgentsTest, TheOlderInstallersAgentStandsForTheLoginItemUnlessItIsDisabled) {
+    const auto entry = temp / "home/.config/autostart/com.kestrelby.velto.connect.desktop";
+    here.writeUnit("com.kestrelby.velto.connect.service");
+    struct Case {
+        const char* listing;
+        LaunchAtLogin launch;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"", LaunchAtLogin::onByInstaller, false},
+        {"com.kestrelby.velto.connect.service disabled enabled\n", LaunchAtLogin::on, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder());
+        here.systemctl.answer("list-unit-files --state=disabled,masked", Reply{0, c.listing});
+        auto& m = make();
+        ASSERT_TRUE(loop.runUntil([&] { return m.login().launch() == c.launch; })) << c.listing;
+        settle();
+        EXPECT_EQ(m.notes().loginTaken, c.taken) << c.listing;
+        EXPECT_EQ(std::filesystem::exists(entry), c.taken) << c.listing;
+        m.switchLoginItem(!c.taken);
+        EXPECT_FALSE(std::filesystem::exists(entry)) << "switching does nothing while the older agent stands for it";
+        EXPECT_EQ(m.login().launch(), c.taken ? LaunchAtLogin::off : LaunchAtLogin::onByInstaller);
+        model.reset();
+        loop.runUntilIdle();
+    }
+}
+
 TEST_F(ConnectModelAgentsTest, AJobWaitingForApprovalIsTroubleAndShowingThePanelRegistersAgain) {
     here.systemctl.answer(test::isEnabled(test::runnerUnit), Reply{0, "masked\n"});
     auto& m = make();
@@ -93,6 +125,75 @@ TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
     EXPECT_TRUE(m.agents().empty());
     EXPECT_FALSE(m.repairs().healing());
     EXPECT_TRUE(here.systemctl.calls().empty());
+}
+
+// Both jobs answer as running from this bundle's helper program.
+struct HealingModelTest : ConnectModelAgentsTest {
+    static constexpr pid_t helperPid = 4242;
+    static constexpr pid_t runnerPid = 4343;
+
+    HealingModelTest() {
+        const std::string program = (here.bundle() / "Contents/MacOS/Velto Connect Helper").string();
+        for (const auto& [unit, pid] : {std::pair{test::helperUnit, helperPid}, std::pair{test::runnerUnit, runnerPid}})
+            here.systemctl.answer(test::show(unit),
+                                  Reply{0, "LoadState=loaded\nActiveState=active\nSubState=running\nResult=success\n"
+                                           "ExecMainStatus=0\nExecMainCode=0\nNRestarts=0\nFragmentPath=/x\nExecStart={ path=" +
+                                               program + " ; argv[]=" + program + " ; ignore_errors=no }\nMainPID=" +
+                                               std::to_string(pid) + "\n"});
+        here.systemctl.otherwise(Reply{0, ""});
+        AgentsSetup s = here.setup();
+        s.processPath = [program](pid_t pid) -> std::optional<std::string> {
+            if (pid == helperPid || pid == runnerPid) return program;
+            return std::nullopt;
+        };
+        agents = std::make_shared<AgentRegistration>(std::move(s));
+        std::filesystem::create_directories(folder());
+        ::chmod(folder().c_str(), 0700);
+    }
+
+    std::size_t resets() const {
+        const auto calls = here.systemctl.calls();
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), std::string("disable --now -- ") + test::helperUnit));
+    }
+};
+
+TEST_F(HealingModelTest, AnAskWrittenIntoTheFolderIsAnsweredOnceAfterThePassThatRuns) {
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return m.repairs().healing(); })) << "the first check after start";
+    settle();
+    const std::string at = platform::iso8601::writeMillis(clock.now() - platform::Duration(10));
+    temp.write("connect/heal.json", R"({"at":")" + at + R"(","label":")" + test::helperLabel + R"("})");
+    ::chmod((folder() / "heal.json").c_str(), 0600);
+    temp.write("connect/state.json", "{");
+    m.lookSoon();
+    ASSERT_TRUE(loop.runUntil([&] { return m.reading().isUnreadable(); }));
+    EXPECT_EQ(m.repairs().lastHealAsk(), std::nullopt) << "left in the folder while a pass runs";
+
+    clock.advance(platform::Duration(10));
+    ASSERT_TRUE(loop.runUntil([&] { return !m.repairs().healing(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(resets(), 0u) << "the routine check found both jobs well";
+    EXPECT_FALSE(std::filesystem::exists(folder() / "heal-result.json"));
+
+    m.lookSoon();
+    ASSERT_TRUE(loop.runUntil([&] { return std::filesystem::exists(folder() / "heal-result.json") && !m.repairs().healing(); },
+                              std::chrono::seconds(20)));
+    EXPECT_EQ(m.repairs().lastHealAsk(), at);
+    EXPECT_EQ(temp.read("connect/heal-result.json"),
+              R"({"at":")" + at + R"(","details":"com.kestrelby.velto.connect.helper: reset when asked","ok":true,)"
+              R"("sentence":"Velto Connect's background jobs didn't answer a restart, so they were switched off and )"
+              R"(registered again, and they are running."})");
+    EXPECT_EQ(resets(), 2u) << "booted out and switched off once";
+    EXPECT_EQ(m.healNote(), std::nullopt) << "a repair that went well before the jobs ever worked shows nothing";
+
+    std::filesystem::remove(folder() / "heal-result.json");
+    temp.write("connect/state.json", R"({"at":"x","machine":"m","hub":"","connection":"connecting","running":[],)"
+                                     R"("bots":[],"features":[]})");
+    m.lookSoon();
+    ASSERT_TRUE(loop.runUntil([&] { return m.reading().stateIfAny() != nullptr; }));
+    settle();
+    EXPECT_FALSE(m.repairs().healing());
+    EXPECT_EQ(resets(), 2u) << "the same ask seen again starts nothing";
+    EXPECT_FALSE(std::filesystem::exists(folder() / "heal-result.json"));
 }
 
 }  // namespace

@@ -40,16 +40,22 @@ struct ConnectModelFixture : ::testing::Test {
     std::function<std::string(const SetupStep&, const std::filesystem::path&)> terminalScript;
     // The agents' registration; none unless a test gives one.
     std::shared_ptr<AgentRegistration> agents;
+    // How the model reads the connect folder.
+    std::function<ConnectFileBytes(const std::filesystem::path&, const ConnectFileBytes&)> readFolder =
+        ConnectFileBytes::read;
+    // The set-up tool in the bundle; none unless a test gives one.
+    std::optional<std::filesystem::path> setupTool;
     std::unique_ptr<ConnectModel> model;
 
     std::filesystem::path folder() const { return temp / "connect"; }
 
     ConnectModel& make() {
         std::filesystem::create_directories(temp / "home");
-        model = std::make_unique<ConnectModel>(ConnectEnvironment{loop, clock, pool, workspace, clipboard, environment,
-                                                                  folder(), temp / "steps", temp / "home",
-                                                                  std::nullopt, environment.contains("VELTO_BOT_DESKTOP"),
-                                                                  hosts, terminalScript, agents});
+        ConnectEnvironment env{loop,     clock,          pool,          workspace, clipboard,
+                               environment, folder(), temp / "steps", temp / "home", setupTool,
+                               environment.contains("VELTO_BOT_DESKTOP"), hosts, terminalScript, agents};
+        env.readFolder = readFolder;
+        model = std::make_unique<ConnectModel>(std::move(env));
         return *model;
     }
 

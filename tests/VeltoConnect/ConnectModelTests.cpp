@@ -144,6 +144,27 @@ TEST_F(ConnectModelTest, ASignInThatEndsWellWaitsForTheAgentsToConfirmIt) {
     EXPECT_TRUE(m.phases().empty());
 }
 
+TEST_F(ConnectModelTest, OnlyAStateOfTheAgentsSettlesPhasesAndAReadyBotEndsItsSignIn) {
+    environment["VELTO_BOT_DESKTOP"] = "1";
+    environment["VELTO_TEST_SIGNIN_COMMAND"] = "sleep 30";
+    auto& m = make();
+    m.runStep(signInStep("codex login"), "codex");
+    ASSERT_EQ(m.phases().at("codex"), StepPhase::signingIn());
+    ConnectFileBytes bytes;
+    m.apply(bytes);
+    bytes.stateThere = true;
+    bytes.state = "{";
+    m.apply(bytes);
+    EXPECT_EQ(m.phases().at("codex"), StepPhase::signingIn()) << "no state, or one that can't be read, settles nothing";
+    EXPECT_EQ(m.signIn().sessions().size(), 1u);
+
+    bytes.state = stateWithBot(clock.now(), platform::iso8601::writeMillis(clock.now()), true);
+    m.apply(bytes);
+    EXPECT_TRUE(m.phases().empty()) << "the bot is ready while its sign-in runs";
+    ASSERT_TRUE(loop.runUntil([&] { return m.signIn().sessions().empty(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(m.phases().empty()) << "the stopped run's end adds nothing";
+}
+
 TEST_F(ConnectModelTest, HowASignInsEndMovesItsPhase) {
     environment["VELTO_BOT_DESKTOP"] = "1";
     struct Case {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <utility>
+
 #include "Platform/foundation/AtomicFile.h"
 #include "VeltoConnect/LookLoop.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
@@ -113,6 +117,67 @@ TEST_F(LookingModelTest, ARecheckWakesTheLoopAndKeepsItQuickFor15SecondsOfUptime
     EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 2);
     clock.advance(Duration(15));
     EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 30) << "an ask an hour ahead of the wall clock is over";
+}
+
+// Reads of the connect folder that each wait for their own gate; the model's first read, at construction,
+// passes at once. Each read names its look in the machine of the state it gives.
+struct GatedReads {
+    std::atomic<int> started{0};
+    std::promise<void> gates[3];
+    std::shared_future<void> waits[3] = {gates[0].get_future().share(), gates[1].get_future().share(),
+                                         gates[2].get_future().share()};
+    bool opened[3] = {true, false, false};
+
+    void open(int look) {
+        if (!std::exchange(opened[look], true)) gates[look].set_value();
+    }
+    void openAll() {
+        for (int look = 1; look < 3; ++look) open(look);
+    }
+    ConnectFileBytes read() {
+        const int look = started++;
+        ConnectFileBytes bytes;
+        if (look == 0) return bytes;
+        waits[look].wait();
+        bytes.stateThere = true;
+        bytes.state = R"({"at":"x","machine":"look )" + std::to_string(look) +
+                      R"(","hub":"","connection":"connected","running":[],"bots":[],"features":[]})";
+        return bytes;
+    }
+};
+
+TEST_F(LookingModelTest, OfOverlappingLooksOnlyTheLastStartedIsAppliedWhicheverReadEndsFirst) {
+    const std::vector<int> orders[] = {{2, 1}, {1, 2}};
+    for (const auto& order : orders) {
+        // Shared with the pool's threads, which may still hold a read when a failed check ends the test.
+        auto gated = std::make_shared<GatedReads>();
+        GatedReads& reads = *gated;
+        std::unique_ptr<GatedReads, void (*)(GatedReads*)> openAtEnd(&reads, [](GatedReads* r) { r->openAll(); });
+        readFolder = [gated](const fs::path&, const ConnectFileBytes&) { return gated->read(); };
+        auto& m = make();
+        int heard = 0;
+        m.onChange([&] { ++heard; });
+        m.lookSoon();
+        ASSERT_TRUE(loop.runUntil([&] { return reads.started == 2; }));
+        m.lookSoon();
+        ASSERT_TRUE(loop.runUntil([&] { return reads.started == 3; })) << "both reads run at once";
+        const auto machine = [&]() -> std::string {
+            const ConnectState* s = m.reading().stateIfAny();
+            return s ? s->machine : "";
+        };
+        for (int look : order) {
+            reads.open(look);
+            if (look == 2) {
+                ASSERT_TRUE(loop.runUntil([&] { return machine() == "look 2"; }));
+            }
+            settle();
+            EXPECT_EQ(machine(), look == 2 || order.front() == 2 ? "look 2" : "") << "after look " << look << " of "
+                                                                                  << order.front() << order.back();
+        }
+        EXPECT_GT(heard, 0);
+        model.reset();
+        loop.runUntilIdle();
+    }
 }
 
 }  // namespace

@@ -122,6 +122,29 @@ TEST_F(TerminalStepsTest, ARunningScriptIsNotStartedTwiceAndAKilledOneIsUnconfir
     EXPECT_TRUE(waitFor([&] { return temp.read("steps/codex.text") == "started\n"; }));
 }
 
+TEST_F(TerminalStepsTest, ASignInMovedToATerminalKeepsTheTerminalsPhaseAndTheLooksQuick) {
+    testRun();
+    environment["VELTO_TEST_SIGNIN_COMMAND"] = "sleep 30";
+    scriptEnding("print -n $? > $M");
+    auto& m = make();
+    EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 30);
+    m.runStep(SetupStep{SetupStep::Kind::signIn, "Sign in", "", "codex login", "Sign in"}, "codex");
+    ASSERT_EQ(m.phases().at("codex"), StepPhase::signingIn());
+    EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 2) << "a sign-in is open";
+
+    m.signInInTerminal(installStep("sleep 0.3"), "codex");
+    EXPECT_EQ(m.phases().at("codex"), StepPhase::running());
+    ASSERT_TRUE(waitFor([&] { return m.signIn().sessions().empty(); }));
+    EXPECT_EQ(m.phases().at("codex"), StepPhase::running()) << "the stopped sign-in's end leaves the new phase";
+    EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 2) << "a step runs in a terminal";
+
+    ASSERT_TRUE(waitFor([&] { return fs::exists(steps() / "codex.finished") && !fs::exists(steps() / "codex.pid"); }));
+    applyState();
+    EXPECT_EQ(m.phases().at("codex"), StepPhase::confirming());
+    EXPECT_TRUE(m.markers().empty());
+    EXPECT_DOUBLE_EQ(m.nextLookDelay(clock.now()).count(), 2) << "the recheck it asked for";
+}
+
 TEST_F(TerminalStepsTest, WithoutATerminalNothingIsWrittenAndAFailedOpenUndoesTheStart) {
     scriptEnding("print -n $? > $M");
     bool opens = true;
