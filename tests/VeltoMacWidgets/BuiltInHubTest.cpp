@@ -168,15 +168,16 @@ TEST(BuiltInHubTest, TwoWaitersOneRunAndASlowToolIsWaitedForOnce) {
     rig.outside();
     rig.secret("velto-app", test::goodKey);
     rig.dir.write("bin/slow", "");
+    rig.facts.waitSecond = platform::Duration(0.25);
     auto hub = rig.hub();
-    // The limit is 4 "seconds" of 0.05 s; the tool takes 1 s.
+    // The limit is 4 "seconds" of 0.25 s; the tool takes 2 s, so waiting again would take another second.
     auto a = std::async(std::launch::async, [&] { return hub->localKey(); });
     auto b = std::async(std::launch::async, [&] { return hub->localKey(); });
     EXPECT_FALSE(a.get());
     EXPECT_FALSE(b.get());
     auto began = std::chrono::steady_clock::now();
     EXPECT_FALSE(offMain([&] { return hub->localKey(); }));  // gave up once: no more waiting
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(150));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
     // The late answer is kept.
     ASSERT_TRUE(rig.loop.runUntil([&] { return hub->localKey().has_value(); }, std::chrono::seconds(10)));
     EXPECT_EQ(hub->localKey(), test::goodKey);

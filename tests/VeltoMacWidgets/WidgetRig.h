@@ -34,14 +34,16 @@ struct WidgetRig {
         facts.environment = {{"VELTO_ROOT", root()}, {"HOME", facts.processHome}};
         facts.secretTool = dir.write("bin/secret-tool", R"(#!/bin/sh
 echo "$*" >> "$(dirname "$0")/calls"
-[ -f "$(dirname "$0")/slow" ] && sleep 1
+[ -f "$(dirname "$0")/slow" ] && sleep 2
 service="$3"
 [ -f "$(dirname "$0")/$service" ] || exit 1
 cat "$(dirname "$0")/$service"
 )",
                                    true)
                                .string();
-        facts.waitSecond = platform::Duration(0.05);
+        // Real seconds: a loaded machine can take a good part of one to start the tool. The test of a
+        // slow tool shortens them.
+        facts.waitSecond = platform::Duration(1);
     }
 
     std::string root() const { return (dir / "root").string(); }
