@@ -89,6 +89,7 @@ TEST(WidgetReadsTest, NoHub) {
 
 TEST(WidgetReadsTest, DownFirstThenGoodThenDown) {
     ReadRig rig;
+    rig.fake.reply("POST", "/api/v1/actions/usage.read", 503, R"({"error":"Starting up."})");
     auto down = rig.limits();
     EXPECT_TRUE(down.failed);
     EXPECT_FALSE(down.value);
@@ -219,6 +220,7 @@ TEST(ProjectRowsTest, FeedDownReadsAtMostTwelveThreads) {
 
 TEST(ProjectRowsTest, ASavedCopyWithAnUnknownBusyWordCountsAsNothing) {
     ReadRig rig;
+    rig.fake.reply("POST", "/api/v1/actions/plan.overview", 503, R"({"error":"Starting up."})");
     rig.standard->set(rig.name("projects", test::goodKey),
                       R"({"value":[{"id":"a","name":"A","done":1,"total":2,"busy":"sleeping"}],"at":800000000})");
     auto read = rig.projects();
