@@ -7,7 +7,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/BundleFacts.h"
-#include "Platform/widgetkit/WidgetHostProgram.h"
+#include "Platform/widgetkit/host/WidgetHostProgram.h"
 #include "VeltoKit/status/WidgetKind.h"
 #include "VeltoMacWidgets/LimitsWidget.h"
 #include "VeltoMacWidgets/ProjectPicker.h"

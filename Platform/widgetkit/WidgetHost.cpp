@@ -48,10 +48,9 @@ ui::Node WidgetHost::draw(const HostEntry& entry, WidgetFamily family, WidgetRen
     const WidgetSize size = widgetSize(family);
     // The container background lies behind the margins too.
     std::vector<ui::Node> behind;
-    if (markOf(content, containerBackgroundMark)) {
-        for (const auto& [k, v] : content.marks)
-            if (k == containerBackgroundMark) std::swap(behind, content.backgrounds);
-    }
+    const bool hasBackground = std::any_of(content.marks.begin(), content.marks.end(),
+                                           [](const auto& mark) { return mark.first == containerBackgroundMark; });
+    if (hasBackground) std::swap(behind, content.backgrounds);
     ui::Node widget = ui::Group(std::move(content))
                           .padding(contentMargin)
                           .frame(static_cast<float>(size.width), static_cast<float>(size.height));

@@ -12,7 +12,7 @@
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/ViewState.h"
-#include "Platform/widgetkit/WidgetHostProgram.h"
+#include "Platform/widgetkit/host/WidgetHostProgram.h"
 
 namespace velto::platform {
 namespace {

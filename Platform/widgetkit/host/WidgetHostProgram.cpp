@@ -1,4 +1,4 @@
-#include "Platform/widgetkit/WidgetHostProgram.h"
+#include "Platform/widgetkit/host/WidgetHostProgram.h"
 
 #include <cmath>
 #include <cstdio>
