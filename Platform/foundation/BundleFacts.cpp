@@ -23,7 +23,7 @@ fs::path bundlePathOf(const fs::path& executable) {
     const fs::path folder = executable.parent_path();
     if (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents") {
         const fs::path bundle = folder.parent_path().parent_path();
-        if (bundle.extension() == ".app") return bundle;
+        if (bundle.extension() == ".app" || bundle.extension() == ".appex") return bundle;
     }
     return folder;
 }

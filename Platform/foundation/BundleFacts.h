@@ -33,8 +33,8 @@ inline constexpr const char* teamIdentifierKey = "VeltoTeamIdentifier";
 // The signing team of the bundle at a path: the information list's team key, when it is text.
 std::optional<std::string> teamIdentifierFromInfo(const std::string& bundlePath);
 
-// The bundle that holds an executable: "X.app" for "X.app/Contents/MacOS/program", else the executable's
-// own folder (as for a program outside any bundle).
+// The bundle that holds an executable: "X.app" for "X.app/Contents/MacOS/program" (an extension's "X.appex"
+// likewise), else the executable's own folder (as for a program outside any bundle).
 std::filesystem::path bundlePathOf(const std::filesystem::path& executable);
 // This process's bundle, from its executable's path with symbolic links resolved.
 std::filesystem::path mainBundlePath();

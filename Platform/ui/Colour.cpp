@@ -39,6 +39,15 @@ std::string number(float v) {
 }
 }  // namespace
 
+Colour mix(const Colour& from, const Colour& to, double t) {
+    if (from.name != ColourName::rgb || to.name != ColourName::rgb) return t < 0.5 ? from : to;
+    if (t <= 0) return from;
+    if (t >= 1) return to;
+    const auto f = static_cast<float>(t);
+    auto between = [f](float a, float b) { return a + (b - a) * f; };
+    return Colour::rgb(between(from.r, to.r), between(from.g, to.g), between(from.b, to.b), between(from.alpha, to.alpha));
+}
+
 std::string describe(const Colour& colour) {
     std::string s;
     if (colour.name == ColourName::rgb) {

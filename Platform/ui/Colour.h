@@ -65,6 +65,10 @@ inline constexpr Colour Colour::white = named(ColourName::white);
 inline constexpr Colour Colour::black = named(ColourName::black);
 inline constexpr Colour Colour::clear = named(ColourName::clear);
 
+// `from` moved toward `to` by `t` (0 gives `from`, 1 gives `to`), component by component in the device's
+// RGB space, opacity too. Only plain colours mix: with a named one the nearer end is taken as it is.
+Colour mix(const Colour& from, const Colour& to, double t);
+
 std::string_view name(ColourName name);
 // "secondary", "orange@0.12", "rgb(0.2,0.4,0.6)".
 std::string describe(const Colour& colour);

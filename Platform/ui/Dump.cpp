@@ -130,6 +130,7 @@ std::vector<std::pair<std::string, std::string>> properties(const Node& n) {
     if (n.look.lineLimit) add("lineLimit", std::to_string(*n.look.lineLimit));
     if (n.look.truncation != Truncation::tail) add("truncation", n.look.truncation == Truncation::middle ? "middle" : "head");
     if (n.look.minimumScale != 1) add("minimumScale", num(n.look.minimumScale));
+    if (n.look.tracking != 0) add("tracking", num(n.look.tracking));
     if (n.look.selectable) add("selectable", "true");
     if (n.kind == Kind::symbol && n.look.rotation != 0) add("rotation", num(n.look.rotation));
     if (n.kind == Kind::shape) {
@@ -168,7 +169,7 @@ std::vector<std::pair<std::string, std::string>> properties(const Node& n) {
         add("value", n.control.value ? num(*n.control.value) : "indeterminate");
         if (n.control.total != 1) add("total", num(n.control.total));
         if (n.control.progressStyle != ProgressStyle::automatic) {
-            const char* names[] = {"automatic", "linear", "circular", "gauge"};
+            const char* names[] = {"automatic", "linear", "circular", "gauge", "capacity"};
             add("progressStyle", names[static_cast<int>(n.control.progressStyle)]);
         }
     }
@@ -188,6 +189,7 @@ std::vector<std::pair<std::string, std::string>> properties(const Node& n) {
     if (n.alpha != 1) add("opacity", num(n.alpha));
     if (n.wholeShapeHits) add("contentShape", "true");
     for (const auto& [k, v] : n.environment) add("env." + k, anyText(v));
+    for (const auto& [k, v] : n.marks) add("mark." + k, quotedText(v));
     return p;
 }
 

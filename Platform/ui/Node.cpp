@@ -78,6 +78,7 @@ Node& Node::colour(Colour c) & { look.colour = c; return *this; }
 Node& Node::lineLimit(int lines) & { look.lineLimit = lines; return *this; }
 Node& Node::truncation(Truncation t) & { look.truncation = t; return *this; }
 Node& Node::minimumScale(float s) & { look.minimumScale = s; return *this; }
+Node& Node::tracking(float points) & { look.tracking = points; return *this; }
 Node& Node::selectable(bool on) & { look.selectable = on; return *this; }
 Node& Node::rotation(float degrees) & { look.rotation = degrees; return *this; }
 Node& Node::fill(Colour c) & { shape.fill = c; return *this; }
@@ -127,6 +128,15 @@ Node& Node::overlay(Node front, Align where) & {
 
 Node& Node::contentShape(bool whole) & { wholeShapeHits = whole; return *this; }
 Node& Node::identity(std::string key) & { id = std::move(key); return *this; }
+Node& Node::mark(std::string name, std::string value) & {
+    for (auto& [k, v] : marks)
+        if (k == name) {
+            v = std::move(value);
+            return *this;
+        }
+    marks.emplace_back(std::move(name), std::move(value));
+    return *this;
+}
 
 Node Empty() { return make(Kind::empty); }
 
@@ -244,6 +254,13 @@ Node Progress(std::optional<double> value, double total) {
     Node n = make(Kind::progress);
     n.control.value = value;
     n.control.total = total;
+    return n;
+}
+
+Node CapacityRing(double value, Node label) {
+    Node n = Progress(value, 1);
+    n.control.progressStyle = ProgressStyle::capacity;
+    n.children.push_back(std::move(label));
     return n;
 }
 

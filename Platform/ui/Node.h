@@ -44,7 +44,8 @@ enum class ControlSize { mini, small, regular, large };
 enum class ButtonRole { none, cancel, destructive };
 enum class ToggleStyle { automatic, switchStyle, checkbox, button };
 enum class PickerStyle { automatic, menu, segmented, radioGroup, inlineList };
-enum class ProgressStyle { automatic, linear, circular, gauge };
+// `capacity`: a ring filled clockwise from the top, its child (the current value) in the middle.
+enum class ProgressStyle { automatic, linear, circular, gauge, capacity };
 enum class Truncation { tail, middle, head };
 
 // What a button style is given to draw one button face.
@@ -109,6 +110,8 @@ struct TextLook {
     std::optional<int> lineLimit;
     Truncation truncation = Truncation::tail;
     float minimumScale = 1;
+    // Extra space after each character, points.
+    float tracking = 0;
     bool selectable = false;
     // Symbols: quarter turns and the like, about the centre.
     float rotation = 0;
@@ -185,6 +188,8 @@ struct Node {
     float alpha = 1;
     bool wholeShapeHits = false;
     std::vector<std::pair<std::string, std::any>> environment;
+    // Marks for a host outside the tree (a widget's link, its accented parts), by name; shown by dumps.
+    std::vector<std::pair<std::string, std::string>> marks;
     // The name of the view whose body made this node ("FoldBlock"), for dumps.
     std::string madeBy;
     // Kind::view: builds the body with the view's own state.
@@ -210,6 +215,7 @@ struct Node {
     VELTO_UI_MODIFIER(lineLimit(int lines), lineLimit(lines))
     VELTO_UI_MODIFIER(truncation(Truncation t), truncation(t))
     VELTO_UI_MODIFIER(minimumScale(float s), minimumScale(s))
+    VELTO_UI_MODIFIER(tracking(float points), tracking(points))
     VELTO_UI_MODIFIER(selectable(bool on = true), selectable(on))
     VELTO_UI_MODIFIER(rotation(float degrees), rotation(degrees))
     VELTO_UI_MODIFIER(fill(Colour c), fill(c))
@@ -242,6 +248,7 @@ struct Node {
     VELTO_UI_MODIFIER(overlay(Node front, Align where = Align::center), overlay(std::move(front), where))
     VELTO_UI_MODIFIER(contentShape(bool whole = true), contentShape(whole))
     VELTO_UI_MODIFIER(identity(std::string key), identity(std::move(key)))
+    VELTO_UI_MODIFIER(mark(std::string name, std::string value = "true"), mark(std::move(name), std::move(value)))
 #undef VELTO_UI_MODIFIER
 
     template <class T>
@@ -283,6 +290,8 @@ Node TextField(std::string prompt, std::string text, std::function<void(const st
 Node Fold(Node label, bool expanded, std::function<void(bool)> onToggle, const std::function<Node()>& content);
 Node Scroll(Node content);
 Node Progress(std::optional<double> value = std::nullopt, double total = 1);
+// A gauge from 0 to 1 drawn as a capacity ring, `label` in its middle.
+Node CapacityRing(double value, Node label);
 Node Spacer(std::optional<float> minLength = std::nullopt);
 Node Divider();
 Node Grid(std::vector<Node> rows);

@@ -14,6 +14,7 @@ bool carriesModifiers(const Node& n) {
            !n.backgrounds.empty() || !n.overlays.empty() || n.look.font || n.look.weight || n.look.colour ||
            n.look.lineLimit || n.helpText || n.isDisabled || n.isHidden || n.alpha != 1 || n.access.label ||
            n.access.value || n.access.hidden || n.access.combined || n.access.heading || !n.environment.empty() ||
+           !n.marks.empty() ||
            n.control.buttonStyle || n.control.size || n.control.tint;
 }
 

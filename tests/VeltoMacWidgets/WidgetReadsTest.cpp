@@ -62,21 +62,7 @@ TEST(LimitRowsTest, OneRowPerBot) {
     EXPECT_EQ(*saved, claude);
 }
 
-struct ReadRig : test::WidgetRig {
-    test::FakeHub fake;
-    std::unique_ptr<BuiltInHub> builtIn;
-    WidgetReadContext context() { return WidgetReadContext{*builtIn, *standard, "com.kestrelby.velto.mac.widgets", clock}; }
-
-    ReadRig() {
-        install(R"({"port":)" + std::to_string(fake.port()) + "}");
-        key(test::goodKey);
-        builtIn = hub();
-    }
-    Read<std::vector<BotLimits>> limits() { return test::runOnLoop(loop, readLimits(context(), "limits")); }
-    Read<std::vector<ProjectRow>> projects() { return test::runOnLoop(loop, readProjects(context(), "projects")); }
-    std::string name(const char* word, const char* key) { return kit::WidgetKind::cacheName(word, key); }
-    void usage(std::string body) { fake.reply("POST", "/api/v1/actions/usage.read", 200, std::move(body)); }
-};
+using test::ReadRig;
 
 TEST(WidgetReadsTest, NoHub) {
     test::WidgetRig rig;
@@ -89,6 +75,7 @@ TEST(WidgetReadsTest, NoHub) {
 
 TEST(WidgetReadsTest, DownFirstThenGoodThenDown) {
     ReadRig rig;
+    rig.fake.reply("POST", "/api/v1/actions/usage.read", 503, R"({"error":"Starting up."})");
     auto down = rig.limits();
     EXPECT_TRUE(down.failed);
     EXPECT_FALSE(down.value);
@@ -219,6 +206,7 @@ TEST(ProjectRowsTest, FeedDownReadsAtMostTwelveThreads) {
 
 TEST(ProjectRowsTest, ASavedCopyWithAnUnknownBusyWordCountsAsNothing) {
     ReadRig rig;
+    rig.fake.reply("POST", "/api/v1/actions/plan.overview", 503, R"({"error":"Starting up."})");
     rig.standard->set(rig.name("projects", test::goodKey),
                       R"({"value":[{"id":"a","name":"A","done":1,"total":2,"busy":"sleeping"}],"at":800000000})");
     auto read = rig.projects();

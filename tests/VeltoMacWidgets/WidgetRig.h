@@ -11,7 +11,12 @@
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/widgetkit/WidgetHost.h"
+#include "VeltoKit/status/WidgetKind.h"
 #include "VeltoMacWidgets/BuiltInHub.h"
+#include "VeltoMacWidgets/ProjectRows.h"
+#include "VeltoMacWidgets/WidgetReads.h"
+#include "tests/fakes/FakeHub.h"
 #include "tests/support/RunOnLoop.h"
 #include "tests/support/TempDir.h"
 
@@ -62,6 +67,31 @@ cat "$(dirname "$0")/$service"
     std::unique_ptr<widgets::BuiltInHub> hub() {
         return std::make_unique<widgets::BuiltInHub>(facts, standard, loop, clock);
     }
+};
+
+// A widget's view as the host draws it for the family.
+inline ui::Node drawWidget(ui::Node view, platform::WidgetFamily family,
+                           platform::WidgetRenderingMode mode = platform::WidgetRenderingMode::fullColor) {
+    return platform::WidgetHost::draw(platform::HostEntry{platform::Date{0}, std::move(view)}, family, mode);
+}
+
+// The rig with a fake hub installed under it, and the widgets' reads of it.
+struct ReadRig : WidgetRig {
+    FakeHub fake;
+    std::unique_ptr<widgets::BuiltInHub> builtIn;
+    widgets::WidgetReadContext context() {
+        return widgets::WidgetReadContext{*builtIn, *standard, "com.kestrelby.velto.mac.widgets", clock};
+    }
+
+    ReadRig() {
+        install(R"({"port":)" + std::to_string(fake.port()) + "}");
+        key(goodKey);
+        builtIn = hub();
+    }
+    widgets::Read<std::vector<widgets::BotLimits>> limits() { return runOnLoop(loop, widgets::readLimits(context(), "limits")); }
+    widgets::Read<std::vector<widgets::ProjectRow>> projects() { return runOnLoop(loop, widgets::readProjects(context(), "projects")); }
+    std::string name(const char* word, const char* key) { return kit::WidgetKind::cacheName(word, key); }
+    void usage(std::string body) { fake.reply("POST", "/api/v1/actions/usage.read", 200, std::move(body)); }
 };
 
 }  // namespace velto::test

@@ -13,7 +13,25 @@ FakeHub::FakeHub() {
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    reply("POST", "/api/v1/actions/usage.read", 200, usageAnswer);
+    reply("POST", "/api/v1/actions/plan.overview", 200, planOverviewAnswer);
+    reply("POST", "/api/v1/actions/feed.read", 200, feedAnswer);
+    reply("POST", "/api/v1/actions/inbox.read", 200, inboxAnswer);
 }
+
+const char* const FakeHub::usageAnswer = R"({"accounts":[
+    {"bot":"claude","name":"Claude","limits":[
+        {"id":"five_hour","label":"5-hour","usedPercent":42,"resetsAt":"2099-01-01T05:00:00Z"},
+        {"id":"seven_day","label":"Weekly","usedPercent":18,"resetsAt":"2099-01-04T00:00:00Z"}]},
+    {"bot":"codex","name":"Codex","limits":[
+        {"id":"five_hour","label":"5-hour","usedPercent":76,"resetsAt":"2099-01-01T02:00:00Z"},
+        {"id":"seven_day","label":"Weekly","usedPercent":31,"resetsAt":"2099-01-05T00:00:00Z"}]}]})";
+const char* const FakeHub::planOverviewAnswer = R"([
+    {"project":"Money/finance","done":1,"total":8},
+    {"project":"Work/velto","done":6,"total":10},
+    {"project":"Home/tv-control","done":9,"total":9}])";
+const char* const FakeHub::feedAnswer = R"({"asking":[]})";
+const char* const FakeHub::inboxAnswer = R"({"rows":[],"count":0})";
 
 FakeHub::~FakeHub() { stop(); }
 

@@ -71,7 +71,15 @@ public:
     };
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    // Listens on 127.0.0.1 at a free port. Unknown paths answer 404.
+    // What the reads of a hub's state answer until a test sets its own reply: two accounts' usage, three
+    // projects with plans, nobody asking, an empty inbox.
+    static const char* const usageAnswer;
+    static const char* const planOverviewAnswer;
+    static const char* const feedAnswer;
+    static const char* const inboxAnswer;
+
+    // Listens on 127.0.0.1 at a free port, with the answers above for "usage.read", "plan.overview",
+    // "feed.read" and "inbox.read". Other unknown paths answer 404.
     FakeHub();
     ~FakeHub();
     FakeHub(const FakeHub&) = delete;

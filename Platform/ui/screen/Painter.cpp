@@ -181,6 +181,13 @@ SwitchSize switchSize(ControlSize size) {
 
 ImVec2 v2(float x, float y) { return ImVec2(x, y); }
 
+std::size_t characters(const std::string& text) {
+    std::size_t count = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
 void truncateToWidth(std::string& text, ImFont* font, float size, float widthPx, Truncation how) {
     static const char* ellipsis = "\u2026";
     auto width = [&](const std::string& s) { return font->CalcTextSizeA(size, 1e9f, 0, s.c_str()).x; };
@@ -259,6 +266,7 @@ Size Painter::measureText(const Node& n, float w, const Ctx& ctx) {
     if (!fc.font) return Size{0, 0, 0};
     const char* text = n.text.c_str();
     ImVec2 ideal = fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, text);
+    ideal.x += n.look.tracking * scale * static_cast<float>(characters(n.text));
     float lineH = fc.pixels / scale;
     float baseline = fc.font->Ascent * (fc.pixels / fc.font->FontSize) / scale;
     if (n.text.empty()) return Size{0, lineH, baseline};
@@ -487,6 +495,8 @@ Size Painter::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
             return Size{finite(w) ? w : content.w, finite(h) ? h : content.h, content.baseline};
         }
         case Kind::progress: {
+            // The platform's capacity gauge is 58 points across; a frame sets another size.
+            if (n.control.progressStyle == ProgressStyle::capacity) return Size{58, 58, 29};
             bool spinner = n.control.progressStyle == ProgressStyle::circular ||
                            (n.control.progressStyle == ProgressStyle::automatic && !n.control.value);
             if (spinner) {
@@ -619,6 +629,22 @@ void Painter::drawText(const Node& n, Rect r, const Ctx& ctx) {
     float widthPx = r.w * scale + 0.5f;
     float idealPx = fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, n.text.c_str()).x;
     int limit = ctx.lineLimit.value_or(0);
+    if (n.look.tracking != 0) {
+        // One character at a time, each followed by the tracking; cut at the edge rather than wrapped.
+        float x = sx(r.x);
+        ImGui::PushClipRect(v2(sx(r.x), sy(r.y)), v2(sx(r.x + r.w) + 1, sy(r.y + r.h) + 1), true);
+        for (std::size_t i = 0; i < n.text.size();) {
+            std::size_t next = i + 1;
+            while (next < n.text.size() && (static_cast<unsigned char>(n.text[next]) & 0xC0) == 0x80) ++next;
+            const char* begin = n.text.c_str() + i;
+            const char* end = n.text.c_str() + next;
+            dl->AddText(fc.font, fc.pixels, v2(x, sy(r.y)), col, begin, end);
+            x += fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, begin, end).x + n.look.tracking * scale;
+            i = next;
+        }
+        ImGui::PopClipRect();
+        return;
+    }
     if (idealPx <= widthPx || limit == 1) {
         std::string shown = n.text;
         float size = fc.pixels;
@@ -953,6 +979,27 @@ void Painter::drawScroll(const Node& n, Rect r, const Ctx& ctx) {
 void Painter::drawProgress(const Node& n, Rect r, const Ctx& ctx) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     Colour tint = n.control.tint ? *n.control.tint : ctx.tint ? *ctx.tint : Colour::accent;
+    if (n.control.progressStyle == ProgressStyle::capacity) {
+        float side = std::min(r.w, r.h);
+        float line = side * 6 / 58;
+        ImVec2 c(sx(r.x + r.w / 2), sy(r.y + r.h / 2));
+        float radius = px(side / 2 - line / 2);
+        double total = n.control.total > 0 ? n.control.total : 1;
+        float fraction = static_cast<float>(std::clamp(n.control.value.value_or(0) / total, 0.0, 1.0));
+        dl->AddCircle(c, radius, packed(rgbaOf(tint).withAlpha(0.25f), ctx.alpha), 64, px(line));
+        if (fraction > 0) {
+            dl->PathArcTo(c, radius, -1.5708f, -1.5708f + fraction * 6.2832f, 64);
+            dl->PathStroke(packed(tint, ctx.alpha), 0, px(line));
+        }
+        if (!n.children.empty()) {
+            Ctx inner = ctx;
+            inner.path = ctx.path + "/0";
+            float room = side - 2 * line - 4;
+            Size s = measureNode(n.children.front(), room, room, inner);
+            place(n.children.front(), Rect{r.x + (r.w - s.w) / 2, r.y + (r.h - s.h) / 2, s.w, s.h}, inner);
+        }
+        return;
+    }
     bool spinner = n.control.progressStyle == ProgressStyle::circular || (n.control.progressStyle == ProgressStyle::automatic && !n.control.value);
     float t = static_cast<float>(ImGui::GetTime());
     if (spinner) {

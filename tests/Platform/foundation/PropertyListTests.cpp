@@ -134,6 +134,8 @@ TEST(BundleFacts, ReadTheInformationListOfABundle) {
 TEST(BundleFacts, TheBundleOfAnExecutable) {
     EXPECT_EQ(bundlePathOf("/Applications/Velto Connect.app/Contents/MacOS/Velto Connect"),
               "/Applications/Velto Connect.app");
+    EXPECT_EQ(bundlePathOf("/Applications/Velto.app/Contents/PlugIns/VeltoMacWidgets.appex/Contents/MacOS/velto-widgets"),
+              "/Applications/Velto.app/Contents/PlugIns/VeltoMacWidgets.appex");
     EXPECT_EQ(bundlePathOf("/opt/velto/bin/velto-connect"), "/opt/velto/bin");
     EXPECT_EQ(bundlePathOf("/opt/Contents/MacOS/tool"), "/opt/Contents/MacOS") << "no .app around it";
 }
