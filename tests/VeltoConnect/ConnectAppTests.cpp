@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "Platform/log/LogCapture.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
@@ -114,6 +115,30 @@ TEST_F(AppFixture, OnTheTestDesktopTheFirstWindowIsThePanelOrTheAwayWindow) {
         appear(delegate);
         EXPECT_EQ(calls, only(target)) << open.value_or("unset");
         model.reset();
+    }
+}
+
+TEST_F(AppFixture, FourSecondsAfterALaunchAtLoginTheCompanionAppIsLookedAt) {
+    make();
+    struct Case {
+        std::vector<std::string> arguments;
+        double uptime;
+        bool atLogin;
+    };
+    for (const Case& c : {Case{{"--at-login"}, 5000, true}, Case{{}, 599, true}, Case{{}, 600, false}}) {
+        SCOPED_TRACE(c.uptime);
+        platform::ManualClock launchClock(loop, clock.now(), Duration(c.uptime));
+        platform::LogCapture log;
+        ConnectAppDelegate delegate(c.arguments, launchClock);
+        delegate.willFinishLaunching(c.arguments);
+        EXPECT_EQ(delegate.startedAtLogin(), c.atLogin);
+        delegate.labelAppeared(*model);
+        delegate.didFinishLaunching();
+        launchClock.advance(Duration(3.9));
+        EXPECT_TRUE(log.messages("login").empty());
+        launchClock.advance(Duration(0.1));
+        // Nothing of the hub is installed in the test's home: the app isn't opened.
+        EXPECT_EQ(log.messages("login"), c.atLogin ? std::vector<std::string>{"At login: opening Velto false"} : std::vector<std::string>{});
     }
 }
 

@@ -223,7 +223,8 @@ void WindowHost::run() {
             armDisplay();
         }
         closeAsked();
-        if (!dirty_ || open_.empty()) continue;
+        if (!dirty_) continue;
+        // One drawing per turn of the loop, however many changes came in it.
         dirty_ = false;
         for (const auto& id : openWindows()) {
             auto it = open_.find(id);
