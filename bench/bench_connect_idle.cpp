@@ -155,7 +155,7 @@ std::optional<double> timeToPicture(const std::string& program, const std::map<s
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string program = argc > 1 ? argv[1] : VELTO_CONNECT_PROGRAM;
+    const std::string program = argc > 1 && *argv[1] ? argv[1] : VELTO_CONNECT_PROGRAM;
     const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
     Xvfb x;
     if (x.display.empty()) {
