@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
 
     // Made first, so that the place's watch on it goes before it does.
     platform::MainLoop loop;
+    // Caught from before the place is taken, so that ending a copy that holds it always removes its socket.
+    asio::signal_set endings(loop.context(), SIGTERM, SIGINT);
     // One copy per place; a test run doesn't keep others out.
     std::optional<OneCopy> place;
     if (!testRun(environment))
@@ -103,7 +105,6 @@ int main(int argc, char** argv) {
     ui::screen::WindowHost host(loop, clock);
     int status = 0;
 
-    asio::signal_set endings(loop.context(), SIGTERM, SIGINT);
     endings.async_wait([&host](std::error_code ec, int) {
         if (!ec) host.stop();
     });

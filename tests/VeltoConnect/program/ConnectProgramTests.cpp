@@ -255,7 +255,10 @@ TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
     // A copy of the application elsewhere is another place, and runs beside it.
     const fs::path copy = temp / "Copy/Velto Connect.app";
     fs::create_directories(copy.parent_path());
-    fs::copy(bundleOf(program), copy, fs::copy_options::recursive);
+    // Only the path counts, so hard links stand in for copies where the file system allows them.
+    std::error_code linked;
+    fs::copy(bundleOf(program), copy, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+    if (linked) fs::copy(bundleOf(program), copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     auto other = start(copy / "Contents/MacOS/Velto Connect", {}, environment);
     ASSERT_TRUE(waitFor([&] { return fs::exists(socketOf(copy)) || !other->running(); })) << other->errors();
     EXPECT_TRUE(other->running()) << other->errors();
