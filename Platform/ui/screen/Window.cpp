@@ -181,6 +181,8 @@ void Window::frame(const Node& tree) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glFinish();
+    // The first frame put the glyphs into a texture; the atlas's own pixels are no longer needed.
+    if (!drawn_) ImGui::GetIO().Fonts->ClearTexData();
     drawn_ = true;
     unshown_ = true;
 
