@@ -58,6 +58,25 @@ void lightStyle(float scale) {
     c[ImGuiCol_NavHighlight] = v4(rgbaOf(Colour::accent.opacity(0.5f)));
 }
 
+Window* owner(GLFWwindow* window) { return static_cast<Window*>(glfwGetWindowUserPointer(window)); }
+
+void poke(GLFWwindow* window) {
+    if (Window* self = owner(window); self && self->onEvent) self->onEvent();
+}
+
+// Set before the backend's own callbacks, which call these on.
+void hearEvents(GLFWwindow* window) {
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { poke(w); });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { poke(w); });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { poke(w); });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { poke(w); });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { poke(w); });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { poke(w); });
+    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { poke(w); });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { poke(w); });
+    glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { poke(w); });
+}
+
 }  // namespace
 
 Window::Window(WindowOptions options) : options_(std::move(options)) {}
@@ -104,9 +123,11 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     // Set before the backend's own, which calls it on.
     glfwSetWindowUserPointer(w->window_, w.get());
     glfwSetWindowFocusCallback(w->window_, [](GLFWwindow* window, int focused) {
-        auto* self = static_cast<Window*>(glfwGetWindowUserPointer(window));
+        auto* self = owner(window);
         if (self && focused && self->onBecameActive) self->onBecameActive();
+        poke(window);
     });
+    hearEvents(w->window_);
     ImGui_ImplGlfw_InitForOpenGL(w->window_, true);
     ImGui_ImplOpenGL3_Init("#version 130");
     w->painter_ = std::make_unique<Painter>(w->fonts_);
@@ -131,7 +152,7 @@ void Window::makeCurrent() const {
 
 void Window::frame(const Node& tree) {
     makeCurrent();
-    if (drawn_) glfwSwapBuffers(window_);
+    if (unshown_) glfwSwapBuffers(window_);
     glfwPollEvents();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
@@ -160,7 +181,10 @@ void Window::frame(const Node& tree) {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glFinish();
+    // The first frame put the glyphs into a texture; the atlas's own pixels are no longer needed.
+    if (!drawn_) ImGui::GetIO().Fonts->ClearTexData();
     drawn_ = true;
+    unshown_ = true;
 
     for (auto& action : painter_->takeActions()) action();
 }
@@ -171,6 +195,24 @@ void Window::run(Scene& scene) {
         frame(tree);
         glfwWaitEventsTimeout(1.0 / 30);
     }
+}
+
+void Window::present() {
+    if (!unshown_) return;
+    makeCurrent();
+    glfwSwapBuffers(window_);
+    unshown_ = false;
+}
+
+void Window::setTitle(const std::string& title) {
+    if (title == options_.title) return;
+    options_.title = title;
+    glfwSetWindowTitle(window_, title.c_str());
+}
+
+void Window::raise() {
+    glfwShowWindow(window_);
+    glfwFocusWindow(window_);
 }
 
 bool Window::closing() const { return glfwWindowShouldClose(window_); }

@@ -38,8 +38,14 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Draws one frame of `tree`, then runs the actions the user asked for during it.
+    // Draws one frame of `tree`, then runs the actions the user asked for during it. The frame shows on
+    // screen with the next frame or `present()`; until then `capture()` reads it.
     void frame(const Node& tree);
+    // Shows the last frame drawn.
+    void present();
+    void setTitle(const std::string& title);
+    // Shows the window and gives it the focus.
+    void raise();
     // Builds the scene and draws it, frame after frame, until the window is closed.
     void run(Scene& scene);
     bool closing() const;
@@ -53,6 +59,8 @@ public:
 
     // Told each time the window gains the focus: the application became active.
     std::function<void()> onBecameActive;
+    // Told of every input or window event the window takes (pointer, keys, size, focus, exposure).
+    std::function<void()> onEvent;
 
     // The last frame drawn.
     Pixels capture() const;
@@ -68,6 +76,8 @@ private:
     FontBook fonts_;
     std::unique_ptr<Painter> painter_;
     bool drawn_ = false;
+    // A frame is drawn and not yet shown.
+    bool unshown_ = false;
 };
 
 // The height in points of the primary display's work area (the screen less panels and docks); none when

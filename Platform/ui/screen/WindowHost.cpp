@@ -1,0 +1,259 @@
+#include "Platform/ui/screen/WindowHost.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <GLFW/glfw3.h>
+#include <asio/posix/stream_descriptor.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/Window.h"
+
+namespace velto::ui::screen {
+
+namespace {
+
+// Layout settles within a few frames: measured heights come back through view state.
+constexpr int settleFrames = 8;
+// Without a display connection to wait on, events are fetched this often while a window is open.
+constexpr platform::Duration pollWithoutConnection{0.05};
+
+template <class F>
+F symbol(const char* name) {
+    void* found = ::dlsym(RTLD_DEFAULT, name);
+    F out = nullptr;
+    static_assert(sizeof(out) == sizeof(found));
+    std::memcpy(&out, &found, sizeof(out));
+    return out;
+}
+
+}  // namespace
+
+std::optional<int> displayConnection() {
+    // Looked up at run time: the window library may be built for another display system, and the X
+    // library's headers needn't be installed to build this.
+    using GetDisplay = void* (*)();
+    using ConnectionNumber = int (*)(void*);
+    static const GetDisplay getDisplay = symbol<GetDisplay>("glfwGetX11Display");
+    static const ConnectionNumber connectionNumber = symbol<ConnectionNumber>("XConnectionNumber");
+    if (!getDisplay || !connectionNumber) return std::nullopt;
+    void* display = getDisplay();
+    if (!display) return std::nullopt;
+    const int fd = connectionNumber(display);
+    if (fd < 0) return std::nullopt;
+    return fd;
+}
+
+struct WindowHost::Open {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<Scene> scene;
+    bool told = false;
+};
+
+struct WindowHost::Display {
+    explicit Display(asio::io_context& context, int fd) : readable(context, fd) {}
+    asio::posix::stream_descriptor readable;
+    bool armed = false;
+};
+
+WindowHost::WindowHost(platform::MainLoop& loop, platform::Clock& clock)
+    : loop_(loop), clock_(clock), self_(std::make_shared<WindowHost*>(this)) {}
+
+WindowHost::~WindowHost() {
+    *self_ = nullptr;
+    tick_.cancel();
+    display_.reset();
+    open_.clear();
+}
+
+void WindowHost::add(HostedScene scene) {
+    std::string id = scene.id;
+    scenes_[id] = std::move(scene);
+}
+
+bool WindowHost::open(const std::string& id) {
+    if (auto it = open_.find(id); it != open_.end()) {
+        it->second->window->raise();
+        dirty_ = true;
+        return true;
+    }
+    auto scene = scenes_.find(id);
+    if (scene == scenes_.end()) {
+        problem_ = "There is no window called " + id + ".";
+        return false;
+    }
+    const HostedScene& s = scene->second;
+    WindowOptions options;
+    options.title = s.title ? s.title() : id;
+    options.width = s.width;
+    options.height = 200;
+    auto made = Window::open(options);
+    if (!made) {
+        problem_ = made.error().message;
+        return false;
+    }
+    auto open = std::make_shared<Open>();
+    open->window = std::move(made).value();
+    open->window->onEvent = [this] { dirty_ = true; };
+    open->window->onBecameActive = s.becameActive;
+    open->scene = std::make_unique<Scene>(s.root, s.environment);
+    open_[id] = std::move(open);
+    dirty_ = true;
+    armDisplay();
+    armTick();
+    return true;
+}
+
+void WindowHost::close(const std::string& id) {
+    auto it = open_.find(id);
+    if (it == open_.end()) return;
+    // A window closed by an action inside its own frame goes when that drawing lets go of it.
+    open_.erase(it);
+    if (auto scene = scenes_.find(id); scene != scenes_.end() && scene->second.closed) scene->second.closed();
+    dirty_ = true;
+}
+
+bool WindowHost::isOpen(const std::string& id) const { return open_.count(id) != 0; }
+
+std::vector<std::string> WindowHost::openWindows() const {
+    std::vector<std::string> out;
+    for (const auto& [id, open] : open_) out.push_back(id);
+    return out;
+}
+
+void WindowHost::redrawEvery(platform::Duration every) {
+    tickEvery_ = every;
+    armTick();
+}
+
+void WindowHost::armTick() {
+    if (!tickEvery_ || open_.empty() || tick_.holds()) return;
+    tick_ = clock_.after(*tickEvery_, [weak = std::weak_ptr<WindowHost*>(self_)] {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        WindowHost& host = **self;
+        host.tick_.release();
+        host.dirty_ = true;
+        host.armTick();
+    });
+}
+
+void WindowHost::armDisplay() {
+    if (open_.empty()) return;
+    if (!display_) {
+        auto fd = displayConnection();
+        int watched = fd ? ::dup(*fd) : -1;
+        if (watched < 0) {
+            // No connection to wait on: look for events on a short timer while windows are open.
+            if (displayWaiting_) return;
+            auto timer = std::make_shared<platform::TimerHandle>();
+            *timer = clock_.after(pollWithoutConnection, [weak = std::weak_ptr<WindowHost*>(self_), timer] {
+                if (auto self = weak.lock(); self && *self) (*self)->displayWaiting_ = true;
+            });
+            timer->release();
+            return;
+        }
+        display_ = std::make_unique<Display>(loop_.context(), watched);
+    }
+    if (display_->armed) return;
+    display_->armed = true;
+    display_->readable.async_wait(asio::posix::stream_descriptor::wait_read,
+                                  [weak = std::weak_ptr<WindowHost*>(self_)](std::error_code ec) {
+                                      auto self = weak.lock();
+                                      if (!self || !*self || ec) return;
+                                      (*self)->display_->armed = false;
+                                      (*self)->displayWaiting_ = true;
+                                  });
+}
+
+void WindowHost::closeAsked() {
+    std::vector<std::string> asked;
+    for (const auto& [id, open] : open_)
+        if (open->window->closing()) asked.push_back(id);
+    for (const auto& id : asked) close(id);
+}
+
+bool WindowHost::draw(const std::string& id, Open& open) {
+    Window& window = *open.window;
+    const HostedScene& scene = scenes_.at(id);
+    if (scene.title) window.setTitle(scene.title());
+    for (int i = 0; i < settleFrames; ++i) {
+        const std::uint64_t seen = open.scene->store().changes();
+        window.frame(open.scene->render());
+        ++frames_;
+        if (!isOpen(id)) return false;
+        if (open.scene->store().changes() == seen) break;
+    }
+    const float most = std::min(1600.0f, workAreaHeight().value_or(1600.0f));
+    const int height = static_cast<int>(std::clamp(std::ceil(window.measure(open.scene->render()).h), 1.0f, most));
+    if (height != window.height()) {
+        window.resize(window.width(), height);
+        window.frame(open.scene->render());
+        ++frames_;
+        if (!isOpen(id)) return false;
+    }
+    if (!open.told) {
+        open.told = true;
+        if (scene.appeared)
+            loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id] {
+                auto self = weak.lock();
+                if (!self || !*self || !(*self)->isOpen(id)) return;
+                if (auto s = (*self)->scenes_.find(id); s != (*self)->scenes_.end() && s->second.appeared) s->second.appeared();
+            });
+    }
+    return true;
+}
+
+void WindowHost::run() {
+    running_ = true;
+    asio::io_context& io = loop_.context();
+    armDisplay();
+    armTick();
+    while (running_ && !io.stopped()) {
+        if (!dirty_ && !displayWaiting_) io.run_one();
+        io.poll();
+        if (!running_ || io.stopped()) break;
+        if (displayWaiting_) {
+            displayWaiting_ = false;
+            if (!open_.empty()) glfwPollEvents();
+            armDisplay();
+        }
+        closeAsked();
+        if (!dirty_) continue;
+        // One drawing per turn of the loop, however many changes came in it.
+        dirty_ = false;
+        for (const auto& id : openWindows()) {
+            auto it = open_.find(id);
+            if (it == open_.end()) continue;
+            // Held here: an action run inside a frame may close the window.
+            std::shared_ptr<Open> held = it->second;
+            if (draw(id, *held)) held->window->present();
+        }
+    }
+    running_ = false;
+}
+
+void WindowHost::stop() {
+    running_ = false;
+    loop_.post([] {});
+}
+
+platform::Result<Node> WindowHost::picture(const std::string& id, const std::filesystem::path& png) {
+    auto it = open_.find(id);
+    if (it == open_.end()) return platform::Error{"No window is open to picture."};
+    std::shared_ptr<Open> held = it->second;
+    Open& open = *held;
+    if (!draw(id, open)) return platform::Error{"The window closed before it could be pictured."};
+    Node tree = open.scene->render();
+    open.window->frame(tree);
+    ++frames_;
+    auto written = open.window->writePng(png);
+    if (!written) return written.error();
+    return tree;
+}
+
+}  // namespace velto::ui::screen

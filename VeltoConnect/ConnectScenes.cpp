@@ -1,0 +1,146 @@
+#include "VeltoConnect/ConnectScenes.h"
+
+#include "Platform/foundation/BundleFacts.h"
+#include "VeltoConnect/AwayPane.h"
+#include "VeltoConnect/AwayPanelRow.h"
+#include "VeltoConnect/AwayStep.h"
+#include "VeltoConnect/Buttons.h"
+#include "VeltoConnect/ConnectModel.h"
+#include "VeltoConnect/JoinCodeBlock.h"
+#include "VeltoConnect/MenuBarLabel.h"
+#include "VeltoConnect/ProviderLogo.h"
+#include "VeltoConnect/ProvidersScreen.h"
+#include "VeltoConnect/SignInCard.h"
+#include "VeltoConnect/WelcomeView.h"
+#include "VeltoKit/discovery/AvahiBrowser.h"
+#include "VeltoKit/updater/UpdateSettings.h"
+
+namespace velto::connect {
+
+namespace {
+
+// How often a waiting alert looks for the user's answer.
+constexpr platform::Duration alertPoll{0.1};
+
+}  // namespace
+
+ConnectScenes::ConnectScenes(ConnectModel& model, ImageBook& images)
+    : model_(model), images_(images), refresh_(std::make_unique<ProvidersRefresh>(model)) {}
+
+ConnectScenes::~ConnectScenes() = default;
+
+PanelHost ConnectScenes::host(platform::Date now) {
+    ConnectModel* m = &model_;
+    PanelHost h;
+    h.now = now;
+    h.present = alerts();
+    h.quit = [this] {
+        if (quit) quit();
+    };
+    h.joinCode = [this, m] {
+        joinShown_ = true;
+        if (!join_) {
+            join_ = std::make_unique<JoinCodeBlock>(m->environment().loop, m->environment().clock,
+                                                    kit::AvahiBrowser::maker(), [m] { m->lookSoon(); }, m->folder());
+            join_->onChange([this] {
+                if (redraw) redraw();
+            });
+        }
+        join_->watch();
+        return join_->body();
+    };
+    h.providersScreen = [this, m] {
+        providersShown_ = true;
+        Panel panel = m->panel(m->environment().clock.now());
+        refresh_->show(panel);
+        return ui::view(ProvidersScreen{std::move(panel), m, &images_});
+    };
+    h.awayStep = [m] { return ui::view(AwayStep{m}); };
+    h.awayRow = [m] { return ui::view(AwayPanelRow{m}); };
+    h.signInCard = [m](const BotLine& line) {
+        auto session = m->signIn().session(line.id);
+        if (!session) return ui::Empty();
+        SignInActions actions{[m](const std::string& bot) { m->cancelSignIn(bot); },
+                              [m](const SetupStep& step, const std::string& bot) { m->signInInTerminal(step, bot); },
+                              [m](const std::string& code, const std::string& bot) { return m->sendSignInCode(code, bot); }};
+        const ConnectEnvironment& env = m->environment();
+        return ui::view(SignInCard{*session, line.step, std::move(actions), &env.workspace, &env.clipboard, &env.clock});
+    };
+    h.version = kit::InstalledVersion::of(platform::BundleFacts::at(platform::mainBundlePath()));
+    return h;
+}
+
+ui::Node ConnectScenes::panel() {
+    // The parts the last drawing didn't place stop their work.
+    if (!joinShown_ && join_) join_->stopWatching();
+    if (!providersShown_) refresh_->hide();
+    joinShown_ = providersShown_ = false;
+
+    const platform::Date now = model_.environment().clock.now();
+    std::vector<ui::Node> items;
+    items.push_back(ui::view(MenuBarLabel::of(model_, now)).padding(ui::Insets{.top = 8, .leading = 16, .bottom = 4, .trailing = 16}));
+    items.push_back(ui::Divider());
+    if (alert_ && !alert_->chosen) items.push_back(alertBlock());
+    items.push_back(ui::view(ConnectPanel{&model_, host(now)}));
+    return ui::VStack(std::move(items)).spacing(0).alignment(ui::Align::leading);
+}
+
+ui::Node ConnectScenes::alertBlock() const {
+    std::vector<ui::Node> buttons;
+    for (std::size_t i = 0; i < alert_->buttons.size(); ++i)
+        buttons.push_back(ui::view(SmallButton{alert_->buttons[i], i == 0, [alert = alert_, i, redraw = redraw] {
+            if (alert->chosen) return;
+            alert->chosen = static_cast<int>(i);
+            if (redraw) redraw();
+        }}));
+    return ui::VStack({ui::Text(alert_->title).font(ui::Font::headline),
+                       ui::Text(alert_->body).font(ui::Font::callout).colour(ui::Colour::secondary),
+                       ui::HStack(std::move(buttons)).spacing(8)})
+        .spacing(6)
+        .alignment(ui::Align::leading)
+        .padding(16)
+        .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading});
+}
+
+kit::UpdateCheckAlert::Show ConnectScenes::alerts() {
+    return [this](const std::string& title, const std::string& body,
+                  const std::vector<std::string>& buttons) -> asio::awaitable<int> {
+        auto alert = std::make_shared<Alert>(Alert{title, body, buttons, std::nullopt});
+        alert_ = alert;
+        if (redraw) redraw();
+        platform::Clock& clock = model_.environment().clock;
+        while (!alert->chosen)
+            if (!co_await clock.sleep(alertPoll)) break;
+        if (alert_ == alert) alert_.reset();
+        if (redraw) redraw();
+        // An alert that went unanswered counts as its last button, the one that changes nothing.
+        const int last = alert->buttons.empty() ? 0 : static_cast<int>(alert->buttons.size()) - 1;
+        co_return alert->chosen.value_or(last);
+    };
+}
+
+ui::Node ConnectScenes::away() const { return ui::view(AwayPane{&model_}); }
+
+ui::Node ConnectScenes::welcome() const {
+    ConnectModel* m = &model_;
+    return ui::view(WelcomeView{&m->home(),
+                                [m] {
+                                    if (m->closeScene) m->closeScene("welcome");
+                                },
+                                &m->environment().workspace});
+}
+
+std::string ConnectScenes::panelTitle() const {
+    return "Velto Connect " + MenuBarLabel::of(model_, model_.environment().clock.now()).title();
+}
+
+void ConnectScenes::panelShown() { model_.panelAppeared(); }
+
+void ConnectScenes::panelClosed() {
+    if (join_) join_->stopWatching();
+    refresh_->hide();
+}
+
+void ConnectScenes::becameActive() { refresh_->becameActive(); }
+
+}  // namespace velto::connect

@@ -1,0 +1,76 @@
+#pragma once
+// What the application's windows show: the panel (with the menu-bar label at its top, standing in for the
+// menu-bar item), "Away from home" and "Add this Mac", and the parts the panel places (the join code, the
+// providers screen, the away step and row, sign-in cards, update alerts), kept alive while they show.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/ui/Node.h"
+#include "VeltoConnect/ConnectPanel.h"
+#include "VeltoKit/updater/UpdateCheckAlert.h"
+
+namespace velto::connect {
+
+class ConnectModel;
+class ImageBook;
+class JoinCodeBlock;
+class ProvidersRefresh;
+
+class ConnectScenes {
+public:
+    // The windows' widths in points; their heights follow the content.
+    static constexpr int panelWidth = 320;
+    static constexpr int awayWidth = 480;
+    static constexpr int welcomeWidth = 360;
+
+    ConnectScenes(ConnectModel& model, ImageBook& images);
+    ~ConnectScenes();
+    ConnectScenes(const ConnectScenes&) = delete;
+    ConnectScenes& operator=(const ConnectScenes&) = delete;
+
+    // Ends the application (the panel's Quit).
+    std::function<void()> quit;
+    // Something shown changed outside the models (an alert came or went).
+    std::function<void()> redraw;
+
+    ui::Node panel();
+    ui::Node away() const;
+    ui::Node welcome() const;
+    // "Velto Connect" and the label.
+    std::string panelTitle() const;
+
+    // The panel window opened, or closed.
+    void panelShown();
+    void panelClosed();
+    // One of the application's windows gained the focus.
+    void becameActive();
+
+    // One alert at a time, above the panel, until a button is pressed.
+    kit::UpdateCheckAlert::Show alerts();
+    struct Alert {
+        std::string title;
+        std::string body;
+        std::vector<std::string> buttons;
+        std::optional<int> chosen;
+    };
+    const std::shared_ptr<Alert>& alert() const { return alert_; }
+
+private:
+    PanelHost host(platform::Date now);
+    ui::Node alertBlock() const;
+
+    ConnectModel& model_;
+    ImageBook& images_;
+    std::unique_ptr<JoinCodeBlock> join_;
+    std::unique_ptr<ProvidersRefresh> refresh_;
+    // What the last drawing of the panel placed.
+    bool joinShown_ = false;
+    bool providersShown_ = false;
+    std::shared_ptr<Alert> alert_;
+};
+
+}  // namespace velto::connect

@@ -1,0 +1,170 @@
+// velto-connect: one copy per place, the delegate's asks, the central model and its three windows on the
+// main loop. "--picture FILE" writes the window the launch opened as PNG (and its tree as text beside it)
+// once the first read of the connect folder is applied, then ends.
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <asio/signal_set.hpp>
+
+#include "Platform/dispatch/BackgroundPool.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Environment.h"
+#include "Platform/foundation/PrivateFolder.h"
+#include "Platform/ui/Dump.h"
+#include "Platform/ui/screen/WindowHost.h"
+#include "VeltoConnect/AppLog.h"
+#include "VeltoConnect/BackupBlock.h"
+#include "VeltoConnect/ConnectApp.h"
+#include "VeltoConnect/ConnectModel.h"
+#include "VeltoConnect/ConnectScenes.h"
+#include "VeltoConnect/MenuBarLabel.h"
+#include "VeltoConnect/OneCopy.h"
+#include "VeltoConnect/ProviderLogo.h"
+
+namespace {
+
+using namespace velto;
+using namespace velto::connect;
+namespace fs = std::filesystem;
+
+struct Options {
+    std::vector<std::string> arguments;
+    std::optional<fs::path> picture;
+};
+
+Options readOptions(int argc, char** argv) {
+    Options out;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--picture" && i + 1 < argc) out.picture = fs::absolute(argv[++i]);
+        else out.arguments.push_back(std::move(argument));
+    }
+    return out;
+}
+
+// The asks a later copy hands to the first: the command line's, then its addresses'.
+std::vector<std::string> askWords(const std::vector<std::string>& arguments) {
+    std::vector<std::string> out;
+    for (ConnectAsk ask : launchAsks(arguments)) out.emplace_back(askName(ask));
+    for (const auto& argument : arguments)
+        if (auto ask = askOfURL(argument)) out.emplace_back(askName(*ask));
+    return out;
+}
+
+// The tree beside the picture: "panel.png" gives "panel.txt".
+fs::path dumpPath(fs::path picture) {
+    fs::path out = picture;
+    out.replace_extension(".txt");
+    if (out == picture) out += ".tree";
+    return out;
+}
+
+// The window a picture shows: the one the launch left open, in the list's order.
+std::optional<std::string> shownWindow(const ui::screen::WindowHost& host) {
+    for (auto id : LaunchWindows::ids)
+        if (host.isOpen(std::string(id))) return std::string(id);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = readOptions(argc, argv);
+    const platform::Environment environment = platform::processEnvironment();
+
+    // Made first, so that the place's watch on it goes before it does.
+    platform::MainLoop loop;
+    // Caught from before the place is taken, so that ending a copy that holds it always removes its socket.
+    asio::signal_set endings(loop.context(), SIGTERM, SIGINT);
+    // One copy per place; a test run doesn't keep others out.
+    std::optional<OneCopy> place;
+    if (!testRun(environment))
+        if (auto runtime = platform::runtimeFolder(environment)) {
+            auto claim = OneCopy::claim(*runtime, platform::mainBundlePath(), askWords(options.arguments));
+            if (claim.held) {
+                place.emplace(std::move(*claim.held));
+            } else if (!claim.unusable) {
+                appLog().notice("Another process of this app (pid %{public}d) was already running from here, so this one quit.",
+                                claim.other.value_or(0));
+                return 0;
+            }
+        }
+
+    platform::SystemClock clock(loop);
+    platform::BackgroundPool pool(loop);
+    ui::screen::WindowHost host(loop, clock);
+    int status = 0;
+
+    endings.async_wait([&host](std::error_code ec, int) {
+        if (!ec) host.stop();
+    });
+
+    ConnectAppDelegate delegate(options.arguments, clock);
+    for (const auto& argument : options.arguments) delegate.openURL(argument);
+    if (place) place->listen(loop, [&delegate](std::vector<std::string> words) { delegate.handOver(words); });
+    delegate.willFinishLaunching(options.arguments);
+
+    const fs::path bundle = platform::mainBundlePath();
+    ConnectModel model(ConnectEnvironment::ofProcess(loop, clock, pool, platform::resourcesPath(bundle)));
+    ConnectScenes scenes(model, ImageBook::shared());
+    scenes.quit = [&host] { host.stop(); };
+    scenes.redraw = [&host] { host.setNeedsDraw(); };
+    model.onChange([&host] { host.setNeedsDraw(); });
+    model.home().onChange([&host] { host.setNeedsDraw(); });
+    model.kept().onChange([&host] { host.setNeedsDraw(); });
+    model.environment().workspace.onQuit = [&host] { host.stop(); };
+
+    bool labelSeen = false;
+    auto takePicture = [&] {
+        auto id = shownWindow(host);
+        auto tree = id ? host.picture(*id, *options.picture) : platform::Error{"No window is open to picture."};
+        if (!tree) {
+            std::cerr << tree.error().message << "\n";
+            status = 1;
+        } else if (auto dumped = platform::writeFileAtomically(dumpPath(*options.picture), ui::dump(tree.value())); !dumped) {
+            std::cerr << dumped.error().message << "\n";
+            status = 1;
+        } else {
+            std::cout << options.picture->string() << std::endl;
+        }
+        host.stop();
+    };
+
+    host.add({"panel", [&scenes] { return scenes.panelTitle(); }, ConnectScenes::panelWidth, [&scenes] { return scenes.panel(); },
+              {},
+              [&] {
+                  scenes.panelShown();
+                  // The label appears with the panel: the delegate takes the model, then the label's task runs.
+                  delegate.labelAppeared(model);
+                  labelTask(
+                      model, [&host](const std::string& id) { host.open(id); },
+                      [&host](const std::string& id) { host.close(id); });
+                  if (options.picture && !labelSeen) loop.post(takePicture);
+                  labelSeen = true;
+              },
+              [&scenes] { scenes.panelClosed(); }, [&scenes] { scenes.becameActive(); }});
+    host.add({"away", [] { return std::string("Away from home"); }, ConnectScenes::awayWidth, [&scenes] { return scenes.away(); },
+              {}, {}, {}, [&scenes] { scenes.becameActive(); }});
+    host.add({"welcome", [] { return std::string("Add this Mac"); }, ConnectScenes::welcomeWidth,
+              [&scenes] { return scenes.welcome(); }, {}, {}, {}, [&scenes] { scenes.becameActive(); }});
+    host.redrawEvery(BackupBlock::redrawEvery);
+
+    // The panel stands in for the menu-bar item, which shows from the start.
+    if (!host.open("panel")) {
+        appLog().error("Couldn't show the panel: %{public}s", host.problem().value_or(""));
+        if (options.picture) return 1;
+    }
+    delegate.didFinishLaunching();
+    host.run();
+    return status;
+}
