@@ -78,7 +78,7 @@ ui::Node ConnectScenes::panel() {
 
     const platform::Date now = model_.environment().clock.now();
     std::vector<ui::Node> items;
-    items.push_back(ui::view(MenuBarLabel::of(model_, now)).padding(ui::Insets{.top = 8, .leading = 16, .bottom = 4, .trailing = 16}));
+    items.push_back(ui::view(MenuBarLabel::of(model_)).padding(ui::Insets{.top = 8, .leading = 16, .bottom = 4, .trailing = 16}));
     items.push_back(ui::Divider());
     if (alert_ && !alert_->chosen) items.push_back(alertBlock());
     items.push_back(ui::view(ConnectPanel{&model_, host(now)}));
@@ -131,7 +131,7 @@ ui::Node ConnectScenes::welcome() const {
 }
 
 std::string ConnectScenes::panelTitle() const {
-    return "Velto Connect " + MenuBarLabel::of(model_, model_.environment().clock.now()).title();
+    return "Velto Connect " + MenuBarLabel::of(model_).title();
 }
 
 void ConnectScenes::panelShown() { model_.panelAppeared(); }

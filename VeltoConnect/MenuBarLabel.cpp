@@ -1,22 +1,8 @@
 #include "VeltoConnect/MenuBarLabel.h"
 
 #include "VeltoConnect/ConnectModel.h"
-#include "VeltoConnect/ConnectUsage.h"
 
 namespace velto::connect {
-
-Mark markOf(Health health) {
-    switch (health) {
-        case Health::online: return Mark::filled;
-        case Health::connecting:
-        case Health::notChecked: return Mark::outline;
-        case Health::waiting:
-        case Health::removed:
-        case Health::notRunning:
-        case Health::notSetUp: return Mark::warning;
-    }
-    return Mark::outline;
-}
 
 std::string_view markSymbol(Mark mark) {
     switch (mark) {
@@ -27,9 +13,7 @@ std::string_view markSymbol(Mark mark) {
     return "house";
 }
 
-MenuBarLabel MenuBarLabel::of(const ConnectModel& model, platform::Date now) {
-    return MenuBarLabel{markOf(model.panel(now).health), menuBarPercent(model.usage(), now)};
-}
+MenuBarLabel MenuBarLabel::of(const ConnectModel& model) { return MenuBarLabel{model.mark(), model.percent()}; }
 
 std::string MenuBarLabel::title() const {
     // The marks as text a title bar's font has.

@@ -10,16 +10,12 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/ui/Node.h"
-#include "VeltoConnect/Panel.h"
+#include "VeltoConnect/MenuBarMark.h"
 
 namespace velto::connect {
 
 class ConnectModel;
 
-enum class Mark { filled, outline, warning };
-
-// Only an online computer gets the filled mark; one whose state is still unknown the outline.
-Mark markOf(Health health);
 // "house.fill", "house" or "exclamationmark.triangle.fill".
 std::string_view markSymbol(Mark mark);
 
@@ -28,8 +24,8 @@ struct MenuBarLabel {
     Mark mark = Mark::outline;
     std::optional<std::string> percent;
 
-    // What the model shows at `now`.
-    static MenuBarLabel of(const ConnectModel& model, platform::Date now);
+    // What the model shows now.
+    static MenuBarLabel of(const ConnectModel& model);
     // The label in one line of text, for a window title.
     std::string title() const;
     ui::Node body() const;

@@ -143,16 +143,12 @@ TEST_F(AppFixture, FourSecondsAfterALaunchAtLoginTheCompanionAppIsLookedAt) {
 }
 
 TEST_F(AppFixture, TheLabelShowsTheMarkAndTheFullestFiveHourLimit) {
-    EXPECT_EQ(markOf(Health::online), Mark::filled);
-    for (Health h : {Health::connecting, Health::notChecked}) EXPECT_EQ(markOf(h), Mark::outline);
-    for (Health h : {Health::waiting, Health::removed, Health::notRunning, Health::notSetUp}) EXPECT_EQ(markOf(h), Mark::warning);
-
     std::filesystem::create_directories(folder());
     auto stamp = [this](double fromNow) { return platform::iso8601::writeMillis(clock.now() + Duration(fromNow)); };
     std::ofstream(folder() / "usage.json")
         << "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"usedPercent\":82,\"resetsAt\":\"" + stamp(600) + "\"}]}]}";
     make();
-    MenuBarLabel label = MenuBarLabel::of(*model, clock.now());
+    MenuBarLabel label = MenuBarLabel::of(*model);
     EXPECT_EQ(label.mark, Mark::warning) << "no state.json: not set up";
     ASSERT_EQ(label.percent, "82%");
     ui::Scene scene([&] { return ui::view(label); });
@@ -163,7 +159,8 @@ TEST_F(AppFixture, TheLabelShowsTheMarkAndTheFullestFiveHourLimit) {
 
     // Once the window resets, only the mark is left.
     clock.advance(Duration(601));
-    label = MenuBarLabel::of(*model, clock.now());
+    ASSERT_TRUE(lookUntil([&] { return !model->percent(); }));
+    label = MenuBarLabel::of(*model);
     EXPECT_FALSE(label.percent);
     EXPECT_EQ(ui::dump(ui::Scene([&] { return ui::view(label); }).render()).find("used"), std::string::npos);
 }
