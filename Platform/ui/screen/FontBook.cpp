@@ -31,7 +31,8 @@ void FontBook::load(float scale, const std::filesystem::path& folder) {
         ImFont* font = nullptr;
         if (std::filesystem::exists(path)) {
             ImFontConfig config;
-            config.OversampleH = 2;
+            // Sideways oversampling sharpens small text on a 1x screen; at 2x it only doubles the atlas.
+            config.OversampleH = scale >= 2 ? 1 : 2;
             config.OversampleV = 1;
             config.PixelSnapH = false;
             font = io.Fonts->AddFontFromFileTTF(path.c_str(), points * scale * faceScale, &config, ranges);
