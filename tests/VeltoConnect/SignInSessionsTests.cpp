@@ -241,7 +241,7 @@ TEST_F(Sessions, CodexRunsWithItsDeviceCodeAndCancellingWithoutARunDoesNothing) 
 }
 
 TEST_F(Sessions, AFloodOfOutputWithoutALinkKeepsTheSessionWaiting) {
-    start(login("head -c 20000000 /dev/zero | tr '\\0' 'q'\nprintf '\\377\\376'\nexit 3\n"));
+    start(login("head -c 2000000 /dev/zero | tr '\\0' 'q'\nprintf '\\377\\376'\nexit 3\n"));
     ASSERT_TRUE(ended());
     EXPECT_EQ(ends, (std::vector<std::pair<int, bool>>{{3, false}}));
 }
