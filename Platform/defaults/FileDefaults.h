@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/Environment.h"
 

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/UserDefaults.h"
 
 namespace velto::platform {

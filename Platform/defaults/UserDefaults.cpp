@@ -1,5 +1,7 @@
 #include "Platform/defaults/UserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
 namespace velto::platform {
 
 std::optional<bool> UserDefaults::getBool(std::string_view key) const {

@@ -1,5 +1,6 @@
 #pragma once
 // User defaults: JSON values by key, one store per domain. Thread-safe.
+// Code that reads or stores the JSON values themselves includes <nlohmann/json.hpp>; the typed reads need it not.
 
 #include <cstdint>
 #include <optional>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace velto::platform {
 

@@ -55,7 +55,8 @@ public:
     using Done = platform::Done;
     using Text = std::optional<std::string>;
 
-    virtual ~HubAPI() = default;
+    // Defined with the fallbacks below in HubAPI.cpp, so that only that file compiles their coroutines.
+    virtual ~HubAPI();
 
     // The hub's protocol; none when the hub is too old to say.
     virtual Call<std::optional<HubHello>> hello() = 0;
@@ -85,55 +86,26 @@ public:
     virtual Call<std::string> action(std::string name, platform::json::Ordered input) = 0;
 
     // The same with the caller's time limit; unless overridden, the limit is dropped.
-    virtual Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) {
-        (void)timeout;
-        co_return co_await action(std::move(name), std::move(input));
-    }
+    virtual Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout);
     // On a chosen computer; unless overridden, the computer is dropped.
     virtual Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                                       std::vector<Attachment> attachments, Text clientId, Text computer) {
-        (void)computer;
-        co_return co_await startChat(std::move(bot), std::move(text), std::move(project), std::move(part),
-                                     std::move(settings), std::move(attachments), std::move(clientId));
-    }
+                                       std::vector<Attachment> attachments, Text clientId, Text computer);
     virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer) {
-        (void)computer;
-        co_return co_await send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId));
-    }
+                                  Text clientId, Text computer);
     // A group chat; unless overridden, a chat with the group's lead (claude for an empty group), untitled.
     virtual Call<ChatThread> startChat(GroupStart group, std::string text, Text project, Text part,
                                        ChatSettings settings, std::vector<Attachment> attachments, Text clientId,
-                                       Text computer) {
-        BotID bot = group.lead().value_or(BotID::claude());
-        co_return co_await startChat(std::move(bot), std::move(text), std::move(project), std::move(part),
-                                     std::move(settings), std::move(attachments), std::move(clientId),
-                                     std::move(computer));
-    }
+                                       Text computer);
     virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer, bool slim) {
-        (void)slim;
-        co_return co_await send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
-                                std::move(computer));
-    }
+                                  Text clientId, Text computer, bool slim);
     virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer, bool slim, Text aboutRun) {
-        (void)aboutRun;
-        co_return co_await send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
-                                std::move(computer), slim);
-    }
+                                  Text clientId, Text computer, bool slim, Text aboutRun);
     // The messages after `after` (at most 500); unless overridden, the whole thread.
-    virtual Call<ChatThread> thread(std::string chatId, Text after) {
-        (void)after;
-        co_return co_await thread(std::move(chatId));
-    }
+    virtual Call<ChatThread> thread(std::string chatId, Text after);
     // Asks the hub to get the chat ready; never fails, tells nothing.
-    virtual asio::awaitable<void> warm(std::string chatId) {
-        (void)chatId;
-        co_return;
-    }
+    virtual asio::awaitable<void> warm(std::string chatId);
     // This device's network changed: what was learnt of the route no longer holds. Never fails.
-    virtual asio::awaitable<void> networkChanged() { co_return; }
+    virtual asio::awaitable<void> networkChanged();
 
     // A named action whose reply is read with the hub decoder as T.
     template <class T>

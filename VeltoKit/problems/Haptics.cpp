@@ -1,5 +1,7 @@
 #include "VeltoKit/problems/Haptics.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/ui/ViewState.h"
 #include "VeltoKit/devices/DeviceSettings.h"
 

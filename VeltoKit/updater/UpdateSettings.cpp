@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
 #include <unicode/datefmt.h>
 #include <unicode/unistr.h>
 

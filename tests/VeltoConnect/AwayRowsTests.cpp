@@ -1,5 +1,7 @@
 // The phone code and the small away views, read through their trees.
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "Platform/ui/Query.h"
