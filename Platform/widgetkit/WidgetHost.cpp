@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/ViewState.h"
 
