@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
 
     ConnectAppDelegate delegate(options.arguments, clock);
     for (const auto& argument : options.arguments) delegate.openURL(argument);
-    if (place) place->listen(loop, [&delegate](std::vector<std::string> words) { delegate.handOver(words); });
+    if (place) place->listen(loop, clock, [&delegate](std::vector<std::string> words) { delegate.handOver(words); });
     delegate.willFinishLaunching(options.arguments);
 
     const fs::path bundle = platform::mainBundlePath();
