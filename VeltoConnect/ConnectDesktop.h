@@ -9,26 +9,17 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
+#include "Platform/workspace/DesktopSpaces.h"
 
 namespace velto::platform {
 class Clock;
-class DesktopSpaces;
 class MainLoop;
 }  // namespace velto::platform
 
 namespace velto::connect {
 
-// A window that placement hides, moves and shows again; the window host's windows stand behind it.
-class DesktopWindow {
-public:
-    virtual ~DesktopWindow() = default;
-    virtual bool visible() const = 0;
-    // The window server's number for it; 0 or less while it has none.
-    virtual std::int64_t number() const = 0;
-    // 0 is fully transparent.
-    virtual void setAlpha(double alpha) = 0;
-    virtual void setIgnoresMouse(bool ignores) = 0;
-};
+// The window host's windows stand behind it.
+using DesktopWindow = platform::DesktopWindow;
 
 class ConnectDesktop {
 public:

@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/PrivateFolder.h"
 #include "VeltoConnect/ConnectLaunch.h"
@@ -41,8 +43,33 @@ std::optional<ucred> peerOf(int fd) {
 }
 
 void setTimeout(int fd, int option) {
-    timeval limit{0, 500000};
+    const auto micros = static_cast<long>(OneCopy::readLimit.count() * 1e6);
+    timeval limit{micros / 1000000, micros % 1000000};
     ::setsockopt(fd, SOL_SOCKET, option, &limit, sizeof(limit));
+}
+
+// A newcomer of this user, accepted from the listener; -1 when none is waiting, or for another user's,
+// which is hung up on.
+int acceptNewcomer(int listener, int flags) {
+    for (;;) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | flags);
+        if (fd < 0 && errno == ECONNABORTED) continue;
+        if (fd < 0) return -1;
+        if (auto peer = peerOf(fd); peer && peer->uid == ::geteuid()) return fd;
+        ::close(fd);
+    }
+}
+
+// The known words of a whole message, a line each; unknown ones are left out.
+std::vector<std::string> wordsOf(const std::string& message) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0, end; start < message.size(); start = end + 1) {
+        end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        const std::string word = message.substr(start, end - start);
+        if (word == "reopen" || askNamed(word)) out.push_back(word);
+    }
+    return out;
 }
 
 bool sendAll(int fd, const std::string& text) {
@@ -135,31 +162,90 @@ OneCopy::OneCopy(OneCopy&& other) noexcept
 
 namespace {
 
+// The holder's watch: the listener, and each newcomer whose message is still coming.
 struct Listening {
+    struct Newcomer {
+        asio::posix::stream_descriptor socket;
+        std::string message;
+        platform::TimerHandle limit;
+    };
+
+    Listening(asio::io_context& context, int watched, int listener, platform::Clock& clock,
+              std::function<void(std::vector<std::string>)> onAsks)
+        : readable(context, watched), listener(listener), clock(clock), onAsks(std::move(onAsks)) {}
+
     asio::posix::stream_descriptor readable;
     int listener;
+    platform::Clock& clock;
     std::function<void(std::vector<std::string>)> onAsks;
+    std::map<std::uint64_t, std::unique_ptr<Newcomer>> newcomers;
+    std::uint64_t next = 0;
 };
 
-void arm(const std::shared_ptr<Listening>& listening, std::optional<std::vector<std::string>> (*take)(int)) {
+void readFrom(const std::shared_ptr<Listening>& listening, std::uint64_t id);
+
+// Reads what the newcomer has sent so far; heard once it hangs up, dropped when it says too much.
+void readMore(Listening& l, std::uint64_t id) {
+    auto it = l.newcomers.find(id);
+    if (it == l.newcomers.end()) return;
+    Listening::Newcomer& newcomer = *it->second;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = ::recv(newcomer.socket.native_handle(), buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n > 0) {
+            newcomer.message.append(buffer, static_cast<std::size_t>(n));
+            if (newcomer.message.size() <= OneCopy::largestMessage) continue;
+        }
+        // Hung up, failed or too long: the newcomer is done either way.
+        const bool whole = n == 0 && newcomer.message.size() <= OneCopy::largestMessage;
+        std::vector<std::string> words = whole ? wordsOf(newcomer.message) : std::vector<std::string>{};
+        l.newcomers.erase(it);
+        if (whole) l.onAsks(std::move(words));
+        return;
+    }
+}
+
+void readFrom(const std::shared_ptr<Listening>& listening, std::uint64_t id) {
+    auto it = listening->newcomers.find(id);
+    if (it == listening->newcomers.end()) return;
+    it->second->socket.async_wait(asio::posix::stream_descriptor::wait_read,
+                                  [weak = std::weak_ptr<Listening>(listening), id](std::error_code ec) {
+                                      auto l = weak.lock();
+                                      if (!l || ec) return;
+                                      readMore(*l, id);
+                                      readFrom(l, id);
+                                  });
+}
+
+void arm(const std::shared_ptr<Listening>& listening) {
     listening->readable.async_wait(asio::posix::stream_descriptor::wait_read,
-                                   [weak = std::weak_ptr<Listening>(listening), take](std::error_code ec) {
+                                   [weak = std::weak_ptr<Listening>(listening)](std::error_code ec) {
                                        auto l = weak.lock();
                                        if (!l || ec) return;
-                                       if (auto asks = take(l->listener)) l->onAsks(std::move(*asks));
-                                       arm(l, take);
+                                       for (int fd; (fd = acceptNewcomer(l->listener, SOCK_NONBLOCK)) >= 0;) {
+                                           const std::uint64_t id = l->next++;
+                                           auto newcomer = std::make_unique<Listening::Newcomer>(
+                                               Listening::Newcomer{asio::posix::stream_descriptor(l->readable.get_executor(), fd), {}, {}});
+                                           newcomer->limit = l->clock.after(OneCopy::readLimit, [weak, id] {
+                                               if (auto held = weak.lock()) held->newcomers.erase(id);
+                                           });
+                                           l->newcomers.emplace(id, std::move(newcomer));
+                                           readFrom(l, id);
+                                       }
+                                       arm(l);
                                    });
 }
 
 }  // namespace
 
-void OneCopy::listen(platform::MainLoop& loop, std::function<void(std::vector<std::string>)> onAsks) {
+void OneCopy::listen(platform::MainLoop& loop, platform::Clock& clock, std::function<void(std::vector<std::string>)> onAsks) {
     if (socket_ < 0) return;
     const int watched = ::dup(socket_);
     if (watched < 0) return;
-    auto listening = std::make_shared<Listening>(
-        Listening{asio::posix::stream_descriptor(loop.context(), watched), socket_, std::move(onAsks)});
-    arm(listening, &OneCopy::takeFrom);
+    auto listening = std::make_shared<Listening>(loop.context(), watched, socket_, clock, std::move(onAsks));
+    arm(listening);
     listening_ = listening;
 }
 
@@ -173,34 +259,23 @@ OneCopy::~OneCopy() {
     if (lock_ >= 0) ::close(lock_);
 }
 
-std::optional<std::vector<std::string>> OneCopy::takeFrom(int listener) {
-    if (listener < 0) return std::nullopt;
-    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+std::optional<std::vector<std::string>> OneCopy::take() {
+    if (socket_ < 0) return std::nullopt;
+    const int fd = acceptNewcomer(socket_, 0);
     if (fd < 0) return std::nullopt;
-    std::optional<std::vector<std::string>> out;
-    if (auto peer = peerOf(fd); peer && peer->uid == ::geteuid()) {
-        setTimeout(fd, SO_RCVTIMEO);
-        std::string message;
-        char buffer[512];
-        for (;;) {
-            ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            message.append(buffer, static_cast<std::size_t>(n));
-            if (message.size() > largestMessage) break;
-        }
-        if (message.size() <= largestMessage) {
-            out.emplace();
-            for (std::size_t start = 0, end; start < message.size(); start = end + 1) {
-                end = message.find('\n', start);
-                if (end == std::string::npos) end = message.size();
-                const std::string word = message.substr(start, end - start);
-                if (word == "reopen" || askNamed(word)) out->push_back(word);
-            }
-        }
+    setTimeout(fd, SO_RCVTIMEO);
+    std::string message;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        message.append(buffer, static_cast<std::size_t>(n));
+        if (message.size() > largestMessage) break;
     }
     ::close(fd);
-    return out;
+    if (message.size() > largestMessage) return std::nullopt;
+    return wordsOf(message);
 }
 
 }  // namespace velto::connect

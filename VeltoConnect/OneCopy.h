@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/Date.h"
+
 namespace velto::platform {
+class Clock;
 class MainLoop;
 }
 
@@ -23,6 +26,8 @@ class OneCopy {
 public:
     // What a newcomer's message may hold, a line each: the ask names and "reopen" (a start without asks).
     static constexpr std::size_t largestMessage = 1024;
+    // How long a newcomer has to send its message and hang up.
+    static constexpr platform::Duration readLimit{0.5};
 
     struct Claim;
     // Takes the place, or finds who holds it and hands it `asks` ("reopen" when there are none).
@@ -42,13 +47,14 @@ public:
     int listener() const { return socket_; }
     const std::filesystem::path& socketPath() const { return socketPath_; }
     // One newcomer's words, when one is waiting and it is this user's; its unknown words are left out. None
-    // for no newcomer, another user, or a message too long.
-    std::optional<std::vector<std::string>> take() { return takeFrom(socket_); }
-    // Hands each newcomer's words to `onAsks` on the main loop while this holder lives.
-    void listen(platform::MainLoop& loop, std::function<void(std::vector<std::string>)> onAsks);
+    // for no newcomer, another user, or a message too long. Waits up to `readLimit` for the message.
+    std::optional<std::vector<std::string>> take();
+    // Hands each newcomer's words to `onAsks` on the main loop while this holder lives. Messages are read
+    // as they come, never waited for, so a newcomer that says nothing holds up nothing; one that hasn't
+    // hung up within `readLimit` (on `clock`) is dropped unheard.
+    void listen(platform::MainLoop& loop, platform::Clock& clock, std::function<void(std::vector<std::string>)> onAsks);
 
 private:
-    static std::optional<std::vector<std::string>> takeFrom(int listener);
 
     OneCopy(int lock, int socket, std::filesystem::path socketPath)
         : lock_(lock), socket_(socket), socketPath_(std::move(socketPath)) {}

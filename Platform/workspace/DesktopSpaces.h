@@ -16,6 +16,18 @@ namespace velto::platform {
 
 using ManagedSpaceID = std::uint64_t;
 
+// A window as the desktops see it: placement hides it, moves it and shows it again.
+class DesktopWindow {
+public:
+    virtual ~DesktopWindow() = default;
+    virtual bool visible() const = 0;
+    // The window server's number for it; 0 or less while it has none.
+    virtual std::int64_t number() const = 0;
+    // 0 is fully transparent.
+    virtual void setAlpha(double alpha) = 0;
+    virtual void setIgnoresMouse(bool ignores) = 0;
+};
+
 class DesktopSpaces {
 public:
     // Every kind of space, for `spacesForWindows`.

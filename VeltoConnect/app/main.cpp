@@ -22,9 +22,11 @@
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/screen/WindowHost.h"
+#include "Platform/workspace/DesktopSpaces.h"
 #include "VeltoConnect/AppLog.h"
 #include "VeltoConnect/BackupBlock.h"
 #include "VeltoConnect/ConnectApp.h"
+#include "VeltoConnect/ConnectDesktop.h"
 #include "VeltoConnect/ConnectModel.h"
 #include "VeltoConnect/ConnectScenes.h"
 #include "VeltoConnect/MenuBarLabel.h"
@@ -104,6 +106,11 @@ int main(int argc, char** argv) {
     platform::BackgroundPool pool(loop);
     ui::screen::WindowHost host(loop, clock);
     int status = 0;
+    // The three windows carry the placement: with the bot-desktop switch on, each stays hidden and blind to
+    // the mouse until it is on the bot desktop.
+    platform::LocalDesktopSpaces spaces;
+    ConnectDesktop desktop(loop, clock, spaces, ConnectDesktop::testDesktopIn(environment));
+    auto placement = [&desktop](const std::shared_ptr<platform::DesktopWindow>& window) { desktop.shown(window); };
 
     endings.async_wait([&host](std::error_code ec, int) {
         if (!ec) host.stop();
@@ -111,7 +118,7 @@ int main(int argc, char** argv) {
 
     ConnectAppDelegate delegate(options.arguments, clock);
     for (const auto& argument : options.arguments) delegate.openURL(argument);
-    if (place) place->listen(loop, [&delegate](std::vector<std::string> words) { delegate.handOver(words); });
+    if (place) place->listen(loop, clock, [&delegate](std::vector<std::string> words) { delegate.handOver(words); });
     delegate.willFinishLaunching(options.arguments);
 
     const fs::path bundle = platform::mainBundlePath();
@@ -152,11 +159,11 @@ int main(int argc, char** argv) {
                   if (options.picture && !labelSeen) loop.post(takePicture);
                   labelSeen = true;
               },
-              [&scenes] { scenes.panelClosed(); }, [&scenes] { scenes.becameActive(); }});
+              [&scenes] { scenes.panelClosed(); }, [&scenes] { scenes.becameActive(); }, placement});
     host.add({"away", [] { return std::string("Away from home"); }, ConnectScenes::awayWidth, [&scenes] { return scenes.away(); },
-              {}, {}, {}, [&scenes] { scenes.becameActive(); }});
+              {}, {}, {}, [&scenes] { scenes.becameActive(); }, placement});
     host.add({"welcome", [] { return std::string("Add this Mac"); }, ConnectScenes::welcomeWidth,
-              [&scenes] { return scenes.welcome(); }, {}, {}, {}, [&scenes] { scenes.becameActive(); }});
+              [&scenes] { return scenes.welcome(); }, {}, {}, {}, [&scenes] { scenes.becameActive(); }, placement});
     host.redrawEvery(BackupBlock::redrawEvery);
 
     // The panel stands in for the menu-bar item, which shows from the start.

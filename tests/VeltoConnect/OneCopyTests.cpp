@@ -8,8 +8,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "VeltoConnect/OneCopy.h"
 #include "tests/support/TempDir.h"
@@ -28,16 +30,37 @@ struct OneCopyTest : ::testing::Test {
         ::chmod(runtime().c_str(), 0700);
         fs::create_directories(bundle());
     }
-    // Writes raw bytes to the holder's socket, as a stranger might.
-    void send(const fs::path& socket, const std::string& bytes) {
+    // A connection to the holder's socket, left open; -1 when it fails.
+    static int dial(const fs::path& socket) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, socket.c_str());
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    static void write(int fd, const std::string& bytes) {
         ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Writes raw bytes to the holder's socket, as a stranger might.
+    void send(const fs::path& socket, const std::string& bytes) {
+        int fd = dial(socket);
+        ASSERT_GE(fd, 0);
+        write(fd, bytes);
         ::close(fd);
     }
+    // The holder has hung up on this connection.
+    static bool hungUp(int fd) {
+        char byte;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};
 };
 
 TEST_F(OneCopyTest, ThePlaceIsTheResolvedBundlePath) {
@@ -89,12 +112,11 @@ TEST_F(OneCopyTest, TheHolderTakesOnlyKnownWordsOfAShortMessage) {
 }
 
 TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
-    platform::MainLoop loop;
     std::vector<std::vector<std::string>> heard;
     {
         auto holder = OneCopy::claim(runtime(), bundle(), {});
         ASSERT_TRUE(holder.held);
-        holder.held->listen(loop, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+        holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
         EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {"away"}).other, ::getpid());
         ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
         EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {}).other, ::getpid());
@@ -102,6 +124,40 @@ TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
     }
     loop.runUntilIdle();
     EXPECT_EQ(heard, (std::vector<std::vector<std::string>>{{"away"}, {"reopen"}}));
+}
+
+TEST_F(OneCopyTest, ANewcomerThatSaysNothingHoldsUpNeitherTheLoopNorTheOthers) {
+    auto holder = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_TRUE(holder.held);
+    std::vector<std::vector<std::string>> heard;
+    holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+    const fs::path socket = holder.held->socketPath();
+
+    const int silent = dial(socket);
+    const int slow = dial(socket);
+    const int chatty = dial(socket);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(slow, 0);
+    ASSERT_GE(chatty, 0);
+    write(slow, "aw");
+    write(chatty, std::string(OneCopy::largestMessage + 1, 'p'));
+    // Waiting on any of them would keep this newcomer waiting too.
+    EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {"welcome"}).other, ::getpid());
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
+    EXPECT_EQ(heard.back(), std::vector<std::string>{"welcome"});
+    ASSERT_TRUE(loop.runUntil([&] { return hungUp(chatty); })) << "too long a message is dropped at once";
+    EXPECT_FALSE(hungUp(silent)) << "still listened to, and nothing waited for it";
+
+    write(slow, "ay\n");
+    ::shutdown(slow, SHUT_WR);
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard.back(), std::vector<std::string>{"away"}) << "a message in pieces is heard whole";
+
+    clock.advance(OneCopy::readLimit);
+    EXPECT_TRUE(hungUp(silent)) << "dropped once its time is up";
+    loop.runUntilIdle();
+    EXPECT_EQ(heard.size(), 2u) << "and not heard";
+    for (int fd : {silent, slow, chatty}) ::close(fd);
 }
 
 TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
+#include <dlfcn.h>
 #include <imgui.h>
 #include <stb_image_write.h>
 
@@ -97,7 +100,9 @@ std::optional<float> workAreaHeight() {
 platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     if (!glfwReady && !glfwInit()) return platform::Error{"There is no display to open a window on."};
     glfwReady = true;
+    static std::int64_t opened = 0;
     std::unique_ptr<Window> w(new Window(std::move(options)));
+    w->serial_ = ++opened;
     const WindowOptions& o = w->options_;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -145,6 +150,28 @@ Window::~Window() {
     if (window_) glfwDestroyWindow(window_);
 }
 
+bool Window::visible() const { return glfwGetWindowAttrib(window_, GLFW_VISIBLE) == GLFW_TRUE; }
+
+std::int64_t Window::number() const {
+    // Looked up at run time: the window library may be built for another display system.
+    using X11Window = unsigned long (*)(GLFWwindow*);
+    static const X11Window x11Window = [] {
+        void* found = ::dlsym(RTLD_DEFAULT, "glfwGetX11Window");
+        X11Window out = nullptr;
+        static_assert(sizeof(out) == sizeof(found));
+        std::memcpy(&out, &found, sizeof(out));
+        return out;
+    }();
+    if (x11Window)
+        if (unsigned long id = x11Window(window_); id != 0) return static_cast<std::int64_t>(id);
+    return serial_;
+}
+
+void Window::setOpacity(float opacity) {
+    opacity_ = std::clamp(opacity, 0.0f, 1.0f);
+    glfwSetWindowOpacity(window_, opacity_);
+}
+
 void Window::makeCurrent() const {
     glfwMakeContextCurrent(window_);
     ImGui::SetCurrentContext(imgui_);
@@ -156,9 +183,14 @@ void Window::frame(const Node& tree) {
     glfwPollEvents();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    if (ignoresMouse_) {
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+        io.MouseWheel = io.MouseWheelH = 0;
+    }
     ImGui::NewFrame();
 
-    ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::Begin("##root", nullptr,

@@ -2,6 +2,7 @@
 // A window on this machine's display (GLFW, OpenGL 3) that draws a view tree with Dear ImGui,
 // every frame, and can write what it shows to a PNG file.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +47,16 @@ public:
     void setTitle(const std::string& title);
     // Shows the window and gives it the focus.
     void raise();
+    bool visible() const;
+    // The display system's number for the window (its X window id), else one this process gives it.
+    std::int64_t number() const;
+    // 0 is fully transparent on screen; what it draws and captures stays the same.
+    void setOpacity(float opacity);
+    float opacity() const { return opacity_; }
+    // The window system here can't let the pointer pass through to what lies below, so while this is set
+    // the window drops the pointer's position, buttons and wheel: nothing in it is hovered or pressed.
+    void setIgnoresMouse(bool ignores) { ignoresMouse_ = ignores; }
+    bool ignoresMouse() const { return ignoresMouse_; }
     // Builds the scene and draws it, frame after frame, until the window is closed.
     void run(Scene& scene);
     bool closing() const;
@@ -78,6 +89,9 @@ private:
     bool drawn_ = false;
     // A frame is drawn and not yet shown.
     bool unshown_ = false;
+    float opacity_ = 1;
+    bool ignoresMouse_ = false;
+    std::int64_t serial_ = 0;
 };
 
 // The height in points of the primary display's work area (the screen less panels and docks); none when

@@ -54,6 +54,19 @@ struct WindowHost::Open {
     bool told = false;
 };
 
+struct WindowHost::Placed final : platform::DesktopWindow {
+    bool visible() const override { return window && window->visible(); }
+    std::int64_t number() const override { return window ? window->number() : 0; }
+    void setAlpha(double alpha) override {
+        if (window) window->setOpacity(static_cast<float>(alpha));
+    }
+    void setIgnoresMouse(bool ignores) override {
+        if (window) window->setIgnoresMouse(ignores);
+    }
+    // The scene's window while it is open.
+    Window* window = nullptr;
+};
+
 struct WindowHost::Display {
     explicit Display(asio::io_context& context, int fd) : readable(context, fd) {}
     asio::posix::stream_descriptor readable;
@@ -65,6 +78,7 @@ WindowHost::WindowHost(platform::MainLoop& loop, platform::Clock& clock)
 
 WindowHost::~WindowHost() {
     *self_ = nullptr;
+    for (auto& [id, placed] : placed_) placed->window = nullptr;
     tick_.cancel();
     display_.reset();
     open_.clear();
@@ -101,8 +115,12 @@ bool WindowHost::open(const std::string& id) {
     open->window->onEvent = [this] { dirty_ = true; };
     open->window->onBecameActive = s.becameActive;
     open->scene = std::make_unique<Scene>(s.root, s.environment);
+    std::shared_ptr<Placed>& placed = placed_[id];
+    if (!placed) placed = std::make_shared<Placed>();
+    placed->window = open->window.get();
     open_[id] = std::move(open);
     dirty_ = true;
+    if (s.shown) s.shown(placed);
     armDisplay();
     armTick();
     return true;
@@ -113,6 +131,7 @@ void WindowHost::close(const std::string& id) {
     if (it == open_.end()) return;
     // A window closed by an action inside its own frame goes when that drawing lets go of it.
     open_.erase(it);
+    if (auto placed = placed_.find(id); placed != placed_.end()) placed->second->window = nullptr;
     if (auto scene = scenes_.find(id); scene != scenes_.end() && scene->second.closed) scene->second.closed();
     dirty_ = true;
 }

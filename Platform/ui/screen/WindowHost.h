@@ -18,6 +18,7 @@
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Environment.h"
 #include "Platform/ui/Node.h"
+#include "Platform/workspace/DesktopSpaces.h"
 
 namespace velto::ui::screen {
 
@@ -37,6 +38,9 @@ struct HostedScene {
     std::function<void()> closed;
     // Told when one of the application's windows gains the focus.
     std::function<void()> becameActive;
+    // Told as the window opens, before its first frame, with the window as the desktops see it: the same
+    // one each time this scene opens, standing for whichever window shows it (none while it is closed).
+    std::function<void(const std::shared_ptr<platform::DesktopWindow>&)> shown;
 };
 
 class WindowHost {
@@ -73,6 +77,7 @@ public:
 
 private:
     struct Open;
+    struct Placed;
     // False when the window closed while it was drawn.
     bool draw(const std::string& id, Open& open);
     void armDisplay();
@@ -83,6 +88,7 @@ private:
     platform::Clock& clock_;
     std::map<std::string, HostedScene> scenes_;
     std::map<std::string, std::shared_ptr<Open>> open_;
+    std::map<std::string, std::shared_ptr<Placed>> placed_;
     std::optional<std::string> problem_;
     bool dirty_ = true;
     bool running_ = false;
