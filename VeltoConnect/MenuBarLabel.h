@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Date.h"
 #include "Platform/ui/Node.h"
 #include "VeltoConnect/MenuBarMark.h"
 
