@@ -1,14 +1,12 @@
 #include "VeltoConnect/HealPlan.h"
 
 #include <algorithm>
-#include <memory>
 
 #include <nlohmann/json.hpp>
-#include <unicode/brkiter.h>
-#include <unicode/unistr.h>
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/setup/SetupText.h"
 
 namespace velto::connect {
 
@@ -43,18 +41,6 @@ bool every(const std::vector<JobProblem>& problems, std::initializer_list<Kind> 
     return std::all_of(problems.begin(), problems.end(), [&](const JobProblem& p) {
         return std::find(kinds.begin(), kinds.end(), p.kind) != kinds.end();
     });
-}
-
-// Characters as a person counts them (grapheme clusters).
-std::size_t characterCount(std::string_view text) {
-    const icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return static_cast<std::size_t>(s.countChar32());
-    characters->setText(s);
-    std::size_t count = 0;
-    for (int32_t at = characters->next(); at != icu::BreakIterator::DONE; at = characters->next()) ++count;
-    return count;
 }
 
 }  // namespace
@@ -171,7 +157,7 @@ std::optional<std::pair<std::string, AgentSet>> parseHealAsk(std::string_view te
             auto at = o.find("at");
             if (!at || !at->isString()) return std::nullopt;
             std::string stamp(at->stringView());
-            if (stamp.empty() || characterCount(stamp) > longestStamp) return std::nullopt;
+            if (stamp.empty() || kit::setup::graphemeCount(stamp) > longestStamp) return std::nullopt;
             AgentSet agents;
             auto label = o.find("label");
             if (label && label->isString()) {

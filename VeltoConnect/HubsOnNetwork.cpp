@@ -82,7 +82,7 @@ void HubsOnNetwork::stop() {
 
 namespace {
 
-string lower(string_view text) {
+string lowerAscii(string_view text) {
     string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return out;
@@ -148,7 +148,7 @@ bool isByteNumber(string_view text) {
 }  // namespace
 
 string guessedScheme(const string& host) {
-    string h = lower(host);
+    string h = lowerAscii(host);
     while (!h.empty() && (h.front() == '[' || h.front() == ']')) h.erase(h.begin());
     while (!h.empty() && (h.back() == '[' || h.back() == ']')) h.pop_back();
     if (h.ends_with(".local") || h == "localhost") return "http";

@@ -13,7 +13,7 @@ constexpr std::int64_t lastSpawnStatus = 243;
 constexpr std::int64_t exitedCode = 1;
 constexpr std::int64_t configExit = 78;
 
-std::string lowered(std::string_view text) {
+std::string asciiLowered(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -119,7 +119,7 @@ std::vector<JobProblem> LaunchJob::problems(const ConnectIdentity& identity) con
     if (running && runningFrom && !inside(*runningFrom, identity.bundlePath))
         out.push_back(placeProblem("it is running " + *runningFrom + ", not a program inside " + identity.bundlePath,
                                    *runningFrom, identity));
-    if (lowered(state.value_or("")).find("spawn failed") != std::string::npos)
+    if (asciiLowered(state.value_or("")).find("spawn failed") != std::string::npos)
         out.push_back(JobProblem::of(JobProblem::Kind::spawnFailed));
     if (penalty) out.push_back(JobProblem::of(JobProblem::Kind::penaltyBox));
     if (lastExit == configExit && !running) out.push_back(JobProblem::of(JobProblem::Kind::configError));

@@ -15,7 +15,7 @@ namespace velto::connect {
 
 namespace {
 
-const ui::Frame wraps{.maxWidth = ui::infinity, .alignment = ui::Align::leading};
+const ui::Frame wrapping{.maxWidth = ui::infinity, .alignment = ui::Align::leading};
 
 ui::Insets inset(float leading, float bottom = 0) { return ui::Insets{.top = 0, .leading = leading, .bottom = bottom, .trailing = 0}; }
 
@@ -118,14 +118,14 @@ ui::Node ConnectDetails::body() const {
     }
     if (line.phase && line.phase->is(StepPhase::Kind::failed))
         parts.push_back(ui::view(DetailsText{terminalFailureText(line.phase->code(), line.step)}));
-    if (line.home) parts.push_back(ui::Text(homeWords(*line.home)).font(ui::Font::subheadline).colour(ui::Colour::secondary).frame(wraps));
+    if (line.home) parts.push_back(ui::Text(homeWords(*line.home)).font(ui::Font::subheadline).colour(ui::Colour::secondary).frame(wrapping));
     if (line.test) parts.push_back(ui::view(TestList{*line.test, line.name}));
     parts.push_back(ui::view(CopyForAIButton{problem(), line.name}));
     return ui::VStack(std::move(parts))
         .spacing(6)
         .alignment(ui::Align::leading)
         .padding(10)
-        .frame(wraps)
+        .frame(wrapping)
         .background(ui::RoundedRectangle(10).fill(ui::Colour::quaternaryFill).opacity(0.6))
         .padding(inset(16, 4));
 }
@@ -173,7 +173,7 @@ ui::Node BotLineView::body(ui::ViewState& state) const {
         parts.push_back(ui::Text(*advice)
                             .font(ui::Font::subheadline)
                             .colour(quietPhase(line.phase) ? ui::Colour::secondary : Ink::attention)
-                            .frame(wraps)
+                            .frame(wrapping)
                             .padding(inset(16)));
     if (actions.signInCard) {
         ui::Node card = actions.signInCard(line);
@@ -215,7 +215,7 @@ ui::Node BotsBlock::body() const {
                                       items.push_back(ui::Text("Working now: " + joined(panel.running))
                                                           .font(ui::Font::subheadline)
                                                           .colour(ui::Colour::secondary)
-                                                          .frame(wraps)
+                                                          .frame(wrapping)
                                                           .accessibility("Running now: " + joined(panel.running)));
                                   std::vector<ui::Node> lines;
                                   for (const auto& line : panel.bots)

@@ -19,7 +19,7 @@ bool bareProgram(std::string_view word) {
     return true;
 }
 
-std::vector<std::string_view> words(std::string_view text) {
+std::vector<std::string_view> wordsIn(std::string_view text) {
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < text.size()) {
@@ -36,7 +36,7 @@ std::vector<std::string_view> words(std::string_view text) {
 
 std::optional<SignInCommand> signInCommand(std::string_view bot, std::string_view command) {
     const std::string trimmed(platform::trimWhitespace(command));
-    const auto w = words(trimmed);
+    const auto w = wordsIn(trimmed);
     if (w.empty() || !bareProgram(w[0])) return std::nullopt;
     if (bot == "claude" && w.size() == 3 && w[1] == "auth" && w[2] == "login")
         return SignInCommand{SignInKind::claude, trimmed};

@@ -19,11 +19,6 @@ using platform::Duration;
 ui::Frame filling(ui::Align alignment) { return ui::Frame{{}, {}, {}, ui::infinity, {}, ui::infinity, alignment}; }
 ui::Frame fillingWidth(ui::Align alignment) { return ui::Frame{{}, {}, {}, ui::infinity, {}, {}, alignment}; }
 
-ui::Node named(ui::Node node, const char* name) {
-    node.madeBy = name;
-    return node;
-}
-
 BotLimits sampleBot(const kit::BotID& id, double fiveHour, double fiveHourReset, double week, double weekReset, Date built) {
     return BotLimits{id.rawValue(),
                      kit::status::displayName(id),

@@ -11,11 +11,6 @@ namespace {
 using platform::Date;
 using platform::Duration;
 
-ui::Node named(ui::Node node, const char* name) {
-    node.madeBy = name;
-    return node;
-}
-
 kit::PlanCount countOf(const ProjectRow& row) { return kit::PlanCount{row.done, row.total, 0, 0}; }
 
 }  // namespace

@@ -67,6 +67,11 @@ ui::Node ProgressRing(double fraction, const PaletteColour& colour, float side, 
     return ring;
 }
 
+ui::Node named(ui::Node node, const char* name) {
+    node.madeBy = name;
+    return node;
+}
+
 ui::Node WidgetMessage(std::string text, const WidgetSurroundings& around) {
     ui::Node message = widgetInk(ui::Text(std::move(text)).font(ui::Font::callout, ui::Weight::regular), WidgetTone::quiet, around)
                            .frame(ui::Frame{{}, {}, {}, ui::infinity, {}, ui::infinity, ui::Align::leading});

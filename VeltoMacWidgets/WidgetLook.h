@@ -38,6 +38,9 @@ struct WidgetPalette {
     static const PaletteColour background, ink, quiet, faint, green, amber, red, blue;
 };
 
+// The node, with the name of the view that made it (shown by dumps).
+ui::Node named(ui::Node node, const char* name);
+
 // Red at no progress, amber at half, green when finished; mixed in between.
 PaletteColour progressColor(double fraction);
 

@@ -118,8 +118,26 @@ function(velto_outside_libraries file variable)
   set(${variable} "${reached}" PARENT_SCOPE)
 endfunction()
 
+# velto_batch_sources(<target>)
+# Most of a file's compile time goes to instantiating and instrumenting the same asio, JSON and
+# GoogleTest templates that its neighbours instantiate too; a batch of files compiled as one does that
+# once. The files of a batch share one translation unit, so two files of a folder can't both give a
+# name of their own (in an anonymous namespace too) to different things.
+function(velto_batch_sources name)
+  if(NOT VELTO_UNITY)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VELTO_UNITY_BATCH})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes every file of a batch for a header, and a coroutine's frame holding a type from the
+    # file's anonymous namespace for a header's type that leaks it.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 # velto_use_precompiled_headers(<target> library|test)
-# Other languages' files, and files given flags of their own, parse their headers themselves.
+# Other languages' files, and files given flags of their own, parse their headers themselves. In a
+# unity build every batch takes the heaviest header: a file with a header of its own would leave its batch.
 function(velto_use_precompiled_headers name kind)
   if(NOT VELTO_PCH)
     return()
@@ -138,6 +156,9 @@ function(velto_use_precompiled_headers name kind)
     endforeach()
     if(own_flags OR NOT source MATCHES "\\.(cpp|cc|cxx)$")
       set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      continue()
+    endif()
+    if(VELTO_UNITY)
       continue()
     endif()
     get_filename_component(path ${source} ABSOLUTE BASE_DIR ${folder})
@@ -181,6 +202,7 @@ function(velto_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${V_DEPS})
+  velto_batch_sources(${name})
   velto_use_precompiled_headers(${name} library)
 endfunction()
 
@@ -209,6 +231,7 @@ function(velto_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VELTO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${V_DEPS} velto_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  velto_batch_sources(${name})
   velto_use_precompiled_headers(${name} test)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -67,6 +67,10 @@ std::vector<const Node*> findAll(const Node& root, const std::function<bool(cons
     return all;
 }
 
+std::vector<const Node*> madeBy(const Node& root, std::string_view view) {
+    return findAll(root, [view](const Node& n) { return n.madeBy == view; });
+}
+
 std::vector<std::string> texts(const Node& root) {
     std::vector<std::string> out;
     visit(root, [&](const Node& n, const std::vector<const Node*>&) {

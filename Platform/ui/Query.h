@@ -19,6 +19,8 @@ void visit(const Node& root, const Visitor& visitor);
 
 const Node* find(const Node& root, const std::function<bool(const Node&)>& match);
 std::vector<const Node*> findAll(const Node& root, const std::function<bool(const Node&)>& match);
+// Every node that the view named `view` made.
+std::vector<const Node*> madeBy(const Node& root, std::string_view view);
 
 // Texts a person sees, in order: hidden nodes and their insides left out.
 std::vector<std::string> texts(const Node& root);

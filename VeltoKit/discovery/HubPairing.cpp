@@ -35,7 +35,7 @@ struct Refusal {
     static Refusal read(const platform::json::Obj& o) { return {o.required<std::string>("error")}; }
 };
 
-std::string lower(std::string s) {
+std::string lowered(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
@@ -73,7 +73,7 @@ std::optional<HubPairing::Pasted> HubPairing::Pasted::read(std::string_view text
 bool HubPairing::isLoopback(std::string_view text) {
     auto url = Url::parse(text);
     if (!url || url->host().empty()) return false;
-    auto host = lower(url->host());
+    auto host = lowered(url->host());
     return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
 }
 

@@ -8,7 +8,7 @@
 namespace velto::kit {
 namespace {
 
-std::string lower(std::string s) {
+std::string lowerCase(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
@@ -17,7 +17,7 @@ std::string lower(std::string s) {
 
 std::optional<JoinLink> JoinLink::parse(std::string_view text) {
     auto url = platform::Url::parse(platform::trimWhitespace(text));
-    if (!url || url->scheme() != "velto" || lower(url->host()) != "join") return std::nullopt;
+    if (!url || url->scheme() != "velto" || lowerCase(url->host()) != "join") return std::nullopt;
     auto items = url->queryItems();
     auto first = [&](std::string_view name) -> std::optional<std::string> {
         for (const auto& item : items)

@@ -141,11 +141,13 @@ void copyOut(const std::optional<std::string_view>& from, std::optional<std::str
 }
 
 // The wire keys of an update, in the order of its key table.
-enum Key : size_t {
-    kSessionUpdate, kMessageId, kFresh, kContent, kToolCallId, kName, kTitle, kKind, kStatus, kLocations,
-    kRawInput, kRawOutput, kOutput, kEntries, kUsed, kSize, kSeverity, kDescription, kRequestId, kOptions,
-    kOptionId, kCard, kAt, kBackground, kParentToolUseId, kPlain, kDetails, kAnswer, kApproved, kOutward,
-    kApprovalId, kReason, kAuto, kAllowForChat, kInlineUntil, kScopes, kMeans, kLasts, kKeyCount
+struct AcpKey {
+    enum Key : size_t {
+        kSessionUpdate, kMessageId, kFresh, kContent, kToolCallId, kName, kTitle, kKind, kStatus, kLocations,
+        kRawInput, kRawOutput, kOutput, kEntries, kUsed, kSize, kSeverity, kDescription, kRequestId, kOptions,
+        kOptionId, kCard, kAt, kBackground, kParentToolUseId, kPlain, kDetails, kAnswer, kApproved, kOutward,
+        kApprovalId, kReason, kAuto, kAllowForChat, kInlineUntil, kScopes, kMeans, kLasts, kKeyCount
+    };
 };
 
 const detail::KeyTable& keys() {
@@ -158,44 +160,46 @@ const detail::KeyTable& keys() {
     return table;
 }
 
-using Slots = detail::FieldSlots<kKeyCount>;
+using Slots = detail::FieldSlots<AcpKey::kKeyCount>;
 
-constexpr uint64_t bits(std::initializer_list<Key> keys) {
+constexpr uint64_t bits(std::initializer_list<AcpKey::Key> keys) {
     uint64_t mask = 0;
-    for (Key k : keys) mask |= uint64_t(1) << k;
+    for (AcpKey::Key k : keys) mask |= uint64_t(1) << k;
     return mask;
 }
 // The keys of the fields few kinds of update carry (but "auto", which also sets autoAllowed).
-constexpr uint64_t kRareKeys =
-    bits({kName, kParentToolUseId, kOutput, kBackground, kUsed, kSize, kSeverity, kDescription, kRequestId, kOptionId,
-          kPlain, kDetails, kAnswer, kApproved, kApprovalId, kReason, kCard, kInlineUntil, kScopes, kMeans, kLasts,
-          kEntries, kOptions});
+constexpr uint64_t kRareKeys = bits({
+    AcpKey::kName,      AcpKey::kParentToolUseId, AcpKey::kOutput,      AcpKey::kBackground,  AcpKey::kUsed,
+    AcpKey::kSize,      AcpKey::kSeverity,        AcpKey::kDescription, AcpKey::kRequestId,   AcpKey::kOptionId,
+    AcpKey::kPlain,     AcpKey::kDetails,         AcpKey::kAnswer,      AcpKey::kApproved,    AcpKey::kApprovalId,
+    AcpKey::kReason,    AcpKey::kCard,            AcpKey::kInlineUntil, AcpKey::kScopes,      AcpKey::kMeans,
+    AcpKey::kLasts,     AcpKey::kEntries,         AcpKey::kOptions});
 
-std::optional<std::string_view> textAt(const Slots& f, Key k) {
+std::optional<std::string_view> textAt(const Slots& f, AcpKey::Key k) {
     const Element* e = f.element(k);
     return e ? textOf(*e) : std::nullopt;
 }
 
-std::optional<std::string_view> nonEmptyTextAt(const Slots& f, Key k) {
+std::optional<std::string_view> nonEmptyTextAt(const Slots& f, AcpKey::Key k) {
     auto s = textAt(f, k);
     if (s && s->empty()) return std::nullopt;
     return s;
 }
 
-std::optional<bool> booleanAt(const Slots& f, Key k) {
+std::optional<bool> booleanAt(const Slots& f, AcpKey::Key k) {
     const Element* e = f.element(k);
     if (!e || e->type() != Type::BOOL) return std::nullopt;
     return e->get_bool().value_unsafe();
 }
 
-std::optional<int64_t> integerAt(const Slots& f, Key k) {
+std::optional<int64_t> integerAt(const Slots& f, AcpKey::Key k) {
     const auto& v = f[k];
     if (!v) return std::nullopt;
     return v->integer();
 }
 
 // A time that may be missing or bad, by the general forms only.
-std::optional<platform::Date> lenientTimeAt(const Slots& f, Key k) {
+std::optional<platform::Date> lenientTimeAt(const Slots& f, AcpKey::Key k) {
     auto s = textAt(f, k);
     if (!s) return std::nullopt;
     if (auto d = platform::iso8601::withFraction(*s)) return d;
@@ -222,19 +226,19 @@ void locationPaths(const Element* e, std::vector<std::string>& paths) {
 AcpUpdate AcpUpdate::read(const Obj& o) {
     const Slots f(o, keys());
     AcpUpdate u;
-    u.sessionUpdate_ = f.required<std::string>(kSessionUpdate, "sessionUpdate");
-    copyOut(textAt(f, kMessageId), u.messageId_);
-    u.fresh_ = booleanAt(f, kFresh).value_or(false);
-    copyOut(textAt(f, kToolCallId), u.toolCallId_);
-    copyOut(textAt(f, kTitle), u.title_);
-    copyOut(textAt(f, kKind), u.kind_);
-    copyOut(textAt(f, kStatus), u.status_);
-    u.outward_ = booleanAt(f, kOutward).value_or(false);
-    u.allowForChat_ = booleanAt(f, kAllowForChat).value_or(false);
-    if (const auto& v = f[kRawOutput]; v && v->isObject()) {
+    u.sessionUpdate_ = f.required<std::string>(AcpKey::kSessionUpdate, "sessionUpdate");
+    copyOut(textAt(f, AcpKey::kMessageId), u.messageId_);
+    u.fresh_ = booleanAt(f, AcpKey::kFresh).value_or(false);
+    copyOut(textAt(f, AcpKey::kToolCallId), u.toolCallId_);
+    copyOut(textAt(f, AcpKey::kTitle), u.title_);
+    copyOut(textAt(f, AcpKey::kKind), u.kind_);
+    copyOut(textAt(f, AcpKey::kStatus), u.status_);
+    u.outward_ = booleanAt(f, AcpKey::kOutward).value_or(false);
+    u.allowForChat_ = booleanAt(f, AcpKey::kAllowForChat).value_or(false);
+    if (const auto& v = f[AcpKey::kRawOutput]; v && v->isObject()) {
         if (auto e = v->object().find("exit_code"); e && !e->isNull()) u.exitCode_ = e->integer();
     }
-    u.at_ = lenientTimeAt(f, kAt);
+    u.at_ = lenientTimeAt(f, AcpKey::kAt);
 
     // The rest of the fields are rare: each is set only when the update has it, and most updates have
     // none of their keys.
@@ -245,37 +249,38 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
         if (v) u.rare_.edit().*field = std::move(v);
     };
     if (f.anyOf(kRareKeys)) {
-        rareText(textAt(f, kName), &Rare::name);
-        rareText(textAt(f, kParentToolUseId), &Rare::parentToolUseId);
-        rareText(textAt(f, kOutput), &Rare::output);
-        rareText(textAt(f, kBackground), &Rare::background);
-        rareValue(integerAt(f, kUsed), &Rare::used);
-        rareValue(integerAt(f, kSize), &Rare::size);
-        rareText(textAt(f, kSeverity), &Rare::severity);
-        rareText(textAt(f, kDescription), &Rare::details);
-        rareText(textAt(f, kRequestId), &Rare::requestId);
-        rareText(textAt(f, kOptionId), &Rare::optionId);
-        rareText(nonEmptyTextAt(f, kPlain), &Rare::plain);
-        rareText(nonEmptyTextAt(f, kDetails), &Rare::technical);
-        rareText(textAt(f, kAnswer), &Rare::answer);
-        rareValue(booleanAt(f, kApproved), &Rare::approved);
-        rareText(textAt(f, kApprovalId), &Rare::approvalId);
-        rareText(textAt(f, kReason), &Rare::reason);
-        rareValue(f.lenient<AcpToolCard>(kCard), &Rare::card);
-        rareValue(lenientTimeAt(f, kInlineUntil), &Rare::inlineUntil);
+        rareText(textAt(f, AcpKey::kName), &Rare::name);
+        rareText(textAt(f, AcpKey::kParentToolUseId), &Rare::parentToolUseId);
+        rareText(textAt(f, AcpKey::kOutput), &Rare::output);
+        rareText(textAt(f, AcpKey::kBackground), &Rare::background);
+        rareValue(integerAt(f, AcpKey::kUsed), &Rare::used);
+        rareValue(integerAt(f, AcpKey::kSize), &Rare::size);
+        rareText(textAt(f, AcpKey::kSeverity), &Rare::severity);
+        rareText(textAt(f, AcpKey::kDescription), &Rare::details);
+        rareText(textAt(f, AcpKey::kRequestId), &Rare::requestId);
+        rareText(textAt(f, AcpKey::kOptionId), &Rare::optionId);
+        rareText(nonEmptyTextAt(f, AcpKey::kPlain), &Rare::plain);
+        rareText(nonEmptyTextAt(f, AcpKey::kDetails), &Rare::technical);
+        rareText(textAt(f, AcpKey::kAnswer), &Rare::answer);
+        rareValue(booleanAt(f, AcpKey::kApproved), &Rare::approved);
+        rareText(textAt(f, AcpKey::kApprovalId), &Rare::approvalId);
+        rareText(textAt(f, AcpKey::kReason), &Rare::reason);
+        rareValue(f.lenient<AcpToolCard>(AcpKey::kCard), &Rare::card);
+        rareValue(lenientTimeAt(f, AcpKey::kInlineUntil), &Rare::inlineUntil);
 
-        rareValue(f.lenient<std::vector<ApprovalScope>>(kScopes), &Rare::scopes);
-        if (auto means = f.lenient<ApprovalMeans>(kMeans); means && !means->isEmpty()) rareValue(std::move(means), &Rare::means);
-        if (auto lasts = f.lenient<std::map<std::string, std::string>>(kLasts); lasts && !lasts->empty())
+        rareValue(f.lenient<std::vector<ApprovalScope>>(AcpKey::kScopes), &Rare::scopes);
+        if (auto means = f.lenient<ApprovalMeans>(AcpKey::kMeans); means && !means->isEmpty())
+            rareValue(std::move(means), &Rare::means);
+        if (auto lasts = f.lenient<std::map<std::string, std::string>>(AcpKey::kLasts); lasts && !lasts->empty())
             rareValue(std::move(lasts), &Rare::lasts);
 
-        if (auto entries = f.lenient<std::vector<AcpPlanEntry>>(kEntries); entries && !entries->empty())
+        if (auto entries = f.lenient<std::vector<AcpPlanEntry>>(AcpKey::kEntries); entries && !entries->empty())
             u.rare_.edit().entries = std::move(*entries);
-        if (auto choices = f.lenient<std::vector<AskChoice>>(kOptions); choices && !choices->empty())
+        if (auto choices = f.lenient<std::vector<AskChoice>>(AcpKey::kOptions); choices && !choices->empty())
             u.rare_.edit().choices = std::move(*choices);
     }
 
-    if (const Element* v = f.element(kAuto); v && !v->is_null()) {
+    if (const Element* v = f.element(AcpKey::kAuto); v && !v->is_null()) {
         u.autoAllowed_ = true;
         std::optional<std::string_view> name;
         if (v->is_object() && shapeText(v->get_object().value_unsafe(), "name", name))
@@ -290,7 +295,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
         }
     }
 
-    if (const Element* content = f.element(kContent); content && !content->is_null()) {
+    if (const Element* content = f.element(AcpKey::kContent); content && !content->is_null()) {
         const bool chunk = endsWith(u.sessionUpdate_, "_chunk");
         std::optional<std::string_view> t;
         if (chunk && readTextShape(*content, t)) {
@@ -303,7 +308,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
 
     Input input;
     bool hasInput = false;
-    if (const Element* v = f.element(kRawInput); v && !v->is_null()) hasInput = readInput(*v, input);
+    if (const Element* v = f.element(AcpKey::kRawInput); v && !v->is_null()) hasInput = readInput(*v, input);
     if (hasInput) {
         copyOut(input.command ? input.command : input.cmd, u.command_);
         rareText(input.query, &Rare::query);
@@ -312,7 +317,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
         rareText(input.skill, &Rare::skill);
         copyOut(input.description, u.rawDescription_);
     }
-    locationPaths(f.element(kLocations), u.paths_);
+    locationPaths(f.element(AcpKey::kLocations), u.paths_);
     if (u.paths_.empty() && hasInput) {
         if (input.filePath)
             u.paths_.emplace_back(*input.filePath);

@@ -14,7 +14,11 @@ std::optional<std::string> nonEmpty(std::optional<std::string> s) {
 }
 
 
-enum AttachmentKey : size_t { kId, kMimeType, kWidth, kHeight, kKind, kName, kSize, kThumbnail, kNote, kAttachmentKeyCount };
+struct AttachmentKey {
+    enum : size_t {
+        kId, kMimeType, kWidth, kHeight, kKind, kName, kSize, kThumbnail, kNote, kAttachmentKeyCount
+    };
+};
 const detail::KeyTable& attachmentKeys() {
     static const detail::KeyTable table{"id", "mimeType", "width", "height", "kind", "name", "size", "thumbnail", "note"};
     return table;
@@ -22,17 +26,17 @@ const detail::KeyTable& attachmentKeys() {
 }  // namespace
 
 Attachment Attachment::read(const Obj& o) {
-    const detail::FieldSlots<kAttachmentKeyCount> f(o, attachmentKeys());
+    const detail::FieldSlots<AttachmentKey::kAttachmentKeyCount> f(o, attachmentKeys());
     Attachment a;
-    a.id = f.required<std::string>(kId, "id");
-    a.mimeType = f.required<std::string>(kMimeType, "mimeType");
-    a.width = f.lenient<int64_t>(kWidth).value_or(0);
-    a.height = f.lenient<int64_t>(kHeight).value_or(0);
-    if (const auto& v = f[kKind]; v && v->isString()) a.kind = attachmentKindFromRaw(v->stringView());
-    a.name = nonEmpty(f.lenient<std::string>(kName));
-    a.size = f.lenient<int64_t>(kSize);
-    a.thumbnail = f.lenient<bool>(kThumbnail).value_or(false);
-    a.note = nonEmpty(f.lenient<std::string>(kNote));
+    a.id = f.required<std::string>(AttachmentKey::kId, "id");
+    a.mimeType = f.required<std::string>(AttachmentKey::kMimeType, "mimeType");
+    a.width = f.lenient<int64_t>(AttachmentKey::kWidth).value_or(0);
+    a.height = f.lenient<int64_t>(AttachmentKey::kHeight).value_or(0);
+    if (const auto& v = f[AttachmentKey::kKind]; v && v->isString()) a.kind = attachmentKindFromRaw(v->stringView());
+    a.name = nonEmpty(f.lenient<std::string>(AttachmentKey::kName));
+    a.size = f.lenient<int64_t>(AttachmentKey::kSize);
+    a.thumbnail = f.lenient<bool>(AttachmentKey::kThumbnail).value_or(false);
+    a.note = nonEmpty(f.lenient<std::string>(AttachmentKey::kNote));
     return a;
 }
 

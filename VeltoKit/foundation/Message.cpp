@@ -41,9 +41,11 @@ BotID Message::writer(const BotID& chatBot) const {
 }
 
 namespace {
-enum MessageKey : size_t {
-    kId, kChatId, kRole, kText, kStatus, kDetail, kActivity, kUpdates, kAttachments, kRun, kSender, kSwitched, kBot,
-    kCard, kInCard, kAboutRun, kCreatedAt, kUpdatedAt, kMessageKeyCount
+struct MessageKey {
+    enum : size_t {
+        kId, kChatId, kRole, kText, kStatus, kDetail, kActivity, kUpdates, kAttachments, kRun, kSender, kSwitched,
+        kBot, kCard, kInCard, kAboutRun, kCreatedAt, kUpdatedAt, kMessageKeyCount
+    };
 };
 const detail::KeyTable& messageKeys() {
     static const detail::KeyTable table{"id",     "chatId", "role",     "text", "status", "detail",   "activity",
@@ -54,27 +56,27 @@ const detail::KeyTable& messageKeys() {
 }  // namespace
 
 Message Message::read(const Obj& o) {
-    const detail::FieldSlots<kMessageKeyCount> f(o, messageKeys());
+    const detail::FieldSlots<MessageKey::kMessageKeyCount> f(o, messageKeys());
     Message m;
-    m.id = f.required<std::string>(kId, "id");
-    m.chatId = f.required<std::string>(kChatId, "chatId");
-    if (!f[kRole] || f[kRole]->isNull()) o.need("role");
-    m.role = f[kRole]->stringView() == "you" ? Role::you : Role::bot;
-    m.text = f.required<std::string>(kText, "text");
-    m.status = f.required<MessageStatus>(kStatus, "status");
-    m.detail = f.optional<std::string>(kDetail).value_or("");
-    if (auto v = f.optional<std::vector<std::string>>(kActivity)) m.activity = std::move(*v);
-    if (auto v = f.optional<std::vector<AcpUpdate>>(kUpdates)) m.updates = std::move(*v);
-    if (auto v = f.optional<std::vector<Attachment>>(kAttachments)) m.attachments = std::move(*v);
-    m.run = f.lenient<MessageRun>(kRun);
-    m.sender = f.lenient<std::string>(kSender);
-    m.switched = f.lenient<BotSwitch>(kSwitched);
-    m.bot = f.lenient<BotID>(kBot);
-    m.card = f.lenient<RunCard>(kCard);
-    m.inCard = f.lenient<std::string>(kInCard);
-    m.aboutRun = f.lenient<std::string>(kAboutRun);
-    m.createdAt = f.required<Date>(kCreatedAt, "createdAt");
-    m.updatedAt = f.required<Date>(kUpdatedAt, "updatedAt");
+    m.id = f.required<std::string>(MessageKey::kId, "id");
+    m.chatId = f.required<std::string>(MessageKey::kChatId, "chatId");
+    if (!f[MessageKey::kRole] || f[MessageKey::kRole]->isNull()) o.need("role");
+    m.role = f[MessageKey::kRole]->stringView() == "you" ? Role::you : Role::bot;
+    m.text = f.required<std::string>(MessageKey::kText, "text");
+    m.status = f.required<MessageStatus>(MessageKey::kStatus, "status");
+    m.detail = f.optional<std::string>(MessageKey::kDetail).value_or("");
+    if (auto v = f.optional<std::vector<std::string>>(MessageKey::kActivity)) m.activity = std::move(*v);
+    if (auto v = f.optional<std::vector<AcpUpdate>>(MessageKey::kUpdates)) m.updates = std::move(*v);
+    if (auto v = f.optional<std::vector<Attachment>>(MessageKey::kAttachments)) m.attachments = std::move(*v);
+    m.run = f.lenient<MessageRun>(MessageKey::kRun);
+    m.sender = f.lenient<std::string>(MessageKey::kSender);
+    m.switched = f.lenient<BotSwitch>(MessageKey::kSwitched);
+    m.bot = f.lenient<BotID>(MessageKey::kBot);
+    m.card = f.lenient<RunCard>(MessageKey::kCard);
+    m.inCard = f.lenient<std::string>(MessageKey::kInCard);
+    m.aboutRun = f.lenient<std::string>(MessageKey::kAboutRun);
+    m.createdAt = f.required<Date>(MessageKey::kCreatedAt, "createdAt");
+    m.updatedAt = f.required<Date>(MessageKey::kUpdatedAt, "updatedAt");
     return m;
 }
 

@@ -9,7 +9,12 @@ using platform::json::Obj;
 using platform::json::Ordered;
 
 namespace {
-enum RunKey : size_t { kId, kBot, kStatus, kReason, kQueuedAt, kStartedAt, kFirstUpdateAt, kEndedAt, kLastError, kStopping, kRunKeyCount };
+struct RunKey {
+    enum : size_t {
+        kId, kBot, kStatus, kReason, kQueuedAt, kStartedAt, kFirstUpdateAt, kEndedAt, kLastError, kStopping,
+        kRunKeyCount
+    };
+};
 const detail::KeyTable& runKeys() {
     static const detail::KeyTable table{"id",        "bot",           "status",  "reason",    "queuedAt",
                                         "startedAt", "firstUpdateAt", "endedAt", "lastError", "stopping"};
@@ -18,18 +23,18 @@ const detail::KeyTable& runKeys() {
 }  // namespace
 
 MessageRun MessageRun::read(const Obj& o) {
-    const detail::FieldSlots<kRunKeyCount> f(o, runKeys());
+    const detail::FieldSlots<RunKey::kRunKeyCount> f(o, runKeys());
     MessageRun r;
-    r.id = f.required<std::string>(kId, "id");
-    r.bot = f.lenient<BotID>(kBot);
-    r.status = f.required<MessageStatus>(kStatus, "status");
-    r.reason = f.optional<std::string>(kReason);
-    r.queuedAt = f.optional<Date>(kQueuedAt);
-    r.startedAt = f.optional<Date>(kStartedAt);
-    r.firstUpdateAt = f.optional<Date>(kFirstUpdateAt);
-    r.endedAt = f.optional<Date>(kEndedAt);
-    r.lastError = f.optional<std::string>(kLastError);
-    r.stopping = f.optional<bool>(kStopping).value_or(false);
+    r.id = f.required<std::string>(RunKey::kId, "id");
+    r.bot = f.lenient<BotID>(RunKey::kBot);
+    r.status = f.required<MessageStatus>(RunKey::kStatus, "status");
+    r.reason = f.optional<std::string>(RunKey::kReason);
+    r.queuedAt = f.optional<Date>(RunKey::kQueuedAt);
+    r.startedAt = f.optional<Date>(RunKey::kStartedAt);
+    r.firstUpdateAt = f.optional<Date>(RunKey::kFirstUpdateAt);
+    r.endedAt = f.optional<Date>(RunKey::kEndedAt);
+    r.lastError = f.optional<std::string>(RunKey::kLastError);
+    r.stopping = f.optional<bool>(RunKey::kStopping).value_or(false);
     return r;
 }
 

@@ -36,12 +36,6 @@ bool isConnectionFailure(TransportCode c) {
            c == TransportCode::notConnected || c == TransportCode::secureConnectionFailed;
 }
 
-bool sameOrigin(const Url& a, const Url& b) {
-    auto oa = AddressChoice::origin(a), ob = AddressChoice::origin(b);
-    if (!oa && !ob) return true;
-    return oa && ob && addressKey(*oa) == addressKey(*ob);
-}
-
 struct Move {
     std::string name;
     std::optional<std::string> address;

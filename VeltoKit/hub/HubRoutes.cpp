@@ -20,15 +20,15 @@ std::string addressKey(const Url& url) {
     return text;
 }
 
-namespace {
-
-bool isAway(const Url& u) { return AddressChoice::kind(u) == Kind::away; }
-
 bool sameOrigin(const Url& a, const Url& b) {
     auto oa = AddressChoice::origin(a), ob = AddressChoice::origin(b);
     if (!oa && !ob) return true;
     return oa && ob && addressKey(*oa) == addressKey(*ob);
 }
+
+namespace {
+
+bool isAway(const Url& u) { return AddressChoice::kind(u) == Kind::away; }
 
 const Url& builtIn() {
     static const Url url = *Url::parse("http://127.0.0.1:7480");

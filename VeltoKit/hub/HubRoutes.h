@@ -116,5 +116,7 @@ private:
 
 // The lowercased origin text of an address (the address's own text when it has no origin).
 std::string addressKey(const platform::Url& url);
+// Both addresses have the same origin by addressKey, or neither has one.
+bool sameOrigin(const platform::Url& a, const platform::Url& b);
 
 }  // namespace velto::kit

@@ -19,7 +19,7 @@ using platform::Date;
 
 namespace {
 
-std::string utf8(const icu::UnicodeString& s) {
+std::string utf8Of(const icu::UnicodeString& s) {
     std::string out;
     s.toUTF8String(out);
     return out;
@@ -64,7 +64,7 @@ int64_t numberAt(const std::map<std::string, int64_t>& numbers, const std::strin
 std::string capitalized(const std::string& text) {
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(text);
     s.toTitle(nullptr, icu::Locale::getRoot());
-    return utf8(s);
+    return utf8Of(s);
 }
 
 std::string joinedThree(const std::array<std::string, 3>& parts) {
@@ -120,7 +120,7 @@ std::string BackupRules::count(int64_t number) {
     if (U_FAILURE(status)) return std::to_string(number);
     icu::UnicodeString out;
     formatter->format(static_cast<int64_t>(number), out);
-    return utf8(out);
+    return utf8Of(out);
 }
 
 std::optional<Date> BackupRules::date(std::string_view text) { return platform::json::parseHubTime(text); }
@@ -187,7 +187,7 @@ const std::array<BackupRules::Table, 5> BackupRules::tables{{
 
 BackupRules::Refusal BackupRules::refusal(std::string_view failure) {
     icu::UnicodeString lowered = icu::UnicodeString::fromUTF8(icu::StringPiece(failure.data(), static_cast<int32_t>(failure.size())));
-    const std::string text = utf8(lowered.toLower(icu::Locale::getRoot()));
+    const std::string text = utf8Of(lowered.toLower(icu::Locale::getRoot()));
     auto has = [&](std::initializer_list<std::string_view> phrases) {
         for (auto phrase : phrases)
             if (text.find(phrase) != std::string::npos) return true;

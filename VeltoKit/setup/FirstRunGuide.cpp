@@ -8,7 +8,7 @@ struct GuideWords {
     std::string_view raw, title, line;
 };
 
-constexpr std::array<GuideWords, 5> words{{
+constexpr std::array<GuideWords, 5> guideWords{{
     {"running", "This Mac is set up", "Next, sign in to the provider your bot will use."},
     {"providers", "Sign in to a provider", "Choose one provider. You can add more later."},
     {"bot", "Name your first bot", "Give your bot a name and choose what you want it to do."},
@@ -20,9 +20,9 @@ constexpr std::array<GuideWords, 5> words{{
 
 const std::array<FirstRunGuide, 5> FirstRunGuide::allCases{running, providers, bot, test, phone};
 
-std::string_view FirstRunGuide::rawValue() const { return words[value].raw; }
-std::string_view FirstRunGuide::title() const { return words[value].title; }
-std::string_view FirstRunGuide::line() const { return words[value].line; }
+std::string_view FirstRunGuide::rawValue() const { return guideWords[value].raw; }
+std::string_view FirstRunGuide::title() const { return guideWords[value].title; }
+std::string_view FirstRunGuide::line() const { return guideWords[value].line; }
 
 std::string FirstRunGuide::stepWords() const {
     if (value == phone) return "Optional";

@@ -14,7 +14,7 @@
 namespace velto::connect {
 namespace {
 
-using namespace test;
+using namespace fixture;
 using platform::Environment;
 using platform::LogCapture;
 using platform::LogLevel;

@@ -15,7 +15,7 @@
 #include "tests/fakes/FakeSystemctl.h"
 #include "tests/support/TempDir.h"
 
-namespace velto::connect::test {
+namespace velto::connect::fixture {
 
 inline constexpr const char* helperLabel = "com.kestrelby.velto.connect.helper";
 inline constexpr const char* runnerLabel = "com.kestrelby.velto.connect.runner";
@@ -82,4 +82,4 @@ private:
     std::string rel(const std::filesystem::path& p) const { return std::filesystem::relative(p, dir.path()).string(); }
 };
 
-}  // namespace velto::connect::test
+}  // namespace velto::connect::fixture

@@ -26,14 +26,14 @@ using kit::setup::AwayProgress;
 using kit::setup::AwayStepRow;
 using Strings = std::vector<std::string>;
 
-struct Rig {
+struct AwayRig {
     test::TempDir dir;
     std::filesystem::path home = dir / "home";
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1767225600)};
     int changes = 0;
 
-    Rig() { std::filesystem::create_directories(home); }
+    AwayRig() { std::filesystem::create_directories(home); }
     platform::Environment env() const {
         return {{"HOME", home.string()}, {"PATH", "/usr/bin:/bin"}, {"VELTO_ROOT", (dir / "root").string()}};
     }
@@ -68,7 +68,7 @@ Strings stepsOf(const std::vector<AwayProgress>& lines) {
 // ---- Tool runs
 
 TEST(AwayToolRun, CompleteLinesReachTheHandlerOnceInOrder) {
-    Rig rig;
+    AwayRig rig;
     auto tool = test::awayTool(rig.dir, {"{\"step\":\"inst", "alled\",\"state\":\"yes\"}\n",
                                          "{\"step\":\"a\"}\n{\"step\":\"b\"}\n{\"step\":\"c\"}\n",
                                          "\xff\xfe\x80 not json\n{\"step\":\"d\",\"title\":\"\xc3\"}\n",
@@ -121,7 +121,7 @@ TEST(AwayToolRun, TheApplicationClosesARunThatWasStoppedOrCouldNotStart) {
 }
 
 TEST(AwayToolRun, AMissingToolAndOneThatExits127) {
-    Rig rig;
+    AwayRig rig;
     auto gone = test::runOnLoop(rig.loop, runAwayTool(rig.clock, rig.dir / "nothing-here", {"away", "status", "--json"}, nullptr,
                                                       20s, rig.env()));
     EXPECT_EQ(gone.status, 127);
@@ -134,7 +134,7 @@ TEST(AwayToolRun, AMissingToolAndOneThatExits127) {
 }
 
 TEST(AwayToolRun, HugeLinesAndBinaryOutputAreDroppedWithBoundedMemory) {
-    Rig rig;
+    AwayRig rig;
     // 100 MB without a line feed, then lines of binary bytes, then one good line.
     auto tool = rig.dir.write("tool/velto-setup",
                               "#!/bin/sh\nhead -c 100000000 /dev/zero | tr '\\0' 'a'\necho\n"
@@ -149,11 +149,11 @@ TEST(AwayToolRun, HugeLinesAndBinaryOutputAreDroppedWithBoundedMemory) {
 
 
 TEST(AwayToolRun, ATimeOutAfterTwoLinesGivesThree) {
-    Rig rig;
+    AwayRig rig;
     auto tool = test::awayTool(rig.dir, {"{\"step\":\"a\"}\n{\"step\":\"b\"}\n"}, 0, true);
     std::optional<AwayToolRun> done;
     auto seen = std::make_shared<std::atomic<int>>(0);
-    auto task = platform::spawn(rig.loop, [](Rig& r, std::filesystem::path t, std::optional<AwayToolRun>& out,
+    auto task = platform::spawn(rig.loop, [](AwayRig& r, std::filesystem::path t, std::optional<AwayToolRun>& out,
                                              std::shared_ptr<std::atomic<int>> lines) -> asio::awaitable<void> {
         std::vector<std::string> args{"away", "status", "--json"};
         out = co_await runAwayTool(r.clock, t, std::move(args), [lines](const kit::setup::AwayProgress&) { ++*lines; },
@@ -180,7 +180,7 @@ TEST(AwaySetup, LimitsRunOnTheClock) {
     const Case cases[] = {{true, AwayKind::off, 0, 90}, {false, AwayKind::tailscale, 180, 780},
                           {false, AwayKind::cloudflare, 60, 660}, {false, AwayKind::off, 0, 600}};
     for (const auto& c : cases) {
-        Rig rig;
+        AwayRig rig;
         auto tool = test::awayTool(rig.dir, {"{\"step\":\"installed\",\"state\":\"yes\"}\n{\"step\":\"signedIn\"}\n"}, 0, true);
         auto away = rig.make(tool);
         if (c.look)
@@ -228,7 +228,7 @@ TEST(AwaySetup, EachKindRunsItsArgumentsUnderItsRoot) {
         {AwayKind::custom, "", "  velto.example.org:8443 ", 0, {"away", "custom", "https://velto.example.org:8443", "--json"}},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        AwayRig rig;
         auto tool = test::awayTool(rig.dir, {"{\"done\":true}\n"});
         auto away = rig.make(tool);
         away->run(c.kind, c.hostname, c.address, c.wait);
@@ -253,7 +253,7 @@ TEST(AwaySetup, AnUnusableCustomAddressRunsNothing) {
         {"", "Give a web address outside your home network"},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        AwayRig rig;
         auto tool = test::awayTool(rig.dir, {"{\"done\":true}\n"});
         auto away = rig.make(tool);
         away->run(AwayKind::custom, "", c.address, 0);
@@ -268,7 +268,7 @@ TEST(AwaySetup, AnUnusableCustomAddressRunsNothing) {
 }
 
 TEST(AwaySetup, LooksWaitAMinuteOnTheUptimeClockUnlessForced) {
-    Rig rig;
+    AwayRig rig;
     auto tool = test::awayTool(rig.dir, {"{\"done\":true,\"status\":{\"kind\":\"tailscale\",\"working\":\"yes\"}}\n"});
     auto away = rig.make(tool);
     away->look(false);
@@ -301,7 +301,7 @@ TEST(AwaySetup, LooksWaitAMinuteOnTheUptimeClockUnlessForced) {
 }
 
 TEST(AwaySetup, NoLookWithoutAToolOrDuringARun) {
-    Rig rig;
+    AwayRig rig;
     auto none = rig.make(std::nullopt);
     EXPECT_FALSE(none->canSetUp());
     none->look(true);
@@ -351,7 +351,7 @@ TEST(AwaySetup, ALookThatGivesNoStatusSaysWhy) {
          0, std::nullopt, true},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        AwayRig rig;
         auto away = rig.make(test::awayTool(rig.dir, c.chunks, c.status));
         away->look(true);
         rig.settle(*away);
@@ -362,7 +362,7 @@ TEST(AwaySetup, ALookThatGivesNoStatusSaysWhy) {
         }
     }
     // A later look without a status keeps the last one.
-    Rig rig;
+    AwayRig rig;
     auto good = test::awayTool(rig.dir, {"{\"done\":true,\"status\":{\"kind\":\"cloudflare\"}}\n"});
     auto away = rig.make(good);
     away->look(true);
@@ -393,7 +393,7 @@ TEST(AwaySetup, ARunEndsWithItsWords) {
         {"couldn't start", {}, 127, false, std::string(AwayToolRun::couldNotStart)},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        AwayRig rig;
         auto away = rig.make(test::awayTool(rig.dir, c.chunks, c.status));
         away->run(AwayKind::tailscale, "", "", 0);
         rig.settle(*away);
@@ -405,7 +405,7 @@ TEST(AwaySetup, ARunEndsWithItsWords) {
 }
 
 TEST(AwaySetup, RowsFollowTheRunAndThePhoneCheckOfItsStatus) {
-    Rig rig;
+    AwayRig rig;
     const std::string phoneNo =
         "{\"done\":true,\"status\":{\"kind\":\"tailscale\",\"working\":\"yes\",\"checks\":["
         "{\"id\":\"https\",\"title\":\"Secure address\",\"state\":\"yes\",\"detail\":\"\"},"
@@ -458,7 +458,7 @@ TEST(AwaySetup, RowsFollowTheRunAndThePhoneCheckOfItsStatus) {
 }
 
 TEST(AwaySetup, ALookFillsTheRowsOfItsKindOnlyWithoutAResult) {
-    Rig rig;
+    AwayRig rig;
     const std::string status =
         "{\"done\":true,\"status\":{\"kind\":\"cloudflare\",\"checks\":[{\"id\":\"serving\",\"title\":\"Tunnel\","
         "\"state\":\"waiting\",\"detail\":\"\"}]}}\n";

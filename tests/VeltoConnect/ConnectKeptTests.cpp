@@ -27,14 +27,14 @@ echo "$cmd" >> "$0.calls"
 exit "$(cat "$0.$cmd.status" 2>/dev/null || echo 0)"
 )SH";
 
-struct Rig {
+struct KeptFilesRig {
     test::TempDir dir;
     std::filesystem::path tool = dir.write("tool/velto-setup", toolScript, true);
     platform::MainLoop loop;
     std::unique_ptr<ConnectKept> kept;
     int changes = 0;
 
-    Rig() {
+    KeptFilesRig() {
         std::filesystem::create_directories(dir / "home");
         kept = std::make_unique<ConnectKept>(loop, platform::Environment{{"HOME", (dir / "home").string()},
                                                                          {"PATH", "/usr/bin:/bin"}});
@@ -95,7 +95,7 @@ TEST(ConnectKept, StatusFactsComeFromTheFinalLineAlone) {
         {"can't start", "", 127, 0, full},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        KeptFilesRig rig;
         rig.answer("status", fullStatus);
         rig.refresh();
         ASSERT_EQ(rig.kept->facts(), full);
@@ -103,7 +103,7 @@ TEST(ConnectKept, StatusFactsComeFromTheFinalLineAlone) {
         rig.refresh();
         EXPECT_EQ(rig.kept->facts(), c.facts) << c.what;
     }
-    Rig rig;
+    KeptFilesRig rig;
     rig.answer("status", fullStatus);
     rig.refresh();
     const int changes = rig.changes;
@@ -114,7 +114,7 @@ TEST(ConnectKept, StatusFactsComeFromTheFinalLineAlone) {
 }
 
 TEST(ConnectKept, ALaterRefreshIsNeverOverwrittenByAnOlderOne) {
-    Rig rig;
+    KeptFilesRig rig;
     rig.answer("status", R"({"done":true,"version":"old"})", 0, 0.4);
     bool firstDone = false;
     auto first = platform::spawn(rig.loop, [](ConnectKept& k, std::filesystem::path t, bool& d) -> asio::awaitable<void> {
@@ -161,7 +161,7 @@ TEST(ConnectKept, LongRunsEndWithTheirWordsAndFacts) {
          {Doing::goingBack, std::string(SetupEnding::couldNotStart), false}, before},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        KeptFilesRig rig;
         rig.answer("status", R"({"done":true,"backupAt":"2001-09-09T01:46:40Z","backupFolder":"/old","version":"1.9","previous":"1.8"})");
         rig.refresh();
         ASSERT_EQ(rig.kept->facts(), before);
@@ -188,7 +188,7 @@ TEST(ConnectKept, LongRunsEndWithTheirWordsAndFacts) {
 }
 
 TEST(ConnectKept, RefusedStartsChangeNothing) {
-    Rig rig;
+    KeptFilesRig rig;
     rig.answer("backup", R"({"done":true})", 0, 0.3);
     rig.answer("status", R"({"say":"x"})");
     rig.kept->backUp(std::nullopt, false);
@@ -210,7 +210,7 @@ TEST(ConnectKept, RefusedStartsChangeNothing) {
 }
 
 TEST(ConnectKept, ProgressFollowsTheSayLines) {
-    Rig rig;
+    KeptFilesRig rig;
     rig.answer("status", R"({"say":"x"})");
     rig.dir.write("tool/velto-setup", R"SH(#!/bin/sh
 case "$*" in *backup*) echo '{"say":"Copying chats"}'; sleep 0.4; echo '{"done":true}';; esac
@@ -226,7 +226,7 @@ case "$*" in *backup*) echo '{"say":"Copying chats"}'; sleep 0.4; echo '{"done":
 // The run's output thread outlives the model and its loop: a line that comes after both are gone is
 // dropped, never posted into the freed loop.
 TEST(ConnectKept, ALineAfterTheLoopIsGoneIsDropped) {
-    auto rig = std::make_unique<Rig>();
+    auto rig = std::make_unique<KeptFilesRig>();
     rig->dir.write("tool/velto-setup", R"SH(#!/bin/sh
 sleep 0.2; echo '{"say":"Late"}'
 )SH", true);

@@ -16,13 +16,13 @@ namespace {
 using Reply = velto::test::FakeSystemctl::Reply;
 
 struct ConnectModelAgentsTest : test::ConnectModelFixture {
-    test::AgentsHere here;
+    fixture::AgentsHere here;
 
     ConnectModelAgentsTest() {
         agents = std::make_shared<AgentRegistration>(here.setup());
-        for (const char* unit : {test::helperUnit, test::runnerUnit}) {
+        for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) {
             here.writeUnit(unit);
-            here.systemctl.answer(test::isEnabled(unit), Reply{0, "enabled\n"});
+            here.systemctl.answer(fixture::isEnabled(unit), Reply{0, "enabled\n"});
         }
     }
 };
@@ -105,7 +105,7 @@ TEST_F(ConnectModelAgentsTest, TheOlderInstallersAgentStandsForTheLoginItemUnles
 }
 
 TEST_F(ConnectModelAgentsTest, AJobWaitingForApprovalIsTroubleAndShowingThePanelRegistersAgain) {
-    here.systemctl.answer(test::isEnabled(test::runnerUnit), Reply{0, "masked\n"});
+    here.systemctl.answer(fixture::isEnabled(fixture::runnerUnit), Reply{0, "masked\n"});
     auto& m = make();
     ASSERT_TRUE(loop.runUntil([&] { return !m.agents().empty(); }));
     EXPECT_EQ(m.jobsTrouble(),
@@ -134,8 +134,8 @@ struct HealingModelTest : ConnectModelAgentsTest {
 
     HealingModelTest() {
         const std::string program = (here.bundle() / "Contents/MacOS/Velto Connect Helper").string();
-        for (const auto& [unit, pid] : {std::pair{test::helperUnit, helperPid}, std::pair{test::runnerUnit, runnerPid}})
-            here.systemctl.answer(test::show(unit),
+        for (const auto& [unit, pid] : {std::pair{fixture::helperUnit, helperPid}, std::pair{fixture::runnerUnit, runnerPid}})
+            here.systemctl.answer(fixture::show(unit),
                                   Reply{0, "LoadState=loaded\nActiveState=active\nSubState=running\nResult=success\n"
                                            "ExecMainStatus=0\nExecMainCode=0\nNRestarts=0\nFragmentPath=/x\nExecStart={ path=" +
                                                program + " ; argv[]=" + program + " ; ignore_errors=no }\nMainPID=" +
@@ -153,7 +153,7 @@ struct HealingModelTest : ConnectModelAgentsTest {
 
     std::size_t resets() const {
         const auto calls = here.systemctl.calls();
-        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), std::string("disable --now -- ") + test::helperUnit));
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), std::string("disable --now -- ") + fixture::helperUnit));
     }
 };
 
@@ -162,7 +162,7 @@ TEST_F(HealingModelTest, AnAskWrittenIntoTheFolderIsAnsweredOnceAfterThePassThat
     ASSERT_TRUE(loop.runUntil([&] { return m.repairs().healing(); })) << "the first check after start";
     settle();
     const std::string at = platform::iso8601::writeMillis(clock.now() - platform::Duration(10));
-    temp.write("connect/heal.json", R"({"at":")" + at + R"(","label":")" + test::helperLabel + R"("})");
+    temp.write("connect/heal.json", R"({"at":")" + at + R"(","label":")" + fixture::helperLabel + R"("})");
     ::chmod((folder() / "heal.json").c_str(), 0600);
     temp.write("connect/state.json", "{");
     m.lookSoon();

@@ -18,7 +18,7 @@
 #include "VeltoConnect/ConnectModel.h"
 #include "tests/support/TempDir.h"
 
-namespace velto::connect::test {
+namespace velto::test {
 
 struct ConnectModelFixture : ::testing::Test {
     velto::test::TempDir temp;
@@ -35,27 +35,27 @@ struct ConnectModelFixture : ::testing::Test {
                                   }};
     platform::Clipboard clipboard;
     platform::Environment environment{{"HOME", (temp / "home").string()}, {"PATH", "/usr/bin:/bin"}};
-    SignInHosts hosts{"sign.test", "console.sign.test", "auth.codex.test"};
+    connect::SignInHosts hosts{"sign.test", "console.sign.test", "auth.codex.test"};
     // The script of a terminal step; none unless a test gives one.
-    std::function<std::string(const SetupStep&, const std::filesystem::path&)> terminalScript;
+    std::function<std::string(const connect::SetupStep&, const std::filesystem::path&)> terminalScript;
     // The agents' registration; none unless a test gives one.
-    std::shared_ptr<AgentRegistration> agents;
+    std::shared_ptr<connect::AgentRegistration> agents;
     // How the model reads the connect folder.
-    std::function<ConnectFileBytes(const std::filesystem::path&, const ConnectFileBytes&)> readFolder =
-        ConnectFileBytes::read;
+    std::function<connect::ConnectFileBytes(const std::filesystem::path&, const connect::ConnectFileBytes&)> readFolder =
+        connect::ConnectFileBytes::read;
     // The set-up tool in the bundle; none unless a test gives one.
     std::optional<std::filesystem::path> setupTool;
-    std::unique_ptr<ConnectModel> model;
+    std::unique_ptr<connect::ConnectModel> model;
 
     std::filesystem::path folder() const { return temp / "connect"; }
 
-    ConnectModel& make() {
+    connect::ConnectModel& make() {
         std::filesystem::create_directories(temp / "home");
-        ConnectEnvironment env{loop,     clock,          pool,          workspace, clipboard,
+        connect::ConnectEnvironment env{loop,     clock,          pool,          workspace, clipboard,
                                environment, folder(), temp / "steps", temp / "home", setupTool,
                                environment.contains("VELTO_BOT_DESKTOP"), hosts, terminalScript, agents};
         env.readFolder = readFolder;
-        model = std::make_unique<ConnectModel>(std::move(env));
+        model = std::make_unique<connect::ConnectModel>(std::move(env));
         return *model;
     }
 
@@ -75,4 +75,4 @@ struct ConnectModelFixture : ::testing::Test {
     }
 };
 
-}  // namespace velto::connect::test
+}  // namespace velto::test

@@ -8,7 +8,7 @@ namespace {
 using platform::Date;
 using platform::Duration;
 
-const Date now = *platform::iso8601::withoutFraction("2026-03-01T10:00:00Z");
+const Date wordsNow = *platform::iso8601::withoutFraction("2026-03-01T10:00:00Z");
 
 TEST(ConnectWords, ExpiryWordsRoundUpToSecondsThenMinutes) {
     struct Case {
@@ -16,7 +16,7 @@ TEST(ConnectWords, ExpiryWordsRoundUpToSecondsThenMinutes) {
         const char* words;
     } cases[] = {{0.2, "1s"}, {1, "1s"}, {45, "45s"}, {58.5, "59s"}, {59, "59s"}, {59.2, "1m"}, {60, "1m"},
                  {61, "2m"}, {120, "2m"}, {121, "3m"}, {3600, "60m"}};
-    for (auto& c : cases) EXPECT_EQ(expiryWords(now + Duration(c.left), now), c.words) << c.left;
+    for (auto& c : cases) EXPECT_EQ(expiryWords(wordsNow + Duration(c.left), wordsNow), c.words) << c.left;
 }
 
 TEST(ConnectWords, APairingCodeShowsWhileItsExpiryLiesAhead) {
@@ -35,7 +35,7 @@ TEST(ConnectWords, APairingCodeShowsWhileItsExpiryLiesAhead) {
         {"59 s left", Pairing{"482913", "2026-03-01T10:00:59Z"}, {"482913", "Expires in 59s"}},
         {"a zone offset", Pairing{"A1", "2026-03-01T11:00:30+01:00"}, {"A1", "Expires in 30s"}},
     };
-    for (auto& c : cases) EXPECT_EQ(codeToApprove(c.pairing, now), c.code) << c.what;
+    for (auto& c : cases) EXPECT_EQ(codeToApprove(c.pairing, wordsNow), c.code) << c.what;
 }
 
 TEST(ConnectWords, SharesFollowTheirProofAndTheOffList) {

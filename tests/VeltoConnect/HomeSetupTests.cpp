@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using Stage = SetupProgress::Stage;
 
-struct Rig {
+struct HomeRig {
     test::TempDir dir;
     std::filesystem::path home = dir / "home";
     platform::MainLoop loop;
@@ -23,7 +23,7 @@ struct Rig {
     std::vector<SetupProgress> reports;
     int finished = 0, ready = 0, changes = 0;
 
-    Rig() { std::filesystem::create_directories(home); }
+    HomeRig() { std::filesystem::create_directories(home); }
     platform::Environment env() const { return {{"HOME", home.string()}, {"PATH", "/usr/bin:/bin"}}; }
 
     std::unique_ptr<HomeSetup> make(std::optional<std::filesystem::path> tool) {
@@ -61,7 +61,7 @@ TEST(HomeSetup, DetectsWhatIsInstalled) {
         {{"helper/chat-helper.mjs"}, HomeInstall::helper, false},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        HomeRig rig;
         for (auto& f : c.files) rig.install(f);
         auto tool = test::fakeSetupTool(rig.dir, {});
         auto h = rig.make(tool);
@@ -73,7 +73,7 @@ TEST(HomeSetup, DetectsWhatIsInstalled) {
 }
 
 TEST(HomeSetup, AJoinRunReportsEachSayInOrderAndEndsReady) {
-    Rig rig;
+    HomeRig rig;
     auto tool = test::fakeSetupTool(rig.dir,
                                     {"{\"say\":\"Fetch", "ing\"}\r\n{\"say\":\"Installing\"}\n{\"other\":1}\n",
                                      "{\"done\":true,\"text\":\"Added.\"}\n{\"say\":\"never read\"}"});
@@ -126,7 +126,7 @@ TEST(HomeSetup, EachRoadEndsWithItsWords) {
         {"tool gone", {}, 0, 0, true, true, std::string(SetupEnding::couldNotStart)},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        HomeRig rig;
         auto tool = test::fakeSetupTool(rig.dir, c.chunks, c.status, c.sleep);
         auto h = rig.make(tool);
         h->limit = c.sleep > 0 ? 0.5s : 20s;
@@ -146,7 +146,7 @@ TEST(HomeSetup, EachRoadEndsWithItsWords) {
 }
 
 TEST(HomeSetup, TheCheckRunCallsNeitherCallback) {
-    Rig rig;
+    HomeRig rig;
     auto tool = test::fakeSetupTool(rig.dir, {"{\"done\":true,\"text\":\"All good.\"}\n"});
     auto h = rig.make(tool);
     rig.install("app/hub.mjs");
@@ -161,7 +161,7 @@ TEST(HomeSetup, TheCheckRunCallsNeitherCallback) {
 }
 
 TEST(HomeSetup, OneRunAtATime) {
-    Rig rig;
+    HomeRig rig;
     auto tool = test::fakeSetupTool(rig.dir, {"{\"done\":true}\n"}, 0, 0.3);
     auto h = rig.make(tool);
     h->start(HomeChoice::join);
@@ -191,7 +191,7 @@ TEST(HomeSetup, TheStartAskRefusesInItsOrder) {
         {"must move", true, false, true, Stage::failed, std::string(HomeSetup::moveFirst)},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        HomeRig rig;
         if (c.hub) rig.install("app/hub.mjs");
         auto tool = test::fakeSetupTool(rig.dir, {});
         auto h = rig.make(c.tool ? std::optional(tool) : std::nullopt);
@@ -205,7 +205,7 @@ TEST(HomeSetup, TheStartAskRefusesInItsOrder) {
         EXPECT_EQ(rig.changes, changes) << c.what;
         EXPECT_EQ(h->choice(), std::nullopt);
     }
-    Rig rig;
+    HomeRig rig;
     auto h = rig.make(test::fakeSetupTool(rig.dir, {"{\"done\":true}\n"}));
     EXPECT_TRUE(h->startWhenAsked());
     EXPECT_EQ(h->busy(), "Starting a new Velto on this Mac");
@@ -213,7 +213,7 @@ TEST(HomeSetup, TheStartAskRefusesInItsOrder) {
 }
 
 TEST(HomeSetup, WithoutAToolNothingRuns) {
-    Rig rig;
+    HomeRig rig;
     auto h = rig.make(std::nullopt);
     h->start(HomeChoice::join);
     h->check();

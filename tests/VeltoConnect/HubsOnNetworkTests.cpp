@@ -16,7 +16,7 @@ struct FakeBrowser : kit::ServiceBrowser {
     void cancel() override { cancelled = true; }
 };
 
-struct Rig {
+struct NetworkRig {
     platform::MainLoop loop;
     std::vector<std::shared_ptr<FakeBrowser>> browsers;
     std::vector<std::string> types;
@@ -26,7 +26,7 @@ struct Rig {
                             return browsers.back();
                         }};
     int changes = 0;
-    Rig() { model.onChange([this] { ++changes; }); }
+    NetworkRig() { model.onChange([this] { ++changes; }); }
     FakeBrowser& browser() { return *browsers.back(); }
     void report(std::vector<kit::ServiceBrowser::Result> results) {
         browser().handlers.results(std::move(results));
@@ -76,7 +76,7 @@ TEST(HubOnNetwork, ReadsTheTxtRecordByTheDiscoveryRules) {
 }
 
 TEST(HubsOnNetwork, KeepsTheBrowsersListAndAnnouncesOnlyChanges) {
-    Rig rig;
+    NetworkRig rig;
     rig.model.start();
     rig.model.start();  // one browse at a time
     ASSERT_EQ(rig.browsers.size(), 1u);
@@ -97,7 +97,7 @@ TEST(HubsOnNetwork, KeepsTheBrowsersListAndAnnouncesOnlyChanges) {
 }
 
 TEST(HubsOnNetwork, RefusalAndFailure) {
-    Rig rig;
+    NetworkRig rig;
     rig.model.start();
     rig.report({{"Kitchen", txt("a1", "k.local", "7480")}});
     rig.state(State::waiting, kit::ServiceBrowser::policyDenied);

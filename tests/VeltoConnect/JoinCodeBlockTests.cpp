@@ -17,22 +17,22 @@ using platform::Date;
 using Line = JoinCodeBlock::StatusLine;
 using Record = std::map<std::string, std::string>;
 
-struct FakeBrowser : kit::ServiceBrowser {
+struct JoinBrowser : kit::ServiceBrowser {
     Handlers handlers;
     void start(Handlers h) override { handlers = std::move(h); }
     void cancel() override {}
 };
 
-struct Rig {
+struct JoinRig {
     test::TempDir dir;
     std::filesystem::path folder = dir / "connect";
     platform::MainLoop loop;
     platform::ManualClock clock{loop, Date::fromUnix(1772357400)};  // 2026-03-01T09:30:00Z
-    std::vector<std::shared_ptr<FakeBrowser>> browsers;
+    std::vector<std::shared_ptr<JoinBrowser>> browsers;
     int looks = 0;
     JoinCodeBlock block{loop, clock,
                         [this](const std::string&) {
-                            browsers.push_back(std::make_shared<FakeBrowser>());
+                            browsers.push_back(std::make_shared<JoinBrowser>());
                             return browsers.back();
                         },
                         [this] { ++looks; }, folder};
@@ -65,7 +65,7 @@ struct Rig {
 };
 
 TEST(JoinCodeBlock, FillsTheAddressFromStateThenFromTheOnlyHub) {
-    Rig rig;
+    JoinRig rig;
     rig.block.watch();
     rig.loop.runUntilIdle();
     rig.hubs({"Kitchen", "Studio"});
@@ -75,7 +75,7 @@ TEST(JoinCodeBlock, FillsTheAddressFromStateThenFromTheOnlyHub) {
     rig.tick();
     EXPECT_EQ(rig.block.address(), "http://hub0.local:7480");
 
-    Rig other;
+    JoinRig other;
     other.state(R"({"hub":"https://velto.example.com"})");
     other.block.watch();
     other.loop.runUntilIdle();
@@ -85,7 +85,7 @@ TEST(JoinCodeBlock, FillsTheAddressFromStateThenFromTheOnlyHub) {
 }
 
 TEST(JoinCodeBlock, ASendIsWrittenPrivatelyAndWordedUntilItTimesOut) {
-    Rig rig;
+    JoinRig rig;
     rig.block.watch();
     rig.loop.runUntilIdle();
     rig.block.setAddress("studio.local:7480");
@@ -131,7 +131,7 @@ TEST(JoinCodeBlock, OnlyARecordOfThisSendAnswers) {
         {"failed without words", "expired", 1, std::nullopt, Line{std::string(JoinCodeBlock::didntWork), true}},
     };
     for (const auto& c : cases) {
-        Rig rig;
+        JoinRig rig;
         rig.block.watch();
         rig.block.setAddress("studio.local");
         rig.block.setCode("AB-12");
@@ -143,7 +143,7 @@ TEST(JoinCodeBlock, OnlyARecordOfThisSendAnswers) {
         EXPECT_EQ(rig.block.code(), joined ? "" : "AB-12") << c.what;
         EXPECT_EQ(rig.joinFile(), !joined) << c.what;
     }
-    Rig rig;  // a state.json without "hub" never answers
+    JoinRig rig;  // a state.json without "hub" never answers
     rig.block.watch();
     rig.block.setAddress("studio.local");
     rig.block.setCode("AB-12");
@@ -154,7 +154,7 @@ TEST(JoinCodeBlock, OnlyARecordOfThisSendAnswers) {
 }
 
 TEST(JoinCodeBlock, RefusedSendsWriteNothing) {
-    Rig rig;
+    JoinRig rig;
     rig.block.setCode("AB-12");
     rig.block.send();
     EXPECT_EQ(rig.block.statusLine(), (Line{std::string(JoinCodeBlock::unusable), true}));
@@ -170,7 +170,7 @@ TEST(JoinCodeBlock, RefusedSendsWriteNothing) {
     EXPECT_EQ(rig.looks, 0);
 
     // A file where the folder should be: the send fails, nothing else is touched.
-    Rig blocked;
+    JoinRig blocked;
     blocked.dir.write("connect", "not a folder");
     blocked.block.setAddress("studio.local");
     blocked.block.setCode("AB-12");
@@ -179,7 +179,7 @@ TEST(JoinCodeBlock, RefusedSendsWriteNothing) {
 }
 
 TEST(JoinCodeBlock, TheViewOffersHubsAndTellsTheRefusal) {
-    Rig rig;
+    JoinRig rig;
     rig.block.watch();
     rig.loop.runUntilIdle();
     rig.hubs({"Kitchen", "Studio"});

@@ -14,7 +14,7 @@ namespace {
 
 using Kind = JobProblem::Kind;
 
-const ConnectIdentity me{"com.kestrelby.velto.connect", "7", "/Applications/Velto Connect.app", "K7VELTO3CN"};
+const ConnectIdentity thisApp{"com.kestrelby.velto.connect", "7", "/Applications/Velto Connect.app", "K7VELTO3CN"};
 const std::string helperIn = "/Applications/Velto Connect.app/Contents/MacOS/Velto Connect Helper";
 const std::string otherCopy = "/opt/Other/Velto Connect.app";
 const std::string trashCopy = "/home/ana/.local/share/Trash/files/Velto Connect.app";
@@ -51,9 +51,9 @@ TEST(LaunchJob, ShownAnswersBecomeProblems) {
         std::vector<JobProblem> problems;
     };
     const std::string startsOther = "it starts " + otherCopy + "/Contents/MacOS/Velto Connect Helper, not a program inside " +
-                                    me.bundlePath;
+                                    thisApp.bundlePath;
     const std::string startsTrash = "it starts " + trashCopy + "/Contents/MacOS/Velto Connect Helper, not a program inside " +
-                                    me.bundlePath;
+                                    thisApp.bundlePath;
     const Case cases[] = {
         {"healthy", shown({}), 0, {}, {}},
         {"not found", shown({{"LoadState", "not-found"}, {"ActiveState", "inactive"}, {"SubState", "dead"},
@@ -72,25 +72,25 @@ TEST(LaunchJob, ShownAnswersBecomeProblems) {
         {"ExecStart in another copy", shown({}, otherCopy + "/Contents/MacOS/Velto Connect Helper"), 0, {},
          {JobProblem::otherBundle(startsOther, otherCopy)}},
         {"ExecStart in a Trash copy of the same team", shown({}, trashCopy + "/Contents/MacOS/Velto Connect Helper"), 0,
-         {{trashCopy, CopyFacts{trashCopy, me.bundleID, me.team}}},
+         {{trashCopy, CopyFacts{trashCopy, thisApp.bundleID, thisApp.team}}},
          {JobProblem::earlierCopy(startsTrash)}},
         {"ExecStart in a Trash copy of another team", shown({}, trashCopy + "/Contents/MacOS/Velto Connect Helper"), 0,
-         {{trashCopy, CopyFacts{trashCopy, me.bundleID, "OTHERTEAM1"}}},
+         {{trashCopy, CopyFacts{trashCopy, thisApp.bundleID, "OTHERTEAM1"}}},
          {JobProblem::otherBundle(startsTrash, trashCopy)}},
         {"ExecStart in a Trash copy of unknown team", shown({}, trashCopy + "/Contents/MacOS/Velto Connect Helper"), 0,
-         {{trashCopy, CopyFacts{trashCopy, me.bundleID, std::nullopt}}},
+         {{trashCopy, CopyFacts{trashCopy, thisApp.bundleID, std::nullopt}}},
          {JobProblem::otherBundle(startsTrash, trashCopy)}},
         {"ExecStart outside any bundle", shown({}, "/usr/local/bin/agent"), 0, {},
-         {JobProblem::otherBundle("it starts /usr/local/bin/agent, not a program inside " + me.bundlePath, std::nullopt)}},
+         {JobProblem::otherBundle("it starts /usr/local/bin/agent, not a program inside " + thisApp.bundlePath, std::nullopt)}},
         {"a program inside a sibling whose name starts like ours",
          shown({}, "/Applications/Velto Connect.app2/x"), 0, {},
-         {JobProblem::otherBundle("it starts /Applications/Velto Connect.app2/x, not a program inside " + me.bundlePath,
+         {JobProblem::otherBundle("it starts /Applications/Velto Connect.app2/x, not a program inside " + thisApp.bundlePath,
                                   std::nullopt)}},
     };
     for (const Case& c : cases) {
         LaunchJob job = LaunchJob::fromShow("com.kestrelby.velto.connect.helper", c.output, c.status);
         job.copies = c.copies;
-        EXPECT_EQ(job.problems(me), c.problems) << c.what;
+        EXPECT_EQ(job.problems(thisApp), c.problems) << c.what;
     }
 }
 
@@ -125,22 +125,22 @@ TEST(LaunchJob, TheFieldsOfAShownJob) {
 TEST(LaunchJob, ARunningProcessIsMeasuredToo) {
     LaunchJob job = LaunchJob::fromShow("l", shown({}), 0);
     job.runningFrom = otherCopy + "/Contents/MacOS/Velto Connect Helper";
-    EXPECT_EQ(job.problems(me), (std::vector{JobProblem::otherBundle("it is running " + *job.runningFrom +
-                                                                         ", not a program inside " + me.bundlePath,
+    EXPECT_EQ(job.problems(thisApp), (std::vector{JobProblem::otherBundle("it is running " + *job.runningFrom +
+                                                                         ", not a program inside " + thisApp.bundlePath,
                                                                      otherCopy)}));
     job.runningFrom = helperIn;
-    EXPECT_TRUE(job.problems(me).empty());
+    EXPECT_TRUE(job.problems(thisApp).empty());
 
     // The version rule of the platform's parent facts, kept for a job that carries them.
     job.parentIdentifier = "com.example.other";
     job.parentVersion = "6";
-    EXPECT_EQ(job.problems(me), (std::vector{JobProblem::otherBundle(
+    EXPECT_EQ(job.problems(thisApp), (std::vector{JobProblem::otherBundle(
                                     "it belongs to com.example.other, not com.kestrelby.velto.connect", std::nullopt)}))
         << "a different version while running from inside this copy is no earlier copy";
     job.runningFrom.reset();
     job.pid.reset();
     job.state = "dead";
-    EXPECT_EQ(job.problems(me)[1], JobProblem::earlierCopy("its parent bundle version is 6, this app's is 7"));
+    EXPECT_EQ(job.problems(thisApp)[1], JobProblem::earlierCopy("its parent bundle version is 6, this app's is 7"));
 }
 
 TEST(LaunchJob, LeadingIntegers) {
@@ -182,10 +182,10 @@ TEST(LaunchJob, ProblemsOfEachLabelledAgentReadOneAfterTheOther) {
         read.push_back(label);
         co_return LaunchJob::fromShow(label, label == "h" ? "" : shown({}), 0);
     };
-    auto problems = velto::test::runOnLoop(loop, jobProblems(me, {{ConnectAgent::helper, "h"}, {ConnectAgent::runner, "r"}}, reader));
+    auto problems = velto::test::runOnLoop(loop, jobProblems(thisApp, {{ConnectAgent::helper, "h"}, {ConnectAgent::runner, "r"}}, reader));
     EXPECT_EQ(problems, (AgentProblems{{ConnectAgent::helper, {JobProblem::of(Kind::notLoaded)}}, {ConnectAgent::runner, {}}}));
     EXPECT_EQ(read, (std::vector<std::string>{"h", "r"}));
-    auto onlyRunner = velto::test::runOnLoop(loop, jobProblems(me, {{ConnectAgent::runner, "r"}}, reader));
+    auto onlyRunner = velto::test::runOnLoop(loop, jobProblems(thisApp, {{ConnectAgent::runner, "r"}}, reader));
     EXPECT_EQ(onlyRunner.size(), 1u);
 }
 

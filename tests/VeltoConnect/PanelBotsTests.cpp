@@ -11,13 +11,13 @@ namespace {
 using platform::Date;
 using platform::Duration;
 
-const Date now = Date::fromUnix(1741082400);  // 2025-03-04T10:00:00Z
+const Date botsNow = Date::fromUnix(1741082400);  // 2025-03-04T10:00:00Z
 
-std::string stamp(double secondsFromNow) { return platform::iso8601::writeMillis(now + Duration(secondsFromNow)); }
+std::string botStamp(double secondsFromNow) { return platform::iso8601::writeMillis(botsNow + Duration(secondsFromNow)); }
 
 ConnectState stateWith(std::string connection, std::vector<ConnectState::Bot> bots, double age = 5) {
     ConnectState s;
-    s.at = stamp(-age);
+    s.at = botStamp(-age);
     s.connection = std::move(connection);
     s.bots = std::move(bots);
     return s;
@@ -40,24 +40,24 @@ TEST(PanelHealth, StampAndConnectionWord) {
         Health health;
     };
     const Case cases[] = {
-        {stamp(-30), "connected", Health::online},      {stamp(-31), "connected", Health::notRunning},
-        {stamp(31), "connected", Health::notRunning},   {"soon", "connected", Health::notRunning},
-        {stamp(0), "connecting", Health::connecting},   {stamp(0), "pairing", Health::waiting},
-        {stamp(0), "refused", Health::removed},         {stamp(0), "Connected", Health::notChecked},
+        {botStamp(-30), "connected", Health::online},      {botStamp(-31), "connected", Health::notRunning},
+        {botStamp(31), "connected", Health::notRunning},   {"soon", "connected", Health::notRunning},
+        {botStamp(0), "connecting", Health::connecting},   {botStamp(0), "pairing", Health::waiting},
+        {botStamp(0), "refused", Health::removed},         {botStamp(0), "Connected", Health::notChecked},
     };
     for (const Case& c : cases) {
         ConnectState s;
         s.at = c.at;
         s.connection = c.connection;
-        EXPECT_EQ(healthOf(s, now), c.health) << c.at << " " << c.connection;
+        EXPECT_EQ(healthOf(s, botsNow), c.health) << c.at << " " << c.connection;
     }
-    EXPECT_EQ(Panel::make(Reading::noFile(), PanelFacts{{}, now, {}}).health, Health::notSetUp);
-    EXPECT_EQ(Panel::make(Reading::unreadable(), PanelFacts{{}, now, {}}).health, Health::notChecked);
+    EXPECT_EQ(Panel::make(Reading::noFile(), PanelFacts{{}, botsNow, {}}).health, Health::notSetUp);
+    EXPECT_EQ(Panel::make(Reading::unreadable(), PanelFacts{{}, botsNow, {}}).health, Health::notChecked);
 }
 
 TEST(PanelBots, StoppedAgentsShowNoBots) {
     auto s = stateWith("connected", {readyBot("claude")}, 40);
-    auto panel = Panel::make(Reading::state(s), PanelFacts{{}, now, {}});
+    auto panel = Panel::make(Reading::state(s), PanelFacts{{}, botsNow, {}});
     EXPECT_EQ(panel.health, Health::notRunning);
     EXPECT_TRUE(panel.bots.empty());
 }
@@ -115,7 +115,7 @@ TEST(PanelBots, WhenABotIsUsedAndItsWords) {
         if (c.own) b.own = ConnectState::Own{};
         b.problem = "Note";
         b.from = "agent";
-        auto panel = Panel::make(Reading::state(stateWith(c.connection, {b})), PanelFacts{c.off, now, {}});
+        auto panel = Panel::make(Reading::state(stateWith(c.connection, {b})), PanelFacts{c.off, botsNow, {}});
         ASSERT_EQ(panel.bots.size(), 1u) << c.what;
         const BotLine& line = panel.bots[0];
         EXPECT_EQ(line.word, c.word) << c.what;
@@ -139,7 +139,7 @@ TEST(PanelBots, StepPhaseAndSkipOnlyForUsedBotsThatAreNotReady) {
     StepFacts steps;
     steps.phases = {{"claude", StepPhase::failed(1)}, {"codex", StepPhase::confirming()}};
     steps.skipped = {"claude", "codex"};
-    auto panel = Panel::make(Reading::state(stateWith("connected", {needs, ready})), PanelFacts{{}, now, steps});
+    auto panel = Panel::make(Reading::state(stateWith("connected", {needs, ready})), PanelFacts{{}, botsNow, steps});
     ASSERT_EQ(panel.bots.size(), 2u);
     EXPECT_EQ(panel.bots[0].word, "Velto's copy needs sign-in");
     EXPECT_EQ(panel.bots[0].phase, StepPhase::failed(1));

@@ -12,14 +12,14 @@ namespace {
 using platform::Date;
 using platform::Duration;
 
-const Date now = Date::fromUnix(1741082400);  // 2025-03-04T10:00:00Z
+const Date linesNow = Date::fromUnix(1741082400);  // 2025-03-04T10:00:00Z
 
-std::string stamp(double secondsFromNow) { return platform::iso8601::writeMillis(now + Duration(secondsFromNow)); }
+std::string stamp(double secondsFromNow) { return platform::iso8601::writeMillis(linesNow + Duration(secondsFromNow)); }
 // The words for that age, in the locale the panel uses.
-std::string ago(double seconds) { return agoText(now - Duration(seconds), now); }
+std::string ago(double seconds) { return agoText(linesNow - Duration(seconds), linesNow); }
 
 Panel panelOf(const ConnectState& s, std::set<std::string> off = {}) {
-    return Panel::make(Reading::state(s), PanelFacts{std::move(off), now, {}});
+    return Panel::make(Reading::state(s), PanelFacts{std::move(off), linesNow, {}});
 }
 
 ConnectState stateOf(std::string connection, double age = 5) {
@@ -58,10 +58,10 @@ TEST(PanelLines, ByHealthAndStamps) {
         EXPECT_EQ(p.health, c.health) << c.what;
         EXPECT_EQ(p.line, c.line) << c.what;
     }
-    Panel none = Panel::make(Reading::noFile(), PanelFacts{{}, now, {}});
+    Panel none = Panel::make(Reading::noFile(), PanelFacts{{}, linesNow, {}});
     EXPECT_EQ(none.line, "Velto isn't set up on this computer");
     EXPECT_EQ(none.name, "This computer");
-    EXPECT_EQ(Panel::make(Reading::unreadable(), PanelFacts{{}, now, {}}).line, "Couldn't read this computer's status");
+    EXPECT_EQ(Panel::make(Reading::unreadable(), PanelFacts{{}, linesNow, {}}).line, "Couldn't read this computer's status");
 }
 
 TEST(PanelLines, TheHeaderWordForEachHealth) {

@@ -9,10 +9,10 @@ namespace {
 
 using platform::Date;
 using platform::Duration;
-using Stage = ProviderStage;
+using RowStage = ProviderStage;
 using OwnState = ConnectState::Own::State;
 
-const Date now = Date::fromUnix(1741082400);
+const Date rowNow = Date::fromUnix(1741082400);
 
 BotLine line(std::string id, BotStatus status) {
     BotLine l;
@@ -38,7 +38,7 @@ ProviderContext chose(ProviderChoice choice, std::optional<FoundProgram> found =
 }
 
 struct Expect {
-    Stage stage;
+    RowStage stage;
     std::string line;
     Tone tone;
     std::optional<std::string> action;
@@ -65,64 +65,64 @@ TEST(ProviderRows, LookingInstallingAndConfirming) {
         Expect expect;
     };
     const Case cases[] = {
-        {"no run", std::nullopt, false, {Stage::looking, "Looking for Codex on this Mac…", Tone::faint, std::nullopt}},
-        {"failed run", ProviderRun::failed("x"), false, {Stage::looking, "Looking for Codex on this Mac…", Tone::faint, std::nullopt}},
+        {"no run", std::nullopt, false, {RowStage::looking, "Looking for Codex on this Mac…", Tone::faint, std::nullopt}},
+        {"failed run", ProviderRun::failed("x"), false, {RowStage::looking, "Looking for Codex on this Mac…", Tone::faint, std::nullopt}},
         {"installing", ProviderRun::installing(), false,
-         {Stage::installing, "Setting up…", Tone::faint, std::nullopt, "Downloading Codex from OpenAI"}},
-        {"finished 11.9 s ago", ProviderRun::finished(now - Duration(11.9)), false,
-         {Stage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Codex is on this Mac"}},
-        {"finished 12 s ago", ProviderRun::finished(now - Duration(12)), false,
-         {Stage::failed, "We couldn't confirm Codex yet. Try again.", Tone::bad, "Try again"}},
-        {"finished 12 s ago, others checking", ProviderRun::finished(now - Duration(12)), true,
-         {Stage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Codex is on this Mac"}},
+         {RowStage::installing, "Setting up…", Tone::faint, std::nullopt, "Downloading Codex from OpenAI"}},
+        {"finished 11.9 s ago", ProviderRun::finished(rowNow - Duration(11.9)), false,
+         {RowStage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Codex is on this Mac"}},
+        {"finished 12 s ago", ProviderRun::finished(rowNow - Duration(12)), false,
+         {RowStage::failed, "We couldn't confirm Codex yet. Try again.", Tone::bad, "Try again"}},
+        {"finished 12 s ago, others checking", ProviderRun::finished(rowNow - Duration(12)), true,
+         {RowStage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Codex is on this Mac"}},
     };
     for (const Case& c : cases) {
-        auto row = ProviderRow::make(checking, c.run, now, c.anyChecking, chose(ProviderChoice::computer));
+        auto row = ProviderRow::make(checking, c.run, rowNow, c.anyChecking, chose(ProviderChoice::computer));
         Expect e = c.expect;
-        if (e.stage == Stage::failed || e.stage == Stage::installing || e.stage == Stage::confirming)
+        if (e.stage == RowStage::failed || e.stage == RowStage::installing || e.stage == RowStage::confirming)
             e.caption = std::nullopt;
         check(row, e, c.what);
     }
     auto other = line("other", BotStatus::notInstalled);
     other.step = step(SetupStep::Kind::install, "x");
-    auto row = ProviderRow::make(other, ProviderRun::installing(), now, false, chose(ProviderChoice::computer));
+    auto row = ProviderRow::make(other, ProviderRun::installing(), rowNow, false, chose(ProviderChoice::computer));
     EXPECT_EQ(row.doing, "Downloading Other");
     EXPECT_EQ(row.blurb, "");
     auto hermes = line("hermes", BotStatus::notInstalled);
-    EXPECT_EQ(ProviderRow::make(hermes, ProviderRun::installing(), now, false, chose(ProviderChoice::computer)).quiet,
+    EXPECT_EQ(ProviderRow::make(hermes, ProviderRun::installing(), rowNow, false, chose(ProviderChoice::computer)).quiet,
               "If macOS asks to install Apple's command line tools, choose Install. It takes a few minutes.");
 }
 
 TEST(ProviderRows, ReadyUnsureAndTheCopyOnThisComputer) {
     const FoundProgram found{"/h/.local/bin/codex", "0.46.0"};
     auto ready = line("codex", BotStatus::ready);
-    check(ProviderRow::make(ready, std::nullopt, now, false, chose(ProviderChoice::computer, found)),
-          {Stage::ready, "Ready", Tone::good, std::nullopt, std::nullopt, "Found on this computer · version 0.46.0"}, "ready");
+    check(ProviderRow::make(ready, std::nullopt, rowNow, false, chose(ProviderChoice::computer, found)),
+          {RowStage::ready, "Ready", Tone::good, std::nullopt, std::nullopt, "Found on this computer · version 0.46.0"}, "ready");
     auto unsure = line("codex", BotStatus::notSure);
     unsure.detail = "spawn_ENOENT";
-    auto row = ProviderRow::make(unsure, std::nullopt, now, false, chose(ProviderChoice::computer));
-    check(row, {Stage::unsure, "Codex's program wasn't found on this computer.", Tone::attention, "Try again",
+    auto row = ProviderRow::make(unsure, std::nullopt, rowNow, false, chose(ProviderChoice::computer));
+    check(row, {RowStage::unsure, "Codex's program wasn't found on this computer.", Tone::attention, "Try again",
                 std::nullopt, "Not found on this computer."},
           "not sure");
     EXPECT_EQ(row.output, "What Codex said: spawn_ENOENT");
     auto unreadable = line("codex", BotStatus::unreadable);
     unreadable.detail = "The file was cut short";
-    row = ProviderRow::make(unreadable, std::nullopt, now, false, chose(ProviderChoice::computer));
+    row = ProviderRow::make(unreadable, std::nullopt, rowNow, false, chose(ProviderChoice::computer));
     EXPECT_EQ(row.line, "The file was cut short");
     EXPECT_EQ(row.action, std::nullopt);
     EXPECT_EQ(row.output, std::nullopt) << "a readable text isn't repeated";
 
     auto missing = line("codex", BotStatus::notInstalled);
-    check(ProviderRow::make(missing, std::nullopt, now, false, chose(ProviderChoice::computer)),
-          {Stage::unsure, "Velto doesn't know how to set up Codex here.", Tone::attention, std::nullopt, std::nullopt,
+    check(ProviderRow::make(missing, std::nullopt, rowNow, false, chose(ProviderChoice::computer)),
+          {RowStage::unsure, "Velto doesn't know how to set up Codex here.", Tone::attention, std::nullopt, std::nullopt,
            "Not found on this computer."},
           "no step, no run");
     missing.step = step(SetupStep::Kind::install, "install-codex");
-    row = ProviderRow::make(missing, std::nullopt, now, false, chose(ProviderChoice::computer));
-    check(row, {Stage::start, "Not yet", Tone::faint, "Set up", std::nullopt, "Not found on this computer."}, "install step");
+    row = ProviderRow::make(missing, std::nullopt, rowNow, false, chose(ProviderChoice::computer));
+    check(row, {RowStage::start, "Not yet", Tone::faint, "Set up", std::nullopt, "Not found on this computer."}, "install step");
     EXPECT_EQ(row.command, "install-codex");
-    row = ProviderRow::make(missing, ProviderRun::failed(""), now, false, chose(ProviderChoice::computer));
-    check(row, {Stage::failed, "Couldn't download Codex. Check your internet and try again.", Tone::bad, "Try again"}, "failed run");
+    row = ProviderRow::make(missing, ProviderRun::failed(""), rowNow, false, chose(ProviderChoice::computer));
+    check(row, {RowStage::failed, "Couldn't download Codex. Check your internet and try again.", Tone::bad, "Try again"}, "failed run");
     EXPECT_EQ(row.output, std::nullopt);
 }
 
@@ -138,29 +138,29 @@ TEST(ProviderRows, TheOwnCopy) {
     const FoundProgram found{"/usr/local/bin/claude", std::nullopt};
     const Case cases[] = {
         {"ready bot, own installing", BotStatus::ready, own(OwnState::installing), false, std::nullopt,
-         {Stage::installing, "Setting up…", Tone::faint, std::nullopt, "Getting Claude for Velto"}},
+         {RowStage::installing, "Setting up…", Tone::faint, std::nullopt, "Getting Claude for Velto"}},
         {"none, asked", BotStatus::notInstalled, own(OwnState::none), true, std::nullopt,
-         {Stage::installing, "Setting up…", Tone::faint, std::nullopt, "Getting Claude for Velto"}},
+         {RowStage::installing, "Setting up…", Tone::faint, std::nullopt, "Getting Claude for Velto"}},
         {"none, not asked, nothing here", BotStatus::notInstalled, own(OwnState::none), false, std::nullopt,
-         {Stage::start, "Not yet", Tone::faint, "Set up"}},
+         {RowStage::start, "Not yet", Tone::faint, "Set up"}},
         {"none, not asked, existing known", BotStatus::needsSignIn, own(OwnState::none), false, std::nullopt,
-         {Stage::start, "Velto's own copy isn't set up yet.", Tone::faint, "Set up", std::nullopt,
+         {RowStage::start, "Velto's own copy isn't set up yet.", Tone::faint, "Set up", std::nullopt,
           "Or choose Existing to use the one already on this computer."}},
         {"own copy ready, bot not yet", BotStatus::notInstalled, own(OwnState::ready), false, std::nullopt,
-         {Stage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Claude is ready",
+         {RowStage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Claude is ready",
           "Using Velto's own copy"}},
         {"own copy failed", BotStatus::notInstalled, own(OwnState::failed, std::nullopt, "disk full"), false, found,
-         {Stage::failed, "Couldn't get Claude for Velto. Check your internet and try again.", Tone::bad, "Try again"}},
+         {RowStage::failed, "Couldn't get Claude for Velto. Check your internet and try again.", Tone::bad, "Try again"}},
         {"own copy ready and signed in", BotStatus::ready, own(OwnState::ready, "2.1.37"), false, std::nullopt,
-         {Stage::ready, "Ready", Tone::good, std::nullopt, std::nullopt, "Using Velto's own copy · version 2.1.37"}},
+         {RowStage::ready, "Ready", Tone::good, std::nullopt, std::nullopt, "Using Velto's own copy · version 2.1.37"}},
     };
     for (const Case& c : cases) {
         auto l = line("claude", c.status);
         l.own = c.own;
-        auto row = ProviderRow::make(l, std::nullopt, now, false, chose(ProviderChoice::ownCopy, c.found, c.ownAsked));
+        auto row = ProviderRow::make(l, std::nullopt, rowNow, false, chose(ProviderChoice::ownCopy, c.found, c.ownAsked));
         check(row, c.expect, c.what);
         EXPECT_TRUE(row.cleanChoice) << c.what;
-        if (c.expect.stage == Stage::failed) {
+        if (c.expect.stage == RowStage::failed) {
             EXPECT_EQ(row.output, "disk full");
         }
     }
@@ -174,23 +174,23 @@ TEST(ProviderRows, SignIn) {
         std::optional<std::string> output = std::nullopt;
     };
     const Case cases[] = {
-        {"no phase", std::nullopt, {Stage::signIn, "Signed out. Sign in with your Codex account.", Tone::attention, "Sign in"}},
+        {"no phase", std::nullopt, {RowStage::signIn, "Signed out. Sign in with your Codex account.", Tone::attention, "Sign in"}},
         {"failed", StepPhase::failed(124),
-         {Stage::signIn, "Signing in to Codex took too long, so it was stopped. Try again, or skip for now.", Tone::attention, "Try again"},
+         {RowStage::signIn, "Signing in to Codex took too long, so it was stopped. Try again, or skip for now.", Tone::attention, "Try again"},
          "The command stopped with error 124.\nCommand: codex login"},
         {"running", StepPhase::running(),
-         {Stage::signingIn, std::string(ProviderRow::signingInLine), Tone::faint, std::nullopt, "Waiting for the Terminal window to finish"}},
-        {"signing in", StepPhase::signingIn(), {Stage::signingIn, std::string(ProviderRow::signingInLine), Tone::faint, std::nullopt}},
-        {"code refused", StepPhase::codeRefused(), {Stage::signIn, "That code wasn't accepted.", Tone::attention, "Try again"}},
+         {RowStage::signingIn, std::string(ProviderRow::signingInLine), Tone::faint, std::nullopt, "Waiting for the Terminal window to finish"}},
+        {"signing in", StepPhase::signingIn(), {RowStage::signingIn, std::string(ProviderRow::signingInLine), Tone::faint, std::nullopt}},
+        {"code refused", StepPhase::codeRefused(), {RowStage::signIn, "That code wasn't accepted.", Tone::attention, "Try again"}},
         {"confirming", StepPhase::confirming(),
-         {Stage::signingIn, std::string(ProviderRow::signingInLine), Tone::faint, std::nullopt, "Checking Codex again"}},
-        {"unconfirmed", StepPhase::unconfirmed(), {Stage::signIn, "We couldn't confirm Codex yet.", Tone::attention, "Try again"}},
+         {RowStage::signingIn, std::string(ProviderRow::signingInLine), Tone::faint, std::nullopt, "Checking Codex again"}},
+        {"unconfirmed", StepPhase::unconfirmed(), {RowStage::signIn, "We couldn't confirm Codex yet.", Tone::attention, "Try again"}},
     };
     for (const Case& c : cases) {
         auto l = line("codex", BotStatus::needsSignIn);
         l.step = SetupStep{SetupStep::Kind::signIn, "Sign in", "", "codex login", "Sign in to Codex"};
         l.phase = c.phase;
-        auto row = ProviderRow::make(l, std::nullopt, now, false, chose(ProviderChoice::computer));
+        auto row = ProviderRow::make(l, std::nullopt, rowNow, false, chose(ProviderChoice::computer));
         Expect e = c.expect;
         e.caption = "Found on this computer";
         check(row, e, c.what);
@@ -200,14 +200,14 @@ TEST(ProviderRows, SignIn) {
     }
     auto l = line("codex", BotStatus::needsSignIn);
     l.step = SetupStep{SetupStep::Kind::signIn, "Sign in", "", "codex login", "Sign in to Codex"};
-    EXPECT_EQ(ProviderRow::make(l, std::nullopt, now, false, chose(ProviderChoice::computer)).quiet,
+    EXPECT_EQ(ProviderRow::make(l, std::nullopt, rowNow, false, chose(ProviderChoice::computer)).quiet,
               "Your browser opens to the sign-in page. Come back here when you're done.");
     l.step->command = "codex login --api-key";
-    EXPECT_EQ(ProviderRow::make(l, std::nullopt, now, false, chose(ProviderChoice::computer)).quiet,
+    EXPECT_EQ(ProviderRow::make(l, std::nullopt, rowNow, false, chose(ProviderChoice::computer)).quiet,
               "A Terminal window opens to finish signing in, then your browser. Come back here when you're done.");
     auto hermes = line("hermes", BotStatus::needsSignIn);
     hermes.own = own(OwnState::ready);
-    EXPECT_EQ(ProviderRow::make(hermes, std::nullopt, now, false, chose(ProviderChoice::ownCopy)).line,
+    EXPECT_EQ(ProviderRow::make(hermes, std::nullopt, rowNow, false, chose(ProviderChoice::ownCopy)).line,
               "Velto's copy needs sign-in. Choose which account it should use.");
 }
 
@@ -215,48 +215,48 @@ TEST(ProviderRows, AdapterAndTheUseSwitch) {
     auto adapter = line("codex", BotStatus::notInstalled);
     adapter.lacks = "adapter";
     adapter.step = step(SetupStep::Kind::copyOnly, "npm install -g x");
-    auto row = ProviderRow::make(adapter, std::nullopt, now, false, chose(ProviderChoice::computer));
-    EXPECT_EQ(row.stage, Stage::readying);
+    auto row = ProviderRow::make(adapter, std::nullopt, rowNow, false, chose(ProviderChoice::computer));
+    EXPECT_EQ(row.stage, RowStage::readying);
     EXPECT_EQ(row.quiet, "This takes a minute.");
     EXPECT_EQ(row.command, std::nullopt);
     adapter.detail = "We couldn't install the adapter";
-    row = ProviderRow::make(adapter, std::nullopt, now, false, chose(ProviderChoice::computer));
-    check(row, {Stage::failed, "Couldn't finish setting up Codex. Try again.", Tone::bad, "Try again"}, "adapter failed");
+    row = ProviderRow::make(adapter, std::nullopt, rowNow, false, chose(ProviderChoice::computer));
+    check(row, {RowStage::failed, "Couldn't finish setting up Codex. Try again.", Tone::bad, "Try again"}, "adapter failed");
     EXPECT_EQ(row.output, "We couldn't install the adapter");
     EXPECT_EQ(row.command, "npm install -g x");
 
     auto existingOnly = line("hermes", BotStatus::ready);
     existingOnly.home = ConnectState::Home{};
-    row = ProviderRow::make(existingOnly, std::nullopt, now, false, chose(ProviderChoice::ownCopy));
-    check(row, {Stage::unused, "Not used", Tone::faint, std::nullopt, std::nullopt,
+    row = ProviderRow::make(existingOnly, std::nullopt, rowNow, false, chose(ProviderChoice::ownCopy));
+    check(row, {RowStage::unused, "Not used", Tone::faint, std::nullopt, std::nullopt,
                 "Turn it on to use the Hermes on this computer."},
           "own copy chosen but not offered");
     EXPECT_EQ(row.used, false);
     EXPECT_FALSE(row.cleanChoice);
-    row = ProviderRow::make(existingOnly, std::nullopt, now, false, chose(ProviderChoice::computer));
+    row = ProviderRow::make(existingOnly, std::nullopt, rowNow, false, chose(ProviderChoice::computer));
     EXPECT_EQ(row.used, true);
-    EXPECT_EQ(row.stage, Stage::ready);
+    EXPECT_EQ(row.stage, RowStage::ready);
     existingOnly.switchedOff = true;
-    row = ProviderRow::make(existingOnly, std::nullopt, now, false,
+    row = ProviderRow::make(existingOnly, std::nullopt, rowNow, false,
                             chose(ProviderChoice::computer, FoundProgram{"/usr/local/bin/hermes", "1.0"}));
-    EXPECT_EQ(row.stage, Stage::unused);
+    EXPECT_EQ(row.stage, RowStage::unused);
     EXPECT_EQ(row.caption, "Found on this computer · version 1.0");
 }
 
 TEST(ProviderRows, TheTerminalRowAndItsDetailLine) {
     auto ready = line("codex", BotStatus::ready);
     const FoundProgram found{"/h/.local/bin/codex", "1.0"};
-    auto row = ProviderRow::make(ready, std::nullopt, now, false, chose(ProviderChoice::computer, found, false, TerminalState::needsFix));
+    auto row = ProviderRow::make(ready, std::nullopt, rowNow, false, chose(ProviderChoice::computer, found, false, TerminalState::needsFix));
     EXPECT_EQ(row.terminal, TerminalState::needsFix);
     EXPECT_EQ(row.output, "Terminal settings: /h/.local/bin is added to the list Terminal looks in.");
-    row = ProviderRow::make(ready, std::nullopt, now, false, chose(ProviderChoice::computer, found, false, TerminalState::works));
+    row = ProviderRow::make(ready, std::nullopt, rowNow, false, chose(ProviderChoice::computer, found, false, TerminalState::works));
     EXPECT_EQ(row.terminal, TerminalState::works);
     EXPECT_EQ(row.output, std::nullopt);
     auto needs = line("codex", BotStatus::needsSignIn);
-    row = ProviderRow::make(needs, std::nullopt, now, false, chose(ProviderChoice::computer, found, false, TerminalState::needsFix));
+    row = ProviderRow::make(needs, std::nullopt, rowNow, false, chose(ProviderChoice::computer, found, false, TerminalState::needsFix));
     EXPECT_EQ(row.terminal, std::nullopt) << "only a ready provider gets the Terminal row";
     EXPECT_FALSE(ProviderRow::anyReady({}));
-    EXPECT_TRUE(ProviderRow::anyReady({ProviderRow{}, ProviderRow::make(ready, std::nullopt, now, false, chose(ProviderChoice::computer))}));
+    EXPECT_TRUE(ProviderRow::anyReady({ProviderRow{}, ProviderRow::make(ready, std::nullopt, rowNow, false, chose(ProviderChoice::computer))}));
 }
 
 }  // namespace

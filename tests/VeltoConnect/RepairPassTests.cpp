@@ -15,10 +15,10 @@
 namespace velto::connect {
 namespace {
 
-using namespace test;
+using namespace fixture;
 using namespace std::chrono_literals;
 using Reply = velto::test::FakeSystemctl::Reply;
-constexpr ConnectAgent helper = ConnectAgent::helper;
+constexpr ConnectAgent helperAgent = ConnectAgent::helper;
 constexpr pid_t helperPid = 4242;
 constexpr pid_t runnerPid = 4343;
 
@@ -127,7 +127,7 @@ TEST_F(RepairPass, AJobStillMissingIsRegisteredAgain) {
 }
 
 TEST_F(RepairPass, AnAskHasNoFirstPauseAndResetsTheAgent) {
-    const RepairOutcome outcome = pass({helper});
+    const RepairOutcome outcome = pass({helperAgent});
     ASSERT_TRUE(outcome.note);
     EXPECT_EQ(outcome.note->sentence, "Velto Connect's background jobs didn't answer a restart, so they were switched off and "
                                       "registered again, and they are running.");
@@ -156,7 +156,7 @@ TEST_F(RepairPass, AJobOfAnotherCopyIsLeftAloneUntilHandedOver) {
     ASSERT_TRUE(asked.notice);
     EXPECT_EQ(asked.notice->sentence, "Another copy of Velto Connect at /opt/Other/Velto Connect.app set up the background "
                                       "jobs. Use this copy instead?");
-    EXPECT_EQ(asked.notice->agents, AgentSet{helper});
+    EXPECT_EQ(asked.notice->agents, AgentSet{helperAgent});
     EXPECT_EQ(asked.notice->details, std::string(helperLabel) + ": it starts " + otherLauncher + ", not a program inside " +
                                          bundle().string() + "; it is running " + otherLauncher + ", not a program inside " +
                                          bundle().string());
@@ -171,7 +171,7 @@ TEST_F(RepairPass, AJobOfAnotherCopyIsLeftAloneUntilHandedOver) {
                                                           {0, healthy(otherLauncher, helperPid)},
                                                           {0, healthy(launcher(), helperPid)}});
     runningFrom = launcher();
-    const RepairOutcome handed = pass({}, {helper});
+    const RepairOutcome handed = pass({}, {helperAgent});
     EXPECT_EQ(handed.notice, std::nullopt);
     ASSERT_TRUE(handed.note);
     EXPECT_EQ(handed.note->sentence, "Velto Connect's background jobs didn't answer a restart, so they were switched off "

@@ -17,7 +17,7 @@ using platform::Duration;
 using ui::Node;
 using Shown = std::vector<std::string>;
 
-Node render(Node tree) {
+Node rendered(Node tree) {
     ui::StateStore store;
     return ui::resolve(std::move(tree), store);
 }
@@ -39,7 +39,7 @@ TEST(LaunchBlock, TheSwitchFollowsTheLoginItem) {
     };
     for (auto& c : cases) {
         std::vector<bool> set;
-        Node tree = render(ui::view(LaunchBlock{c.launch, c.failed, c.outside, std::nullopt, [&](bool on) { set.push_back(on); }}));
+        Node tree = rendered(ui::view(LaunchBlock{c.launch, c.failed, c.outside, std::nullopt, [&](bool on) { set.push_back(on); }}));
         const Node* toggle = ui::findToggle(tree, "Launch at login");
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(toggle->control.isOn, c.on) << name(c.launch);
@@ -64,20 +64,20 @@ TEST(LaunchBlock, ActionNotesAndJobTroubleOpenTheLoginItems) {
         opened.push_back(args.at(0));
         return true;
     });
-    Node tree = render(ui::view(LaunchBlock{LaunchAtLogin::needsApproval, false, false, "Couldn't start Velto Connect's background jobs. Open Login Items to check.",
+    Node tree = rendered(ui::view(LaunchBlock{LaunchAtLogin::needsApproval, false, false, "Couldn't start Velto Connect's background jobs. Open Login Items to check.",
                                             nullptr, &ws}));
     ASSERT_TRUE(ui::press(tree, "Allow it in System Settings, General, Login Items."));
     ASSERT_TRUE(ui::press(tree, "Couldn't start Velto Connect's background jobs. Open Login Items to check."));
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(opened[0].ends_with("/autostart")) << opened[0];
     // A note that is no action is plain text.
-    tree = render(ui::view(LaunchBlock{LaunchAtLogin::off, false, false, std::nullopt, nullptr, &ws}));
+    tree = rendered(ui::view(LaunchBlock{LaunchAtLogin::off, false, false, std::nullopt, nullptr, &ws}));
     EXPECT_FALSE(ui::findButton(tree, "It will only run when you open it."));
 }
 
 TEST(TestList, TheVerdictThenOneRowPerCheck) {
     ConnectState::Test test{"warn", {{"warn", "npm is old", {}, {}, {}}, {"info", "Signed in", {}, {}, {}}}};
-    Node tree = render(ui::view(TestList{test, "Codex"}));
+    Node tree = rendered(ui::view(TestList{test, "Codex"}));
     EXPECT_EQ(ui::texts(tree), (Shown{"Ready, with one thing to look at", "This needs a look, and Details says what.", "npm is old",
                                       "Signed in"}));
     EXPECT_EQ(ui::findText(tree, "Ready, with one thing to look at")->look.colour, Ink::attention);
@@ -85,9 +85,9 @@ TEST(TestList, TheVerdictThenOneRowPerCheck) {
     EXPECT_EQ(ui::findSymbol(tree, "checkmark.circle.fill")->look.colour, Ink::good);
     EXPECT_TRUE(ui::findText(tree, "npm is old")->look.selectable);
 
-    tree = render(ui::view(TestList{ConnectState::Test{"warn", {}}, "Codex"}));
+    tree = rendered(ui::view(TestList{ConnectState::Test{"warn", {}}, "Codex"}));
     EXPECT_EQ(ui::texts(tree), (Shown{"Ready, with one thing to look at"}));
-    tree = render(ui::view(TestList{ConnectState::Test{"pass", {}}, "Codex"}));
+    tree = rendered(ui::view(TestList{ConnectState::Test{"pass", {}}, "Codex"}));
     EXPECT_EQ(ui::findText(tree, "Ready")->look.colour, Ink::quiet);
 }
 

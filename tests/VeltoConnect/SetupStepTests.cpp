@@ -9,7 +9,7 @@
 namespace velto::connect {
 namespace {
 
-using Kind = SetupStep::Kind;
+using StepKind = SetupStep::Kind;
 
 TEST(SignInCommand, OnlyABareProgramWithExactlyItsLoginWordsRunsUnseen) {
     struct Case {
@@ -55,7 +55,7 @@ TEST(SetupStepFor, SignInStepsFromTheAgentsOrBuiltIn) {
     auto claude = bot("claude", "Claude");
     auto step = setupStep(claude, BotStatus::needsSignIn);
     ASSERT_TRUE(step);
-    EXPECT_EQ(*step, (SetupStep{Kind::signIn, "Sign in",
+    EXPECT_EQ(*step, (SetupStep{StepKind::signIn, "Sign in",
                                 "Sign in with your browser. Velto shows the sign-in page here and notices when you're done.",
                                 "claude auth login", "Sign in to Claude"}));
 
@@ -78,7 +78,7 @@ TEST(SetupStepFor, AdapterAndInstallSteps) {
     auto codex = bot("codex", "Codex");
     codex.lacks = "adapter";
     EXPECT_EQ(*setupStep(codex, BotStatus::notInstalled),
-              (SetupStep{Kind::copyOnly, "Set up",
+              (SetupStep{StepKind::copyOnly, "Set up",
                          "Codex is installed, but Velto isn't connected to it yet, so run one command in Terminal.",
                          "npm install -g @agentclientprotocol/codex-acp", "Connect Codex to Velto"}));
 
@@ -87,7 +87,7 @@ TEST(SetupStepFor, AdapterAndInstallSteps) {
     InstallScripts scripts;
     scripts.hermes = "https://example.test/hermes.sh";
     EXPECT_EQ(*setupStep(hermes, BotStatus::notInstalled, scripts),
-              (SetupStep{Kind::install, "Set up",
+              (SetupStep{StepKind::install, "Set up",
                          "Hermes isn't on this computer yet, so set it up, and Terminal will open to finish.",
                          "curl -fsSL https://example.test/hermes.sh | bash", "Install Hermes"}));
 
@@ -97,7 +97,7 @@ TEST(SetupStepFor, AdapterAndInstallSteps) {
     claude.setup = ConnectState::Setup{};
     claude.setup->install = ConnectState::Step{"Get it", "install-claude", std::nullopt};
     EXPECT_EQ(*setupStep(claude, BotStatus::notInstalled),
-              (SetupStep{Kind::install, "Set up",
+              (SetupStep{StepKind::install, "Set up",
                          "Claude Code isn't on this computer yet, so set it up, and Terminal will open to finish.",
                          "install-claude", "Get it"}));
     claude.lacks = "adapter";
@@ -140,7 +140,7 @@ TEST(FailureWords, StepOutcomesAndTerminalDetail) {
     EXPECT_EQ(stepOutcomeText("Codex", 124), "Signing in to Codex took too long, so it was stopped. Try again, or skip for now.");
     EXPECT_EQ(stepOutcomeText("Codex", 127),
               "Signing in to Codex couldn't start, because its program wasn't found. Try again, or skip for now.");
-    SetupStep step{Kind::install, "Set up", "", "curl x | sh", "Install"};
+    SetupStep step{StepKind::install, "Set up", "", "curl x | sh", "Install"};
     EXPECT_EQ(terminalFailureText(127, step),
               "Terminal could not find the program it was told to run (error 127).\nCommand: curl x | sh");
     EXPECT_EQ(terminalFailureText(2, std::nullopt), "The command stopped with error 2.");

@@ -36,7 +36,7 @@ struct Opened {
     }
 };
 
-struct Rig {
+struct ViewsRig {
     test::TempDir dir;
     std::filesystem::path home = dir / "home";
     platform::MainLoop loop;
@@ -44,7 +44,7 @@ struct Rig {
     Opened opened{env()};
     std::unique_ptr<HomeSetup> setup;
 
-    Rig() {
+    ViewsRig() {
         std::filesystem::create_directories(home);
         dir.write("bin/xdg-open", "#!/bin/sh\n", true);
         dir.write("bin/gtk-launch", "#!/bin/sh\n", true);
@@ -72,7 +72,7 @@ struct Rig {
 };
 
 TEST(WelcomeView, NothingInstalledOffersBothChoices) {
-    Rig rig;
+    ViewsRig rig;
     rig.make();
     auto texts = ui::texts(rig.welcome());
     EXPECT_TRUE(contains(texts, "Add this Mac to your Velto"));
@@ -85,7 +85,7 @@ TEST(WelcomeView, NothingInstalledOffersBothChoices) {
 
 TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
     {
-        Rig rig;
+        ViewsRig rig;
         rig.install("helper/chat-helper.mjs");
         rig.make();
         EXPECT_TRUE(ui::hasText(rig.welcome(), "This Mac is added"));
@@ -93,7 +93,7 @@ TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
         EXPECT_TRUE(ui::findButton(rig.choices(), "Set up a new Velto here"));
     }
     {
-        Rig rig;
+        ViewsRig rig;
         rig.install("app/hub.mjs");
         rig.make();
         ui::Node tree = rig.welcome();
@@ -109,7 +109,7 @@ TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
         EXPECT_EQ(dismissed, 1);
     }
     {
-        Rig rig;
+        ViewsRig rig;
         rig.make();
         rig.setup->setMustMove(true);
         ui::Node tree = rig.welcome();
@@ -123,7 +123,7 @@ TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
 }
 
 TEST(WelcomeView, ARunShowsItsTitleThenItsResult) {
-    Rig rig;
+    ViewsRig rig;
     rig.make({"{\"done\":false,\"text\":\"The code was wrong.\"}\n"}, 0, 0.3);
     rig.setup->start(HomeChoice::join);
     ui::Node tree = rig.welcome();
@@ -142,7 +142,7 @@ TEST(WelcomeView, ARunShowsItsTitleThenItsResult) {
 }
 
 TEST(WelcomeView, AFailedRunWithTheHelperShowsOnlyItsWords) {
-    Rig rig;
+    ViewsRig rig;
     rig.install("helper/chat-helper.mjs");
     rig.make({"{\"done\":false,\"text\":\"No luck.\"}\n"});
     rig.setup->start(HomeChoice::start);
@@ -154,7 +154,7 @@ TEST(WelcomeView, AFailedRunWithTheHelperShowsOnlyItsWords) {
 }
 
 TEST(SetupViews, ResultLineOffersACheckOnlyAfterAChoiceOrAnInstall) {
-    Rig rig;
+    ViewsRig rig;
     rig.make({"{\"done\":false,\"text\":\"Broken.\"}\n"});
     rig.setup->check();
     rig.finish();

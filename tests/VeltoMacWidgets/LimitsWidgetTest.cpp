@@ -16,10 +16,6 @@ using platform::WidgetRenderingMode;
 
 const Date t0{800000000};
 
-std::vector<const ui::Node*> madeBy(const ui::Node& root, const char* view) {
-    return ui::findAll(root, [view](const ui::Node& n) { return n.madeBy == view; });
-}
-
 ui::Node drawn(const LimitsEntry& entry, WidgetFamily family, WidgetRenderingMode mode = WidgetRenderingMode::fullColor) {
     return test::drawWidget(ui::view(LimitsWidgetView{entry, std::nullopt}), family, mode);
 }

@@ -14,18 +14,14 @@ using platform::Date;
 using platform::Duration;
 using platform::WidgetFamily;
 
-const Date t0{800000000};
-
-std::vector<const ui::Node*> madeBy(const ui::Node& root, const char* view) {
-    return ui::findAll(root, [view](const ui::Node& n) { return n.madeBy == view; });
-}
+const Date projectT0{800000000};
 
 ui::Node drawn(const ProjectsEntry& entry, WidgetFamily family) {
     return test::drawWidget(ui::view(ProjectWidgetView{entry, std::nullopt}), family);
 }
 
-ProjectsEntry entryOf(std::vector<ProjectRow> rows, std::optional<ProjectEntity> picked = std::nullopt, Date date = t0) {
-    return ProjectsEntry{date, {std::move(rows), t0, false, std::nullopt}, std::move(picked)};
+ProjectsEntry entryOf(std::vector<ProjectRow> rows, std::optional<ProjectEntity> picked = std::nullopt, Date date = projectT0) {
+    return ProjectsEntry{date, {std::move(rows), projectT0, false, std::nullopt}, std::move(picked)};
 }
 
 std::vector<ProjectRow> rows(int n) {
@@ -84,7 +80,7 @@ TEST(ProjectTimelineTest, ShownProject) {
         {"no value", std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        ProjectsEntry entry{t0, {c.rows, t0, false, std::nullopt}, c.picked};
+        ProjectsEntry entry{projectT0, {c.rows, projectT0, false, std::nullopt}, c.picked};
         EXPECT_EQ(entry.shownProject(), c.shown) << c.name;
     }
 }
@@ -140,10 +136,10 @@ TEST(ProjectViewTest, SmallShowsOneProjectAndOpensIt) {
     EXPECT_TRUE(projectLink("Home/tv-control")->starts_with("velto://project/"));
 
     // Stale: the header with the read's time, and every tag says it wasn't checked.
-    entry.date = t0 + Duration(2701);
+    entry.date = projectT0 + Duration(2701);
     ui::Node stale = drawn(entry, WidgetFamily::systemSmall);
     EXPECT_EQ(ui::texts(stale), (std::vector<std::string>{"PROJECTS", "45m ago", "75%", "TV Control", "3 of 4", "Not checked"}));
-    entry.date = t0 + Duration(2700);
+    entry.date = projectT0 + Duration(2700);
     EXPECT_FALSE(ui::hasText(drawn(entry, WidgetFamily::systemSmall), "PROJECTS"));
 }
 
@@ -194,7 +190,7 @@ TEST(ProjectViewTest, WhatShowsInsteadOfProjects) {
     EXPECT_EQ(ui::texts(drawn(entryOf({}), WidgetFamily::systemMedium)),
               (std::vector<std::string>{"PROJECTS", "No project has a plan yet"}));
     // A failed read with its saved copy: the header with the copy's time on every family.
-    ProjectsEntry saved{t0 + Duration(120), {rows(1), t0, true, std::nullopt}, std::nullopt};
+    ProjectsEntry saved{projectT0 + Duration(120), {rows(1), projectT0, true, std::nullopt}, std::nullopt};
     for (auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
         ui::Node tree = drawn(saved, family);
         EXPECT_TRUE(ui::hasText(tree, "PROJECTS"));

@@ -50,9 +50,9 @@ public:
 class DesktopPlacement : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
-        const test::XvfbServer& server = test::sharedXvfb();
+        const velto::test::XvfbServer& server = velto::test::sharedXvfb();
         if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-        display_ = std::make_unique<test::UseDisplay>(server);
+        display_ = std::make_unique<velto::test::UseDisplay>(server);
         host.add({"panel", {}, 320, [] { return ui::Text("Velto Connect"); }, {}, {}, {}, {},
                   [this](const std::shared_ptr<DesktopWindow>& window) {
                       // The host hands over one window for the scene, however often it opens.
@@ -64,7 +64,7 @@ protected:
                   }});
     }
 
-    std::unique_ptr<test::UseDisplay> display_;
+    std::unique_ptr<velto::test::UseDisplay> display_;
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};
     ui::screen::WindowHost host{loop, clock};

@@ -106,16 +106,16 @@ Node panel() {
 }
 
 TEST(PanelPicture, ALightPanelOfTheBlocksIsDrawnToAPng) {
-    const test::XvfbServer& server = test::sharedXvfb();
+    const velto::test::XvfbServer& server = velto::test::sharedXvfb();
     if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-    test::UseDisplay display(server);
+    velto::test::UseDisplay display(server);
 
     ui::Scene scene(panel);
-    std::filesystem::path png = test::binaryDir() / "connect-panel.png";
+    std::filesystem::path png = velto::test::binaryDir() / "connect-panel.png";
     std::filesystem::remove(png);
     auto written = ui::screen::writeSnapshot(scene, png, ui::screen::SnapshotOptions{.width = 320, .scale = 2});
     ASSERT_TRUE(written.ok()) << written.error().message;
-    std::string bytes = test::readWholeFile(png);
+    std::string bytes = velto::test::readWholeFile(png);
     ASSERT_GT(bytes.size(), 5000u);
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
 

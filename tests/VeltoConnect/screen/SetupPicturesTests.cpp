@@ -28,30 +28,30 @@ struct NoBrowser : kit::ServiceBrowser {
 };
 
 void snapshot(ui::Scene& scene, const std::string& name, int width) {
-    std::filesystem::path png = test::binaryDir() / name;
+    std::filesystem::path png = velto::test::binaryDir() / name;
     std::filesystem::remove(png);
     auto written = ui::screen::writeSnapshot(scene, png, ui::screen::SnapshotOptions{.width = width, .scale = 2});
     ASSERT_TRUE(written.ok()) << written.error().message;
-    EXPECT_EQ(test::readWholeFile(png).substr(1, 3), "PNG");
+    EXPECT_EQ(velto::test::readWholeFile(png).substr(1, 3), "PNG");
 }
 
 TEST(SetupPictures, WelcomeAndAPanelColumnAreDrawnToPngs) {
-    const test::XvfbServer& server = test::sharedXvfb();
+    const velto::test::XvfbServer& server = velto::test::sharedXvfb();
     if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-    test::UseDisplay display(server);
+    velto::test::UseDisplay display(server);
 
-    test::TempDir dir;
+    velto::test::TempDir dir;
     std::filesystem::create_directories(dir / "home");
     platform::Environment env{{"HOME", (dir / "home").string()}, {"PATH", "/usr/bin:/bin"}};
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1772427620)};
     platform::Workspace workspace(env, [](const std::string&, const std::vector<std::string>&) { return true; });
 
-    HomeSetup welcomeHome(loop, clock, test::fakeSetupTool(dir, {}), dir / "home", env);
+    HomeSetup welcomeHome(loop, clock, velto::test::fakeSetupTool(dir, {}), dir / "home", env);
     ui::Scene welcome([&] { return ui::view(WelcomeView{&welcomeHome, nullptr, &workspace}); });
     snapshot(welcome, "connect-welcome.png", 360);
 
-    auto checkTool = test::fakeSetupTool(dir, {"{\"done\":true,\"text\":\"This Mac looks healthy.\"}\n"}, 0, 0, "check/velto-setup");
+    auto checkTool = velto::test::fakeSetupTool(dir, {"{\"done\":true,\"text\":\"This Mac looks healthy.\"}\n"}, 0, 0, "check/velto-setup");
     HomeSetup home(loop, clock, checkTool, dir / "home", env);
     home.check();
     ASSERT_TRUE(loop.runUntil([&] { return !home.busy(); }, 20s));

@@ -12,7 +12,7 @@ namespace {
 using test::mustRead;
 using test::written;
 
-AcpUpdate update(std::string_view body) { return mustRead<AcpUpdate>(body); }
+AcpUpdate acpUpdate(std::string_view body) { return mustRead<AcpUpdate>(body); }
 
 // Fields few updates carry live apart from the common ones; copies, moves and comparison must still
 // see every field.
@@ -21,7 +21,7 @@ constexpr const char* kRare = R"({"sessionUpdate":"x","name":"Bash","query":"q",
     "card":{"action":"open"},"inlineUntil":"2024-05-01T11:00:00.000Z","rawInput":{"query":"q","url":"u"}})";
 
 TEST(AcpUpdateCopy, CopiesKeepTheFieldsFewUpdatesCarry) {
-    const AcpUpdate original = update(kRare);
+    const AcpUpdate original = acpUpdate(kRare);
     AcpUpdate copy = original;
     EXPECT_EQ(copy, original);
     EXPECT_EQ(copy.name(), "Bash");
@@ -30,7 +30,7 @@ TEST(AcpUpdateCopy, CopiesKeepTheFieldsFewUpdatesCarry) {
     EXPECT_EQ(copy.entries().size(), 1u);
     EXPECT_EQ(written(copy), written(original));
 
-    AcpUpdate assigned = update(R"({"sessionUpdate":"y","output":"other"})");
+    AcpUpdate assigned = acpUpdate(R"({"sessionUpdate":"y","output":"other"})");
     assigned = original;
     EXPECT_EQ(assigned, original);
     EXPECT_EQ(assigned.output(), "o");
@@ -38,18 +38,18 @@ TEST(AcpUpdateCopy, CopiesKeepTheFieldsFewUpdatesCarry) {
     AcpUpdate moved = std::move(copy);
     EXPECT_EQ(moved, original);
     // Assigning an update without any of them clears them.
-    assigned = update(R"({"sessionUpdate":"x"})");
+    assigned = acpUpdate(R"({"sessionUpdate":"x"})");
     EXPECT_FALSE(assigned.name() || assigned.output() || assigned.used() || assigned.lasts());
     EXPECT_TRUE(assigned.entries().empty());
 }
 
 TEST(AcpUpdateCopy, EqualityLooksAtEveryField) {
-    EXPECT_EQ(update(kRare), update(kRare));
-    EXPECT_NE(update(R"({"sessionUpdate":"x","name":"a"})"), update(R"({"sessionUpdate":"x","name":"b"})"));
-    EXPECT_NE(update(R"({"sessionUpdate":"x","name":"a"})"), update(R"({"sessionUpdate":"x"})"));
-    EXPECT_NE(update(R"({"sessionUpdate":"x","used":1})"), update(R"({"sessionUpdate":"x","size":1})"));
+    EXPECT_EQ(acpUpdate(kRare), acpUpdate(kRare));
+    EXPECT_NE(acpUpdate(R"({"sessionUpdate":"x","name":"a"})"), acpUpdate(R"({"sessionUpdate":"x","name":"b"})"));
+    EXPECT_NE(acpUpdate(R"({"sessionUpdate":"x","name":"a"})"), acpUpdate(R"({"sessionUpdate":"x"})"));
+    EXPECT_NE(acpUpdate(R"({"sessionUpdate":"x","used":1})"), acpUpdate(R"({"sessionUpdate":"x","size":1})"));
     // A field present with a value that reads as none is the same as the field left out.
-    EXPECT_EQ(update(R"({"sessionUpdate":"x","plain":"","name":7})"), update(R"({"sessionUpdate":"x"})"));
+    EXPECT_EQ(acpUpdate(R"({"sessionUpdate":"x","plain":"","name":7})"), acpUpdate(R"({"sessionUpdate":"x"})"));
 }
 
 }  // namespace

@@ -21,14 +21,14 @@ using velto::test::FakeHub;
 
 namespace {
 
-const std::string homeAddr = "http://192.168.1.20:7480";
-const std::string key = "vk_secret_key_12345678";
-const std::string chat = R"({"chat":{"id":"c1","bot":"claude","title":"T","preview":"","busy":false,)"
+const std::string streamHome = "http://192.168.1.20:7480";
+const std::string streamKey = "vk_secret_key_12345678";
+const std::string chatBody = R"({"chat":{"id":"c1","bot":"claude","title":"T","preview":"","busy":false,)"
                          R"("createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00Z"}})";
 
 using Next = Result<std::optional<HubEvent>, StreamFailure>;
 
-struct Rig {
+struct StreamRig {
     MainLoop loop;
     ManualClock clock{loop, Date{1'000'000}};
     MemoryDefaults store;
@@ -36,9 +36,9 @@ struct Rig {
     FakeHub home;
     std::shared_ptr<HttpSession> session;
     std::atomic<int> probes{0};
-    std::string address = homeAddr;
+    std::string address = streamHome;
 
-    explicit Rig(double idleLimit = 35) {
+    explicit StreamRig(double idleLimit = 35) {
         HttpSession::Options o;
         o.threads = 4;
         o.idleLimit = Duration(idleLimit);
@@ -54,10 +54,11 @@ struct Rig {
             ++probes;
             co_return ProbeResult{ProbeResult::Hub{std::string("h1"), HubAbout{}}};
         };
-        return HubRoutes::make(key, s, signals, store, clock, probe);
+        return HubRoutes::make(streamKey, s, signals, store, clock, probe);
     }
     HubClient client(bool withRoutes = false) {
-        return HubClient(*Url::parse(address), key, session, false, withRoutes ? routes() : nullptr, clock, signals);
+        return HubClient(*Url::parse(address), streamKey, session, false, withRoutes ? routes() : nullptr, clock,
+                         signals);
     }
     template <class T>
     T run(asio::awaitable<T> work) { return velto::test::runOnLoop(loop, std::move(work)); }
@@ -88,13 +89,13 @@ std::string transport(TransportCode c) { return "transport error " + std::to_str
 }  // namespace
 
 TEST(HubEventStream, DeliversEventsAsTheyArriveAndResumesFromTheLastId) {
-    Rig rig;
+    StreamRig rig;
     auto feed = rig.home.stream();
     auto client = rig.client();
     auto stream = client.events(rig.loop.executor());
     // Open before any line has come.
     EXPECT_EQ(nameOf(rig.next(stream)), "alive");
-    feed->send("event: chat\nid: 7\ndata: " + chat + "\n\n");
+    feed->send("event: chat\nid: 7\ndata: " + chatBody + "\n\n");
     EXPECT_EQ(nameOf(rig.next(stream)), "chat:c1");
     EXPECT_EQ(client.cursor()->stored(), "7");
     feed->send(": ping\n");
@@ -109,7 +110,7 @@ TEST(HubEventStream, DeliversEventsAsTheyArriveAndResumesFromTheLastId) {
     auto seen = rig.home.seen("/api/v1/stream");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].method, "GET");
-    EXPECT_EQ(seen[0].header("Authorization"), "Bearer " + key);
+    EXPECT_EQ(seen[0].header("Authorization"), "Bearer " + streamKey);
     EXPECT_EQ(seen[0].header("Velto-Route"), "home");
     EXPECT_EQ(seen[0].header("Accept"), "text/event-stream");
     EXPECT_EQ(seen[0].header("Accept-Encoding"), "identity");
@@ -127,11 +128,11 @@ TEST(HubEventStream, DeliversEventsAsTheyArriveAndResumesFromTheLastId) {
 }
 
 TEST(HubEventStream, EventsNotTakenBeforeTheStreamIsDroppedComeAgain) {
-    Rig rig;
+    StreamRig rig;
     auto feed = rig.home.stream();
     auto client = rig.client();
     auto stream = client.events(rig.loop.executor());
-    feed->send("event: chat\nid: 1\ndata: " + chat + "\n\nevent: tasks\nid: 2\ndata: x\n\nid: 3\n\n");
+    feed->send("event: chat\nid: 1\ndata: " + chatBody + "\n\nevent: tasks\nid: 2\ndata: x\n\nid: 3\n\n");
     EXPECT_EQ(nameOf(rig.next(stream)), "alive");
     EXPECT_EQ(nameOf(rig.next(stream)), "chat:c1");
     EXPECT_EQ(client.cursor()->stored(), "1");
@@ -144,7 +145,7 @@ TEST(HubEventStream, EventsNotTakenBeforeTheStreamIsDroppedComeAgain) {
 }
 
 TEST(HubEventStream, ASlowReaderGetsEveryEventInOrder) {
-    Rig rig;
+    StreamRig rig;
     auto feed = rig.home.stream();
     auto client = rig.client();
     auto stream = client.events(rig.loop.executor());
@@ -164,7 +165,7 @@ TEST(HubEventStream, ASlowReaderGetsEveryEventInOrder) {
 }
 
 TEST(HubEventStream, AReaderThatFallsBehindHoldsTheStreamBack) {
-    Rig rig;
+    StreamRig rig;
     auto feed = rig.home.stream();
     auto client = rig.client();
     auto stream = client.events(rig.loop.executor());
@@ -199,23 +200,23 @@ TEST(HubEventStream, AReaderThatFallsBehindHoldsTheStreamBack) {
 TEST(HubEventStream, EndsWithTheFailureAsItCame) {
     struct Case {
         const char* name;
-        std::function<void(Rig&)> setUp;
+        std::function<void(StreamRig&)> setUp;
         std::string ending;
     };
     auto status = [](int code) {
-        return [code](Rig& rig) { rig.home.reply("GET", "/api/v1/stream", code, R"({"error":"Go away."})"); };
+        return [code](StreamRig& rig) { rig.home.reply("GET", "/api/v1/stream", code, R"({"error":"Go away."})"); };
     };
     std::vector<Case> cases{
         {"401", status(401), "hub error: " + errorDescription(HubError::refused())},
-        {"gateway", [](Rig& rig) { rig.home.reply("GET", "/api/v1/stream", 502, ""); },
+        {"gateway", [](StreamRig& rig) { rig.home.reply("GET", "/api/v1/stream", 502, ""); },
          "hub error: " + errorDescription(HubError::gateway())},
         // The reply's body is never read.
         {"404", status(404), "hub error: Velto hit a problem, so try again."},
-        {"dropped", [](Rig& rig) { rig.home.stream()->drop(); }, transport(TransportCode::connectionLost)},
-        {"nobody there", [](Rig& rig) { rig.home.stop(); }, transport(TransportCode::cannotConnect)},
+        {"dropped", [](StreamRig& rig) { rig.home.stream()->drop(); }, transport(TransportCode::connectionLost)},
+        {"nobody there", [](StreamRig& rig) { rig.home.stop(); }, transport(TransportCode::cannotConnect)},
     };
     for (auto& c : cases) {
-        Rig rig;
+        StreamRig rig;
         c.setUp(rig);
         auto client = rig.client();
         auto stream = client.events(rig.loop.executor());
@@ -227,7 +228,7 @@ TEST(HubEventStream, EndsWithTheFailureAsItCame) {
 }
 
 TEST(HubEventStream, AQuietStreamTimesOutAndTellsTheRoutes) {
-    Rig rig(0.5);
+    StreamRig rig(0.5);
     auto feed = rig.home.stream();
     auto client = rig.client(true);
     auto stream = client.events(rig.loop.executor());
@@ -264,7 +265,7 @@ TEST(HubEventStream, OnlyTransportTroubleTellsTheRoutes) {
     for (const auto& c : cases) EXPECT_EQ(tellsRoutes(c.failure), c.tells) << c.name;
 
     // A failed secure connection leaves the kept route alone.
-    Rig rig;
+    StreamRig rig;
     rig.address = "https://192.168.1.20:7480";
     rig.home.stream();
     auto client = rig.client(true);
@@ -280,7 +281,7 @@ TEST(HubEventStream, OnlyTransportTroubleTellsTheRoutes) {
 
 TEST(HubEventStream, CancellingEndsItPromptly) {
     for (bool dropConsumer : {false, true}) {
-        Rig rig;
+        StreamRig rig;
         auto feed = rig.home.stream();
         auto client = rig.client();
         auto stream = client.events(rig.loop.executor());
@@ -314,7 +315,7 @@ TEST(HubEventStream, CancellingEndsItPromptly) {
 }
 
 TEST(HubEventStream, AnEndlessLineEndsTheStreamWithoutGrowing) {
-    Rig rig;
+    StreamRig rig;
     auto feed = rig.home.stream();
     auto client = rig.client();
     LogCapture logs;
@@ -332,7 +333,7 @@ TEST(HubEventStream, AnEndlessLineEndsTheStreamWithoutGrowing) {
     // Reading stopped soon after the bound, whatever the socket buffers held.
     EXPECT_LT(feed->endlessBytes(), HubEventStream::maxLine + (8u << 20));
     rig.finish(stream);
-    for (auto& line : logs.messages()) EXPECT_EQ(line.find(key), std::string::npos);
+    for (auto& line : logs.messages()) EXPECT_EQ(line.find(streamKey), std::string::npos);
 }
 
 // Quitting mid-stream: the stream is dropped, its loop goes and never runs again. The exchange ends at once
@@ -350,7 +351,7 @@ TEST(HubEventStream, DroppedBeforeItsLoopGoesEndsWithoutTheLoop) {
         HubSignals signals;
         {
             auto loop = std::make_unique<MainLoop>();
-            HubClient client(*Url::parse(homeAddr), key, session, false, nullptr, clock, signals);
+            HubClient client(*Url::parse(streamHome), streamKey, session, false, nullptr, clock, signals);
             auto stream = client.events(loop->executor());
             EXPECT_EQ(nameOf(velto::test::runOnLoop(*loop, stream.next())), "alive");
             if (consumerWaits) {
@@ -394,7 +395,7 @@ TEST(HubEventStream, SmallRecordsWaitingForAReaderStayWithinTheBound) {
     };
     const std::vector<Case> cases{{"comment", ":\n"}, {"id alone", "id: 1\n\n"}};
     for (const auto& c : cases) {
-        Rig rig;
+        StreamRig rig;
         auto feed = rig.home.stream();
         auto client = rig.client();
         auto stream = client.events(rig.loop.executor());

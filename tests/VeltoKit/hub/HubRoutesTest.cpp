@@ -15,7 +15,7 @@ namespace {
 
 const std::string home = "http://192.168.1.20:7480";
 const std::string away = "http://100.64.0.7:7480";
-Url url(const std::string& s) { return *Url::parse(s); }
+Url urlOf(const std::string& s) { return *Url::parse(s); }
 
 ProbeResult hubSays(std::optional<std::string> id, HubAbout about = {}) { return {ProbeResult::Hub{std::move(id), about}}; }
 const ProbeResult no{ProbeResult::No{}};
@@ -37,7 +37,7 @@ struct World {
         sources.found = []() -> asio::awaitable<std::vector<FoundHub>> { co_return std::vector<FoundHub>{}; };
         sources.configured = [this] {
             std::vector<Url> out;
-            for (auto& c : configured) out.push_back(url(c));
+            for (auto& c : configured) out.push_back(urlOf(c));
             return out;
         };
         sources.guesses = [] { return std::vector<Url>{}; };
@@ -153,10 +153,10 @@ TEST(HubRoutes, KeepsAndRenewsTheChoice) {
     w.pass(1);
     EXPECT_TRUE(late);
     // A failure at another port keeps the choice; at the same origin it forgets it.
-    w.routes->failed(url("http://192.168.1.20:9999"));
+    w.routes->failed(urlOf("http://192.168.1.20:9999"));
     w.resolve();
     EXPECT_EQ(w.probed.size(), 3u);
-    w.routes->failed(url(home + "/api/v1/chats"));
+    w.routes->failed(urlOf(home + "/api/v1/chats"));
     w.resolve();
     EXPECT_EQ(w.probed.size(), 4u);
 }
@@ -222,11 +222,11 @@ TEST(HubRoutes, WhatItLearns) {
     mem.local = {home};
     mem.save("vk_test", m.store);
     World moved({}, mem);
-    moved.routes->movedAway(url(home), "Studio", std::string("http://100.64.0.9:7480/x"));
+    moved.routes->movedAway(urlOf(home), "Studio", std::string("http://100.64.0.9:7480/x"));
     EXPECT_EQ(moved.routes->known().away, "http://100.64.0.9:7480");
     EXPECT_TRUE(moved.routes->known().local.empty());
     EXPECT_EQ(moved.routes->known().name, "Studio");
     World configuredAway({away});
-    configuredAway.routes->movedAway(url(home), "Studio", std::string("http://100.64.0.9:7480"));
+    configuredAway.routes->movedAway(urlOf(home), "Studio", std::string("http://100.64.0.9:7480"));
     EXPECT_FALSE(configuredAway.routes->known().away);
 }

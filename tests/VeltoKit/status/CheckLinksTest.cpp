@@ -5,7 +5,7 @@
 namespace velto::kit::status {
 namespace {
 
-Check check(std::string name, std::vector<std::string> needs = {}, HubState state = HubState::ok) {
+Check linked(std::string name, std::vector<std::string> needs = {}, HubState state = HubState::ok) {
     Check c;
     c.name = std::move(name);
     c.dependsOn = std::move(needs);
@@ -33,13 +33,13 @@ std::vector<Shown> shown(const std::vector<ConnectionRow>& rows) {
     return out;
 }
 
-std::vector<std::string> names(const std::vector<Check>& checks) {
+std::vector<std::string> namesOf(const std::vector<Check>& checks) {
     std::vector<std::string> out;
     for (const auto& c : checks) out.push_back(c.name);
     return out;
 }
 
-const std::vector<Check> chain{check("A"), check("B", {"A"}), check("C", {"B"})};
+const std::vector<Check> chain{linked("A"), linked("B", {"A"}), linked("C", {"B"})};
 
 TEST(CheckLinks, AChainShownUnderItsTopWithWhatMatches) {
     const auto rows = connections(chain, {"C"});
@@ -49,12 +49,12 @@ TEST(CheckLinks, AChainShownUnderItsTopWithWhatMatches) {
     EXPECT_EQ(rows[2].check, chain[2]);
     EXPECT_TRUE(connections(chain, {}).empty());
     EXPECT_EQ(shown(connections(chain, {"A"})), (std::vector<Shown>{{"A", 0, false}, {"A>B", 1, true}, {"A>B>C", 2, true}}));
-    EXPECT_TRUE(connections({check("A"), check("D")}, {"A", "D"}).empty());
+    EXPECT_TRUE(connections({linked("A"), linked("D")}, {"A", "D"}).empty());
 }
 
 TEST(CheckLinks, TopsAndNeedersProblemsFirst) {
-    const std::vector<Check> checks{check("fine"),           check("usesFine", {"fine"}), check("broken", {}, HubState::down),
-                                    check("usesBroken", {"broken"}), check("zeta", {"fine"}, HubState::down)};
+    const std::vector<Check> checks{linked("fine"), linked("usesFine", {"fine"}), linked("broken", {}, HubState::down),
+                                    linked("usesBroken", {"broken"}), linked("zeta", {"fine"}, HubState::down)};
     EXPECT_EQ(shown(connections(checks, {"usesFine", "usesBroken"}, "en_US")),
               (std::vector<Shown>{{"broken", 0, true},
                                   {"broken>usesBroken", 1, false},
@@ -65,54 +65,54 @@ TEST(CheckLinks, TopsAndNeedersProblemsFirst) {
 
 TEST(CheckLinks, LoopsAreShownOnceAroundAndSelfNeedsOnceMore) {
     // B needs A and itself: B shows under A, once more under that B, and stops.
-    const std::vector<Check> selfNeed{check("A"), check("B", {"A", "B"})};
+    const std::vector<Check> selfNeed{linked("A"), linked("B", {"A", "B"})};
     EXPECT_EQ(shown(connections(selfNeed, {"A"})), (std::vector<Shown>{{"A", 0, false}, {"A>B", 1, true}, {"A>B>B", 2, true}}));
     // A check needing itself alone is never a top.
-    EXPECT_TRUE(connections({check("S", {"S"})}, {"S"}).empty());
+    EXPECT_TRUE(connections({linked("S", {"S"})}, {"S"}).empty());
     // X and Y need each other and nothing else: no top.
-    EXPECT_TRUE(connections({check("X", {"Y"}), check("Y", {"X"})}, {"X", "Y"}).empty());
+    EXPECT_TRUE(connections({linked("X", {"Y"}), linked("Y", {"X"})}, {"X", "Y"}).empty());
     // A loop below a top is walked once around.
-    const std::vector<Check> loop{check("T"), check("P", {"T", "Q"}), check("Q", {"P"})};
+    const std::vector<Check> loop{linked("T"), linked("P", {"T", "Q"}), linked("Q", {"P"})};
     EXPECT_EQ(shown(connections(loop, {"Q"})),
               (std::vector<Shown>{{"T", 0, true}, {"T>P", 1, true}, {"T>P>Q", 2, false}}));
 }
 
 TEST(CheckLinks, StopsWithAndStandingAlone) {
     const CheckLinks links(chain);
-    EXPECT_EQ(names(links.stopsWith("A")), (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(namesOf(links.stopsWith("A")), (std::vector<std::string>{"B", "C"}));
     EXPECT_TRUE(links.stopsWith("C").empty());
     EXPECT_TRUE(links.stopsWith("nothing").empty());
-    EXPECT_TRUE(CheckLinks({check("X", {"Y"}), check("Y", {"X"})}).stopsWith("X").size() == 1);
+    EXPECT_TRUE(CheckLinks({linked("X", {"Y"}), linked("Y", {"X"})}).stopsWith("X").size() == 1);
 
     EXPECT_EQ(standingAlone(chain), 0);
     auto more = chain;
-    more.push_back(check("D"));
+    more.push_back(linked("D"));
     EXPECT_EQ(standingAlone(more), 1);
-    more.push_back(check("E", {"missing"}));
+    more.push_back(linked("E", {"missing"}));
     EXPECT_EQ(standingAlone(more), 1);
 }
 
 TEST(CheckLinks, SharedNamesKeepTheLastAndListEveryNeeder) {
-    Check first = check("dup", {"A"}), second = check("dup", {"B"});
+    Check first = linked("dup", {"A"}), second = linked("dup", {"B"});
     second.kind = "job";
-    const CheckLinks links({first, second, check("A"), check("B")});
+    const CheckLinks links({first, second, linked("A"), linked("B")});
     EXPECT_EQ(links.byName.at("dup"), second);
     EXPECT_EQ(links.neededBy.at("A"), std::vector<Check>{first});
     EXPECT_EQ(links.neededBy.at("B"), std::vector<Check>{second});
-    const CheckLinks twice({check("T", {"A", "A"})});
+    const CheckLinks twice({linked("T", {"A", "A"})});
     EXPECT_EQ(twice.neededBy.at("A").size(), 2u);
 }
 
 // Each level has two checks needing both of the level above, 2^40 ways down: with nothing matching,
 // the view must say so without walking them (walking them would never end).
 TEST(CheckLinks, ADeepLatticeWithNothingMatchingAnswersAtOnce) {
-    std::vector<Check> checks{check("top")};
+    std::vector<Check> checks{linked("top")};
     std::vector<std::string> above{"top"};
     for (int level = 0; level < 40; ++level) {
         std::vector<std::string> here;
         for (const char* side : {"l", "r"}) {
             here.push_back(std::string(side) + std::to_string(level));
-            checks.push_back(check(here.back(), above));
+            checks.push_back(linked(here.back(), above));
         }
         above = here;
     }

@@ -11,7 +11,7 @@ namespace {
 using platform::Date;
 using platform::Duration;
 
-const Date now = Date::fromUnix(1772359200);
+const Date checkNow = Date::fromUnix(1772359200);
 
 Check named(std::string name, HubState state = HubState::ok) {
     Check c;
@@ -58,12 +58,12 @@ TEST(Check, RowNoteTakesTheFirstRuleThatApplies) {
     const Case cases[] = {
         {"gone, never seen", [](Check& c) { c.presence = Presence::gone; c.state = HubState::down; }, "Studio",
          "Last seen never"},
-        {"gone, seen", [](Check& c) { c.presence = Presence::gone; c.lastSeen = now - Duration(7200); }, "Studio",
+        {"gone, seen", [](Check& c) { c.presence = Presence::gone; c.lastSeen = checkNow - Duration(7200); }, "Studio",
          "Last seen 2 hr ago"},
         {"down, nothing said", [](Check& c) { c.state = HubState::down; }, "Studio", "Not answering, for never"},
-        {"down, refused", [](Check& c) { c.state = HubState::down; c.detail = "refused"; c.since = now - Duration(180); },
+        {"down, refused", [](Check& c) { c.state = HubState::down; c.detail = "refused"; c.since = checkNow - Duration(180); },
          "Studio", "refused, for 3 min"},
-        {"down, just now", [](Check& c) { c.state = HubState::down; c.since = now - Duration(20); }, std::nullopt,
+        {"down, just now", [](Check& c) { c.state = HubState::down; c.since = checkNow - Duration(20); }, std::nullopt,
          "Not answering, for under a minute"},
         {"port kind", [](Check& c) { c.kind = "port"; c.port = 8080; }, "Studio", "Studio"},
         {"service with a port", [](Check& c) { c.kind = "service"; c.port = 8080; }, "Studio", "Studio \u00B7 port 8080"},
@@ -80,27 +80,27 @@ TEST(Check, RowNoteTakesTheFirstRuleThatApplies) {
     for (const auto& c : cases) {
         Check check = named("web");
         c.shape(check);
-        EXPECT_EQ(check.rowNote(c.machine, now), c.note) << c.what;
+        EXPECT_EQ(check.rowNote(c.machine, checkNow), c.note) << c.what;
     }
 }
 
 TEST(Check, CheckedByFourRoads) {
     Check c = named("web");
-    c.checkedAt = now - Duration(120);
-    c.lastSeen = now - Duration(3 * 3600);
+    c.checkedAt = checkNow - Duration(120);
+    c.lastSeen = checkNow - Duration(3 * 3600);
     c.found = true;
     c.source = "live";
-    EXPECT_EQ(c.checkedBy("Studio", now), "From Studio's own list, last 3 hr ago");
+    EXPECT_EQ(c.checkedBy("Studio", checkNow), "From Studio's own list, last 3 hr ago");
     c.found = false;
-    EXPECT_EQ(c.checkedBy("Studio", now), "By Velto every minute, last 2 min ago");
+    EXPECT_EQ(c.checkedBy("Studio", checkNow), "By Velto every minute, last 2 min ago");
     c.source = "report";
-    EXPECT_EQ(c.checkedBy("Studio", now), "By Studio itself, last 2 min ago");
+    EXPECT_EQ(c.checkedBy("Studio", checkNow), "By Studio itself, last 2 min ago");
     c.checkedAt.reset();
-    EXPECT_EQ(c.checkedBy("Studio", now), "By Studio itself, last never");
+    EXPECT_EQ(c.checkedBy("Studio", checkNow), "By Studio itself, last never");
     c.source = "none";
-    EXPECT_EQ(c.checkedBy("Studio", now), "Nothing checks this from here yet");
+    EXPECT_EQ(c.checkedBy("Studio", checkNow), "Nothing checks this from here yet");
     c.source = "Live";
-    EXPECT_EQ(c.checkedBy("Studio", now), "Nothing checks this from here yet");
+    EXPECT_EQ(c.checkedBy("Studio", checkNow), "Nothing checks this from here yet");
 }
 
 TEST(Check, ProblemsFirstThenNamesInTheLocale) {

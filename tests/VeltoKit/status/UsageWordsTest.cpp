@@ -12,7 +12,7 @@ namespace {
 using platform::Date;
 using platform::Duration;
 
-const Date now = test::usageNow;
+const Date wordsNow = test::usageNow;
 using test::calendarIn;
 
 TEST(UsageWords, ResetWordsByHowFarAwayTheResetIs) {
@@ -33,7 +33,7 @@ TEST(UsageWords, ResetWordsByHowFarAwayTheResetIs) {
         {-3 * 86400, "10 AM"},             // a reset in the past counts as near
     };
     for (const Case& c : cases)
-        EXPECT_EQ(resetWords(now + Duration(c.from), now, *calendar, english), c.words) << c.from;
+        EXPECT_EQ(resetWords(wordsNow + Duration(c.from), wordsNow, *calendar, english), c.words) << c.from;
 }
 
 TEST(UsageWords, ResetWordsOnTheNextDayTurnFromATimeToAWeekdayAtTwelveHours) {
@@ -48,9 +48,9 @@ TEST(UsageWords, ResetWordsOnTheNextDayTurnFromATimeToAWeekdayAtTwelveHours) {
 
 TEST(UsageWords, ResetWordsFollowTheCalendarsTimeZone) {
     // 10:00 UTC is 19:00 in Tokyo; 6 hours on is 01:00 the next day there, still within 12 hours.
-    EXPECT_EQ(resetWords(now + Duration(6 * 3600), now, *calendarIn("Asia/Tokyo"), icu::Locale("en_US")), "1 AM");
-    EXPECT_EQ(resetWords(now + Duration(14 * 3600), now, *calendarIn("Asia/Tokyo"), icu::Locale("en_US")), "Wed");
-    EXPECT_EQ(resetWords(now + Duration(14 * 3600), now, *calendarIn("America/Los_Angeles"), icu::Locale("en_US")),
+    EXPECT_EQ(resetWords(wordsNow + Duration(6 * 3600), wordsNow, *calendarIn("Asia/Tokyo"), icu::Locale("en_US")), "1 AM");
+    EXPECT_EQ(resetWords(wordsNow + Duration(14 * 3600), wordsNow, *calendarIn("Asia/Tokyo"), icu::Locale("en_US")), "Wed");
+    EXPECT_EQ(resetWords(wordsNow + Duration(14 * 3600), wordsNow, *calendarIn("America/Los_Angeles"), icu::Locale("en_US")),
               "4 PM");
 }
 
@@ -66,7 +66,7 @@ TEST(UsageWords, ReadingAge) {
         {120 * 60, "2 hours ago"},   {1439 * 60, "23 hours ago"},   {47 * 3600, "1 day ago"},
         {48 * 3600, "2 days ago"},
     };
-    for (const Case& c : cases) EXPECT_EQ(readingAge(now - Duration(c.seconds), now), c.words) << c.seconds;
+    for (const Case& c : cases) EXPECT_EQ(readingAge(wordsNow - Duration(c.seconds), wordsNow), c.words) << c.seconds;
     // No pair of real dates is this far apart; it still gives words rather than stopping.
     EXPECT_EQ(readingAge(Date{-1e30}, Date{1e30}), "6388888888888888 days ago");
 }
@@ -82,7 +82,7 @@ TEST(UsageWords, TimeLeft) {
         {3 * 3600, "3h"},          {24 * 3600, "1d"},     {25 * 3600, "1d 1h"},   {48 * 3600, "2d"},
         {49 * 3600, "2d 1h"},      {24 * 3600 - 1, "23h 59m"},
     };
-    for (const Case& c : cases) EXPECT_EQ(timeLeft(now + Duration(c.seconds), now), c.words) << c.seconds;
+    for (const Case& c : cases) EXPECT_EQ(timeLeft(wordsNow + Duration(c.seconds), wordsNow), c.words) << c.seconds;
 }
 
 TEST(UsageWords, PercentTextRoundsHalvesAwayFromZeroAndSurvivesHugeNumbers) {

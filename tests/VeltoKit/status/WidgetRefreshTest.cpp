@@ -15,11 +15,11 @@ namespace {
 using platform::Date;
 using platform::Duration;
 
-const Date t0 = Date::fromUnix(1741082400);
+const Date refreshT0 = Date::fromUnix(1741082400);
 
 struct Widgets {
     platform::MainLoop loop;
-    platform::ManualClock clock{loop, t0};
+    platform::ManualClock clock{loop, refreshT0};
     platform::WidgetCenter centre{[this] { return clock.now(); }};
     WidgetRefresh refresh{loop, clock, centre};
 
@@ -33,12 +33,12 @@ struct Widgets {
             EXPECT_EQ(all[i].kind, "project-progress");
             EXPECT_EQ(all[i + 1].kind, "plan-limits");
             EXPECT_EQ(all[i].at, all[i + 1].at);
-            at.push_back((all[i].at - t0).count());
+            at.push_back((all[i].at - refreshT0).count());
         }
         return at;
     }
     void changedAt(double seconds) {
-        clock.advance(t0 + Duration(seconds) - clock.now());
+        clock.advance(refreshT0 + Duration(seconds) - clock.now());
         refresh.changed(clock.now());
         loop.runUntilIdle();
     }
@@ -97,13 +97,13 @@ TEST(WidgetRefresh, ReloadNowLeavesTheGateAlone) {
 TEST(WidgetRefresh, AClockSetBackStillReloadsWithinAMinute) {
     Widgets w;
     w.changedAt(0);
-    w.clock.setNow(t0 - Duration(3600));
+    w.clock.setNow(refreshT0 - Duration(3600));
     w.refresh.changed(w.clock.now());
     w.loop.runUntilIdle();
     w.clock.advance(Duration(60));
     auto all = w.centre.reloads();
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[2].at, t0 - Duration(3600) + Duration(60));
+    EXPECT_EQ(all[2].at, refreshT0 - Duration(3600) + Duration(60));
     // The gate now counts from the moved clock.
     w.clock.advance(Duration(60));
     w.refresh.changed(w.clock.now());
@@ -116,7 +116,7 @@ TEST(WidgetRefresh, CallsFromOtherThreadsSetOneDelayedReload) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            for (int j = 0; j < 50; ++j) w.refresh.changed(t0 + Duration(1));
+            for (int j = 0; j < 50; ++j) w.refresh.changed(refreshT0 + Duration(1));
         });
     for (auto& t : threads) t.join();
     w.loop.runUntilIdle();
@@ -127,12 +127,12 @@ TEST(WidgetRefresh, CallsFromOtherThreadsSetOneDelayedReload) {
 
 TEST(WidgetRefresh, AGateGoneBeforeItsDelayedReloadReloadsNothing) {
     platform::MainLoop loop;
-    platform::ManualClock clock{loop, t0};
+    platform::ManualClock clock{loop, refreshT0};
     platform::WidgetCenter centre{[&] { return clock.now(); }};
     {
         WidgetRefresh refresh{loop, clock, centre};
-        refresh.changed(t0);
-        refresh.changed(t0 + Duration(1));
+        refresh.changed(refreshT0);
+        refresh.changed(refreshT0 + Duration(1));
     }
     loop.runUntilIdle();
     clock.advance(Duration(120));
@@ -148,7 +148,7 @@ UsageAccount account(std::string bot, std::string machine, std::vector<UsageLimi
 }
 
 TEST(UsageWatch, OnlyChangedNumbersAskForAReload) {
-    const UsageLimit five{UsageWindow::fiveHour(), "5h", 40, t0 + Duration(3600)};
+    const UsageLimit five{UsageWindow::fiveHour(), "5h", 40, refreshT0 + Duration(3600)};
     const UsageLimit week{UsageWindow::sevenDay(), "Week", 10, std::nullopt};
     const PlanUsage base{{account("claude", "studio", {five, week}), account("codex", "", {week})}};
 
@@ -161,10 +161,10 @@ TEST(UsageWatch, OnlyChangedNumbersAskForAReload) {
         {"nothing", [](PlanUsage&) {}, false},
         {"accounts reordered", [](PlanUsage& u) { std::swap(u.accounts[0], u.accounts[1]); }, false},
         {"name", [](PlanUsage& u) { u.accounts[0].name = "Work"; }, false},
-        {"read time", [](PlanUsage& u) { u.accounts[0].readAt = t0; }, false},
+        {"read time", [](PlanUsage& u) { u.accounts[0].readAt = refreshT0; }, false},
         {"label", [](PlanUsage& u) { u.accounts[0].limits[0].label = "Five hours"; }, false},
         {"percent", [](PlanUsage& u) { u.accounts[0].limits[0].usedPercent = 41; }, true},
-        {"reset", [](PlanUsage& u) { u.accounts[0].limits[0].resetsAt = t0 + Duration(7200); }, true},
+        {"reset", [](PlanUsage& u) { u.accounts[0].limits[0].resetsAt = refreshT0 + Duration(7200); }, true},
         {"problem", [](PlanUsage& u) { u.accounts[1].problem = "Signed out"; }, true},
         {"machine", [](PlanUsage& u) { u.accounts[1].machine = "laptop"; }, true},
         {"window id", [](PlanUsage& u) { u.accounts[1].limits[0].id = UsageWindow::fromRaw("weekly_opus"); }, true},

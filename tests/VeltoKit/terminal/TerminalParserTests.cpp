@@ -1,5 +1,6 @@
 #include "VeltoKit/terminal/TerminalScreen.h"
 #include "tests/VeltoKit/terminal/Printers.h"
+#include "tests/VeltoKit/terminal/ScreenAfter.h"
 
 #include "fuzz/TerminalFuzzInput.h"
 #include "tests/support/TempDir.h"
@@ -14,12 +15,6 @@ namespace velto::kit {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-TerminalScreen screenAfter(std::string_view bytes, std::ptrdiff_t columns = 10, std::ptrdiff_t rows = 4) {
-    TerminalScreen screen(TerminalSize(columns, rows));
-    screen.feed(bytes);
-    return screen;
-}
 
 std::string replies(TerminalScreen& s) {
     auto bytes = s.takeReplies();

@@ -1,5 +1,6 @@
 #include "VeltoKit/terminal/TerminalScreen.h"
 #include "tests/VeltoKit/terminal/Printers.h"
+#include "tests/VeltoKit/terminal/ScreenAfter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@ namespace velto::kit {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-TerminalScreen screenAfter(std::string_view bytes, std::ptrdiff_t columns = 10, std::ptrdiff_t rows = 4) {
-    TerminalScreen screen(TerminalSize(columns, rows));
-    screen.feed(bytes);
-    return screen;
-}
 
 const TerminalCell& cellAt(const TerminalScreen& s, std::ptrdiff_t column, std::ptrdiff_t row) {
     return s.lines()[static_cast<std::size_t>(row)].cells[static_cast<std::size_t>(column)];

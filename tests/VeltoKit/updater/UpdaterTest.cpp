@@ -21,8 +21,8 @@ using platform::Duration;
 
 namespace {
 
-const std::string appId = "com.kestrelby.velto.connect";
-const std::string appName = "Velto Connect";
+const std::string connectId = "com.kestrelby.velto.connect";
+const std::string connectName = "Velto Connect";
 const std::string base = "https://updates.example.com/r/";
 
 // Serves files from a table; waits on the test's clock where asked.
@@ -68,7 +68,7 @@ struct Updater : ::testing::Test {
     velto::test::TempDir dir;
     velto::test::SigningKey key;
     Path marker = dir / "ran";
-    Path app = makeApp(dir / "Applications", appName, appId, "2026.11.8.0", marker.string());
+    Path app = makeApp(dir / "Applications", connectName, connectId, "2026.11.8.0", marker.string());
     std::shared_ptr<platform::MemoryDefaults> defaults = std::make_shared<platform::MemoryDefaults>();
     std::shared_ptr<FakeFetcher> fetcher = std::make_shared<FakeFetcher>(clock);
     std::shared_ptr<AppUpdater> updater;
@@ -98,10 +98,10 @@ struct Updater : ::testing::Test {
     // A signed release of `version` beside the manifest, which now lists it.
     void publish(const std::string& version) {
         auto source = dir / ("src-" + version);
-        makeApp(source, appName, appId, version, marker.string());
+        makeApp(source, connectName, connectId, version, marker.string());
         auto archive = dir / ("Velto-" + version + ".tar.xz");
         ASSERT_TRUE(sh("/usr/bin/bsdtar -cJf " + shellQuoted(archive) + " -C " + shellQuoted(source) + " " +
-                       shellQuoted(appName + ".app")));
+                       shellQuoted(connectName + ".app")));
         auto bytes = readWholeFile(archive);
         const std::string name = "Velto-" + version + ".tar.xz";
         fetcher->files[base + name] = bytes;
