@@ -10,6 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 extern char** environ;
 
 namespace velto::test {
@@ -26,6 +31,17 @@ std::optional<std::string> getenvCopy(const char* name) {
 void restore(const char* name, const std::optional<std::string>& value) {
     if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
 }
+
+// Looks for leaks once the tests are over, before the program's exit handlers run: after the GL
+// driver's own handlers the leak checker's tracer can crash, failing a program whose tests passed.
+class LeakCheckBeforeExit : public ::testing::Environment {
+public:
+    void TearDown() override {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_do_leak_check();
+#endif
+    }
+};
 
 }  // namespace
 
@@ -98,6 +114,7 @@ XvfbServer::~XvfbServer() {
 
 const XvfbServer& sharedXvfb() {
     static XvfbServer server;
+    [[maybe_unused]] static const auto* leakCheck = ::testing::AddGlobalTestEnvironment(new LeakCheckBeforeExit);
     return server;
 }
 
