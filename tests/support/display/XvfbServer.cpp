@@ -10,9 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(VELTO_LEAK_CHECK_AFTER_TESTS)
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+#endif
 #endif
 
 extern char** environ;
@@ -32,6 +34,7 @@ void restore(const char* name, const std::optional<std::string>& value) {
     if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
 }
 
+#if defined(VELTO_LEAK_CHECK_AFTER_TESTS)
 // Looks for leaks once the tests are over, before the program's exit handlers run: after the GL
 // driver's own handlers the leak checker's tracer can crash, failing a program whose tests passed.
 class LeakCheckBeforeExit : public ::testing::Environment {
@@ -42,6 +45,7 @@ public:
 #endif
     }
 };
+#endif
 
 }  // namespace
 
@@ -114,7 +118,9 @@ XvfbServer::~XvfbServer() {
 
 const XvfbServer& sharedXvfb() {
     static XvfbServer server;
+#if defined(VELTO_LEAK_CHECK_AFTER_TESTS)
     [[maybe_unused]] static const auto* leakCheck = ::testing::AddGlobalTestEnvironment(new LeakCheckBeforeExit);
+#endif
     return server;
 }
 
