@@ -60,7 +60,10 @@ asio::awaitable<platform::Result<platform::Done>> AgentJobs::unregisterAgent(Con
     co_return co_await service.unregisterService();
 }
 
-asio::awaitable<void> AgentJobs::switchOff(ConnectAgent agent) { co_await unregisterAgent(agent); }
+asio::awaitable<void> AgentJobs::switchOff(ConnectAgent agent) {
+    // The repair pass reads the job back after each step, so the answer itself is not needed here.
+    (void)co_await unregisterAgent(agent);
+}
 
 asio::awaitable<bool> AgentJobs::registerAgentAgain(ConnectAgent agent) {
     const platform::AgentService service = agents_.service(agent);

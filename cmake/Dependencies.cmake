@@ -14,6 +14,10 @@ add_library(velto_asio INTERFACE)
 # standard header came first, and a block freed in another file is freed the other way.
 target_compile_definitions(velto_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(velto_asio INTERFACE Threads::Threads)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # asio 1.22 looks for clang's coroutines under <experimental/coroutine>; libstdc++ has <coroutine>.
+  target_compile_definitions(velto_asio INTERFACE ASIO_HAS_CO_AWAIT=1)
+endif()
 
 pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)

@@ -59,7 +59,7 @@ struct ConnectModelFixture : ::testing::Test {
         return *model;
     }
 
-    void settle() { loop.runUntil([this] { return false; }, std::chrono::milliseconds(50)); }
+    void settle() { loop.runUntil([] { return false; }, std::chrono::milliseconds(50)); }
 
     // Runs looks until `done` holds (a safety limit of 10 s).
     bool lookUntil(const std::function<bool()>& done) {

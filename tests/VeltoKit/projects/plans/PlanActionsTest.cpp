@@ -47,12 +47,12 @@ TEST(PlanActions, RouteTable) {
     };
     auto anItem = [](const PlanItem& i) { return i.id == "i1" && i.kind == PlanKind::step(); };
     std::vector<Case> cases{
-        {"overview", [anItem](HubAPI& api) { return is(planOverview(api), [](const auto& rows) {
+        {"overview", [](HubAPI& api) { return is(planOverview(api), [](const auto& rows) {
              return rows.size() == 2 && rows[0].project == "a" && rows[1].project == "c"; }); },
          "plan.overview", "{}", R"([{"project":"a"},{"done":1},{"project":"c"}])", false},
-        {"read", [anItem](HubAPI& api) { return is(plan(api, "p/x"), [](const ProjectPlan& p) { return p.project == "p/x"; }); },
+        {"read", [](HubAPI& api) { return is(plan(api, "p/x"), [](const ProjectPlan& p) { return p.project == "p/x"; }); },
          "plan.read", R"({"project":"p/x"})", R"({"project":"p/x"})", false},
-        {"done steps", [anItem](HubAPI& api) { return is(doneSteps(api, 7), [](const auto& rows) {
+        {"done steps", [](HubAPI& api) { return is(doneSteps(api, 7), [](const auto& rows) {
              return rows.size() == 1 && rows[0].id == "s2"; }); },
          "plan.done", R"({"days":7})", R"([{"id":"s1"},{"id":"s2","title":"Two"}])", false},
         {"add, nothing optional", [anItem](HubAPI& api) {
@@ -69,14 +69,14 @@ TEST(PlanActions, RouteTable) {
          "plan.update", R"({"owner":"you","blocked":null,"itemId":"i1","clientId":"C3"})", itemReply, true},
         {"update, no change", [anItem](HubAPI& api) { return is(updatePlanItem(api, "i1", PlanChange{}, "C4"), anItem); },
          "plan.update", R"({"itemId":"i1","clientId":"C4"})", itemReply, true},
-        {"archive", [anItem](HubAPI& api) { return is(archivePlanItems(api, "p", {"i1", "i2"}, "C5"),
+        {"archive", [](HubAPI& api) { return is(archivePlanItems(api, "p", {"i1", "i2"}, "C5"),
                                                  [](std::int64_t n) { return n == 2; }); },
          "plan.archive", R"({"project":"p","itemIds":["i1","i2"],"clientId":"C5"})", R"({"archived":2,"more":1})", true},
         {"unarchive", [anItem](HubAPI& api) { return is(unarchivePlanItem(api, "i1", "C6"), anItem); },
          "plan.unarchive", R"({"itemId":"i1","clientId":"C6"})", itemReply, true},
-        {"link, any JSON reply", [anItem](HubAPI& api) { return is(linkPlan(api, "c1", {"i1"}, "C7"), [](auto) { return true; }); },
+        {"link, any JSON reply", [](HubAPI& api) { return is(linkPlan(api, "c1", {"i1"}, "C7"), [](auto) { return true; }); },
          "plan.link", R"({"chatId":"c1","itemIds":["i1"],"clientId":"C7"})", "42", true},
-        {"parts", [anItem](HubAPI& api) {
+        {"parts", [](HubAPI& api) {
              return is(setParts(api, "p", {{"a", "Front"}, {"b", "Back"}}, "C8"), [](auto) { return true; }); },
          "project.parts", R"({"project":"p","parts":[{"id":"a","name":"Front"},{"id":"b","name":"Back"}],"clientId":"C8"})",
          "[]", true},
