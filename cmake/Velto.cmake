@@ -56,7 +56,12 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT CMAKE_DISABLE_PRECOMPIL
   set(pch_dir ${CMAKE_BINARY_DIR}/precompiled)
   file(CONFIGURE OUTPUT ${pch_dir}/library.cpp CONTENT "// The libraries' precompiled headers are made here.\n")
   file(CONFIGURE OUTPUT ${pch_dir}/test.cpp CONTENT "int main() { return 0; }\n")
-  foreach(entry IN LISTS VELTO_PCH_FLAVOURS)
+  set(made ${VELTO_PCH_FLAVOURS})
+  if(VELTO_UNITY)
+    # Every batch takes the heaviest header, so the lighter ones would be made for nothing.
+    list(GET VELTO_PCH_FLAVOURS -1 made)
+  endif()
+  foreach(entry IN LISTS made)
     velto_pch_flavour(${entry} flavour libraries)
     set(headers ${VELTO_PCH_STANDARD})
     foreach(library IN LISTS libraries)
