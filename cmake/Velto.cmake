@@ -11,13 +11,15 @@ if(VELTO_SANITIZE)
 endif()
 
 # Precompiled headers: the outside headers that most files include are parsed once per set of flags,
-# in a small target of their own, and every library or test binary reuses it. A precompiled header
-# only serves where the macros its headers test are as they were when it was made (GCC falls back to
-# parsing, clang refuses), so every user gets the macros that any package found asks for
-# (-D_REENTRANT from Avahi changes what asio and simdjson configure), without linking them.
-# -Winvalid-pch (CMake adds it) says when GCC falls back: slower, never wrong. Off with
-# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON, for other compilers, and for the fuzz targets, which
-# instrument the libraries they read with flags of their own.
+# in a small target of their own, and every library or test binary reuses it. GCC takes a
+# precompiled header only where the macros its headers test are as they were when it was made, so
+# every user gets the macros that any package found asks for (-D_REENTRANT from Avahi changes what
+# asio and simdjson configure), without linking them. -Winvalid-pch (CMake adds it) says when a file
+# falls back to parsing the headers itself: slower, never wrong. Off with
+# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON, for the fuzz targets, which instrument the libraries they read
+# with flags of their own, and for other compilers. Clang writes the build folder's path into its
+# precompiled header, so a clone in another folder would miss the compiler cache for every file.
+# Clang parses these headers in a fraction of the time it takes to instrument what they instantiate.
 #
 # A precompiled header is not free: every file that takes one instantiates again the templates its
 # headers' inline functions use (about 1.4 s for asio, nlohmann-json and simdjson together, in a file
@@ -40,7 +42,7 @@ function(velto_pch_flavour entry name_variable libraries_variable)
   set(${name_variable} ${name} PARENT_SCOPE)
   set(${libraries_variable} "${libraries}" PARENT_SCOPE)
 endfunction()
-if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS AND NOT VELTO_FUZZ)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS AND NOT VELTO_FUZZ)
   set(VELTO_PCH ON)
   add_library(velto_pch_usage INTERFACE)
   get_property(packages DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY IMPORTED_TARGETS)
@@ -77,10 +79,6 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT CMAKE_DISABLE_PRECOMPIL
     foreach(kind IN LISTS kinds)
       set(target velto_pch_${flavour}_${kind})
       target_compile_options(${target} PRIVATE ${VELTO_WARNINGS})
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        # Without the headers' times inside, the compiler cache can keep the header and what uses it.
-        target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
-      endif()
       target_link_libraries(${target} PRIVATE velto_pch_usage velto_asio simdjson::simdjson nlohmann_json::nlohmann_json)
       if(kind STREQUAL "test")
         target_precompile_headers(${target} PRIVATE ${headers} <gtest/gtest.h>)
