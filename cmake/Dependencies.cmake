@@ -15,7 +15,8 @@ add_library(velto_asio INTERFACE)
 target_compile_definitions(velto_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(velto_asio INTERFACE Threads::Threads)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  # asio 1.22 looks for clang's coroutines under <experimental/coroutine>; libstdc++ has <coroutine>.
+  # Under clang, asio looks for coroutines only in <experimental/coroutine>, which the system's
+  # standard library doesn't have; this clang has the standard ones, which the whole tree uses.
   target_compile_definitions(velto_asio INTERFACE ASIO_HAS_CO_AWAIT=1)
 endif()
 
