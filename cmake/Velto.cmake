@@ -16,10 +16,14 @@ endif()
 # every user gets the macros that any package found asks for (-D_REENTRANT from Avahi changes what
 # asio and simdjson configure), without linking them. -Winvalid-pch (CMake adds it) says when a file
 # falls back to parsing the headers itself: slower, never wrong. Off with
-# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON, for the fuzz targets, which instrument the libraries they read
-# with flags of their own, and for other compilers. Clang writes the build folder's path into its
-# precompiled header, so a clone in another folder would miss the compiler cache for every file.
-# Clang parses these headers in a fraction of the time it takes to instrument what they instantiate.
+# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON, for other compilers, and for the fuzz targets, which
+# instrument the libraries they read with flags of their own.
+#
+# Clang's header is made and taken so that a clone in another folder reuses it from the compiler
+# cache: paths are passed where ccache makes them relative (CMake's defaults hide them behind
+# -Xclang), the header carries the files it was made from instead of the first clone's paths to them
+# (a file that misses the cache still compiles once that clone is gone), and it carries no times. It
+# is not named <header>.pch, which clang would otherwise take up unasked while making the next one.
 #
 # A precompiled header is not free: every file that takes one instantiates again the templates its
 # headers' inline functions use (about 1.4 s for asio, nlohmann-json and simdjson together, in a file
@@ -42,7 +46,12 @@ function(velto_pch_flavour entry name_variable libraries_variable)
   set(${name_variable} ${name} PARENT_SCOPE)
   set(${libraries_variable} "${libraries}" PARENT_SCOPE)
 endfunction()
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS AND NOT VELTO_FUZZ)
+if(CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS AND NOT VELTO_FUZZ)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(CMAKE_PCH_EXTENSION .clangpch)  # these are read when the build files are written
+    set(CMAKE_CXX_COMPILE_OPTIONS_CREATE_PCH -Xclang -emit-pch -include <PCH_HEADER> -x c++-header)
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -include-pch <PCH_FILE>)
+  endif()
   set(VELTO_PCH ON)
   add_library(velto_pch_usage INTERFACE)
   get_property(packages DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY IMPORTED_TARGETS)
@@ -79,6 +88,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS
     foreach(kind IN LISTS kinds)
       set(target velto_pch_${flavour}_${kind})
       target_compile_options(${target} PRIVATE ${VELTO_WARNINGS})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(${target} PRIVATE
+          "SHELL:-Xclang -fno-pch-timestamp" "SHELL:-Xclang -fmodules-embed-all-files")
+      endif()
       target_link_libraries(${target} PRIVATE velto_pch_usage velto_asio simdjson::simdjson nlohmann_json::nlohmann_json)
       if(kind STREQUAL "test")
         target_precompile_headers(${target} PRIVATE ${headers} <gtest/gtest.h>)
@@ -224,8 +237,13 @@ function(velto_use_precompiled_headers name kind)
     if(NOT flavour STREQUAL heaviest)
       # Not the heaviest: the file names its lighter header itself (where CMake writes it for that target).
       set(header ${CMAKE_BINARY_DIR}/CMakeFiles/velto_pch_${flavour}_${kind}.dir/cmake_pch.hxx)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set(take "-include-pch;${header}${CMAKE_PCH_EXTENSION}")
+      else()
+        set(take "-Winvalid-pch;-include;${header}")
+      endif()
       set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
-        COMPILE_OPTIONS "-Winvalid-pch;-include;${header}" OBJECT_DEPENDS ${header}.gch)
+        COMPILE_OPTIONS "${take}" OBJECT_DEPENDS ${header}${CMAKE_PCH_EXTENSION})
     endif()
   endforeach()
   target_link_libraries(${name} PRIVATE velto_pch_usage)
