@@ -8,6 +8,9 @@ endif()
 if(VELTO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(VELTO_FUZZ)
+  # The fuzz targets instrument the libraries they read, which the programs link as well.
+  add_link_options(-fsanitize=fuzzer-no-link,address,undefined)
 endif()
 
 # Precompiled headers: the outside headers that most files include are parsed once per set of flags,
