@@ -3,7 +3,7 @@
 // the running program's path and the facts of the application copies it lies in, booting a job out,
 // unregistering an agent, registering it again, and pausing on the application's clock.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <map>
 #include <optional>

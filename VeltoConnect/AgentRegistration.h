@@ -6,7 +6,7 @@
 
 #include <sys/types.h>
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <filesystem>
 #include <functional>

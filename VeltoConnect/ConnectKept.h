@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 

@@ -3,7 +3,7 @@
 // heal run with its note, the question about another copy of the application, and the agents' own
 // repair asks ("heal.json") with the answer the application writes back ("heal-result.json").
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <functional>
 #include <optional>

@@ -3,7 +3,7 @@
 // this application copy: not loaded, set up by another copy or an earlier copy of this one, or failing
 // to start (spawn failed, start limit hit, a configuration exit).
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <functional>

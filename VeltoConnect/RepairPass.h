@@ -3,7 +3,7 @@
 // is broken, and hand the panel a note, a question about another copy, or the reason this copy keeps
 // its hands off.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <optional>
 #include <string>

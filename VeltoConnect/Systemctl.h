@@ -4,7 +4,7 @@
 // the time limit struck (with the output so far), -1 when the program couldn't be started, and empty
 // text for output that isn't UTF-8.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 // systemctl is reached through an injected runner, so the application's own child-process runner (and a
 // fake in tests) does the running.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <filesystem>
