@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/dispatch/BackgroundPool.h"
+#include "Platform/dispatch/Clock.h"
 #include "Platform/foundation/BundleFacts.h"
 
 namespace velto::connect {

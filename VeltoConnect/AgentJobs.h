@@ -3,19 +3,21 @@
 // the running program's path and the facts of the application copies it lies in, booting a job out,
 // unregistering an agent, registering it again, and pausing on the application's clock.
 
-#include <asio/awaitable.hpp>
-
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Platform/dispatch/BackgroundPool.h"
-#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Awaitable.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoConnect/AgentRegistration.h"
 #include "VeltoConnect/HealPlan.h"
 #include "VeltoConnect/LaunchJob.h"
+
+namespace velto::platform {
+class BackgroundPool;
+class Clock;
+}  // namespace velto::platform
 
 namespace velto::connect {
 
@@ -26,22 +28,22 @@ public:
 
     // `show` of the label's unit (8 s), with the running program's path and its copies. A label that names
     // no unit reads as a job that isn't loaded, without running systemctl.
-    asio::awaitable<LaunchJob> launchJob(std::string label);
+    platform::Awaitable<LaunchJob> launchJob(std::string label);
     // The application bundles of the paths present, each once, with their identifier and team, read off the
     // main loop.
-    asio::awaitable<std::map<std::string, CopyFacts>> copyFacts(std::vector<std::optional<std::string>> paths);
+    platform::Awaitable<std::map<std::string, CopyFacts>> copyFacts(std::vector<std::optional<std::string>> paths);
     // Stops and disables the label's unit and clears its failed state; the answers aren't looked at.
-    asio::awaitable<void> bootOut(std::string label);
-    asio::awaitable<platform::Result<platform::Done>> unregisterAgent(ConnectAgent agent);
+    platform::Awaitable<void> bootOut(std::string label);
+    platform::Awaitable<platform::Result<platform::Done>> unregisterAgent(ConnectAgent agent);
     // True when the agent is then enabled or waiting for approval; a failure is logged.
-    asio::awaitable<bool> registerAgentAgain(ConnectAgent agent);
-    asio::awaitable<void> pause(double seconds);
+    platform::Awaitable<bool> registerAgentAgain(ConnectAgent agent);
+    platform::Awaitable<void> pause(double seconds);
 
     // The five operations as the application hands them to a repair (switching off drops its error).
     JobTools tools();
 
 private:
-    asio::awaitable<void> switchOff(ConnectAgent agent);
+    platform::Awaitable<void> switchOff(ConnectAgent agent);
 
     AgentRegistration& agents_;
     platform::Clock& clock_;

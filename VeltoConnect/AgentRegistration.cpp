@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <asio/awaitable.hpp>
+
 #include "Platform/foundation/BundleFacts.h"
 #include "VeltoConnect/Systemctl.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"

@@ -6,8 +6,6 @@
 
 #include <sys/types.h>
 
-#include <asio/awaitable.hpp>
-
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/dispatch/Awaitable.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/foundation/PropertyList.h"
 #include "Platform/log/Logger.h"
@@ -64,7 +63,7 @@ public:
 
     // Registers every agent that is neither registered nor waiting for approval and reports each state.
     // Never fails; a refusal stops only new registrations.
-    asio::awaitable<AgentStates> registerAgents();
+    platform::Awaitable<AgentStates> registerAgents();
 
     // Why this copy must not register, repair or boot out the agents; none when it may.
     std::optional<std::string> reasonNotToRegister();
@@ -86,9 +85,9 @@ public:
     std::optional<std::string> teamIdentifier(const std::string& bundlePath) const;
 
     // The older installer's unit is there and not switched off.
-    asio::awaitable<bool> hasOldAgentFile();
+    platform::Awaitable<bool> hasOldAgentFile();
     // The labels of the user's disabled or masked units.
-    asio::awaitable<std::set<std::string>> disabledJobLabels();
+    platform::Awaitable<std::set<std::string>> disabledJobLabels();
     // The labels of the ".service" units listed as disabled or masked by `list-unit-files`.
     static std::set<std::string> disabledLabels(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/SkeletonDate.h"
 #include "VeltoConnect/HomeSetup.h"

@@ -8,15 +8,18 @@
 #include <optional>
 #include <string>
 
-#include <asio/awaitable.hpp>
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 
-#include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Awaitable.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 #include "VeltoConnect/Observed.h"
 #include "VeltoConnect/SetupLine.h"
+
+namespace velto::platform {
+class MainLoop;
+}  // namespace velto::platform
 
 namespace velto::connect {
 
@@ -54,7 +57,7 @@ public:
     void setAsking(bool on) { assign(asking_, on); }
 
     // Runs "status" and stores its facts, unless a long run is going on or a later refresh stored first.
-    asio::awaitable<void> refresh(std::filesystem::path launcher);
+    platform::Awaitable<void> refresh(std::filesystem::path launcher);
     // Starts a backup and returns at once; refused quietly without a tool, while one runs, or when blocked.
     void backUp(const std::optional<std::filesystem::path>& launcher, bool blocked);
     // The same for going back; it closes the confirmation whatever follows.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include "Platform/foundation/Json.h"

@@ -3,8 +3,6 @@
 // heal run with its note, the question about another copy of the application, and the agents' own
 // repair asks ("heal.json") with the answer the application writes back ("heal-result.json").
 
-#include <asio/awaitable.hpp>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/dispatch/Awaitable.h"
 #include "VeltoConnect/ConnectAgent.h"
 #include "VeltoConnect/ConnectIdentity.h"
 #include "VeltoConnect/LaunchJob.h"
@@ -21,12 +20,12 @@ namespace velto::connect {
 // The five job operations a repair is given; each runs on the main loop.
 struct JobTools {
     JobReader read;
-    std::function<asio::awaitable<void>(std::string label)> bootOut;
+    std::function<platform::Awaitable<void>(std::string label)> bootOut;
     // Unregisters the agent; its failure is dropped.
-    std::function<asio::awaitable<void>(ConnectAgent agent)> switchOff;
+    std::function<platform::Awaitable<void>(ConnectAgent agent)> switchOff;
     // True when the agent is then enabled or waiting for the user's approval.
-    std::function<asio::awaitable<bool>(ConnectAgent agent)> registerAgain;
-    std::function<asio::awaitable<void>(double seconds)> wait;
+    std::function<platform::Awaitable<bool>(ConnectAgent agent)> registerAgain;
+    std::function<platform::Awaitable<void>(double seconds)> wait;
 };
 
 struct HealPlan {
@@ -75,7 +74,7 @@ struct CopyNotice {
 
 // Boots the plan's jobs out, switches them off, registers them again and waits (one-second pauses up to
 // `within`) until they are healthy. No note for a plan without a cause.
-asio::awaitable<std::optional<HealNote>> heal(HealPlan plan, ConnectIdentity identity, AgentLabels labels, JobTools tools,
+platform::Awaitable<std::optional<HealNote>> heal(HealPlan plan, ConnectIdentity identity, AgentLabels labels, JobTools tools,
                                               double within);
 
 // The path with the home folder written as "~".

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include <asio/awaitable.hpp>
+
 namespace velto::connect {
 
 namespace {

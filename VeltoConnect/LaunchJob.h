@@ -3,8 +3,6 @@
 // this application copy: not loaded, set up by another copy or an earlier copy of this one, or failing
 // to start (spawn failed, start limit hit, a configuration exit).
 
-#include <asio/awaitable.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/dispatch/Awaitable.h"
 #include "VeltoConnect/ConnectAgent.h"
 #include "VeltoConnect/ConnectIdentity.h"
 
@@ -73,10 +72,10 @@ struct LaunchJob {
 // The integer at the start of a value ("78: EX_CONFIG" gives 78), or none.
 std::optional<std::int64_t> leadingInteger(std::string_view value);
 
-using JobReader = std::function<asio::awaitable<LaunchJob>(std::string label)>;
+using JobReader = std::function<platform::Awaitable<LaunchJob>(std::string label)>;
 using AgentProblems = std::map<ConnectAgent, std::vector<JobProblem>>;
 
 // Reads each labelled agent's job, one after the other, and checks it.
-asio::awaitable<AgentProblems> jobProblems(ConnectIdentity identity, AgentLabels labels, JobReader read);
+platform::Awaitable<AgentProblems> jobProblems(ConnectIdentity identity, AgentLabels labels, JobReader read);
 
 }  // namespace velto::connect

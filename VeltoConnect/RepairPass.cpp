@@ -1,5 +1,7 @@
 #include "VeltoConnect/RepairPass.h"
 
+#include <asio/awaitable.hpp>
+
 namespace velto::connect {
 
 namespace {

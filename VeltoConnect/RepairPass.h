@@ -3,11 +3,10 @@
 // is broken, and hand the panel a note, a question about another copy, or the reason this copy keeps
 // its hands off.
 
-#include <asio/awaitable.hpp>
-
 #include <optional>
 #include <string>
 
+#include "Platform/dispatch/Awaitable.h"
 #include "VeltoConnect/AgentRegistration.h"
 #include "VeltoConnect/ConnectAgent.h"
 #include "VeltoConnect/HealPlan.h"
@@ -28,6 +27,6 @@ inline constexpr double healWithin = 10;
 
 // A routine check (both sets empty) first waits 10 s; when only missing jobs are found it waits 20 s and
 // looks once more. Runs on the main loop; never fails.
-asio::awaitable<RepairOutcome> repairJobs(AgentRegistration& agents, AgentSet asked, AgentSet thisCopy, JobTools tools);
+platform::Awaitable<RepairOutcome> repairJobs(AgentRegistration& agents, AgentSet asked, AgentSet thisCopy, JobTools tools);
 
 }  // namespace velto::connect

@@ -4,11 +4,10 @@
 // the time limit struck (with the output so far), -1 when the program couldn't be started, and empty
 // text for output that isn't UTF-8.
 
-#include <asio/awaitable.hpp>
-
 #include <string>
 #include <vector>
 
+#include "Platform/dispatch/Awaitable.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/services/AgentService.h"
@@ -18,7 +17,7 @@ namespace velto::connect {
 inline constexpr const char* usualSystemctl = "/usr/bin/systemctl";
 
 // Runs `<program> --user <arguments...>` with the environment given.
-asio::awaitable<platform::SystemctlAnswer> runSystemctl(std::string program, platform::Environment environment,
+platform::Awaitable<platform::SystemctlAnswer> runSystemctl(std::string program, platform::Environment environment,
                                                         std::vector<std::string> arguments, platform::Duration limit);
 
 // The same, bound to a program and environment, for the agent services.

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <asio/awaitable.hpp>
+
 #include "Platform/foundation/AtomicFile.h"
 
 namespace velto::platform {

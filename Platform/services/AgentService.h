@@ -6,8 +6,6 @@
 // systemctl is reached through an injected runner, so the application's own child-process runner (and a
 // fake in tests) does the running.
 
-#include <asio/awaitable.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/dispatch/Awaitable.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/foundation/Result.h"
@@ -32,7 +31,7 @@ struct SystemctlAnswer {
 };
 
 // Runs `systemctl --user` followed by the arguments, within the time limit.
-using SystemctlRun = std::function<asio::awaitable<SystemctlAnswer>(std::vector<std::string> arguments, Duration limit)>;
+using SystemctlRun = std::function<Awaitable<SystemctlAnswer>(std::vector<std::string> arguments, Duration limit)>;
 
 // How long a run may take: 8 s, and 2 s for a quick question (is-enabled, a listing).
 inline constexpr Duration systemctlLimit{8};
@@ -71,11 +70,11 @@ public:
 
     // notFound: the property list is unreadable; notRegistered: no unit file, a disabled unit, or no service
     // manager answering; enabled; requiresApproval: the user masked the unit; other: any other state.
-    asio::awaitable<ServiceStatus> status() const;
+    Awaitable<ServiceStatus> status() const;
     // Writes the unit (never over a mask or anything that isn't a plain file), reloads, enables and starts it.
-    asio::awaitable<Result<Done>> registerService() const;
+    Awaitable<Result<Done>> registerService() const;
     // Disables and stops the unit, removes its file (never a mask) and reloads.
-    asio::awaitable<Result<Done>> unregisterService() const;
+    Awaitable<Result<Done>> unregisterService() const;
 
 private:
     std::string plistName_;
