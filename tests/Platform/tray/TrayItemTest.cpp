@@ -139,6 +139,13 @@ TEST_F(TrayItemTest, RegistersWithTheWatcherAndIsShown) {
     EXPECT_TRUE(noHostLines(logs).empty());
 }
 
+TEST_F(TrayItemTest, FindsTheBusInTheRuntimeFolder) {
+    TestWatcher watcher(loop, clock, bus.address());
+    auto item = startItem(Environment{{"XDG_RUNTIME_DIR", bus.folder().path().string()}});
+    ASSERT_TRUE(watcher.waitForItems(1));
+    EXPECT_TRUE(reaches(*item, TrayState::shown));
+}
+
 TEST_F(TrayItemTest, HostsReadTheLookAndNothingElse) {
     TestWatcher watcher(loop, clock, bus.address());
     TrayLook look = sampleLook();
