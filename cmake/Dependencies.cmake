@@ -22,6 +22,7 @@ endif()
 
 pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(IMGUI IMPORTED_TARGET imgui)
 find_package(glfw3 QUIET)
 find_package(OpenGL QUIET)

@@ -13,8 +13,6 @@
 using namespace velto::kit;
 using velto::test::makeApp;
 using velto::test::readWholeFile;
-using velto::test::sh;
-using velto::test::shellQuoted;
 using Path = std::filesystem::path;
 namespace platform = velto::platform;
 using platform::Duration;
@@ -98,10 +96,9 @@ struct Updater : ::testing::Test {
     // A signed release of `version` beside the manifest, which now lists it.
     void publish(const std::string& version) {
         auto source = dir / ("src-" + version);
-        makeApp(source, connectName, connectId, version, marker.string());
+        auto made = makeApp(source, connectName, connectId, version, marker.string());
         auto archive = dir / ("Velto-" + version + ".tar.xz");
-        ASSERT_TRUE(sh("/usr/bin/bsdtar -cJf " + shellQuoted(archive) + " -C " + shellQuoted(source) + " " +
-                       shellQuoted(connectName + ".app")));
+        ASSERT_TRUE(velto::test::archiveApp(archive, made));
         auto bytes = readWholeFile(archive);
         const std::string name = "Velto-" + version + ".tar.xz";
         fetcher->files[base + name] = bytes;
