@@ -384,6 +384,8 @@ struct AppUpdateInstaller::Work {
             removeQuietly(beside.note);
             fail(UpdateFailure::couldntInstall("The old app couldn't be set aside. Nothing was changed."));
         }
+        // The one moment the application's path is empty; the replaced copy, whole, goes back from here.
+        reached("set aside");
         if (installer.tools_.rename(beside.fresh, app) != 0) {
             removeQuietly(beside.fresh);
             removeQuietly(beside.note);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/BundleFacts.h"
@@ -499,5 +504,82 @@ TEST_F(Installer, AnUnreadableTeamKeyRefusesEveryRelease) {
         ASSERT_FALSE(staged.ok()) << teamKey;
         EXPECT_EQ(staged.error().failure->words, UpdateFailure::notVerified(std::nullopt).words) << teamKey;
         EXPECT_EQ(appVersion(app), "2026.11.8.0");
+    }
+}
+
+namespace {
+
+// The version of a whole copy: its information list reads and its program may run.
+std::optional<std::string> wholeVersion(const Path& at) {
+    auto facts = platform::BundleFacts::at(at);
+    auto program = facts.info.text("CFBundleExecutable");
+    if (!program || ::access((at / "Contents" / "MacOS" / *program).c_str(), X_OK) != 0) return std::nullopt;
+    return facts.info.text("CFBundleShortVersionString");
+}
+
+// Copies in this process, so that a forked child needs no threads.
+struct CopyHere : UpdateCommands {
+    CommandResult run(const std::string&, const std::vector<std::string>& arguments) override {
+        std::error_code ec;
+        std::filesystem::copy(arguments.at(1), arguments.at(2),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+        return {ec ? 1 : 0, ec.message()};
+    }
+};
+
+}  // namespace
+
+TEST_F(Installer, AnInstallKilledAtAnyStepLosesNoCopy) {
+    auto offer = release("2026.11.9.0");
+    const Path apps = dir / "Applications";
+    const std::string beside[] = {".update-new-" + appName + ".app", ".update-old-" + appName + ".app"};
+    for (bool exchange : {true, false}) {
+        for (std::string_view step : AppUpdateInstaller::steps) {
+            SCOPED_TRACE(std::string(step) + (exchange ? ", swapped at once" : ", two renames"));
+            // The old app in place with an earlier rollback copy kept, and the release staged.
+            tools = {};
+            std::filesystem::remove_all(apps);
+            std::filesystem::remove_all(dir / "cache");
+            makeApp(apps, appName, appId, "2026.11.8.0");
+            auto staging = installer();
+            const Path kept = staging.rollbackCopy(app, appId);
+            makeApp(kept.parent_path(), "previous-" + appName, appId, "2026.11.7.0");
+            auto staged = stage(staging, offer);
+            ASSERT_TRUE(staged.ok());
+
+            tools = {};
+            if (!exchange) tools.exchange = [](const Path&, const Path&) { return false; };
+            tools.reached = [step](std::string_view at) {
+                if (at == step) ::raise(SIGKILL);
+            };
+            AppUpdateInstaller dying(std::make_shared<URLSessionFetcher>(), std::make_shared<CopyHere>(), dir / "cache",
+                                     std::nullopt, [this] { return key.publicBase64; }, tools);
+            tools = {};
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) _exit(dying.applyNow(*staged, app, "2026.11.8.0", false).ok() ? 0 : 1);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+            // Some whole copy stands at the app's path or, for a moment, beside it; the old one is whole somewhere.
+            std::vector<Path> places{app, apps / beside[0], apps / beside[1], kept, kept.parent_path() / (".older-" + kept.filename().string())};
+            EXPECT_TRUE(wholeVersion(app) || wholeVersion(apps / beside[1]));
+            EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](const Path& p) { return wholeVersion(p) == "2026.11.8.0"; }));
+
+            // Found again, as the updater's start or the next install finds it.
+            installer().recover(app, appId);
+            auto now = wholeVersion(app);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(wholeVersion(kept), *now == "2026.11.9.0" ? "2026.11.8.0" : "2026.11.7.0");
+            if (!killed) EXPECT_EQ(*now, "2026.11.9.0");
+            std::vector<std::string> left;
+            for (auto& e : std::filesystem::directory_iterator(apps)) left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{appName + ".app"});
+            left.clear();
+            for (auto& e : std::filesystem::directory_iterator(kept.parent_path())) left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{kept.filename().string()});
+        }
     }
 }
