@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/BundleFacts.h"
@@ -582,4 +584,33 @@ TEST_F(Installer, AnInstallKilledAtAnyStepLosesNoCopy) {
             EXPECT_EQ(left, std::vector<std::string>{kept.filename().string()});
         }
     }
+}
+
+TEST_F(Installer, AWorkerOutlivesItsInstallerAndItsLoop) {
+    auto offer = release("2026.11.9.0");
+    auto gate = std::make_shared<velto::test::Gate>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    {
+        platform::MainLoop own;
+        auto i = std::make_unique<AppUpdateInstaller>(std::make_shared<URLSessionFetcher>(), std::make_shared<SystemCommands>(),
+                                                      dir / "cache", std::nullopt, [gate, key = key.publicBase64] {
+                                                          gate->pass();
+                                                          return key;
+                                                      });
+        // Lets go when the last holder of the progress callback, the worker, has ended.
+        std::shared_ptr<void> probe(nullptr, [finished](void*) { finished->store(true); });
+        auto task = platform::spawn(own, [](AppUpdateInstaller& installer, UpdateOffer o, Path at,
+                                            std::shared_ptr<void> p) -> asio::awaitable<void> {
+            (void)co_await installer.stage(o, at, "2026.11.8.0", [p](const std::string&) {});
+        }(*i, offer, app, probe));
+        probe.reset();
+        own.runUntil([&] { return gate->held(); }, std::chrono::seconds(20));
+        ASSERT_TRUE(gate->held());
+        task.detach();
+        i.reset();
+    }
+    // Installer and loop are gone (as at shutdown); the worker goes on with what it holds of its own.
+    gate->release();
+    for (int n = 0; n < 2000 && !finished->load(); ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(finished->load());
 }

@@ -8,6 +8,8 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +172,40 @@ inline bool archiveApp(const std::filesystem::path& to, const std::filesystem::p
     members.insert(members.end(), after.begin(), after.end());
     return writeArchive(to, members);
 }
+
+// Holds the first caller of `pass` on its thread until `release`; later callers go straight through.
+class Gate {
+public:
+    // True for the first caller, once released.
+    bool pass() {
+        std::unique_lock guard(lock_);
+        if (++calls_ > 1) return false;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(guard, [this] { return open_; });
+        left_ = true;
+        return true;
+    }
+    void release() {
+        std::lock_guard guard(lock_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    bool held() {
+        std::lock_guard guard(lock_);
+        return held_;
+    }
+    bool left() {
+        std::lock_guard guard(lock_);
+        return left_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int calls_ = 0;
+    bool held_ = false, open_ = false, left_ = false;
+};
 
 // Runs a shell command line of the test's own; true on status 0.
 inline bool sh(const std::string& line) { return std::system(line.c_str()) == 0; }
