@@ -252,7 +252,8 @@ struct AppUpdateInstaller::Work {
                     fail(UpdateFailure::couldntInstall(
                         "The download holds a file that would land outside its folder, so it was not opened."));
                 case ReleaseArchive::Refusal::oddMember:
-                    fail(UpdateFailure::couldntInstall("The download holds a device or a pipe, which no app carries, so it was not opened."));
+                    fail(UpdateFailure::couldntInstall(
+                        "The download holds a device or a pipe, which no app carries, so it was not opened."));
                 case ReleaseArchive::Refusal::unreadable:
                 case ReleaseArchive::Refusal::cancelled:
                     fail(UpdateFailure::couldntInstall("The download wouldn't open."));

@@ -566,9 +566,11 @@ TEST_F(Installer, AnInstallKilledAtAnyStepLosesNoCopy) {
             if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
             // Some whole copy stands at the app's path or, for a moment, beside it; the old one is whole somewhere.
-            std::vector<Path> places{app, apps / beside[0], apps / beside[1], kept, kept.parent_path() / (".older-" + kept.filename().string())};
+            std::vector<Path> places{app, apps / beside[0], apps / beside[1], kept,
+                                     kept.parent_path() / (".older-" + kept.filename().string())};
             EXPECT_TRUE(wholeVersion(app) || wholeVersion(apps / beside[1]));
-            EXPECT_TRUE(std::any_of(places.begin(), places.end(), [&](const Path& p) { return wholeVersion(p) == "2026.11.8.0"; }));
+            EXPECT_TRUE(std::any_of(places.begin(), places.end(),
+                                    [&](const Path& p) { return wholeVersion(p) == "2026.11.8.0"; }));
 
             // Found again, as the updater's start or the next install finds it.
             installer().recover(app, appId);
