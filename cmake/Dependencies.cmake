@@ -24,6 +24,7 @@ pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 # sd-bus: the tray item on the session bus.
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(IMGUI IMPORTED_TARGET imgui)
 find_package(glfw3 QUIET)
 find_package(OpenGL QUIET)

@@ -20,6 +20,7 @@
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/foundation/PrivateFolder.h"
+#include "Platform/foundation/Termination.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/screen/WindowHost.h"
 #include "Platform/workspace/DesktopSpaces.h"
@@ -173,5 +174,7 @@ int main(int argc, char** argv) {
     }
     delegate.didFinishLaunching();
     host.run();
+    // However the application quits, this is where it ends: a ready update is put in place now.
+    platform::Termination::announce();
     return status;
 }

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -19,7 +21,10 @@
 
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Environment.h"
+#include "VeltoKit/updater/AppUpdates.h"
+#include "VeltoKit/updater/ReleaseArchive.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
 #include "VeltoKit/updater/ReleaseVersion.h"
 
@@ -71,13 +76,18 @@ std::vector<Path> apps(const Path& folder) {
     return out;
 }
 
-std::optional<std::string> sha256Hex(const Path& file) {
+using Stop = std::shared_ptr<std::atomic<bool>>;
+
+bool stopped(const Stop& stop) { return stop && stop->load(); }
+
+std::optional<std::string> sha256Hex(const Path& file, const Stop& stop = nullptr) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
     std::vector<char> piece(1 << 20);
     while (in) {
+        if (stopped(stop)) return std::nullopt;
         in.read(piece.data(), std::streamsize(piece.size()));
         if (in.bad()) return std::nullopt;
         if (in.gcount() > 0) EVP_DigestUpdate(context.get(), piece.data(), std::size_t(in.gcount()));
@@ -99,18 +109,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-// A member that would land outside the folder it is unpacked into.
-bool escapes(const std::string& member) {
-    if (member.starts_with("/")) return true;
-    std::size_t start = 0;
-    for (;;) {
-        auto slash = member.find('/', start);
-        if (member.substr(start, slash == std::string::npos ? std::string::npos : slash - start) == "..") return true;
-        if (slash == std::string::npos) return false;
-        start = slash + 1;
-    }
-}
-
 const char* const copyFailed = "The new app wouldn't copy into place, so the old one was put back.";
 
 struct Failed {
@@ -124,9 +122,103 @@ AppUpdateInstaller::RelaunchRecord lastRelaunch = AppUpdateInstaller::RelaunchRe
 
 }  // namespace
 
+// Who stages into which folder. A stage claims its folder, waits until no older worker is busy in it,
+// and holds it while it downloads and checks; a newer claim tells the older worker to stop.
+struct AppUpdateInstaller::Claims {
+    struct Slot {
+        uint64_t newest = 0;
+        int active = 0;
+        Stop stop;
+        std::vector<std::function<void()>> onIdle;
+    };
+    std::mutex lock;
+    std::map<Path, Slot> slots;
+    uint64_t counter = 0;
+
+    std::pair<uint64_t, Stop> claim(const Path& folder) {
+        std::lock_guard guard(lock);
+        auto& slot = slots[folder];
+        if (slot.stop) slot.stop->store(true);
+        slot.stop = std::make_shared<std::atomic<bool>>(false);
+        slot.newest = ++counter;
+        return {slot.newest, slot.stop};
+    }
+
+    // `then` runs at once, or on the thread of the worker that lets the folder go.
+    void whenIdle(const Path& folder, std::function<void()> then) {
+        {
+            std::lock_guard guard(lock);
+            auto& slot = slots[folder];
+            if (slot.active > 0) {
+                slot.onIdle.push_back(std::move(then));
+                return;
+            }
+        }
+        then();
+    }
+
+    // The folder held for claim `id`; none while a worker is busy in it, and for a claim overtaken.
+    enum class Take { held, busy, overtaken };
+    Take take(const Path& folder, uint64_t id) {
+        std::lock_guard guard(lock);
+        auto& slot = slots[folder];
+        if (slot.newest != id) return Take::overtaken;
+        if (slot.active > 0) return Take::busy;
+        ++slot.active;
+        return Take::held;
+    }
+
+    void release(const Path& folder) {
+        std::vector<std::function<void()>> wake;
+        {
+            std::lock_guard guard(lock);
+            auto& slot = slots[folder];
+            if (--slot.active == 0) wake.swap(slot.onIdle);
+        }
+        for (auto& w : wake) w();
+    }
+};
+
+namespace {
+
+// Resumes once no worker is busy in the folder, through the loop's life.
+template <class Claims>
+asio::awaitable<void> folderIdle(std::shared_ptr<Claims> claims, Path folder) {
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [&](auto handler) {
+            auto executor = asio::get_associated_executor(handler);
+            auto back = std::make_shared<platform::LoopReturn<>>(executor, std::move(handler));
+            claims->whenIdle(folder, [back] { (*back)(); });
+        },
+        asio::use_awaitable);
+}
+
+// Who or what is at a path: a folder's identity stays with it through renames.
+std::optional<std::pair<dev_t, ino_t>> identity(const Path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return std::pair{st.st_dev, st.st_ino};
+}
+
+std::string identityText(const std::pair<dev_t, ino_t>& id) {
+    return std::to_string(static_cast<unsigned long long>(id.first)) + " " +
+           std::to_string(static_cast<unsigned long long>(id.second)) + "\n";
+}
+
+}  // namespace
+
 // The blocking steps, on whatever thread runs them.
 struct AppUpdateInstaller::Work {
     const AppUpdateInstaller& installer;
+    Stop stop = nullptr;
+
+    void reached(std::string_view step) const {
+        if (installer.tools_.reached) installer.tools_.reached(step);
+    }
+
+    void stopIfAsked() const {
+        if (stopped(stop)) fail(UpdateFailure::couldntInstall("A newer download of this release took its place."));
+    }
 
     CommandResult runChecked(const std::string& program, const std::vector<std::string>& arguments) const {
         auto r = installer.commands_->run(program, arguments);
@@ -138,7 +230,8 @@ struct AppUpdateInstaller::Work {
 
     // The download passes its size, checksum and signature, or the failure says which it missed.
     void verify(const Path& download, const ReleaseFile& listed) const {
-        auto checked = checkDownload(download, listed);
+        auto checked = checkDownload(download, listed, stop);
+        stopIfAsked();
         if (!checked) fail(checked.error());
         if (auto problem = ReleaseSignature::problem(download, installer.teamKey_()))
             fail(UpdateFailure::notVerified(*problem));
@@ -148,22 +241,24 @@ struct AppUpdateInstaller::Work {
         std::filesystem::create_directories(folder);
         // No disk images here; releases are archives of the application folder.
         if (lower(download.extension().string()) == ".dmg") fail(UpdateFailure::couldntInstall("The disk image wouldn't open."));
-        auto listing = runChecked(installer.tools_.bsdtar, {"-t", "-f", download.string()});
-        if (listing.status != 0) fail(UpdateFailure::couldntInstall("The download wouldn't open."));
-        std::size_t start = 0;
-        while (start < listing.output.size()) {
-            auto end = listing.output.find('\n', start);
-            if (end == std::string::npos) end = listing.output.size();
-            if (escapes(listing.output.substr(start, end - start)))
-                fail(UpdateFailure::couldntInstall("The download holds a file that would land outside its folder, so it was not opened."));
-            start = end + 1;
-        }
         const Path app = folder / "app";
         removeQuietly(app);
         std::filesystem::create_directories(app);
-        // bsdtar itself refuses to write through a link the archive made.
-        auto unpacked = runChecked(installer.tools_.bsdtar, {"-x", "-f", download.string(), "-C", app.string()});
-        if (unpacked.status != 0) fail(UpdateFailure::couldntInstall("The download wouldn't open."));
+        auto refused = ReleaseArchive::unpack(download, app, [this] { return stopped(stop); });
+        if (refused) {
+            stopIfAsked();
+            switch (*refused) {
+                case ReleaseArchive::Refusal::escapes:
+                    fail(UpdateFailure::couldntInstall(
+                        "The download holds a file that would land outside its folder, so it was not opened."));
+                case ReleaseArchive::Refusal::oddMember:
+                    fail(UpdateFailure::couldntInstall(
+                        "The download holds a device or a pipe, which no app carries, so it was not opened."));
+                case ReleaseArchive::Refusal::unreadable:
+                case ReleaseArchive::Refusal::cancelled:
+                    fail(UpdateFailure::couldntInstall("The download wouldn't open."));
+            }
+        }
         for (const auto& candidate : apps(app))
             if (infoString(candidate, "CFBundleIdentifier") == bundleID) return candidate;
         fail(UpdateFailure::couldntInstall("The download has no copy of this app in it."));
@@ -197,72 +292,166 @@ struct AppUpdateInstaller::Work {
         return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) && ::access(path.c_str(), X_OK) == 0;
     }
 
+    // Beside the application: the new copy while it is made (never the only copy of anything), the
+    // replaced copy (always whole), and a note of the new copy's identity, so that after a stop between
+    // the swap and the set-aside the replaced copy is told from an unfinished new one.
+    struct Beside {
+        Path fresh, aside, note;
+        explicit Beside(const Path& app)
+            : fresh(app.parent_path() / (".update-new-" + app.filename().string())),
+              aside(app.parent_path() / (".update-old-" + app.filename().string())),
+              note(app.parent_path() / (".update-swap-" + app.filename().string())) {}
+    };
+
+    // The rollback copy and its two companions: the previous rollback copy while the new one moves in,
+    // and a copy in the making when the rollback folder lies on another file system.
+    struct Kept {
+        Path target, older, partial;
+        Kept(const AppUpdateInstaller& installer, const Path& app, const std::string& bundleID)
+            : target(installer.rollbackCopy(app, bundleID)),
+              older(target.parent_path() / (".older-" + target.filename().string())),
+              partial(target.parent_path() / (".partial-" + target.filename().string())) {}
+    };
+
+    void tidyRollback(const Kept& kept) const {
+        removeQuietly(kept.partial);
+        if (!pathExists(kept.older)) return;
+        if (pathExists(kept.target))
+            removeQuietly(kept.older);
+        else
+            (void)installer.tools_.rename(kept.older, kept.target);
+    }
+
+    void recover(const Path& app, const std::string& bundleID) const {
+        const Beside beside(app);
+        tidyRollback(Kept(installer, app, bundleID));
+        if (pathExists(beside.fresh)) {
+            bool swapped = false;
+            if (auto noted = platform::readFile(beside.note); noted)
+                if (auto now = identity(app)) swapped = *noted == identityText(*now);
+            if (swapped) {
+                // The swap happened: this is the replaced copy, under the new copy's name.
+                if (pathExists(beside.aside)) keepRollback(beside.aside, app, bundleID);
+                if (!pathExists(beside.aside)) (void)installer.tools_.rename(beside.fresh, beside.aside);
+            } else {
+                removeQuietly(beside.fresh);
+            }
+        }
+        if (pathExists(beside.fresh)) return;
+        removeQuietly(beside.note);
+        if (!pathExists(beside.aside)) return;
+        if (!pathExists(app))
+            (void)installer.tools_.rename(beside.aside, app);
+        else
+            keepRollback(beside.aside, app, bundleID);
+    }
+
     // The application's path holds a whole copy at every moment: the new copy is made beside it, checked,
-    // and swapped in by one exchange (or two renames with the old one put back when they fail).
+    // and swapped in by one exchange (or two renames with the old one put back when they fail). Gives
+    // where the replaced copy lies.
     Path replace(const Path& app, const Path& candidate) const {
         const Path parent = app.parent_path();
-        const std::string name = app.filename().string();
         if (!installer.tools_.canWrite(parent))
             fail(UpdateFailure::couldntInstall("This account can't change " + parent.filename().string() +
                                                ", so the app was not replaced. Nothing was changed."));
-        const Path fresh = parent / (".update-new-" + name);
-        const Path aside = parent / (".update-old-" + name);
-        removeQuietly(fresh);
-        // A set-aside copy is only stale while the app's own path holds one.
-        if (pathExists(app)) removeQuietly(aside);
+        const Beside beside(app);
 
-        auto copied = installer.commands_->run(installer.tools_.cp, {"-a", candidate.string(), fresh.string()});
-        if (copied.status != 0 || !programRuns(fresh)) {
-            removeQuietly(fresh);
+        auto copied = installer.commands_->run(installer.tools_.cp, {"-a", candidate.string(), beside.fresh.string()});
+        if (copied.status != 0 || !programRuns(beside.fresh)) {
+            removeQuietly(beside.fresh);
             fail(UpdateFailure::couldntInstall(copyFailed));
         }
-        if (installer.tools_.exchange(fresh, app)) return fresh;
+        reached("copied");
+        auto fresh = identity(beside.fresh);
+        if (!fresh || !platform::writeFileAtomically(beside.note, identityText(*fresh))) {
+            removeQuietly(beside.fresh);
+            fail(UpdateFailure::couldntInstall(copyFailed));
+        }
+        reached("noted");
+        if (installer.tools_.exchange(beside.fresh, app)) {
+            reached("swapped");
+            if (installer.tools_.rename(beside.fresh, beside.aside) != 0) {
+                // Stays under the new copy's name, where the note lets a later install find it.
+                return beside.fresh;
+            }
+            reached("set aside");
+            removeQuietly(beside.note);
+            reached("unnoted");
+            return beside.aside;
+        }
 
-        if (installer.tools_.rename(app, aside) != 0) {
-            removeQuietly(fresh);
+        if (installer.tools_.rename(app, beside.aside) != 0) {
+            removeQuietly(beside.fresh);
+            removeQuietly(beside.note);
             fail(UpdateFailure::couldntInstall("The old app couldn't be set aside. Nothing was changed."));
         }
-        if (installer.tools_.rename(fresh, app) != 0) {
-            removeQuietly(fresh);
-            if (installer.tools_.rename(aside, app) != 0)
+        // The one moment the application's path is empty; the replaced copy, whole, goes back from here.
+        reached("set aside");
+        if (installer.tools_.rename(beside.fresh, app) != 0) {
+            removeQuietly(beside.fresh);
+            removeQuietly(beside.note);
+            if (installer.tools_.rename(beside.aside, app) != 0)
                 fail(UpdateFailure::couldntInstall("The new app wouldn't move into place and the old one couldn't be put back. "
-                                                   "The old app is at " + aside.string() + "."));
+                                                   "The old app is at " + beside.aside.string() + "."));
             fail(UpdateFailure::couldntInstall(copyFailed));
         }
-        return aside;
+        reached("swapped");
+        removeQuietly(beside.note);
+        reached("unnoted");
+        return beside.aside;
     }
 
     // The replaced copy becomes the rollback copy (copied when the rollback folder is on another file
-    // system); when it can't get there it stays beside the app. It is never deleted before it is safe.
+    // system). The previous rollback copy is deleted only once the new one is in place; whatever fails,
+    // the replaced copy stays where it is, to be found again.
     void keepRollback(const Path& old, const Path& app, const std::string& bundleID) const {
-        const Path target = installer.rollbackCopy(app, bundleID);
+        const Kept kept(installer, app, bundleID);
         std::error_code ec;
-        std::filesystem::create_directories(target.parent_path(), ec);
-        removeQuietly(target);
-        const int moved = installer.tools_.rename(old, target);
-        if (moved == 0) return;
-        if (moved != EXDEV) return;
-        auto copied = installer.commands_->run(installer.tools_.cp, {"-a", old.string(), target.string()});
-        if (copied.status == 0)
+        std::filesystem::create_directories(kept.target.parent_path(), ec);
+        tidyRollback(kept);
+        if (pathExists(kept.target)) {
+            if (installer.tools_.rename(kept.target, kept.older) != 0) return;
+            reached("older moved");
+        }
+        auto putOlderBack = [&] {
+            if (pathExists(kept.older)) (void)installer.tools_.rename(kept.older, kept.target);
+        };
+        const int moved = installer.tools_.rename(old, kept.target);
+        if (moved == EXDEV) {
+            auto copied = installer.commands_->run(installer.tools_.cp, {"-a", old.string(), kept.partial.string()});
+            if (copied.status != 0 || installer.tools_.rename(kept.partial, kept.target) != 0) {
+                removeQuietly(kept.partial);
+                putOlderBack();
+                return;
+            }
             removeQuietly(old);
-        else
-            removeQuietly(target);
+        } else if (moved != 0) {
+            putOlderBack();
+            return;
+        }
+        reached("kept");
+        removeQuietly(kept.older);
+        reached("older gone");
     }
 
     Path install(const Staged& staged, const Path& replacing, const std::optional<std::string>& installed,
                  bool check) const {
+        Path old;
         try {
             std::error_code ec;
             if (!std::filesystem::exists(staged.candidate, ec))
                 fail(UpdateFailure::couldntInstall("The downloaded update is gone, so it will be downloaded again."));
             Path candidate = check ? recheck(staged, replacing, installed) : staged.candidate;
-            Path old = replace(replacing, candidate);
-            keepRollback(old, replacing, staged.bundleID);
+            recover(replacing, staged.bundleID);
+            reached("recovered");
+            old = replace(replacing, candidate);
         } catch (...) {
             removeQuietly(staged.folder);
             throw;
         }
+        keepRollback(old, replacing, staged.bundleID);
         installer.clearCache();
+        reached("cleared");
         return replacing;
     }
 };
@@ -284,12 +473,14 @@ Result<T, UpdateError> guarded(F&& work) {
 
 AppUpdateInstaller::AppUpdateInstaller(std::shared_ptr<UpdateFetching> fetcher, std::shared_ptr<UpdateCommands> commands,
                                        Path cache, std::optional<Path> rollback, std::function<std::string()> teamKey,
-                                       Tools tools)
+                                       Tools tools, std::function<int64_t()> largestDownload)
     : fetcher_(std::move(fetcher)),
       commands_(std::move(commands)),
       cache_(std::move(cache)),
       teamKey_(std::move(teamKey)),
-      tools_(std::move(tools)) {
+      tools_(std::move(tools)),
+      largestDownload_(std::move(largestDownload)),
+      claims_(std::make_shared<Claims>()) {
     if (rollback)
         rollback_ = *rollback;
     else
@@ -300,6 +491,7 @@ AppUpdateInstaller::AppUpdateInstaller(std::shared_ptr<UpdateFetching> fetcher, 
             return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
         };
     if (!tools_.rename) tools_.rename = [](const Path& a, const Path& b) { return ::rename(a.c_str(), b.c_str()) == 0 ? 0 : errno; };
+    if (!largestDownload_) largestDownload_ = [] { return AppUpdates::defaultLargestDownload; };
 }
 
 Path AppUpdateInstaller::defaultCache() {
@@ -317,13 +509,17 @@ Path AppUpdateInstaller::defaultRollback() {
 }
 
 Result<Done, UpdateFailure> AppUpdateInstaller::checkDownload(const Path& file, const ReleaseFile& listed) {
+    return checkDownload(file, listed, nullptr);
+}
+
+Result<Done, UpdateFailure> AppUpdateInstaller::checkDownload(const Path& file, const ReleaseFile& listed, const Stop& stop) {
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
     const long long bytes = ec ? -1 : static_cast<long long>(size);
     if (bytes != listed.size)
         return UpdateFailure::notVerified("The download is " + std::to_string(bytes) + " bytes, not the " +
                                           std::to_string(listed.size) + " the release lists, so it was not used.");
-    auto sum = sha256Hex(file);
+    auto sum = sha256Hex(file, stop);
     if (!sum || *sum != lower(listed.sha256))
         return UpdateFailure::notVerified(
             "The download's checksum doesn't match the one the release lists, so it was not used and nothing was changed.");
@@ -334,7 +530,26 @@ asio::awaitable<Result<AppUpdateInstaller::Staged, UpdateError>> AppUpdateInstal
     UpdateOffer offer, Path replacing, std::optional<std::string> installed, Progress progress) {
     auto bundleID = infoString(replacing, "CFBundleIdentifier");
     if (!bundleID) co_return UpdateError(UpdateFailure::couldntInstall("This app's own details won't read."));
+    const int64_t largest = largestDownload_();
+    if (offer.file.size > largest)
+        co_return UpdateError(UpdateFailure::notVerified(
+            "The release lists a download of " + std::to_string(offer.file.size) + " bytes, more than the " +
+            std::to_string(largest) + " an update may take, so it was not downloaded."));
     const Path folder = cache_ / offer.version;
+
+    // One stage at a time in a folder: an older one still checking is told to stop and waited for.
+    auto claims = claims_;
+    const auto [claim, stop] = claims->claim(folder);
+    std::shared_ptr<void> hold;
+    for (;;) {
+        co_await folderIdle(claims, folder);
+        auto taken = claims->take(folder, claim);
+        if (taken == Claims::Take::overtaken)
+            co_return UpdateError(UpdateFailure::couldntInstall("A newer download of this release took its place."));
+        if (taken == Claims::Take::held) break;
+    }
+    hold.reset(static_cast<void*>(nullptr), [claims, folder](void*) { claims->release(folder); });
+
     removeQuietly(folder);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -381,23 +596,29 @@ asio::awaitable<Result<AppUpdateInstaller::Staged, UpdateError>> AppUpdateInstal
         co_return *failure;
     }
 
-    // Named before the co_await: GCC 12 mishandles a lambda temporary inside one.
-    std::function<Result<Staged, UpdateError>()> checks = [this, offer, replacing, installed, progress, folder, download,
-                                                           id = *bundleID]() {
+    // The worker keeps a copy of this installer and the folder's hold: a stage cancelled and forgotten,
+    // or an installer gone at shutdown, leaves it nothing to write into but its own folder.
+    std::function<Result<Staged, UpdateError>()> checks = [self = *this, offer, replacing, installed, progress, folder,
+                                                           download, id = *bundleID, stop = stop, hold]() mutable {
         auto result = guarded<Staged>([&] {
-            Work work{*this};
+            Work work{self, stop};
             if (progress) progress("Checking the download");
-            auto checked = checkDownload(download, offer.file);
+            auto checked = checkDownload(download, offer.file, stop);
+            work.stopIfAsked();
             if (!checked) fail(checked.error());
             if (progress) progress("Checking who signed it");
-            if (auto problem = ReleaseSignature::problem(download, teamKey_())) fail(UpdateFailure::notVerified(*problem));
+            if (auto problem = ReleaseSignature::problem(download, self.teamKey_())) fail(UpdateFailure::notVerified(*problem));
+            work.stopIfAsked();
             auto candidate = work.copyOut(download, folder, id);
             if (auto p = work.problem(candidate, replacing, offer.version, installed)) fail(UpdateFailure::notVerified(*p));
             return Staged{offer, candidate, folder, id};
         });
-        if (!result) removeQuietly(folder);
+        // A stage told to stop leaves the folder to the newer one, which clears it itself.
+        if (!result && !stopped(stop)) removeQuietly(folder);
+        hold.reset();
         return result;
     };
+    hold.reset();
     auto staged = co_await offThread(std::move(checks));
     co_return staged;
 }
@@ -410,9 +631,9 @@ Result<Path, UpdateError> AppUpdateInstaller::applyNow(const Staged& staged, con
 asio::awaitable<Result<Path, UpdateError>> AppUpdateInstaller::apply(Staged staged, Path replacing,
                                                                      std::optional<std::string> installed,
                                                                      Progress progress) {
-    std::function<Result<Path, UpdateError>()> work = [this, staged, replacing, installed, progress] {
+    std::function<Result<Path, UpdateError>()> work = [self = *this, staged, replacing, installed, progress]() mutable {
         if (progress) progress("Replacing the app");
-        return applyNow(staged, replacing, installed, true);
+        return self.applyNow(staged, replacing, installed, true);
     };
     auto done = co_await offThread(std::move(work));
     co_return done;
@@ -423,9 +644,9 @@ asio::awaitable<Result<Path, UpdateError>> AppUpdateInstaller::install(UpdateOff
                                                                        Progress progress) {
     auto staged = co_await stage(offer, replacing, installed, progress);
     if (!staged) co_return staged.error();
-    std::function<Result<Path, UpdateError>()> work = [this, s = *staged, replacing, installed, progress] {
+    std::function<Result<Path, UpdateError>()> work = [self = *this, s = *staged, replacing, installed, progress]() mutable {
         if (progress) progress("Replacing the app");
-        return applyNow(s, replacing, installed, false);
+        return self.applyNow(s, replacing, installed, false);
     };
     auto done = co_await offThread(std::move(work));
     co_return done;
@@ -433,6 +654,10 @@ asio::awaitable<Result<Path, UpdateError>> AppUpdateInstaller::install(UpdateOff
 
 Path AppUpdateInstaller::rollbackCopy(const Path& app, const std::string& bundleID) const {
     return rollback_ / bundleID / ("previous-" + app.filename().string());
+}
+
+void AppUpdateInstaller::recover(const Path& app, const std::string& bundleID) const {
+    Work{*this}.recover(app, bundleID);
 }
 
 void AppUpdateInstaller::clearCache() const {

@@ -6,11 +6,13 @@
 
 #include <asio.hpp>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/updater/SystemCommands.h"
@@ -21,7 +23,6 @@ namespace velto::kit {
 
 // What the installer does to the file system and with which tools; tests replace parts.
 struct InstallerTools {
-    std::string bsdtar = "/usr/bin/bsdtar";
     std::string cp = "/bin/cp";
     // Whether this account may change a folder.
     std::function<bool(const std::filesystem::path&)> canWrite;
@@ -29,6 +30,8 @@ struct InstallerTools {
     std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> exchange;
     // Moves a path; the error number, or 0.
     std::function<int(const std::filesystem::path&, const std::filesystem::path&)> rename;
+    // Told each step of an install as it is passed (see AppUpdateInstaller::steps), on the installing thread.
+    std::function<void(std::string_view step)> reached;
 };
 
 class AppUpdateInstaller {
@@ -46,8 +49,17 @@ public:
 
     using Tools = InstallerTools;
 
+    // The points of an install after which the disk is in a new state, in order. At each of them the
+    // application's path holds a whole copy, and the copy it replaces is whole on disk and found again
+    // by `recover` (a leftover of an earlier install is recovered first).
+    static constexpr std::string_view steps[] = {"recovered", "copied",      "noted",       "swapped",
+                                                 "set aside", "unnoted",     "older moved", "kept",
+                                                 "older gone", "cleared"};
     AppUpdateInstaller(std::shared_ptr<UpdateFetching> fetcher, std::shared_ptr<UpdateCommands> commands, Path cache,
-                       std::optional<Path> rollback, std::function<std::string()> teamKey, Tools tools = {});
+                       std::optional<Path> rollback, std::function<std::string()> teamKey, Tools tools = {},
+                       std::function<int64_t()> largestDownload = {});
+    // `largestDownload`: releases listing a larger file are refused before anything is downloaded
+    // (none: the default of the "updates.largestDownload" setting).
 
     static Path defaultCache();
     static Path defaultRollback();
@@ -74,6 +86,10 @@ public:
                                                                  std::optional<std::string> installed, Progress progress);
 
     Path rollbackCopy(const Path& app, const std::string& bundleID) const;
+    // Finds what an install that was stopped half-way left beside the application and in the rollback
+    // folder: the replaced copy becomes the rollback copy (or goes back in place when the application's
+    // path is empty), and unfinished new copies are deleted.
+    void recover(const Path& app, const std::string& bundleID) const;
     // Empties the cache folder except the rollback folder.
     void clearCache() const;
 
@@ -86,6 +102,10 @@ public:
 
 private:
     struct Work;
+    struct Claims;
+
+    static platform::Result<platform::Done, UpdateFailure> checkDownload(const Path& file, const ReleaseFile& listed,
+                                                                         const std::shared_ptr<std::atomic<bool>>& stop);
 
     std::shared_ptr<UpdateFetching> fetcher_;
     std::shared_ptr<UpdateCommands> commands_;
@@ -93,6 +113,9 @@ private:
     Path rollback_;
     std::function<std::string()> teamKey_;
     Tools tools_;
+    std::function<int64_t()> largestDownload_;
+    // Who stages into which folder; shared with the workers, which outlive a cancelled stage.
+    std::shared_ptr<Claims> claims_;
 };
 
 }  // namespace velto::kit

@@ -57,7 +57,8 @@ AppUpdater::AppUpdater(platform::MainLoop& loop, platform::Clock& clock, Setup s
       settings_(setup.defaults, setup.bundledAddress),
       fetcher_(setup.fetcher),
       installer_(setup.fetcher, setup.commands, setup.cache, std::nullopt,
-                 [defaults = setup.defaults] { return ReleaseSignature::teamKey(*defaults); }, setup.tools),
+                 [defaults = setup.defaults] { return ReleaseSignature::teamKey(*defaults); }, setup.tools,
+                 [settings = settings_] { return settings.largestDownload(); }),
       downloadEnded_(std::make_shared<asio::steady_timer>(loop.context())),
       handoff_(chosenHandoff(setup)) {
     waitReason = [] { return std::optional<std::string>(); };
@@ -72,6 +73,11 @@ AppUpdater::~AppUpdater() = default;
 
 void AppUpdater::start() {
     if (loopTask_.valid()) return;
+    // What an install stopped half-way left beside this application is found again.
+    if (auto id = platform::BundleFacts::at(running_).identifier()) installer_.recover(running_, *id);
+    quitObserver_ = platform::Termination::observe([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->installOnQuit();
+    });
     loopTask_ = platform::spawn(loop_, [](std::weak_ptr<AppUpdater> weak, platform::Clock& clock) -> asio::awaitable<void> {
         if (!co_await clock.sleep(Duration(startDelaySeconds))) co_return;
         if (auto self = weak.lock()) co_await self->checkIfDue(true);
@@ -121,6 +127,7 @@ void AppUpdater::bringStageInLine(const UpdateOutcome& result) {
 }
 
 void AppUpdater::dropStaged() {
+    ++prepareNumber_;
     if (downloadTask_.valid()) {
         downloadTask_.cancel();
         downloadTask_ = platform::Task();
@@ -152,14 +159,17 @@ asio::awaitable<void> AppUpdater::prepare() {
     if (outcome_.kind != UpdateOutcome::Kind::available || !sameVersion(outcome_.offer, offer)) co_return;
     assign(stage_, UpdateStage::downloading(offer));
     assign(stageProblem_, std::optional<std::string>());
+    const uint64_t number = ++prepareNumber_;
     auto self = shared_from_this();
     auto result = co_await installer_.stage(offer, running_, installedVersion_, nullptr);
-    const bool stillOurs = stage_.kind == UpdateStage::Kind::downloading && sameVersion(stage_.offer(), offer);
+    const bool stillOurs = number == prepareNumber_ && stage_.kind == UpdateStage::Kind::downloading &&
+                           sameVersion(stage_.offer(), offer);
     if (result) {
         if (stillOurs) {
             staged_ = *result;
             assign(stage_, UpdateStage::ready(offer));
-        } else {
+        } else if (!stage_.isUnderway(offer.version) && !(staged_ && staged_->folder == result->folder)) {
+            // Unless a newer prepare of the same release works in that folder now.
             std::error_code ec;
             std::filesystem::remove_all(result->folder, ec);
         }

@@ -16,6 +16,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Termination.h"
 #include "VeltoKit/updater/AppUpdateInstaller.h"
 #include "VeltoKit/updater/UpdateHandoff.h"
 #include "VeltoKit/updater/UpdateRecords.h"
@@ -140,6 +141,10 @@ private:
     platform::Task loopTask_;
     std::optional<AppUpdateInstaller::Staged> staged_;
     platform::Task downloadTask_;
+    // Which prepare is the current one: a prepare whose number is passed (a newer one, or its download
+    // dropped) leaves the stage and the staging folder alone when its result comes in.
+    uint64_t prepareNumber_ = 0;
+    platform::Termination::Observer quitObserver_;
     // Woken when the automatic download ends.
     std::shared_ptr<asio::steady_timer> downloadEnded_;
     std::optional<UpdateHandoff> handoff_;

@@ -17,6 +17,9 @@ namespace velto::kit::AppUpdates {
 inline constexpr const char* urlKey = "updates.url";
 inline constexpr const char* everyHoursKey = "updates.everyHours";
 inline constexpr const char* lastCheckKey = "updates.lastCheck";
+// The largest download, in bytes, that a release may list.
+inline constexpr const char* largestDownloadKey = "updates.largestDownload";
+inline constexpr int64_t defaultLargestDownload = int64_t(2) << 30;
 // Published for the kit's host applications; nothing here reads or writes it.
 inline constexpr const char* lastResultKey = "updates.lastResult";
 inline constexpr const char* bundleKey = "VeltoUpdateManifestURL";

@@ -26,6 +26,11 @@ int64_t UpdateSettings::everyHours() const {
     return AppUpdates::defaultEveryHours;
 }
 
+int64_t UpdateSettings::largestDownload() const {
+    auto stored = defaults_->getInt(AppUpdates::largestDownloadKey);
+    return stored && *stored > 0 ? *stored : AppUpdates::defaultLargestDownload;
+}
+
 void UpdateSettings::setEveryHours(int64_t hours) { defaults_->set(AppUpdates::everyHoursKey, hours); }
 
 // Dates are kept as the platform keeps them: seconds since 2001, under a small tagged object, so that a

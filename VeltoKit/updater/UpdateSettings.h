@@ -29,6 +29,8 @@ public:
     void setEveryHours(int64_t hours);
     std::optional<platform::Date> lastCheck() const;
     void setLastCheck(std::optional<platform::Date> date);
+    // The largest download a release may list, in bytes: a positive stored number, else 2 GiB.
+    int64_t largestDownload() const;
 
 private:
     std::shared_ptr<platform::UserDefaults> defaults_;

@@ -7,6 +7,8 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Termination.h"
 #include "VeltoConnect/ConnectUpdates.h"
 #include "VeltoConnect/HomeSetup.h"
 #include "VeltoKit/updater/AppUpdates.h"
@@ -118,6 +120,50 @@ TEST_F(UpdatesFixture, TheToolInstallsOnlyWhenTheBundleCarriesIt) {
     updates->start(*home, {});
     EXPECT_TRUE(updater->customInstall);
     EXPECT_TRUE(ConnectUpdates::restartWords(*home).starts_with("On this Mac, Velto is updated first"));
+}
+
+TEST_F(UpdatesFixture, QuittingWithAReadyUpdateInstallsItWhereTheKitInstalls) {
+    struct Case {
+        std::string what;
+        bool tool;
+        std::string after;
+    } cases[] = {
+        {"without the set-up tool: the kit's installer puts the ready copy in place", false, "2026.11.9.0"},
+        // The tool updates Velto on this Mac first; the app alone is never swapped behind its back.
+        {"with the set-up tool: nothing is installed at quit", true, "2026.11.8.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(app);
+        std::filesystem::remove_all(dir / "cache");
+        test::makeApp(dir / "Applications", "Velto Connect", "com.kestrelby.velto.connect", "2026.11.8.0");
+        publish("2026.11.9.0");
+        std::optional<Path> tool;
+        if (c.tool) tool = test::fakeSetupTool(dir, {"{\"done\":true}\n"});
+        make(tool);
+        updates->start(*home, [this] { return runningNow; });
+        test::runOnLoop(loop, [](std::shared_ptr<AppUpdater> u) -> asio::awaitable<bool> {
+            co_await u->checkNow();
+            co_return true;
+        }(updater));
+        ASSERT_TRUE(loop.runUntil([&] { return updater->stage().kind == kit::UpdateStage::Kind::ready; },
+                                  std::chrono::seconds(20)));
+
+        // How the application ends, whatever asked it to quit: its main loop stops, then it announces its end.
+        platform::Termination::announce();
+        EXPECT_EQ(platform::BundleFacts::at(app).info.text("CFBundleShortVersionString"), c.after);
+        EXPECT_EQ(updater->stage().kind,
+                  c.tool ? kit::UpdateStage::Kind::ready : kit::UpdateStage::Kind::installed);
+        if (tool) EXPECT_FALSE(std::filesystem::exists(tool->string() + ".args"));
+        // Nothing reopens at quit.
+        EXPECT_TRUE(relaunched.empty());
+        EXPECT_EQ(terminated, 0);
+        EXPECT_TRUE(exits.empty());
+    }
+    // An updater that is gone is no longer told.
+    updates.reset();
+    updater.reset();
+    platform::Termination::announce();
 }
 
 TEST_F(UpdatesFixture, AnInstallThatAsksForARelaunchQuitsAndEndsTheProcessEightSecondsLater) {

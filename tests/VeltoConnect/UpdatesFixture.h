@@ -120,10 +120,9 @@ struct UpdatesFixture : ::testing::Test {
     // A signed release of `version` beside the manifest, which now lists it.
     void publish(const std::string& version, const std::string& notes = "What's new") {
         auto source = dir / ("src-" + version);
-        test::makeApp(source, "Velto Connect", "com.kestrelby.velto.connect", version);
+        auto made = test::makeApp(source, "Velto Connect", "com.kestrelby.velto.connect", version);
         auto archive = dir / ("Velto-" + version + ".tar.xz");
-        ASSERT_TRUE(test::sh("/usr/bin/bsdtar -cJf " + test::shellQuoted(archive) + " -C " + test::shellQuoted(source) +
-                             " 'Velto Connect.app'"));
+        ASSERT_TRUE(test::archiveApp(archive, made));
         auto bytes = test::readWholeFile(archive);
         const std::string name = "Velto-" + version + ".tar.xz";
         fetcher->files[std::string(base) + name] = bytes;

@@ -1,20 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <atomic>
+#include <csignal>
+#include <thread>
 
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/defaults/MemoryDefaults.h"
 #include "VeltoKit/updater/AppUpdateInstaller.h"
+#include "VeltoKit/updater/ReleaseArchive.h"
+#include "VeltoKit/updater/UpdateSettings.h"
 #include "VeltoKit/updater/URLSessionFetcher.h"
 #include "tests/VeltoKit/updater/ReleaseFixture.h"
 #include "tests/support/RunOnLoop.h"
 
 using namespace velto::kit;
 using velto::test::makeApp;
-using velto::test::shellQuoted;
 using velto::test::readWholeFile;
 using velto::test::runOnLoop;
-using velto::test::sh;
 using Path = std::filesystem::path;
 namespace platform = velto::platform;
 
@@ -36,14 +44,15 @@ struct Installer : ::testing::Test {
                                   std::nullopt, [this] { return key.publicBase64; }, tools);
     }
 
-    // Archives a new copy of the app (members under `prefix`), serves it signed, and gives its offer.
+    // Archives a new copy of the app (its members renamed by `rename`, with more members before and
+    // after), serves it signed, and gives its offer.
     UpdateOffer release(const std::string& version, const std::string& name = "Velto.tar.xz",
-                        const std::string& transform = "") {
+                        const std::function<std::string(const std::string&)>& rename = {},
+                        std::vector<velto::test::Member> before = {}, const std::vector<velto::test::Member>& after = {}) {
         auto source = dir / ("src-" + version);
-        makeApp(source, appName, appId, version, (dir / "ran").string());
+        auto made = makeApp(source, appName, appId, version, (dir / "ran").string());
         auto archive = dir / ("archive-" + version + "-" + name);
-        EXPECT_TRUE(sh("/usr/bin/bsdtar -caf " + shellQuoted(archive) + " " + transform + " -C " + shellQuoted(source) + " " +
-                       shellQuoted(appName + ".app")));
+        EXPECT_TRUE(velto::test::archiveApp(archive, made, rename, std::move(before), after));
         return serve(version, name, readWholeFile(archive));
     }
 
@@ -155,13 +164,26 @@ TEST_F(Installer, BadReleasesAreRefusedBeforeAnythingChanges) {
              return o;
          },
          notVerified, "The download's signature doesn't check out, so it was not installed."},
-        {"a member climbing out", [&] { return release("2026.11.9.0", "Climb.tar.xz", "-s ',^,../,'"); }, couldnt,
+        {"a member climbing out",
+         [&] { return release("2026.11.9.0", "Climb.tar.xz", [](const std::string& n) { return "../" + n; }); }, couldnt,
          "The download holds a file that would land outside its folder, so it was not opened."},
-        {"an absolute member", [&] { return release("2026.11.9.0", "Abs.tar.xz", "-P -s ',^,/tmp/velto-test-abs/,'"); },
+        {"an absolute member",
+         [&] { return release("2026.11.9.0", "Abs.tar.xz", [](const std::string& n) { return "/tmp/velto-test-abs/" + n; }); },
          couldnt, "The download holds a file that would land outside its folder, so it was not opened."},
-        {"the app a folder deeper", [&] { return release("2026.11.9.0", "Deep.tar.xz", "-s ',^,deeper/,'"); }, couldnt,
+        {"the app a folder deeper",
+         [&] { return release("2026.11.9.0", "Deep.tar.xz", [](const std::string& n) { return "deeper/" + n; }); }, couldnt,
          "The download has no copy of this app in it."},
         {"a disk image", [&] { return serve("2026.11.9.0", "Velto.DMG", bytes); }, couldnt, "The disk image wouldn't open."},
+        {"the installed version again", [&] { return release("2026.11.8.0", "Same.tar.xz"); }, notVerified,
+         "The download isn't newer than this app, so it was not installed."},
+        {"an older version", [&] { return release("2026.11.7.0", "Older.tar.xz"); }, notVerified,
+         "The download isn't newer than this app, so it was not installed."},
+        {"a device among the members",
+         [&] { return release("2026.11.9.0", "Device.tar.xz", {}, {}, {{appName + ".app/Contents/tty", 'c', "", 0600}}); },
+         couldnt, "The download holds a device or a pipe, which no app carries, so it was not opened."},
+        {"a link leading out",
+         [&] { return release("2026.11.9.0", "Link.tar.xz", {}, {}, {{appName + ".app/Contents/etc", 'l', "/etc", 0777}}); },
+         couldnt, "The download holds a file that would land outside its folder, so it was not opened."},
         {"another app's version",
          [&] {
              auto o = good;
@@ -179,21 +201,136 @@ TEST_F(Installer, BadReleasesAreRefusedBeforeAnythingChanges) {
         EXPECT_EQ(staged.error().failure->detail, c.detail) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.9.0")) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.11.0")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.8.0")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.7.0")) << c.what;
         EXPECT_EQ(appVersion(app), "2026.11.8.0") << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists("/tmp/velto-test-abs"));
 
-    // A link in the archive is never followed out of the folder.
-    std::filesystem::create_directories(dir / "outside");
-    std::filesystem::create_directories(dir / "s1");
-    std::filesystem::create_directory_symlink(dir / "outside", dir / "s1" / "link");
-    dir.write("s2/link/evil", "x");
-    ASSERT_TRUE(sh("/usr/bin/bsdtar -cf " + shellQuoted(dir / "linked.tar") + " -C " + shellQuoted(dir / "s1") + " link -C " +
-                   shellQuoted(dir / "s2") + " link/evil"));
-    auto linked = stage(i, serve("2026.11.9.0", "Linked.tar", readWholeFile(dir / "linked.tar")));
-    ASSERT_FALSE(linked.ok());
-    EXPECT_EQ(linked.error().failure->detail, "The download wouldn't open.");
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "outside"));
+    // An installed version that is missing counts as older.
+    auto unknown = runOnLoop(loop, i.stage(release("2026.11.8.0", "Again.tar.xz"), app, std::nullopt, nullptr));
+    EXPECT_TRUE(unknown.ok()) << unknown.error().description;
+}
+
+namespace {
+
+// Files enough to make a listing of some hundred kilobytes.
+std::vector<velto::test::Member> manyFiles(const std::string& under, int count) {
+    std::vector<velto::test::Member> out{{under, 'd', "", 0755}};
+    for (int n = 0; n < count; ++n)
+        out.push_back({under + "/localized-resource-with-a-rather-long-name-" + std::to_string(n) + ".strings", 'f',
+                       std::to_string(n), 0644});
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Installer, ALongReleaseIsCheckedWhole) {
+    const std::string resources = appName + ".app/Contents/Resources";
+    auto i = installer();
+
+    auto big = stage(i, release("2026.11.9.0", "Big.tar.xz", {}, {}, manyFiles(resources, 3000)));
+    ASSERT_TRUE(big.ok()) << big.error().description << " " << big.error().failure->detail.value_or("");
+    std::size_t unpacked = 0;
+    for (auto& e : std::filesystem::directory_iterator(big->candidate / "Contents" / "Resources")) unpacked += e.is_regular_file();
+    EXPECT_EQ(unpacked, 3000u);
+
+    // The escaping member first, thousands of good ones after it.
+    auto first = stage(i, release("2026.11.9.0", "First.tar.xz", {}, {{"../../escaped-first", 'f', "x", 0644}},
+                                  manyFiles(resources, 3000)));
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error().failure->detail,
+              "The download holds a file that would land outside its folder, so it was not opened.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "escaped-first"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "escaped-first"));
+}
+
+TEST_F(Installer, NoMemberIsWrittenBeforeEveryOneIsChecked) {
+    using velto::test::Member;
+    const std::vector<Member> app{{"A.app", 'd', "", 0755}, {"A.app/Contents", 'd', "", 0755},
+                                  {"A.app/Contents/Info.plist", 'f', "<plist/>", 0644}};
+    struct Case {
+        std::string what;
+        std::string file;
+        std::vector<Member> extra;
+        std::optional<ReleaseArchive::Refusal> refusal;
+    } cases[] = {
+        {"links that stay inside", "in.tar.xz",
+         {{"A.app/Contents/Current", 'l', "Resources/A", 0777}, {"A.app/Contents/Up", 'l', "../../A.app", 0777},
+          {"A.app/Contents/Same", 'h', "A.app/Contents/Info.plist", 0644}},
+         std::nullopt},
+        {"a zip of the same", "in.zip", {{"A.app/Contents/Current", 'l', "Resources/A", 0777}}, std::nullopt},
+        {"an absolute link", "abs.tar", {{"A.app/l", 'l', "/etc", 0777}}, ReleaseArchive::Refusal::escapes},
+        {"a link climbing past the top", "up.tar", {{"A.app/Contents/l", 'l', "../../..", 0777}}, ReleaseArchive::Refusal::escapes},
+        {"a link climbing after a name", "mid.tar", {{"A.app/l", 'l', "x/../../y", 0777}}, ReleaseArchive::Refusal::escapes},
+        {"a member through a link", "through.tar", {{"A.app/l", 'l', "Contents", 0777}, {"A.app/l/evil", 'f', "x", 0644}},
+         ReleaseArchive::Refusal::escapes},
+        {"a member through a link that comes later", "later.tar",
+         {{"A.app/l/evil", 'f', "x", 0644}, {"A.app/l", 'l', "Contents", 0777}}, ReleaseArchive::Refusal::escapes},
+        {"a hard link out", "hard.tar", {{"A.app/h", 'h', "../../etc/passwd", 0644}}, ReleaseArchive::Refusal::escapes},
+        {"a link in place of the folder", "top.tar", {{".", 'l', "/", 0777}}, ReleaseArchive::Refusal::escapes},
+        {"a pipe", "pipe.tar", {{"A.app/p", 'p', "", 0644}}, ReleaseArchive::Refusal::oddMember},
+        {"a device", "dev.tar", {{"A.app/d", 'c', "", 0644}}, ReleaseArchive::Refusal::oddMember},
+        {"an escape last in a long listing", "last.tar.xz",
+         [] {
+             auto m = manyFiles("A.app/Contents/Resources", 3000);
+             m.push_back({"A.app/../../../last", 'f', "x", 0644});
+             return m;
+         }(),
+         ReleaseArchive::Refusal::escapes},
+    };
+    for (const auto& c : cases) {
+        auto members = app;
+        members.insert(members.end(), c.extra.begin(), c.extra.end());
+        const Path file = dir / c.file;
+        ASSERT_TRUE(velto::test::writeArchive(file, members)) << c.what;
+        const Path into = dir / "into" / c.file;
+        std::filesystem::create_directories(into);
+        EXPECT_EQ(ReleaseArchive::unpack(file, into), c.refusal) << c.what;
+        if (c.refusal)
+            EXPECT_TRUE(std::filesystem::is_empty(into)) << c.what;
+        else
+            EXPECT_EQ(readWholeFile(into / "A.app/Contents/Info.plist"), "<plist/>") << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "last"));
+    dir.write("not-an-archive.tar.xz", "hello");
+    EXPECT_EQ(ReleaseArchive::check(dir / "not-an-archive.tar.xz"), ReleaseArchive::Refusal::unreadable);
+}
+
+TEST_F(Installer, AListedSizeOverTheCeilingIsNeverDownloaded) {
+    auto good = release("2026.11.9.0");
+    const int64_t real = good.file.size;
+    struct Case {
+        std::string what;
+        std::optional<int64_t> setting;
+        int64_t listed;
+        bool refused;
+    } cases[] = {
+        {"over the 2 GiB default", std::nullopt, (int64_t(2) << 30) + 1, true},
+        {"over a lower setting", real - 1, real, true},
+        {"at the setting", real, real, false},
+        {"a setting that isn't positive", 0, real, false},
+    };
+    for (const auto& c : cases) {
+        auto defaults = std::make_shared<platform::MemoryDefaults>();
+        if (c.setting) defaults->set("updates.largestDownload", *c.setting);
+        AppUpdateInstaller i(std::make_shared<URLSessionFetcher>(), std::make_shared<SystemCommands>(), dir / "cache",
+                             std::nullopt, [this] { return key.publicBase64; }, {},
+                             [defaults] { return UpdateSettings(defaults, std::nullopt).largestDownload(); });
+        auto offer = good;
+        offer.file.size = c.listed;
+        server.clearSeen();
+        auto staged = stage(i, offer);
+        EXPECT_EQ(staged.ok(), !c.refused) << c.what;
+        if (!c.refused) continue;
+        EXPECT_EQ(staged.error().failure->words, UpdateFailure::notVerified(std::nullopt).words) << c.what;
+        EXPECT_EQ(staged.error().failure->detail,
+                  "The release lists a download of " + std::to_string(c.listed) + " bytes, more than the " +
+                      std::to_string(c.setting.value_or(int64_t(2) << 30)) + " an update may take, so it was not downloaded.")
+            << c.what;
+        EXPECT_TRUE(server.seen().empty()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.9.0")) << c.what;
+    }
 }
 
 TEST_F(Installer, AppWithoutDetailsStagesNothing) {
@@ -370,4 +507,112 @@ TEST_F(Installer, AnUnreadableTeamKeyRefusesEveryRelease) {
         EXPECT_EQ(staged.error().failure->words, UpdateFailure::notVerified(std::nullopt).words) << teamKey;
         EXPECT_EQ(appVersion(app), "2026.11.8.0");
     }
+}
+
+namespace {
+
+// The version of a whole copy: its information list reads and its program may run.
+std::optional<std::string> wholeVersion(const Path& at) {
+    auto facts = platform::BundleFacts::at(at);
+    auto program = facts.info.text("CFBundleExecutable");
+    if (!program || ::access((at / "Contents" / "MacOS" / *program).c_str(), X_OK) != 0) return std::nullopt;
+    return facts.info.text("CFBundleShortVersionString");
+}
+
+// Copies in this process, so that a forked child needs no threads.
+struct CopyHere : UpdateCommands {
+    CommandResult run(const std::string&, const std::vector<std::string>& arguments) override {
+        std::error_code ec;
+        std::filesystem::copy(arguments.at(1), arguments.at(2),
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, ec);
+        return {ec ? 1 : 0, ec.message()};
+    }
+};
+
+}  // namespace
+
+TEST_F(Installer, AnInstallKilledAtAnyStepLosesNoCopy) {
+    auto offer = release("2026.11.9.0");
+    const Path apps = dir / "Applications";
+    const std::string beside[] = {".update-new-" + appName + ".app", ".update-old-" + appName + ".app"};
+    for (bool exchange : {true, false}) {
+        for (std::string_view step : AppUpdateInstaller::steps) {
+            SCOPED_TRACE(std::string(step) + (exchange ? ", swapped at once" : ", two renames"));
+            // The old app in place with an earlier rollback copy kept, and the release staged.
+            tools = {};
+            std::filesystem::remove_all(apps);
+            std::filesystem::remove_all(dir / "cache");
+            makeApp(apps, appName, appId, "2026.11.8.0");
+            auto staging = installer();
+            const Path kept = staging.rollbackCopy(app, appId);
+            makeApp(kept.parent_path(), "previous-" + appName, appId, "2026.11.7.0");
+            auto staged = stage(staging, offer);
+            ASSERT_TRUE(staged.ok());
+
+            tools = {};
+            if (!exchange) tools.exchange = [](const Path&, const Path&) { return false; };
+            tools.reached = [step](std::string_view at) {
+                if (at == step) ::raise(SIGKILL);
+            };
+            AppUpdateInstaller dying(std::make_shared<URLSessionFetcher>(), std::make_shared<CopyHere>(), dir / "cache",
+                                     std::nullopt, [this] { return key.publicBase64; }, tools);
+            tools = {};
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) _exit(dying.applyNow(*staged, app, "2026.11.8.0", false).ok() ? 0 : 1);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            if (!killed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+            // Some whole copy stands at the app's path or, for a moment, beside it; the old one is whole somewhere.
+            std::vector<Path> places{app, apps / beside[0], apps / beside[1], kept,
+                                     kept.parent_path() / (".older-" + kept.filename().string())};
+            EXPECT_TRUE(wholeVersion(app) || wholeVersion(apps / beside[1]));
+            EXPECT_TRUE(std::any_of(places.begin(), places.end(),
+                                    [&](const Path& p) { return wholeVersion(p) == "2026.11.8.0"; }));
+
+            // Found again, as the updater's start or the next install finds it.
+            installer().recover(app, appId);
+            auto now = wholeVersion(app);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(wholeVersion(kept), *now == "2026.11.9.0" ? "2026.11.8.0" : "2026.11.7.0");
+            if (!killed) EXPECT_EQ(*now, "2026.11.9.0");
+            std::vector<std::string> left;
+            for (auto& e : std::filesystem::directory_iterator(apps)) left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{appName + ".app"});
+            left.clear();
+            for (auto& e : std::filesystem::directory_iterator(kept.parent_path())) left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{kept.filename().string()});
+        }
+    }
+}
+
+TEST_F(Installer, AWorkerOutlivesItsInstallerAndItsLoop) {
+    auto offer = release("2026.11.9.0");
+    auto gate = std::make_shared<velto::test::Gate>();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    {
+        platform::MainLoop own;
+        auto i = std::make_unique<AppUpdateInstaller>(std::make_shared<URLSessionFetcher>(), std::make_shared<SystemCommands>(),
+                                                      dir / "cache", std::nullopt, [gate, key = key.publicBase64] {
+                                                          gate->pass();
+                                                          return key;
+                                                      });
+        // Lets go when the last holder of the progress callback, the worker, has ended.
+        std::shared_ptr<void> probe(nullptr, [finished](void*) { finished->store(true); });
+        auto task = platform::spawn(own, [](AppUpdateInstaller& installer, UpdateOffer o, Path at,
+                                            std::shared_ptr<void> p) -> asio::awaitable<void> {
+            (void)co_await installer.stage(o, at, "2026.11.8.0", [p](const std::string&) {});
+        }(*i, offer, app, probe));
+        probe.reset();
+        own.runUntil([&] { return gate->held(); }, std::chrono::seconds(20));
+        ASSERT_TRUE(gate->held());
+        task.detach();
+        i.reset();
+    }
+    // Installer and loop are gone (as at shutdown); the worker goes on with what it holds of its own.
+    gate->release();
+    for (int n = 0; n < 2000 && !finished->load(); ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(finished->load());
 }

@@ -13,8 +13,6 @@
 using namespace velto::kit;
 using velto::test::makeApp;
 using velto::test::readWholeFile;
-using velto::test::sh;
-using velto::test::shellQuoted;
 using Path = std::filesystem::path;
 namespace platform = velto::platform;
 using platform::Duration;
@@ -55,6 +53,21 @@ struct FakeFetcher : UpdateFetching {
         if (progress) progress(1.0);
         co_return platform::Done{};
     }
+};
+
+// A store whose team key is held back at its first reading, which then reads a wrong key.
+struct HeldKeyDefaults : platform::UserDefaults {
+    std::shared_ptr<platform::MemoryDefaults> inner;
+    std::shared_ptr<velto::test::Gate> gate;
+    HeldKeyDefaults(std::shared_ptr<platform::MemoryDefaults> i, std::shared_ptr<velto::test::Gate> g)
+        : inner(std::move(i)), gate(std::move(g)) {}
+    std::optional<nlohmann::json> get(std::string_view key) const override {
+        if (key == "updates.teamKey" && gate->pass()) return nlohmann::json(velto::test::SigningKey().publicBase64);
+        return inner->get(key);
+    }
+    bool set(std::string_view key, nlohmann::json value) override { return inner->set(key, std::move(value)); }
+    bool remove(std::string_view key) override { return inner->remove(key); }
+    std::vector<std::string> keys() const override { return inner->keys(); }
 };
 
 asio::awaitable<bool> finished(asio::awaitable<void> work) {
@@ -98,10 +111,9 @@ struct Updater : ::testing::Test {
     // A signed release of `version` beside the manifest, which now lists it.
     void publish(const std::string& version) {
         auto source = dir / ("src-" + version);
-        makeApp(source, connectName, connectId, version, marker.string());
+        auto made = makeApp(source, connectName, connectId, version, marker.string());
         auto archive = dir / ("Velto-" + version + ".tar.xz");
-        ASSERT_TRUE(sh("/usr/bin/bsdtar -cJf " + shellQuoted(archive) + " -C " + shellQuoted(source) + " " +
-                       shellQuoted(connectName + ".app")));
+        ASSERT_TRUE(velto::test::archiveApp(archive, made));
         auto bytes = readWholeFile(archive);
         const std::string name = "Velto-" + version + ".tar.xz";
         fetcher->files[base + name] = bytes;
@@ -475,4 +487,30 @@ TEST_F(Updater, CustomInstallCancelsTheDownloadInFlight) {
     clock.advance(Duration(100));
     EXPECT_EQ(u->stage().kind, UpdateStage::Kind::installed);
     EXPECT_FALSE(UpdateHandoff(dir / "connect" / UpdateHandoff::fileName).read());
+}
+
+TEST_F(Updater, ACancelledPrepareLeavesTheNewerOneAlone) {
+    publish("2026.11.9.0");
+    auto gate = std::make_shared<velto::test::Gate>();
+    AppUpdater::Setup setup{ReleaseFileKind::connect, app, "2026.11.8.0", std::make_shared<HeldKeyDefaults>(defaults, gate),
+                            {}, UpdateHandoff(dir / "h.json"), fetcher, std::make_shared<SystemCommands>(), dir / "cache", {}};
+    auto u = std::make_shared<AppUpdater>(loop, clock, setup);
+    u->exitProcess = [](int) { FAIL() << "the process would have ended"; };
+    run(u->checkNow());
+    // The first prepare's worker is held at the team key, then its download is dropped and the same
+    // release is prepared anew.
+    waitFor([&] { return gate->held(); });
+    u->setUrl(base + "other.json");
+    u->setUrl(base + "manifest.json");
+    run(u->checkNow());
+    EXPECT_EQ(u->stage().kind, UpdateStage::Kind::downloading);
+    // The held worker now fails its signature check.
+    gate->release();
+    waitFor([&] { return gate->left() && u->stage().kind == UpdateStage::Kind::ready; });
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(u->stage().kind, UpdateStage::Kind::ready);
+    EXPECT_TRUE(std::filesystem::exists(dir / "cache" / "2026.11.9.0" / "app" / (connectName + ".app") / "Contents" / "Info.plist"));
+    u->installOnQuit();
+    EXPECT_EQ(u->stage().kind, UpdateStage::Kind::installed);
+    EXPECT_EQ(appVersion(), "2026.11.9.0");
 }

@@ -1,0 +1,181 @@
+#include "VeltoKit/updater/ReleaseArchive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace velto::kit::ReleaseArchive {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+// Only the formats and compressions releases come in, all read by the library itself (never through an
+// outside program).
+Reader openReader(const fs::path& file) {
+    Reader reader(archive_read_new(), archive_read_free);
+    if (!reader) return reader;
+    archive* a = reader.get();
+    archive_read_support_format_tar(a);
+    archive_read_support_format_zip(a);
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_zstd(a);
+    if (archive_read_open_filename(a, file.c_str(), 1 << 16) != ARCHIVE_OK) reader.reset();
+    return reader;
+}
+
+std::vector<std::string_view> split(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto slash = text.find('/', start);
+        auto part = text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (!part.empty() && part != ".") out.push_back(part);
+        if (slash == std::string_view::npos) return out;
+        start = slash + 1;
+    }
+}
+
+// A member's place inside the folder, "a/b/c"; none when it is absolute or climbs with "..".
+std::optional<std::string> place(const char* name) {
+    if (!name) return std::nullopt;
+    std::string_view text(name);
+    if (text.starts_with('/')) return std::nullopt;
+    std::string out;
+    for (auto part : split(text)) {
+        if (part == "..") return std::nullopt;
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    return out;
+}
+
+std::size_t depth(const std::string& place) {
+    return place.empty() ? 0 : std::size_t(std::count(place.begin(), place.end(), '/')) + 1;
+}
+
+// A link stays inside when it is relative and climbs, only at its start, no higher than the folder its
+// member lies in. Links inside it then can't lead out either: each one is held to the same rule, and no
+// member is written through a link (checked over the whole listing).
+bool linkStaysInside(const std::string& member, const char* target) {
+    if (!target) return false;
+    std::string_view text(target);
+    if (text.empty() || text.starts_with('/')) return false;
+    std::size_t climbs = 0;
+    bool forward = false;
+    for (auto part : split(text)) {
+        if (part == "..") {
+            if (forward) return false;
+            ++climbs;
+        } else {
+            forward = true;
+        }
+    }
+    return climbs + 1 <= depth(member);
+}
+
+struct Listing {
+    std::vector<std::string> places;
+    std::unordered_set<std::string> links;
+};
+
+std::optional<Refusal> read(archive* a, Listing& listing, const std::function<bool()>& cancelled) {
+    archive_entry* entry = nullptr;
+    for (std::size_t n = 0;; ++n) {
+        if (cancelled && n % 64 == 0 && cancelled()) return Refusal::cancelled;
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) return Refusal::unreadable;
+        auto at = place(archive_entry_pathname(entry));
+        if (!at) return Refusal::escapes;
+        // A hard link's own type may read as none: it is whatever its target is.
+        const char* hard = archive_entry_hardlink(entry);
+        const auto type = hard ? AE_IFREG : archive_entry_filetype(entry);
+        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) return Refusal::oddMember;
+        // Only a folder may stand for the folder itself ("./").
+        if (at->empty() && type != AE_IFDIR) return Refusal::escapes;
+        if (hard) {
+            auto target = place(hard);
+            if (!target || target->empty()) return Refusal::escapes;
+            listing.places.push_back(*target);
+        }
+        if (type == AE_IFLNK) {
+            if (!linkStaysInside(*at, archive_entry_symlink(entry))) return Refusal::escapes;
+            listing.links.insert(*at);
+        }
+        listing.places.push_back(std::move(*at));
+        if (archive_read_data_skip(a) < ARCHIVE_WARN) return Refusal::unreadable;
+    }
+    for (const auto& at : listing.places)
+        for (auto slash = at.find('/'); slash != std::string::npos; slash = at.find('/', slash + 1))
+            if (listing.links.count(at.substr(0, slash))) return Refusal::escapes;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Refusal> check(const fs::path& archive, const std::function<bool()>& cancelled) {
+    auto reader = openReader(archive);
+    if (!reader) return Refusal::unreadable;
+    Listing listing;
+    return read(reader.get(), listing, cancelled);
+}
+
+std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into, const std::function<bool()>& cancelled) {
+    if (auto refused = check(archivePath, cancelled)) return refused;
+    std::error_code ec;
+    // Without links of its own in the way, so that the library's link guard judges only what the
+    // archive makes.
+    const fs::path root = fs::canonical(into, ec);
+    if (ec) return Refusal::unreadable;
+    auto reader = openReader(archivePath);
+    Writer writer(archive_write_disk_new(), archive_write_free);
+    if (!reader || !writer) return Refusal::unreadable;
+    archive* in = reader.get();
+    archive* out = writer.get();
+    archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                            ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+    archive_entry* entry = nullptr;
+    for (std::size_t n = 0;; ++n) {
+        if (cancelled && n % 64 == 0 && cancelled()) return Refusal::cancelled;
+        const int r = archive_read_next_header(in, &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) return Refusal::unreadable;
+        // Checked above; read again from the same file, so checked again.
+        auto at = place(archive_entry_pathname(entry));
+        if (!at) return Refusal::escapes;
+        archive_entry_set_pathname(entry, (root / *at).c_str());
+        if (const char* hard = archive_entry_hardlink(entry)) {
+            auto target = place(hard);
+            if (!target || target->empty()) return Refusal::escapes;
+            archive_entry_set_hardlink(entry, (root / *target).c_str());
+        }
+        if (archive_write_header(out, entry) < ARCHIVE_WARN) return Refusal::unreadable;
+        if (archive_entry_size(entry) > 0) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            for (;;) {
+                const int got = archive_read_data_block(in, &block, &size, &offset);
+                if (got == ARCHIVE_EOF) break;
+                if (got < ARCHIVE_WARN) return Refusal::unreadable;
+                if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) return Refusal::unreadable;
+            }
+        }
+        if (archive_write_finish_entry(out) < ARCHIVE_WARN) return Refusal::unreadable;
+    }
+    if (archive_write_close(out) < ARCHIVE_WARN) return Refusal::unreadable;
+    return std::nullopt;
+}
+
+}  // namespace velto::kit::ReleaseArchive

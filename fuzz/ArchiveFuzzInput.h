@@ -1,0 +1,48 @@
+#pragma once
+// How a fuzz input drives the release archive reader, shared by the fuzz target and the test that replays
+// the inputs it found: the bytes are unpacked into a fresh folder of a scratch folder. Whatever the
+// archive holds, nothing may appear in the scratch folder beside that folder, and no link unpacked may
+// lead out of it.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "VeltoKit/updater/ReleaseArchive.h"
+
+namespace velto::fuzz {
+
+// The first broken promise, or empty. `scratch` is emptied first.
+inline std::string runArchiveInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& scratch) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(scratch, ec);
+    const fs::path into = scratch / "into", release = scratch / "release.tar";
+    fs::create_directories(into, ec);
+    std::ofstream(release, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    const auto refused = kit::ReleaseArchive::unpack(release, into);
+
+    for (const auto& entry : fs::directory_iterator(scratch, ec))
+        if (entry.path() != into && entry.path() != release)
+            return "a member landed beside the folder: " + entry.path().filename().string();
+    const fs::path root = fs::canonical(into, ec);
+    for (auto it = fs::recursive_directory_iterator(into, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        if (type != fs::file_type::regular && type != fs::file_type::directory && type != fs::file_type::symlink)
+            return "an odd member was unpacked: " + it->path().string();
+        if (type != fs::file_type::symlink) continue;
+        const auto target = fs::weakly_canonical(it->path(), ec).lexically_normal().string();
+        if (!ec && target != root.string() && !target.starts_with(root.string() + "/"))
+            return "a link leads out of the folder: " + it->path().string();
+        ec.clear();
+    }
+    if (refused && *refused != kit::ReleaseArchive::Refusal::unreadable && !fs::is_empty(into, ec))
+        return "a refused archive wrote members";
+    return {};
+}
+
+}  // namespace velto::fuzz
