@@ -22,9 +22,12 @@ endif()
 
 pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
 pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
-pkg_check_modules(IMGUI IMPORTED_TARGET imgui)
+# The view layer: Cairo paints (into images, or onto X windows), Pango lays out text, GLFW gives windows
+# and input without any GL context.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-xlib)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_package(glfw3 QUIET)
-find_package(OpenGL QUIET)
 
 if(VELTO_TESTS)
   find_package(GTest REQUIRED)

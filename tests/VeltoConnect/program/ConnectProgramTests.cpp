@@ -107,10 +107,7 @@ struct ConnectProgram : ::testing::Test {
                        {"XDG_CONFIG_HOME", (temp / "config").string()},
                        {"XDG_DATA_HOME", (temp / "data").string()},
                        {"TMPDIR", (temp / "tmp").string()},
-                       {"DISPLAY", server.display()},
-                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                       {"MESA_SHADER_CACHE_DISABLE", "true"},
-                       {"LP_NUM_THREADS", "0"}};
+                       {"DISPLAY", server.display()}};
         if (const char* asan = std::getenv("ASAN_OPTIONS")) environment["ASAN_OPTIONS"] = asan;
         writeFolder();
     }
