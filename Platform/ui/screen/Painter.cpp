@@ -940,28 +940,40 @@ void Painter::label(const std::string& text, const Font& font, std::optional<Wei
     paintWith(cr_, colour, alpha);
     cairo_move_to(cr_, x, y);
     pango_cairo_show_layout(cr_, layout.get());
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    Rect frame{x + static_cast<float>(logical.x) / PANGO_SCALE, y + static_cast<float>(logical.y) / PANGO_SCALE,
+               static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+    textFrames_.push_back(TextFrame{text, frame, Rect{x, y, w, frame.h}, pango_layout_is_ellipsized(layout.get()) != 0});
 }
 
 void Painter::drawText(const Node& n, Rect r, const Ctx& ctx) {
     if (n.text.empty()) return;
     TextRun run = textRun(n, r.w + 0.01f, ctx);
     Size ideal = fonts_.measure(textRun(n, infinity, ctx));
+    // Shrunk to fit: the same layout drawn smaller, so no new size of the face is loaded for it.
+    float shrink = 1;
     if (ideal.w > r.w + 0.01f && run.lineLimit == 1 && n.look.minimumScale < 1 && ideal.w > 0) {
-        run.shrink = std::max(n.look.minimumScale, r.w / ideal.w);
+        shrink = std::max(n.look.minimumScale, r.w / ideal.w);
+        run.width = r.w / shrink + 0.01f;
     }
     // Given fewer lines than it needs: the last that fits ends in "…".
-    if (fonts_.measure(run).h > r.h + 0.5f) run.height = r.h;
+    if (fonts_.measure(run).h * shrink > r.h + 0.5f) run.height = r.h / shrink;
     LayoutPtr layout = fonts_.layout(run);
     PangoRectangle logical{};
     pango_layout_get_extents(layout.get(), nullptr, &logical);
-    float dy = run.shrink < 1 ? (1 - run.shrink) * fonts_.lineHeight(ctx.font) * 0.8f : 0;
+    float dy = shrink < 1 ? (1 - shrink) * fonts_.lineHeight(ctx.font) * 0.8f : 0;
     paintWith(cr_, n.look.colour ? *n.look.colour : ctx.colour, ctx.alpha);
-    cairo_move_to(cr_, r.x, r.y + dy);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.x, r.y + dy);
+    cairo_scale(cr_, shrink, shrink);
+    cairo_move_to(cr_, 0, 0);
     pango_cairo_show_layout(cr_, layout.get());
+    cairo_restore(cr_);
     TextFrame frame;
     frame.text = n.text;
-    frame.frame = Rect{r.x + static_cast<float>(logical.x) / PANGO_SCALE, r.y + dy + static_cast<float>(logical.y) / PANGO_SCALE,
-                       static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+    frame.frame = Rect{r.x + shrink * static_cast<float>(logical.x) / PANGO_SCALE, r.y + dy + shrink * static_cast<float>(logical.y) / PANGO_SCALE,
+                       shrink * static_cast<float>(logical.width) / PANGO_SCALE, shrink * static_cast<float>(logical.height) / PANGO_SCALE};
     frame.parent = ctx.parentBox;
     frame.cut = pango_layout_is_ellipsized(layout.get());
     textFrames_.push_back(std::move(frame));
@@ -1477,9 +1489,18 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
             cairo_clip(cr_);
             cairo_translate(cr_, r.x, r.y);
             cairo_scale(cr_, r.w / static_cast<float>(p.width), r.h / static_cast<float>(p.height));
-            cairo_set_source_surface(cr_, img, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
-            cairo_paint_with_alpha(cr_, ctx.alpha);
+            if (n.look.colour) {
+                // A template image: its opacity, in the colour given.
+                paintWith(cr_, *n.look.colour, ctx.alpha);
+                cairo_pattern_t* mask = cairo_pattern_create_for_surface(img);
+                cairo_pattern_set_filter(mask, CAIRO_FILTER_GOOD);
+                cairo_mask(cr_, mask);
+                cairo_pattern_destroy(mask);
+            } else {
+                cairo_set_source_surface(cr_, img, 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+                cairo_paint_with_alpha(cr_, ctx.alpha);
+            }
             cairo_restore(cr_);
             cairo_surface_destroy(img);
             return;
@@ -1513,6 +1534,13 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
             for (std::size_t i = 0; i < items.size(); ++i) {
                 Size s = sizes[i];
                 if (extra > 0 && flexible(*items[i], Axis::vertical, Axis::vertical)) s.h += extra;
+                // Taller than its box: a text given part of a line or more keeps the lines that fit, ending in
+                // "…"; an item that fits no longer is left out with those after it, rather than drawn outside.
+                if (n.kind != Kind::list && y + s.h > r.y + r.h + 1) {
+                    float room = r.y + r.h - y;
+                    if (items[i]->kind != Kind::text || room < fonts_.lineHeight(inCol.font) - 0.5f) break;
+                    s.h = room;
+                }
                 float w = flexible(*items[i], Axis::horizontal, Axis::vertical) ? r.w : std::min(s.w, r.w);
                 float x = r.x + (h < 0 ? 0 : h > 0 ? r.w - w : (r.w - w) / 2);
                 Ctx c = inCol;

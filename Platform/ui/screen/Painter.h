@@ -65,6 +65,7 @@ public:
 
     const std::vector<TextFrame>& textFrames() const { return textFrames_; }
     bool editing() const { return focus_.has_value(); }
+    bool menuOpen() const { return menu_.has_value(); }
 
     // The most a text field holds, in bytes.
     static constexpr std::size_t fieldLimit = 2047;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,20 @@ TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
         EXPECT_EQ(child->wait(), 0) << child->errors();
     }
     EXPECT_TRUE(sockets().empty());
+}
+
+TEST_F(ConnectProgram, ItsWindowsCarryAFixedClassName) {
+    const fs::path xdotool = "/usr/bin/xdotool";
+    if (!fs::exists(xdotool)) GTEST_SKIP() << "xdotool isn't installed";
+    auto child = start(program, {}, environment);
+    // The class names the program, whatever its panel's title says.
+    const fs::path found = temp / "found";
+    const std::string search = "DISPLAY=" + server.display() + " " + xdotool.string() + " search --class '^velto-connect$' > " +
+                               found.string() + " 2>/dev/null";
+    EXPECT_TRUE(waitFor([&] { return std::system(search.c_str()) == 0 && !velto::test::readWholeFile(found).empty(); }, 30s))
+        << child->errors();
+    ASSERT_EQ(::kill(child->pid, SIGTERM), 0);
+    EXPECT_EQ(child->wait(), 0) << child->errors();
 }
 
 TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {
