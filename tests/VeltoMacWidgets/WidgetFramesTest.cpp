@@ -70,6 +70,10 @@ TEST(WidgetFrames, LimitsWithTwoAndThreeAccountsAndLongProblemsStayInside) {
             const std::string what = std::string("limits-") + c.name + "-" + std::string(platform::name(family));
             Drawn d = drawAtFamilySize(ui::view(LimitsWidgetView{entry, std::nullopt}), family, "widget-" + what + ".png");
             expectInside(d, what);
+            // What fits is drawn: the first account whole.
+            bool first = false;
+            for (const auto& f : d.frames) first = first || (f.text == "Claude" && !f.cut);
+            EXPECT_TRUE(first) << what;
             // Two lines can't hold it: it ends in "…".
             for (const auto& f : d.frames)
                 if (f.text == longProblem && family == WidgetFamily::systemSmall) EXPECT_TRUE(f.cut) << what;
@@ -87,6 +91,9 @@ TEST(WidgetFrames, ProjectsWithLongNamesStayInsideInEveryFamily) {
         const std::string what = "projects-" + std::string(platform::name(family));
         Drawn d = drawAtFamilySize(ui::view(ProjectWidgetView{entry, std::nullopt}), family, "widget-" + what + ".png");
         expectInside(d, what);
+        bool named = false;
+        for (const auto& f : d.frames) named = named || f.text.find("A project with a name") == 0;
+        EXPECT_TRUE(named) << what;
     }
 }
 

@@ -258,7 +258,7 @@ Size Painter::measureText(const Node& n, float w, const Ctx& ctx) {
     if (n.text.empty()) return Size{0, lineH, ideal.baseline};
     // A label placed in exactly its measured width gets that width back through sums and differences
     // of paddings; a rounding error there must not wrap it.
-    if (!finite(w) || ideal.w <= w + 0.01f) return ideal;
+    if (!finite(w) || ideal.w <= w + 0.5f) return ideal;
     if (run.lineLimit == 1) return Size{w, ideal.h, ideal.baseline};
     run.width = w;
     Size wrapped = fonts_.measure(run);
@@ -949,8 +949,9 @@ void Painter::label(const std::string& text, const Font& font, std::optional<Wei
 
 void Painter::drawText(const Node& n, Rect r, const Ctx& ctx) {
     if (n.text.empty()) return;
-    TextRun run = textRun(n, r.w + 0.01f, ctx);
     Size ideal = fonts_.measure(textRun(n, infinity, ctx));
+    // A text measured to fit its place is laid out as it was measured, never cut by a rounding.
+    TextRun run = textRun(n, ideal.w <= r.w + 0.5f ? infinity : r.w, ctx);
     // Shrunk to fit: the same layout drawn smaller, so no new size of the face is loaded for it.
     float shrink = 1;
     if (ideal.w > r.w + 0.01f && run.lineLimit == 1 && n.look.minimumScale < 1 && ideal.w > 0) {
@@ -1538,7 +1539,10 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
                 // "…"; an item that fits no longer is left out with those after it, rather than drawn outside.
                 if (n.kind != Kind::list && y + s.h > r.y + r.h + 1) {
                     float room = r.y + r.h - y;
-                    if (items[i]->kind != Kind::text || room < fonts_.lineHeight(inCol.font) - 0.5f) break;
+                    const Kind k = items[i]->kind;
+                    bool column = k == Kind::vstack || k == Kind::hstack || k == Kind::zstack || k == Kind::section || k == Kind::group;
+                    if (room < 1 || (k == Kind::text && room < fonts_.lineHeight(inCol.font) - 0.5f) || (k != Kind::text && !column)) break;
+                    // A stack given what is left drops its own items that don't fit.
                     s.h = room;
                 }
                 float w = flexible(*items[i], Axis::horizontal, Axis::vertical) ? r.w : std::min(s.w, r.w);
