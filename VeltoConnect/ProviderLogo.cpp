@@ -7,13 +7,6 @@
 
 namespace velto::connect {
 
-namespace {
-
-// The primary label colour of the light look the application draws in.
-constexpr std::uint32_t primaryInk = 0x1D1D1F;
-
-}  // namespace
-
 ImageBook& ImageBook::shared() {
     static ImageBook book(platform::mainBundlePath() / "Contents" / "Resources");
     return book;
@@ -55,14 +48,19 @@ ui::Node ProviderLogo::body() const {
     const float corner = 0.27f * size;
     auto tileShape = [corner] { return ui::RoundedRectangle(corner).fill(ui::Colour::quaternaryFill); };
     std::shared_ptr<const ui::Pixels> picture;
+    // A mark without a brand colour is a template: it takes the appearance's primary colour.
+    bool template_ = false;
     if (auto asset = kit::ProviderLogoRules::asset(id))
         if (auto raw = (images ? *images : ImageBook::shared()).image(*asset)) {
             auto brand = kit::ProviderLogoRules::brandColor().find(id);
-            picture = tinted(*raw, brand != kit::ProviderLogoRules::brandColor().end() ? brand->second : primaryInk);
+            template_ = brand == kit::ProviderLogoRules::brandColor().end();
+            picture = template_ ? raw : tinted(*raw, brand->second);
         }
     if (picture) {
         const float inset = tile ? 0.2f * size : 0;
-        ui::Node mark = ui::Image(picture).frame(size - 2 * inset, size - 2 * inset).padding(inset);
+        ui::Node image = ui::Image(picture);
+        if (template_) image = std::move(image).colour(ui::Colour::primary);
+        ui::Node mark = std::move(image).frame(size - 2 * inset, size - 2 * inset).padding(inset);
         if (tile) mark = std::move(mark).background(tileShape());
         return std::move(mark).frame(size, size).accessibilityHidden();
     }

@@ -127,7 +127,12 @@ ui::Node UpdatesBlock::body(ui::ViewState& state) const {
 
     ConnectUpdates* model = updates;
     const bool open = model->showSettings();
-    ui::Node toggle = ui::view(SmallButton{open ? "Done" : "Settings", false, [model, open] { model->setShowSettings(!open); },
+    // "Done" takes the typed address as Return does.
+    ui::Node toggle = ui::view(SmallButton{open ? "Done" : "Settings", false,
+                                           [block = *this, state, model, open] {
+                                               if (open) block.applyAddress(state);
+                                               model->setShowSettings(!open);
+                                           },
                                            std::string(open ? "Done with update settings" : "Update settings")});
     return ui::view(Block{"Updates", std::move(toggle), ui::VStack(std::move(content)).spacing(8).alignment(ui::Align::leading)});
 }

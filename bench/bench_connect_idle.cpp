@@ -176,10 +176,7 @@ int main(int argc, char** argv) {
                                                    {"XDG_RUNTIME_DIR", (folder / "run").string()},
                                                    {"XDG_CONFIG_HOME", (folder / "config").string()},
                                                    {"TMPDIR", folder.string()},
-                                                   {"DISPLAY", x.display},
-                                                   {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                                   {"MESA_SHADER_CACHE_DISABLE", "true"},
-                                                   {"LP_NUM_THREADS", "0"}};
+                                                   {"DISPLAY", x.display}};
 
     auto pictured = environment;
     pictured["VELTO_BOT_DESKTOP"] = "1";

@@ -78,8 +78,7 @@ int main() {
     write(dir / "root/keys/app", "vk_footprint_key\n");
     fs::create_directories(dir / "home");
     const std::vector<std::string> base{"VELTO_ROOT=" + (dir / "root").string(), "HOME=" + (dir / "home").string(),
-                                        "XDG_CONFIG_HOME=" + (dir / "config").string(), "PATH=/usr/bin:/bin",
-                                        "LIBGL_ALWAYS_SOFTWARE=1", "MESA_SHADER_CACHE_DISABLE=true", "LP_NUM_THREADS=0"};
+                                        "XDG_CONFIG_HOME=" + (dir / "config").string(), "PATH=/usr/bin:/bin"};
     std::vector<std::string> withDisplay = base;
     withDisplay.push_back("DISPLAY=" + server.display());
 

@@ -25,9 +25,12 @@ pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 # sd-bus: the tray item on the session bus.
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
-pkg_check_modules(IMGUI IMPORTED_TARGET imgui)
+# The view layer: Cairo paints (into images, or onto X windows), Pango lays out text, GLFW gives windows
+# and input without any GL context.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-xlib)
+pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_package(glfw3 QUIET)
-find_package(OpenGL QUIET)
 
 if(VELTO_TESTS)
   find_package(GTest REQUIRED)

@@ -374,6 +374,14 @@ TEST(ProviderLogoView, ImagesInTheirColourElseAMonogramOnATile) {
     EXPECT_NE(pixelColour(ui::view(ProviderLogo{"codex", "Codex", 30, true, &images})), 0xD97757u);
     auto bare = ui::view(ProviderLogo{"hermes", std::nullopt, 30, false, &images});
     EXPECT_FALSE(tiled(bare));
+    // A mark without a brand colour follows the appearance's primary colour, as a template does; a brand's keeps its own.
+    auto imageColour = [](const ui::Node& tree) {
+        const ui::Node* image = ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::image; });
+        return image ? image->look.colour : std::nullopt;
+    };
+    EXPECT_EQ(imageColour(ui::view(ProviderLogo{"codex", "Codex", 30, true, &images})), ui::Colour::primary);
+    EXPECT_EQ(imageColour(bare), ui::Colour::primary);
+    EXPECT_EQ(imageColour(claude), std::nullopt);
 
     struct Case {
         const char* id;

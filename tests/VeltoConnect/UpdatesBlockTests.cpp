@@ -202,6 +202,15 @@ TEST_F(UpdatesView, TheAddressIsTrimmedOnReturnAndEmptyTurnsChecksOff) {
     EXPECT_TRUE(ui::hasText(tree, "No update address is set, so Velto won't check for updates."));
 }
 
+TEST_F(UpdatesView, DoneKeepsTheTypedAddressAsReturnDoes) {
+    make(std::nullopt);
+    updates->setShowSettings(true);
+    ASSERT_TRUE(ui::type(scene.render(), "Update address", " https://elsewhere.example.com/m.json"));
+    ASSERT_TRUE(ui::press(scene.render(), "Done"));
+    EXPECT_FALSE(updates->showSettings());
+    EXPECT_EQ(updater->url(), "https://elsewhere.example.com/m.json");
+}
+
 TEST_F(UpdatesView, CheckNowAppliesTheTypedAddressFirst) {
     make(std::nullopt);
     updater->setAutoDownload(false);

@@ -49,10 +49,7 @@ protected:
         platform::Environment env{{"VELTO_ROOT", (dir / "root").string()},
                                   {"HOME", (dir / "home").string()},
                                   {"XDG_CONFIG_HOME", (dir / "config").string()},
-                                  {"PATH", "/usr/bin:/bin"},
-                                  {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                  {"MESA_SHADER_CACHE_DISABLE", "true"},
-                                  {"LP_NUM_THREADS", "0"}};
+                                  {"PATH", "/usr/bin:/bin"}};
         if (display) env["DISPLAY"] = sharedXvfb().display();
         return env;
     }
@@ -164,10 +161,11 @@ TEST_F(WidgetsProgram, ChoicesAndCommandLineMistakes) {
     auto lacking = draw("plan-limits", "large", "x");
     EXPECT_EQ(lacking.status, 2);
     EXPECT_EQ(lacking.output, "The plan-limits widget comes in small and medium, not \"large\".\n");
+    // No display is needed: the pictures are drawn into images.
     auto noDisplay = run({"run", "--kind", "plan-limits", "--family", "small", "--out", (dir / "y").string()}, true, false);
-    EXPECT_EQ(noDisplay.status, 1);
-    EXPECT_EQ(std::count(noDisplay.output.begin(), noDisplay.output.end(), '\n'), 1) << noDisplay.output;
-    EXPECT_TRUE(hub.seen("/api/v1/actions/usage.read").empty());
+    EXPECT_EQ(noDisplay.status, 0) << noDisplay.output;
+    EXPECT_TRUE(std::filesystem::exists(dir / "y" / "entry-00.png"));
+    EXPECT_FALSE(hub.seen("/api/v1/actions/usage.read").empty());
 }
 
 TEST_F(WidgetsProgram, BadInstallsAndAnswers) {

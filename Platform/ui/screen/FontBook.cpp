@@ -1,70 +1,189 @@
 #include "Platform/ui/screen/FontBook.h"
 
+#include <pango/pangocairo.h>
+
 #include <cmath>
-#include <imgui.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTO_FONTS_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELTO_FONTS_UNDER_ASAN)
+// Fontconfig keeps the patterns it matched for the life of the process and frees them nowhere.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 namespace velto::ui::screen {
 
 namespace {
 
-// Latin, general punctuation (the ellipsis, narrow spaces) and the symbol blocks the
-// symbol table draws from.
-const ImWchar textRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF,
-                              0x25A0, 0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0};
-const ImWchar boldRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0};
-
-const float pointSizes[] = {10, 11, 12, 13, 15, 17, 22, 26};
+constexpr const char* textFamilies = "DejaVu Sans";
+constexpr const char* monoFamilies = "DejaVu Sans Mono";
+// Faces that hold the symbols the views name, before the text face's own look-alikes.
+constexpr const char* symbolFamilyList = "DejaVu Sans, Symbola, Noto Sans Symbols 2, Noto Sans Symbols";
 
 // DejaVu runs wide next to the platform's face; a slightly smaller size keeps lines as long.
 constexpr float faceScale = 0.94f;
 
-}  // namespace
+bool bound(float v) { return std::isfinite(v); }
 
-std::filesystem::path FontBook::defaultFolder() { return "/usr/share/fonts/truetype/dejavu"; }
-
-void FontBook::load(float scale, const std::filesystem::path& folder) {
-    scale_ = scale;
-    entries_.clear();
-    ImGuiIO& io = ImGui::GetIO();
-    auto add = [&](const char* file, float points, bool bold, bool mono, const ImWchar* ranges) {
-        std::filesystem::path path = folder / file;
-        ImFont* font = nullptr;
-        if (std::filesystem::exists(path)) {
-            ImFontConfig config;
-            // Sideways oversampling sharpens small text on a 1x screen; at 2x it only doubles the atlas.
-            config.OversampleH = scale >= 2 ? 1 : 2;
-            config.OversampleV = 1;
-            config.PixelSnapH = false;
-            font = io.Fonts->AddFontFromFileTTF(path.c_str(), points * scale * faceScale, &config, ranges);
-        }
-        if (!font) {
-            ImFontConfig config;
-            config.SizePixels = points * scale * faceScale;
-            font = io.Fonts->AddFontDefault(&config);
-        }
-        entries_.push_back(Entry{points, bold, mono, font});
-    };
-    // The body size first: it becomes ImGui's default font.
-    add("DejaVuSans.ttf", 13, false, false, textRanges);
-    for (float p : pointSizes) {
-        if (p != 13) add("DejaVuSans.ttf", p, false, false, textRanges);
-        add("DejaVuSans-Bold.ttf", p, true, false, boldRanges);
+PangoWeight pangoWeight(Weight w) {
+    switch (w) {
+        case Weight::regular: return PANGO_WEIGHT_NORMAL;
+        case Weight::medium: return PANGO_WEIGHT_MEDIUM;
+        case Weight::semibold: return PANGO_WEIGHT_SEMIBOLD;
+        case Weight::bold: return PANGO_WEIGHT_BOLD;
     }
-    for (float p : {10.f, 11.f, 12.f, 13.f}) add("DejaVuSansMono.ttf", p, false, true, boldRanges);
+    return PANGO_WEIGHT_NORMAL;
 }
 
-FontChoice FontBook::choose(const Font& font, std::optional<Weight> weight) const {
-    float points = font.pointSize();
-    Weight w = weight ? *weight : font.effectiveWeight();
-    bool bold = w == Weight::semibold || w == Weight::bold;
-    bool mono = font.design == Design::monospaced;
-    const Entry* best = nullptr;
-    for (const Entry& e : entries_) {
-        if (e.mono != mono || (!mono && e.bold != bold)) continue;
-        if (!best || std::fabs(e.points - points) < std::fabs(best->points - points)) best = &e;
+PangoEllipsizeMode ellipsizing(Truncation t) {
+    switch (t) {
+        case Truncation::tail: return PANGO_ELLIPSIZE_END;
+        case Truncation::middle: return PANGO_ELLIPSIZE_MIDDLE;
+        case Truncation::head: return PANGO_ELLIPSIZE_START;
     }
-    if (!best && !entries_.empty()) best = &entries_.front();
-    return FontChoice{best ? best->font : nullptr, points * scale_ * faceScale};
+    return PANGO_ELLIPSIZE_END;
+}
+
+// Cut on a character's edge.
+std::string bounded(const std::string& text) {
+    if (text.size() <= FontBook::longestText) return text;
+    std::size_t end = FontBook::longestText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "\u2026";
+}
+
+}  // namespace
+
+void LayoutDeleter::operator()(PangoLayout* layout) const {
+    if (layout) g_object_unref(layout);
+}
+
+FontBook::FontBook() {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    context_ = pango_font_map_create_context(map);
+    // Points are the layout's units, and the same at every density: no hinting moves an advance.
+    pango_cairo_context_set_resolution(context_, 72);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context_, FALSE);
+
+    // A line of text is as tall as the style's size (as on the platform's compact utility panels).
+    PangoFontDescription* probe = pango_font_description_from_string(textFamilies);
+    pango_font_description_set_absolute_size(probe, 100 * PANGO_SCALE);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context_, probe, nullptr);
+    if (metrics) {
+        const int line = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+        if (line > 0) emPerLine_ = 100.0f * PANGO_SCALE / static_cast<float>(line);
+        pango_font_metrics_unref(metrics);
+    }
+    pango_font_description_free(probe);
+}
+
+FontBook::~FontBook() {
+    if (context_) g_object_unref(context_);
+}
+
+const char* FontBook::symbolFamilies() { return symbolFamilyList; }
+
+float FontBook::lineHeight(const Font& font) const { return font.pointSize() * faceScale; }
+
+LayoutPtr FontBook::layout(const TextRun& run) const {
+    LayoutPtr layout(pango_layout_new(context_));
+    PangoFontDescription* desc = pango_font_description_from_string(run.font.design == Design::monospaced ? monoFamilies : textFamilies);
+    Weight weight = run.weight ? *run.weight : run.font.effectiveWeight();
+    pango_font_description_set_weight(desc, pangoWeight(weight));
+    const float em = run.font.pointSize() * faceScale * emPerLine_ * run.shrink;
+    pango_font_description_set_absolute_size(desc, std::max(1.0, static_cast<double>(em) * PANGO_SCALE));
+    pango_layout_set_font_description(layout.get(), desc);
+    pango_font_description_free(desc);
+
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (run.tracking != 0) pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(run.tracking * PANGO_SCALE)));
+    if (run.font.monospacedDigits) pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum"));
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout.get(), attrs);
+    pango_attr_list_unref(attrs);
+
+    const std::string text = bounded(run.text);
+    pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
+    if (bound(run.width)) {
+        pango_layout_set_width(layout.get(), static_cast<int>(std::max(0.f, run.width) * PANGO_SCALE + 0.5f));
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        if (run.lineLimit == 1) {
+            pango_layout_set_ellipsize(layout.get(), ellipsizing(run.truncation));
+            pango_layout_set_height(layout.get(), -1);
+        } else if (run.lineLimit > 1) {
+            pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(layout.get(), -run.lineLimit);
+        }
+        if (bound(run.height)) {
+            // Fewer lines fit than the text needs: the last that fits ends in "…".
+            int lines = std::max(1, static_cast<int>(std::floor((run.height + 0.5f) / (lineHeight(run.font) * run.shrink))));
+            if (run.lineLimit > 0) lines = std::min(lines, run.lineLimit);
+            pango_layout_set_ellipsize(layout.get(), run.lineLimit == 1 ? ellipsizing(run.truncation) : PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(layout.get(), -lines);
+        }
+    }
+    return layout;
+}
+
+Size FontBook::measure(const TextRun& run) const {
+    std::string key;
+    key.reserve(run.text.size() + 64);
+    key += run.text;
+    key += '\x1f';
+    key += std::to_string(static_cast<int>(run.font.style)) + "," + std::to_string(run.font.size.value_or(0)) + "," +
+           std::to_string(static_cast<int>(run.weight ? *run.weight : run.font.effectiveWeight())) + "," +
+           std::to_string(static_cast<int>(run.font.design)) + "," + std::to_string(run.font.monospacedDigits) + "," +
+           std::to_string(run.width) + "," + std::to_string(run.height) + "," + std::to_string(run.lineLimit) + "," +
+           std::to_string(static_cast<int>(run.truncation)) + "," + std::to_string(run.tracking) + "," + std::to_string(run.shrink);
+    if (auto known = measured_.find(key); known != measured_.end()) return known->second;
+    LayoutPtr l = layout(run);
+    PangoRectangle logical{};
+    pango_layout_get_extents(l.get(), nullptr, &logical);
+    Size s{static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE,
+           static_cast<float>(pango_layout_get_baseline(l.get())) / PANGO_SCALE};
+    if (run.text.empty()) s.w = 0;
+    if (measured_.size() > 8192) measured_.clear();
+    measured_.emplace(std::move(key), s);
+    return s;
+}
+
+std::optional<std::string> FontBook::symbolFace(const std::string& text) const {
+    LayoutPtr l(pango_layout_new(context_));
+    PangoFontDescription* desc = pango_font_description_from_string(symbolFamilyList);
+    pango_font_description_set_absolute_size(desc, 13 * PANGO_SCALE);
+    pango_layout_set_font_description(l.get(), desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(l.get(), text.c_str(), static_cast<int>(text.size()));
+    if (pango_layout_get_unknown_glyphs_count(l.get()) > 0) return std::nullopt;
+    std::optional<std::string> face;
+    PangoLayoutIter* iter = pango_layout_get_iter(l.get());
+    do {
+        PangoLayoutRun* r = pango_layout_iter_get_run_readonly(iter);
+        if (!r) continue;
+        PangoFont* font = r->item->analysis.font;
+        PangoFontDescription* used = pango_font_describe(font);
+        std::string family = pango_font_description_get_family(used) ? pango_font_description_get_family(used) : "";
+        pango_font_description_free(used);
+        // Every character of the run must be in that face, not drawn as its box.
+        for (int i = 0; i < r->glyphs->num_glyphs; ++i) {
+            if (r->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+                pango_layout_iter_free(iter);
+                return std::nullopt;
+            }
+        }
+        if (!face) face = family;
+    } while (pango_layout_iter_next_run(iter));
+    pango_layout_iter_free(iter);
+    return face;
 }
 
 }  // namespace velto::ui::screen

@@ -1,9 +1,10 @@
 #include "Platform/ui/screen/Painter.h"
 
+#include <pango/pangocairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <imgui.h>
 #include <numeric>
 
 #include "Platform/ui/screen/Palette.h"
@@ -26,6 +27,9 @@ struct Painter::Context {
     // The stack the node sits in: spacers stretch along it, dividers across it.
     Axis axis = Axis::vertical;
     std::string path;
+    // Drawing: the box of the node's content, and of its parent's.
+    Rect box;
+    Rect parentBox;
 };
 
 namespace {
@@ -179,36 +183,11 @@ SwitchSize switchSize(ControlSize size) {
     return {34, 20};
 }
 
-ImVec2 v2(float x, float y) { return ImVec2(x, y); }
-
 std::size_t characters(const std::string& text) {
     std::size_t count = 0;
     for (char c : text)
         if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
     return count;
-}
-
-void truncateToWidth(std::string& text, ImFont* font, float size, float widthPx, Truncation how) {
-    static const char* ellipsis = "\u2026";
-    auto width = [&](const std::string& s) { return font->CalcTextSizeA(size, 1e9f, 0, s.c_str()).x; };
-    if (width(text) <= widthPx) return;
-    // Cut on UTF-8 character edges.
-    std::vector<std::size_t> edges;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) edges.push_back(i);
-    }
-    std::size_t lo = 0, hi = edges.size() - 1;
-    auto build = [&](std::size_t keep) {
-        if (how == Truncation::tail) return text.substr(0, edges[keep]) + ellipsis;
-        if (how == Truncation::head) return ellipsis + text.substr(edges[edges.size() - 1 - keep]);
-        std::size_t front = (keep + 1) / 2, back = keep / 2;
-        return text.substr(0, edges[front]) + ellipsis + text.substr(edges[edges.size() - 1 - back]);
-    };
-    while (lo < hi) {
-        std::size_t mid = (lo + hi + 1) / 2;
-        if (width(build(mid)) <= widthPx) lo = mid; else hi = mid - 1;
-    }
-    text = build(lo);
 }
 
 }  // namespace
@@ -260,26 +239,30 @@ Size Painter::measureNode(const Node& n, float w, float h, const Ctx& parent) {
     return Size{ow, oh, in.baseline + dy};
 }
 
+TextRun Painter::textRun(const Node& n, float w, const Ctx& ctx) const {
+    TextRun run;
+    run.text = n.text;
+    run.font = ctx.font;
+    run.weight = n.look.weight ? n.look.weight : ctx.weight;
+    run.width = w;
+    run.lineLimit = ctx.lineLimit.value_or(0);
+    run.truncation = n.look.truncation;
+    run.tracking = n.look.tracking;
+    return run;
+}
+
 Size Painter::measureText(const Node& n, float w, const Ctx& ctx) {
-    FontChoice fc = fonts_.choose(ctx.font, n.look.weight ? n.look.weight : ctx.weight);
-    float scale = fonts_.scale();
-    if (!fc.font) return Size{0, 0, 0};
-    const char* text = n.text.c_str();
-    ImVec2 ideal = fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, text);
-    ideal.x += n.look.tracking * scale * static_cast<float>(characters(n.text));
-    float lineH = fc.pixels / scale;
-    float baseline = fc.font->Ascent * (fc.pixels / fc.font->FontSize) / scale;
-    if (n.text.empty()) return Size{0, lineH, baseline};
-    float idealW = ideal.x / scale;
-    int limit = ctx.lineLimit.value_or(0);
+    TextRun run = textRun(n, infinity, ctx);
+    Size ideal = fonts_.measure(run);
+    float lineH = fonts_.lineHeight(ctx.font);
+    if (n.text.empty()) return Size{0, lineH, ideal.baseline};
     // A label placed in exactly its measured width gets that width back through sums and differences
     // of paddings; a rounding error there must not wrap it.
-    if (!finite(w) || idealW <= w + 0.01f) return Size{idealW, ideal.y / scale, baseline};
-    if (limit == 1) return Size{w, lineH, baseline};
-    ImVec2 wrapped = fc.font->CalcTextSizeA(fc.pixels, 1e9f, w * scale, text);
-    float height = wrapped.y / scale;
-    if (limit > 1) height = std::min(height, lineH * static_cast<float>(limit));
-    return Size{std::min(w, wrapped.x / scale), height, baseline};
+    if (!finite(w) || ideal.w <= w + 0.5f) return ideal;
+    if (run.lineLimit == 1) return Size{w, ideal.h, ideal.baseline};
+    run.width = w;
+    Size wrapped = fonts_.measure(run);
+    return Size{std::min(w, wrapped.w), wrapped.h, wrapped.baseline};
 }
 
 std::vector<float> Painter::rowWidths(const std::vector<const Node*>& items, float w, float spacing, const Ctx& ctx) {
@@ -317,18 +300,31 @@ std::vector<float> Painter::rowWidths(const std::vector<const Node*>& items, flo
         }
         return widths;
     }
-    // Too narrow: flexible items keep their least, the others share what is left, narrowest first.
+    // Too narrow: the fixed items, narrowest first, each take up to an even share of what is left; the
+    // flexible ones share the rest evenly, and wrap or cut their text to it.
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < count; ++i) {
         if (!flex[i]) order.push_back(i);
     }
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return ideal[a] < ideal[b]; });
-    float left = std::max(0.f, avail - flexMin);
-    std::size_t remaining = order.size();
+    float left = std::max(0.f, avail);
+    std::size_t remaining = count;
     for (std::size_t i : order) {
         float offer = left / static_cast<float>(remaining--);
         widths[i] = std::min(ideal[i], offer);
         left -= widths[i];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (flex[i]) widths[i] = std::min(ideal[i], left / static_cast<float>(flexCount));
+    }
+    float used = 0;
+    for (std::size_t i = 0; i < count; ++i) used += widths[i];
+    // What a flexible item didn't need goes to the fixed ones that wanted more, in the same order.
+    float spare = std::max(0.f, avail - used);
+    for (std::size_t i : order) {
+        float more = std::min(spare, ideal[i] - widths[i]);
+        widths[i] += more;
+        spare -= more;
     }
     return widths;
 }
@@ -447,10 +443,13 @@ Size Painter::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
         case Kind::picker: {
             Ctx lc = ctx;
             if (!lc.fontSet) lc.font = controlFont(ctx.size);
-            FontChoice fc = fonts_.choose(lc.font, lc.weight);
-            float widest = 0, scale = fonts_.scale();
+            float widest = 0;
             for (const PickerOption& o : n.control.options) {
-                widest = std::max(widest, fc.font ? fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, o.label.c_str()).x / scale : 0);
+                TextRun run;
+                run.text = o.label;
+                run.font = lc.font;
+                run.weight = lc.weight;
+                widest = std::max(widest, fonts_.measure(run).w);
             }
             Chrome ch = chromeOf(ButtonStyle::Look::bordered, ctx.size);
             float controlW = 0, controlH = ch.minH;
@@ -458,7 +457,7 @@ Size Painter::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
                 controlW = (widest + 20) * static_cast<float>(n.control.options.size());
             } else if (n.control.pickerStyle == PickerStyle::radioGroup || n.control.pickerStyle == PickerStyle::inlineList) {
                 controlW = widest + 22;
-                controlH = static_cast<float>(n.control.options.size()) * (fc.pixels / scale + 6);
+                controlH = static_cast<float>(n.control.options.size()) * (fonts_.lineHeight(lc.font) + 6);
             } else {
                 controlW = widest + 2 * ch.padX + 18;
             }
@@ -539,13 +538,155 @@ Size Painter::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
 
 // ---------------------------------------------------------------- drawing
 
-void Painter::draw(const Node& root, float originX, float originY, float width, float height) {
-    originX_ = originX;
-    originY_ = originY;
+namespace {
+
+constexpr float halfTurn = 3.14159265f;
+// The scroll bar's width, points.
+constexpr float scrollBar = 7;
+
+void roundedBox(cairo_t* cr, float x, float y, float w, float h, float radius) {
+    float r = std::max(0.f, std::min(radius, std::min(w, h) / 2));
+    cairo_new_sub_path(cr);
+    if (r <= 0) {
+        cairo_rectangle(cr, x, y, w, h);
+        return;
+    }
+    cairo_arc(cr, x + w - r, y + r, r, -halfTurn / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, halfTurn / 2);
+    cairo_arc(cr, x + r, y + h - r, r, halfTurn / 2, halfTurn);
+    cairo_arc(cr, x + r, y + r, r, halfTurn, 3 * halfTurn / 2);
+    cairo_close_path(cr);
+}
+
+void fillBox(cairo_t* cr, float x, float y, float w, float h, float radius, Rgba c, float alpha) {
+    if (w <= 0 || h <= 0) return;
+    roundedBox(cr, x, y, w, h, radius);
+    paintWith(cr, c, alpha);
+    cairo_fill(cr);
+}
+
+void edgeBox(cairo_t* cr, float x, float y, float w, float h, float radius, Rgba c, float alpha, float width) {
+    if (w <= 0 || h <= 0) return;
+    // The line inside the box, as the platform's borders are.
+    float in = width / 2;
+    roundedBox(cr, x + in, y + in, w - width, h - width, std::max(0.f, radius - in));
+    paintWith(cr, c, alpha);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+void fillDisc(cairo_t* cr, float cx, float cy, float r, Rgba c, float alpha) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, std::max(0.f, r), 0, 2 * halfTurn);
+    paintWith(cr, c, alpha);
+    cairo_fill(cr);
+}
+
+Rect meet(Rect a, Rect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return Rect{x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+
+// Byte offsets of characters' edges in UTF-8.
+std::size_t nextEdge(const std::string& s, std::size_t at) {
+    if (at >= s.size()) return s.size();
+    ++at;
+    while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
+    return at;
+}
+
+std::size_t previousEdge(const std::string& s, std::size_t at) {
+    if (at == 0) return 0;
+    --at;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// Text as a field takes it: valid UTF-8 only, no control characters but tab.
+std::string fieldText(const std::string& in) {
+    std::string out;
+    for (std::size_t i = 0; i < in.size();) {
+        unsigned char c = static_cast<unsigned char>(in[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > in.size()) {
+            ++i;
+            continue;
+        }
+        bool whole = true;
+        for (std::size_t k = 1; k < len; ++k) whole = whole && (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+        if (!whole) {
+            ++i;
+            continue;
+        }
+        if (len == 1 && (c < 0x20 || c == 0x7F) && c != '\t') {
+            ++i;
+            continue;
+        }
+        // C1 controls.
+        if (len == 2 && c == 0xC2 && static_cast<unsigned char>(in[i + 1]) < 0xA0) {
+            i += 2;
+            continue;
+        }
+        out.append(in, i, len);
+        i += len;
+    }
+    return out;
+}
+
+// Cut to at most `limit` bytes on a character's edge.
+std::string within(std::string s, std::size_t limit) {
+    if (s.size() <= limit) return s;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+    s.resize(end);
+    return s;
+}
+
+}  // namespace
+
+void Painter::draw(cairo_t* cr, const Node& root, float width, float height) {
+    cr_ = cr;
+    width_ = width;
+    height_ = height;
+    hits_.clear();
+    scrollAreas_.clear();
+    textFrames_.clear();
+    clips_.assign(1, Rect{0, 0, width, height});
+    tip_.reset();
+    if (focus_) focus_->drawn = false;
+    if (menu_) menu_->drawn = false;
     Ctx ctx;
     ctx.path = "root";
-    Size s = measureNode(root, width, height, ctx);
+    ctx.box = ctx.parentBox = Rect{0, 0, width, height};
+    Size s = measureNode(root, width, infinity, ctx);
     place(root, Rect{0, 0, std::min(s.w, width), s.h}, ctx);
+    // A field or menu whose node is gone is closed.
+    if (focus_ && !focus_->drawn) focus_.reset();
+    if (menu_ && !menu_->drawn) menu_.reset();
+    if (menu_) drawMenu();
+    drawTip();
+    cr_ = nullptr;
 }
 
 std::vector<std::function<void()>> Painter::takeActions() {
@@ -554,8 +695,175 @@ std::vector<std::function<void()>> Painter::takeActions() {
     return out;
 }
 
+void Painter::hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action) {
+    Rect shown = meet(r, clips_.back());
+    if (shown.w <= 0 || shown.h <= 0) return;
+    hits_.push_back(Hit{path, shown, does, enabled, std::move(action)});
+}
+
+const Painter::Hit* Painter::hitAt(float x, float y) const {
+    for (auto it = hits_.rbegin(); it != hits_.rend(); ++it)
+        if (it->rect.contains(x, y)) return &*it;
+    return nullptr;
+}
+
+bool Painter::hovered(const std::string& path, Rect r) const {
+    if (!pointer_ || !meet(r, clips_.back()).contains(pointer_->first, pointer_->second)) return false;
+    if (menu_ && menu_->path != path) return false;
+    return !pressed_ || *pressed_ == path;
+}
+
+// ---------------------------------------------------------------- input
+
+bool Painter::pointerMoved(float x, float y) {
+    pointer_ = std::make_pair(x, y);
+    return true;
+}
+
+bool Painter::pointerLeft() {
+    pointer_.reset();
+    return true;
+}
+
+void Painter::forgetPointer() {
+    pointer_.reset();
+    pressed_.reset();
+}
+
+void Painter::blur() { focus_.reset(); }
+
+bool Painter::buttonDown(float x, float y) {
+    pointer_ = std::make_pair(x, y);
+    const Hit* h = hitAt(x, y);
+    if (!h) {
+        focus_.reset();
+        return true;
+    }
+    if (h->does == Hit::Does::dismiss) {
+        menu_.reset();
+        return true;
+    }
+    if (!h->enabled) return true;
+    pressed_ = h->path;
+    if (h->does == Hit::Does::field) {
+        if (!focus_ || focus_->path != h->path) {
+            focus_ = Field{};
+            focus_->path = h->path;
+            focus_->caret = std::string::npos;
+        }
+        focus_->clickX = x;
+        return true;
+    }
+    if (focus_ && h->does != Hit::Does::menuItem) focus_.reset();
+    return true;
+}
+
+bool Painter::buttonUp(float x, float y) {
+    pointer_ = std::make_pair(x, y);
+    std::optional<std::string> was = std::move(pressed_);
+    pressed_.reset();
+    if (!was) return true;
+    const Hit* h = hitAt(x, y);
+    if (!h || h->path != *was || !h->enabled) return true;
+    switch (h->does) {
+        case Hit::Does::press:
+            if (h->action) later(h->action);
+            break;
+        case Hit::Does::menu:
+            if (menu_ && menu_->path == h->path) menu_.reset(); else if (h->action) h->action();
+            break;
+        case Hit::Does::menuItem:
+            menu_.reset();
+            if (h->action) later(h->action);
+            break;
+        case Hit::Does::field: case Hit::Does::dismiss: break;
+    }
+    return true;
+}
+
+bool Painter::wheel(float x, float y, float dy) {
+    for (auto it = scrollAreas_.rbegin(); it != scrollAreas_.rend(); ++it) {
+        if (!it->second.contains(x, y)) continue;
+        Scrolled& s = scrolled_[it->first];
+        float to = std::clamp(s.offset - dy * 24, 0.f, s.most);
+        if (to == s.offset) return false;
+        s.offset = to;
+        return true;
+    }
+    return false;
+}
+
+void Painter::edit(std::string text, std::size_t caret) {
+    if (!focus_) return;
+    text = within(std::move(text), fieldLimit);
+    focus_->caret = std::min(caret, text.size());
+    while (focus_->caret > 0 && focus_->caret < text.size() && (static_cast<unsigned char>(text[focus_->caret]) & 0xC0) == 0x80)
+        --focus_->caret;
+    if (text == focus_->text) return;
+    focus_->text = text;
+    if (focus_->onEdit) {
+        auto tell = focus_->onEdit;
+        later([tell, text] { tell(text); });
+    }
+}
+
+bool Painter::key(Key k) {
+    if (!focus_) return false;
+    Field& f = *focus_;
+    std::size_t caret = std::min(f.caret, f.text.size());
+    switch (k) {
+        case Key::backspace:
+            if (caret > 0) {
+                std::size_t from = previousEdge(f.text, caret);
+                edit(f.text.substr(0, from) + f.text.substr(caret), from);
+            }
+            return true;
+        case Key::del:
+            if (caret < f.text.size()) edit(f.text.substr(0, caret) + f.text.substr(nextEdge(f.text, caret)), caret);
+            return true;
+        case Key::left: f.caret = previousEdge(f.text, caret); return true;
+        case Key::right: f.caret = nextEdge(f.text, caret); return true;
+        case Key::home: f.caret = 0; return true;
+        case Key::end: case Key::selectAll: f.caret = f.text.size(); return true;
+        case Key::enter:
+            if (f.onSubmit) later(f.onSubmit);
+            return true;
+        case Key::escape: case Key::tab: focus_.reset(); return true;
+        case Key::cut:
+            if (!f.secure) edit("", 0);
+            return true;
+        case Key::copy: case Key::paste: return false;
+    }
+    return false;
+}
+
+bool Painter::type(char32_t c) {
+    if (!focus_ || (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF) return false;
+    std::size_t caret = std::min(focus_->caret, focus_->text.size());
+    std::string add = utf8(c);
+    if (focus_->text.size() + add.size() > fieldLimit) return true;
+    edit(focus_->text.substr(0, caret) + add + focus_->text.substr(caret), caret + add.size());
+    return true;
+}
+
+bool Painter::paste(const std::string& text) {
+    if (!focus_) return false;
+    std::size_t caret = std::min(focus_->caret, focus_->text.size());
+    std::string add = within(fieldText(text), fieldLimit - std::min(fieldLimit, focus_->text.size()));
+    edit(focus_->text.substr(0, caret) + add + focus_->text.substr(caret), caret + add.size());
+    return true;
+}
+
+std::optional<std::string> Painter::copyText() const {
+    if (!focus_ || focus_->secure) return std::nullopt;
+    return focus_->text;
+}
+
+// ---------------------------------------------------------------- nodes
+
 void Painter::place(const Node& n, Rect r, const Ctx& parent) {
     Ctx ctx = inherit(parent, n);
+    ctx.parentBox = parent.box;
     if (n.isHidden || ctx.alpha <= 0) return;
     r.x += n.layout.offsetX;
     r.y += n.layout.offsetY;
@@ -563,6 +871,7 @@ void Painter::place(const Node& n, Rect r, const Ctx& parent) {
     for (std::size_t i = n.backgrounds.size(); i-- > 0;) {
         Ctx bc = ctx;
         bc.path = ctx.path + "/b" + std::to_string(i);
+        bc.box = r;
         place(n.backgrounds[i], r, bc);
     }
     Rect inner = r;
@@ -602,120 +911,127 @@ void Painter::place(const Node& n, Rect r, const Ctx& parent) {
     const Insets& pad = n.layout.padding;
     Rect content{inner.x + pad.leading, inner.y + pad.top, std::max(0.f, inner.w - pad.leading - pad.trailing),
                  std::max(0.f, inner.h - pad.top - pad.bottom)};
+    ctx.box = content;
     drawBody(n, content, ctx);
     if (!n.overlays.empty()) {
         Align where = n.overlayAlignment.value_or(Align::center);
         for (std::size_t i = 0; i < n.overlays.size(); ++i) {
             Ctx oc = ctx;
             oc.path = ctx.path + "/o" + std::to_string(i);
+            oc.box = r;
             Size s = measureNode(n.overlays[i], r.w, r.h, oc);
             int hp = horizontalPart(where), vp = verticalPart(where);
             Rect o{r.x + (hp < 0 ? 0 : hp > 0 ? r.w - s.w : (r.w - s.w) / 2), r.y + (vp < 0 ? 0 : vp > 0 ? r.h - s.h : (r.h - s.h) / 2), s.w, s.h};
             place(n.overlays[i], o, oc);
         }
     }
-    if (n.helpText && ImGui::IsMouseHoveringRect(v2(sx(r.x), sy(r.y)), v2(sx(r.x + r.w), sy(r.y + r.h))) &&
-        ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem | ImGuiHoveredFlags_ChildWindows)) {
-        ImGui::SetTooltip("%s", n.helpText->c_str());
-    }
+    if (n.helpText && !pressed_ && hovered(ctx.path, r)) tip_ = *n.helpText;
+}
+
+void Painter::label(const std::string& text, const Font& font, std::optional<Weight> weight, float x, float y, float w,
+                    const Colour& colour, float alpha) {
+    TextRun run;
+    run.text = text;
+    run.font = font;
+    run.weight = weight;
+    run.width = w;
+    run.lineLimit = 1;
+    LayoutPtr layout = fonts_.layout(run);
+    paintWith(cr_, colour, alpha);
+    cairo_move_to(cr_, x, y);
+    pango_cairo_show_layout(cr_, layout.get());
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    Rect frame{x + static_cast<float>(logical.x) / PANGO_SCALE, y + static_cast<float>(logical.y) / PANGO_SCALE,
+               static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+    textFrames_.push_back(TextFrame{text, frame, Rect{x, y, w, frame.h}, pango_layout_is_ellipsized(layout.get()) != 0});
 }
 
 void Painter::drawText(const Node& n, Rect r, const Ctx& ctx) {
-    FontChoice fc = fonts_.choose(ctx.font, n.look.weight ? n.look.weight : ctx.weight);
-    if (!fc.font || n.text.empty()) return;
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    ImU32 col = packed(n.look.colour ? *n.look.colour : ctx.colour, ctx.alpha);
-    float scale = fonts_.scale();
-    float widthPx = r.w * scale + 0.5f;
-    float idealPx = fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, n.text.c_str()).x;
-    int limit = ctx.lineLimit.value_or(0);
-    if (n.look.tracking != 0) {
-        // One character at a time, each followed by the tracking; cut at the edge rather than wrapped.
-        float x = sx(r.x);
-        ImGui::PushClipRect(v2(sx(r.x), sy(r.y)), v2(sx(r.x + r.w) + 1, sy(r.y + r.h) + 1), true);
-        for (std::size_t i = 0; i < n.text.size();) {
-            std::size_t next = i + 1;
-            while (next < n.text.size() && (static_cast<unsigned char>(n.text[next]) & 0xC0) == 0x80) ++next;
-            const char* begin = n.text.c_str() + i;
-            const char* end = n.text.c_str() + next;
-            dl->AddText(fc.font, fc.pixels, v2(x, sy(r.y)), col, begin, end);
-            x += fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, begin, end).x + n.look.tracking * scale;
-            i = next;
-        }
-        ImGui::PopClipRect();
-        return;
+    if (n.text.empty()) return;
+    Size ideal = fonts_.measure(textRun(n, infinity, ctx));
+    // A text measured to fit its place is laid out as it was measured, never cut by a rounding.
+    TextRun run = textRun(n, ideal.w <= r.w + 0.5f ? infinity : r.w, ctx);
+    // Shrunk to fit: the same layout drawn smaller, so no new size of the face is loaded for it.
+    float shrink = 1;
+    if (ideal.w > r.w + 0.01f && run.lineLimit == 1 && n.look.minimumScale < 1 && ideal.w > 0) {
+        shrink = std::max(n.look.minimumScale, r.w / ideal.w);
+        run.width = r.w / shrink + 0.01f;
     }
-    if (idealPx <= widthPx || limit == 1) {
-        std::string shown = n.text;
-        float size = fc.pixels;
-        if (idealPx > widthPx) {
-            float shrink = std::max(n.look.minimumScale, widthPx / idealPx);
-            if (shrink < 1) size *= shrink;
-            truncateToWidth(shown, fc.font, size, widthPx, n.look.truncation);
-        }
-        float dy = (fc.pixels - size) * 0.8f;
-        dl->AddText(fc.font, size, v2(sx(r.x), sy(r.y) + dy), col, shown.c_str());
-        return;
-    }
-    // Wrapped; a line limit cuts the rest.
-    ImGui::PushClipRect(v2(sx(r.x), sy(r.y)), v2(sx(r.x + r.w) + 1, sy(r.y + r.h) + 1), true);
-    dl->AddText(fc.font, fc.pixels, v2(sx(r.x), sy(r.y)), col, n.text.c_str(), nullptr, widthPx);
-    ImGui::PopClipRect();
+    // Given fewer lines than it needs: the last that fits ends in "…".
+    if (fonts_.measure(run).h * shrink > r.h + 0.5f) run.height = r.h / shrink;
+    LayoutPtr layout = fonts_.layout(run);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    float dy = shrink < 1 ? (1 - shrink) * fonts_.lineHeight(ctx.font) * 0.8f : 0;
+    paintWith(cr_, n.look.colour ? *n.look.colour : ctx.colour, ctx.alpha);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.x, r.y + dy);
+    cairo_scale(cr_, shrink, shrink);
+    cairo_move_to(cr_, 0, 0);
+    pango_cairo_show_layout(cr_, layout.get());
+    cairo_restore(cr_);
+    TextFrame frame;
+    frame.text = n.text;
+    frame.frame = Rect{r.x + shrink * static_cast<float>(logical.x) / PANGO_SCALE, r.y + dy + shrink * static_cast<float>(logical.y) / PANGO_SCALE,
+                       shrink * static_cast<float>(logical.width) / PANGO_SCALE, shrink * static_cast<float>(logical.height) / PANGO_SCALE};
+    frame.parent = ctx.parentBox;
+    frame.cut = pango_layout_is_ellipsized(layout.get());
+    textFrames_.push_back(std::move(frame));
 }
 
 void Painter::drawShape(const Node& n, Rect r, const Ctx& ctx) {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    ImVec2 a(sx(r.x), sy(r.y)), b(sx(r.x + r.w), sy(r.y + r.h));
-    float w = b.x - a.x, h = b.y - a.y;
-    if (w <= 0 || h <= 0) return;
+    if (r.w <= 0 || r.h <= 0) return;
     float radius = 0;
     switch (n.shape.kind) {
         case ShapeKind::rectangle: radius = 0; break;
-        case ShapeKind::roundedRectangle: radius = px(n.shape.cornerRadius); break;
-        case ShapeKind::capsule: radius = std::min(w, h) / 2; break;
-        case ShapeKind::circle: radius = std::min(w, h) / 2; break;
+        case ShapeKind::roundedRectangle: radius = n.shape.cornerRadius; break;
+        case ShapeKind::capsule: case ShapeKind::circle: radius = std::min(r.w, r.h) / 2; break;
     }
-    radius = std::min(radius, std::min(w, h) / 2);
-    auto fillWith = [&](ImU32 col) {
+    radius = std::min(radius, std::min(r.w, r.h) / 2);
+    auto path = [&](float grow) {
         if (n.shape.kind == ShapeKind::circle) {
-            dl->AddCircleFilled(v2((a.x + b.x) / 2, (a.y + b.y) / 2), radius, col, 40);
+            cairo_new_sub_path(cr_);
+            cairo_arc(cr_, r.x + r.w / 2, r.y + r.h / 2, std::max(0.f, radius + grow), 0, 2 * halfTurn);
         } else {
-            dl->AddRectFilled(a, b, col, radius);
+            roundedBox(cr_, r.x - grow, r.y - grow, r.w + 2 * grow, r.h + 2 * grow, std::max(0.f, radius + grow));
         }
     };
-    auto edgeWith = [&](ImU32 col, float thickness) {
-        if (n.shape.kind == ShapeKind::circle) {
-            dl->AddCircle(v2((a.x + b.x) / 2, (a.y + b.y) / 2), radius, col, 40, thickness);
-        } else {
-            dl->AddRect(a, b, col, radius, 0, thickness);
-        }
+    auto fillWith = [&](Rgba c, float alpha) {
+        path(0);
+        paintWith(cr_, c, alpha);
+        cairo_fill(cr_);
+    };
+    auto edgeWith = [&](Rgba c, float alpha, float width) {
+        path(-width / 2);
+        paintWith(cr_, c, alpha);
+        cairo_set_line_width(cr_, width);
+        cairo_stroke(cr_);
     };
     if (n.shape.glass) {
         // A soft shadow, a milky surface, its tint, and a hairline edge.
-        dl->AddRectFilled(v2(a.x, a.y + px(1)), v2(b.x, b.y + px(1.5f)), packed(surface::shadow, ctx.alpha * 0.6f), radius);
-        fillWith(packed(surface::card, ctx.alpha));
-        if (n.shape.fill) fillWith(packed(*n.shape.fill, ctx.alpha));
-        edgeWith(packed(surface::cardEdge, ctx.alpha), std::max(1.f, px(0.5f)));
+        fillBox(cr_, r.x, r.y + 1, r.w, r.h + 0.5f, radius, surface::shadow, ctx.alpha * 0.6f);
+        fillWith(surface::card, ctx.alpha);
+        if (n.shape.fill) fillWith(rgbaOf(*n.shape.fill), ctx.alpha);
+        edgeWith(surface::cardEdge, ctx.alpha, 0.5f);
         return;
     }
-    if (n.shape.fill) fillWith(packed(*n.shape.fill, ctx.alpha));
-    else if (!n.shape.stroke) fillWith(packed(ctx.colour, ctx.alpha));
-    if (n.shape.stroke) edgeWith(packed(*n.shape.stroke, ctx.alpha), px(n.shape.strokeWidth));
+    if (n.shape.fill) fillWith(rgbaOf(*n.shape.fill), ctx.alpha);
+    else if (!n.shape.stroke) fillWith(rgbaOf(ctx.colour), ctx.alpha);
+    if (n.shape.stroke) edgeWith(rgbaOf(*n.shape.stroke), ctx.alpha, n.shape.strokeWidth);
 }
 
 void Painter::drawButton(const Node& n, Rect r, const Ctx& ctx) {
     if (n.children.empty() || r.w <= 0 || r.h <= 0) return;
-    ImGui::SetCursorScreenPos(v2(sx(r.x), sy(r.y)));
-    bool clicked = ImGui::InvisibleButton(ctx.path.c_str(), v2(std::max(1.f, px(r.w)), std::max(1.f, px(r.h))));
-    bool hovered = ctx.enabled && ImGui::IsItemHovered();
-    bool pressed = ctx.enabled && ImGui::IsItemActive() && hovered;
-    interactions_[ctx.path] = Interaction{hovered, pressed};
-    if (clicked && ctx.enabled && n.control.action) later(n.control.action);
+    hit(ctx.path, r, Hit::Does::press, ctx.enabled, n.control.action);
+    bool isHovered = ctx.enabled && hovered(ctx.path, r);
+    bool pressed = ctx.enabled && isHovered && pressed_ == ctx.path;
+    interactions_[ctx.path] = Interaction{isHovered, pressed};
 
     Ctx lc = labelContext(n, ctx);
     const ButtonStyle* style = styleOf(n, ctx);
     if (style && style->look == ButtonStyle::Look::custom && style->makeBody) {
-        Node face = style->makeBody(ButtonConfiguration{n.children.front(), pressed, hovered, ctx.enabled, n.control.role});
+        Node face = style->makeBody(ButtonConfiguration{n.children.front(), pressed, isHovered, ctx.enabled, n.control.role});
         Ctx fc = lc;
         fc.path = ctx.path + "/face";
         place(face, r, fc);
@@ -723,34 +1039,27 @@ void Painter::drawButton(const Node& n, Rect r, const Ctx& ctx) {
     }
     using L = ButtonStyle::Look;
     L look = lookOf(n, ctx);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    ImVec2 a(sx(r.x), sy(r.y)), b(sx(r.x + r.w), sy(r.y + r.h));
     float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
     Colour accent = ctx.tint ? *ctx.tint : Colour::accent;
     switch (look) {
         case L::automatic: case L::bordered: {
-            float radius = px(5);
-            dl->AddRectFilled(v2(a.x, a.y + px(0.5f)), v2(b.x, b.y + px(0.5f)), packed(surface::shadow, alpha), radius);
-            dl->AddRectFilled(a, b, packed(pressed ? Rgba{0.9f, 0.9f, 0.9f, 1} : surface::control, alpha), radius);
-            dl->AddRect(a, b, packed(surface::controlEdge, alpha * 0.8f), radius, 0, std::max(1.f, px(0.5f)));
+            fillBox(cr_, r.x, r.y + 0.5f, r.w, r.h, 5, surface::shadow, alpha);
+            fillBox(cr_, r.x, r.y, r.w, r.h, 5, pressed ? Rgba{0.9f, 0.9f, 0.9f, 1} : surface::control, alpha);
+            edgeBox(cr_, r.x, r.y, r.w, r.h, 5, surface::controlEdge, alpha * 0.8f, 0.5f);
             break;
         }
-        case L::borderedProminent: {
-            float radius = px(5);
-            dl->AddRectFilled(a, b, packed(accent, alpha * (pressed ? 0.8f : 1.f)), radius);
-            break;
-        }
+        case L::borderedProminent: fillBox(cr_, r.x, r.y, r.w, r.h, 5, rgbaOf(accent), alpha * (pressed ? 0.8f : 1.f)); break;
         case L::glass: {
-            float radius = (b.y - a.y) / 2;
-            dl->AddRectFilled(v2(a.x, a.y + px(0.5f)), v2(b.x, b.y + px(1)), packed(surface::shadow, alpha), radius);
-            dl->AddRectFilled(a, b, packed(Rgba{1, 1, 1, pressed ? 0.6f : hovered ? 1.f : 0.85f}, alpha), radius);
-            dl->AddRect(a, b, packed(surface::cardEdge, alpha), radius, 0, std::max(1.f, px(0.5f)));
+            float radius = r.h / 2;
+            fillBox(cr_, r.x, r.y + 0.5f, r.w, r.h + 0.5f, radius, surface::shadow, alpha);
+            fillBox(cr_, r.x, r.y, r.w, r.h, radius, Rgba{1, 1, 1, pressed ? 0.6f : isHovered ? 1.f : 0.85f}, alpha);
+            edgeBox(cr_, r.x, r.y, r.w, r.h, radius, surface::cardEdge, alpha, 0.5f);
             break;
         }
         case L::glassProminent: {
-            float radius = (b.y - a.y) / 2;
-            dl->AddRectFilled(v2(a.x, a.y + px(0.5f)), v2(b.x, b.y + px(1)), packed(surface::shadow, alpha), radius);
-            dl->AddRectFilled(a, b, packed(accent, alpha * (pressed ? 0.8f : 1.f)), radius);
+            float radius = r.h / 2;
+            fillBox(cr_, r.x, r.y + 0.5f, r.w, r.h + 0.5f, radius, surface::shadow, alpha);
+            fillBox(cr_, r.x, r.y, r.w, r.h, radius, rgbaOf(accent), alpha * (pressed ? 0.8f : 1.f));
             break;
         }
         default: break;
@@ -766,38 +1075,32 @@ void Painter::drawButton(const Node& n, Rect r, const Ctx& ctx) {
 }
 
 void Painter::drawToggle(const Node& n, Rect r, const Ctx& ctx) {
-    ImGui::SetCursorScreenPos(v2(sx(r.x), sy(r.y)));
-    bool clicked = ImGui::InvisibleButton(ctx.path.c_str(), v2(std::max(1.f, px(r.w)), std::max(1.f, px(r.h))));
-    if (clicked && ctx.enabled && n.control.onToggle) {
-        auto flip = n.control.onToggle;
-        bool to = !n.control.isOn;
-        later([flip, to] { flip(to); });
-    }
+    std::function<void()> flip;
+    if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
+    hit(ctx.path, r, Hit::Does::press, ctx.enabled, std::move(flip));
     bool checkbox = n.control.toggleStyle == ToggleStyle::checkbox;
     SwitchSize sw = checkbox ? SwitchSize{14, 14} : switchSize(ctx.size);
     float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     float controlX = checkbox ? r.x : r.x + r.w - sw.w;
     float controlY = r.y + (r.h - sw.h) / 2;
-    ImVec2 a(sx(controlX), sy(controlY)), b(sx(controlX + sw.w), sy(controlY + sw.h));
     Colour accent = n.control.tint ? *n.control.tint : ctx.tint ? *ctx.tint : Colour::accent;
     if (checkbox) {
         if (n.control.isOn) {
-            dl->AddRectFilled(a, b, packed(accent, alpha), px(3.5f));
-            drawSymbol(dl, "checkmark", v2((a.x + b.x) / 2, (a.y + b.y) / 2), px(12), packed(Colour::white, alpha), true, 0, nullptr);
+            fillBox(cr_, controlX, controlY, sw.w, sw.h, 3.5f, rgbaOf(accent), alpha);
+            drawSymbol(cr_, fonts_, "checkmark", controlX + sw.w / 2, controlY + sw.h / 2, 12, rgbaOf(Colour::white).withAlpha(alpha), true, 0);
         } else {
-            dl->AddRectFilled(a, b, packed(surface::control, alpha), px(3.5f));
-            dl->AddRect(a, b, packed(surface::controlEdge, alpha), px(3.5f), 0, std::max(1.f, px(0.5f)));
+            fillBox(cr_, controlX, controlY, sw.w, sw.h, 3.5f, surface::control, alpha);
+            edgeBox(cr_, controlX, controlY, sw.w, sw.h, 3.5f, surface::controlEdge, alpha, 0.5f);
         }
     } else {
-        float radius = (b.y - a.y) / 2;
-        dl->AddRectFilled(a, b, n.control.isOn ? packed(accent, alpha) : packed(surface::track, alpha), radius);
-        if (!n.control.isOn) dl->AddRect(a, b, packed(Rgba{0, 0, 0, 0.06f}, alpha), radius, 0, std::max(1.f, px(0.5f)));
-        float knob = (b.y - a.y) - px(2.5f);
-        float cx = n.control.isOn ? b.x - px(1.25f) - knob / 2 : a.x + px(1.25f) + knob / 2;
-        float cy = (a.y + b.y) / 2;
-        dl->AddCircleFilled(v2(cx, cy + px(0.5f)), knob / 2 + px(0.3f), packed(Rgba{0, 0, 0, 0.18f}, alpha), 24);
-        dl->AddCircleFilled(v2(cx, cy), knob / 2, packed(Colour::white, alpha), 24);
+        float radius = sw.h / 2;
+        fillBox(cr_, controlX, controlY, sw.w, sw.h, radius, n.control.isOn ? rgbaOf(accent) : surface::track, alpha);
+        if (!n.control.isOn) edgeBox(cr_, controlX, controlY, sw.w, sw.h, radius, Rgba{0, 0, 0, 0.06f}, alpha, 0.5f);
+        float knob = sw.h - 2.5f;
+        float cx = n.control.isOn ? controlX + sw.w - 1.25f - knob / 2 : controlX + 1.25f + knob / 2;
+        float cy = controlY + sw.h / 2;
+        fillDisc(cr_, cx, cy + 0.5f, knob / 2 + 0.3f, Rgba{0, 0, 0, 0.18f}, alpha);
+        fillDisc(cr_, cx, cy, knob / 2, rgbaOf(Colour::white), alpha);
     }
     if (!n.control.labelsHidden && !n.children.empty()) {
         Ctx lc = ctx;
@@ -815,10 +1118,7 @@ void Painter::drawPicker(const Node& n, Rect r, const Ctx& ctx) {
     Ctx lc = ctx;
     if (!lc.fontSet) lc.font = controlFont(ctx.size);
     if (!ctx.enabled) lc.colour = Colour::tertiary;
-    FontChoice fc = fonts_.choose(lc.font, lc.weight);
-    if (!fc.font) return;
     float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     float x = r.x;
     if (!n.control.labelsHidden && !n.children.empty()) {
         Size l = measureNode(n.children.front(), infinity, infinity, lc);
@@ -827,118 +1127,221 @@ void Painter::drawPicker(const Node& n, Rect r, const Ctx& ctx) {
         place(n.children.front(), Rect{x, r.y + (r.h - l.h) / 2, l.w, l.h}, pc);
         x += l.w + 8;
     }
-    Rect c{x, r.y, r.x + r.w - x, r.h};
-    ImVec2 a(sx(c.x), sy(c.y)), b(sx(c.x + c.w), sy(c.y + c.h));
-    ImU32 textCol = packed(lc.colour, ctx.alpha);
-    auto choose = [&](const std::string& tag) {
-        if (!n.control.onSelect || !ctx.enabled) return;
-        auto select = n.control.onSelect;
-        later([select, tag] { select(tag); });
+    Rect c{x, r.y, std::max(0.f, r.x + r.w - x), r.h};
+    auto choose = [&](const std::string& tag) -> std::function<void()> {
+        if (!n.control.onSelect) return {};
+        return [select = n.control.onSelect, tag] { select(tag); };
     };
     const auto& options = n.control.options;
+    float lineH = fonts_.lineHeight(lc.font);
+    auto measureLabel = [&](const std::string& text) {
+        TextRun run;
+        run.text = text;
+        run.font = lc.font;
+        run.weight = lc.weight;
+        return fonts_.measure(run);
+    };
     if (n.control.pickerStyle == PickerStyle::segmented && !options.empty()) {
-        dl->AddRectFilled(a, b, packed(surface::track, alpha), px(6));
+        fillBox(cr_, c.x, c.y, c.w, c.h, 6, surface::track, alpha);
         float segW = c.w / static_cast<float>(options.size());
         for (std::size_t i = 0; i < options.size(); ++i) {
-            ImVec2 sa(sx(c.x + segW * static_cast<float>(i)), a.y), sb(sx(c.x + segW * static_cast<float>(i + 1)), b.y);
+            float sx = c.x + segW * static_cast<float>(i);
             if (options[i].tag == n.control.selection) {
-                dl->AddRectFilled(v2(sa.x + px(1.5f), sa.y + px(2)), v2(sb.x - px(1.5f), sb.y - px(1)), packed(surface::shadow, alpha), px(5));
-                dl->AddRectFilled(v2(sa.x + px(1.5f), sa.y + px(1.5f)), v2(sb.x - px(1.5f), sb.y - px(1.5f)), packed(surface::control, alpha), px(5));
+                fillBox(cr_, sx + 1.5f, c.y + 2, segW - 3, c.h - 3, 5, surface::shadow, alpha);
+                fillBox(cr_, sx + 1.5f, c.y + 1.5f, segW - 3, c.h - 3, 5, surface::control, alpha);
             }
-            ImVec2 ts = fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, options[i].label.c_str());
-            dl->AddText(fc.font, fc.pixels, v2((sa.x + sb.x - ts.x) / 2, (sa.y + sb.y - ts.y) / 2), textCol, options[i].label.c_str());
-            ImGui::SetCursorScreenPos(sa);
-            std::string id = ctx.path + "/seg" + std::to_string(i);
-            if (ImGui::InvisibleButton(id.c_str(), v2(std::max(1.f, sb.x - sa.x), std::max(1.f, sb.y - sa.y)))) choose(options[i].tag);
+            Size ts = measureLabel(options[i].label);
+            float tw = std::min(ts.w, segW - 4);
+            label(options[i].label, lc.font, lc.weight, sx + (segW - tw) / 2, c.y + (c.h - ts.h) / 2, segW - 4, lc.colour, ctx.alpha);
+            hit(ctx.path + "/seg" + std::to_string(i), Rect{sx, c.y, segW, c.h}, Hit::Does::press, ctx.enabled, choose(options[i].tag));
         }
         return;
     }
     if (n.control.pickerStyle == PickerStyle::radioGroup || n.control.pickerStyle == PickerStyle::inlineList) {
         float rowH = c.h / static_cast<float>(std::max<std::size_t>(1, options.size()));
         for (std::size_t i = 0; i < options.size(); ++i) {
-            float cy = sy(c.y + rowH * (static_cast<float>(i) + 0.5f));
-            ImVec2 centre(sx(c.x + 7), cy);
+            float cy = c.y + rowH * (static_cast<float>(i) + 0.5f);
             bool on = options[i].tag == n.control.selection;
-            dl->AddCircleFilled(centre, px(7), on ? packed(Colour::accent, alpha) : packed(surface::control, alpha), 24);
-            if (!on) dl->AddCircle(centre, px(7), packed(surface::controlEdge, alpha), 24, std::max(1.f, px(0.5f)));
-            if (on) dl->AddCircleFilled(centre, px(2.5f), packed(Colour::white, alpha), 16);
-            ImVec2 ts = fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, options[i].label.c_str());
-            dl->AddText(fc.font, fc.pixels, v2(sx(c.x + 20), cy - ts.y / 2), textCol, options[i].label.c_str());
-            ImGui::SetCursorScreenPos(v2(sx(c.x), cy - px(rowH / 2)));
-            std::string id = ctx.path + "/opt" + std::to_string(i);
-            if (ImGui::InvisibleButton(id.c_str(), v2(std::max(1.f, px(c.w)), std::max(1.f, px(rowH))))) choose(options[i].tag);
+            fillDisc(cr_, c.x + 7, cy, 7, on ? rgbaOf(Colour::accent) : surface::control, alpha);
+            if (!on) {
+                cairo_new_sub_path(cr_);
+                cairo_arc(cr_, c.x + 7, cy, 6.75, 0, 2 * halfTurn);
+                paintWith(cr_, surface::controlEdge, alpha);
+                cairo_set_line_width(cr_, 0.5);
+                cairo_stroke(cr_);
+            } else {
+                fillDisc(cr_, c.x + 7, cy, 2.5f, rgbaOf(Colour::white), alpha);
+            }
+            label(options[i].label, lc.font, lc.weight, c.x + 20, cy - lineH / 2, std::max(0.f, c.w - 20), lc.colour, ctx.alpha);
+            hit(ctx.path + "/opt" + std::to_string(i), Rect{c.x, cy - rowH / 2, c.w, rowH}, Hit::Does::press, ctx.enabled,
+                choose(options[i].tag));
         }
         return;
     }
     // A pop-up button: the chosen option and the up-down chevrons.
-    float radius = px(5);
-    dl->AddRectFilled(v2(a.x, a.y + px(0.5f)), v2(b.x, b.y + px(0.5f)), packed(surface::shadow, alpha), radius);
-    dl->AddRectFilled(a, b, packed(surface::control, alpha), radius);
-    dl->AddRect(a, b, packed(surface::controlEdge, alpha * 0.8f), radius, 0, std::max(1.f, px(0.5f)));
+    fillBox(cr_, c.x, c.y + 0.5f, c.w, c.h, 5, surface::shadow, alpha);
+    fillBox(cr_, c.x, c.y, c.w, c.h, 5, surface::control, alpha);
+    edgeBox(cr_, c.x, c.y, c.w, c.h, 5, surface::controlEdge, alpha * 0.8f, 0.5f);
     std::string shown;
     for (const auto& o : options) {
         if (o.tag == n.control.selection) shown = o.label;
     }
     Chrome ch = chromeOf(ButtonStyle::Look::bordered, ctx.size);
-    ImVec2 ts = fc.font->CalcTextSizeA(fc.pixels, 1e9f, 0, shown.c_str());
-    dl->AddText(fc.font, fc.pixels, v2(a.x + px(ch.padX), (a.y + b.y - ts.y) / 2), textCol, shown.c_str());
-    drawSymbol(dl, "chevron.up.chevron.down", v2(b.x - px(9), (a.y + b.y) / 2), px(11), packed(Colour::secondary, alpha), true, 0, nullptr);
-    ImGui::SetCursorScreenPos(a);
-    std::string popup = ctx.path + "/menu";
-    if (ImGui::InvisibleButton(ctx.path.c_str(), v2(std::max(1.f, b.x - a.x), std::max(1.f, b.y - a.y))) && ctx.enabled) {
-        ImGui::OpenPopup(popup.c_str());
+    label(shown, lc.font, lc.weight, c.x + ch.padX, c.y + (c.h - lineH) / 2, std::max(0.f, c.w - ch.padX - 18), lc.colour, ctx.alpha);
+    drawSymbol(cr_, fonts_, "chevron.up.chevron.down", c.x + c.w - 9, c.y + c.h / 2, 11, rgbaOf(Colour::secondary).withAlpha(alpha), true, 0);
+    Menu menu{ctx.path, c, options, n.control.selection, n.control.onSelect, lc.font, true};
+    hit(ctx.path, c, Hit::Does::menu, ctx.enabled, [this, menu] { menu_ = menu; });
+    if (menu_ && menu_->path == ctx.path) {
+        // Still open across the rebuild: it shows the tree's options as they are now.
+        menu_ = menu;
     }
-    ImGui::SetNextWindowPos(v2(a.x, b.y + px(2)));
-    if (ImGui::BeginPopup(popup.c_str())) {
-        ImGui::PushFont(fc.font);
-        for (const auto& o : options) {
-            if (ImGui::Selectable(o.label.c_str(), o.tag == n.control.selection)) choose(o.tag);
-        }
-        ImGui::PopFont();
-        ImGui::EndPopup();
+}
+
+void Painter::drawMenu() {
+    Menu& m = *menu_;
+    // Room around the items, as the platform's menus have.
+    constexpr float pad = 5, itemPadX = 10, itemPadY = 3;
+    float lineH = fonts_.lineHeight(m.font);
+    float itemH = lineH + 2 * itemPadY;
+    float widest = m.anchor.w - 2 * pad;
+    for (const auto& o : m.options) {
+        TextRun run;
+        run.text = o.label;
+        run.font = m.font;
+        widest = std::max(widest, fonts_.measure(run).w + 2 * itemPadX + 12);
     }
+    float w = std::min(widest + 2 * pad, width_);
+    float h = itemH * static_cast<float>(m.options.size()) + 2 * pad;
+    float x = std::clamp(m.anchor.x, 0.f, std::max(0.f, width_ - w));
+    float y = m.anchor.y + m.anchor.h + 2;
+    if (std::isfinite(height_) && y + h > height_) y = std::max(0.f, std::min(m.anchor.y - h - 2, height_ - h));
+    clips_.push_back(Rect{0, 0, width_, std::isfinite(height_) ? height_ : 1e6f});
+    hit("menu/dismiss", Rect{0, 0, width_, std::isfinite(height_) ? height_ : 1e6f}, Hit::Does::dismiss, true, {});
+    fillBox(cr_, x, y + 1, w, h, 6, Rgba{0, 0, 0, 0.14f}, 1);
+    fillBox(cr_, x, y, w, h, 6, surface::tooltip, 1);
+    edgeBox(cr_, x, y, w, h, 6, Rgba{0, 0, 0, 0.12f}, 1, 0.5f);
+    for (std::size_t i = 0; i < m.options.size(); ++i) {
+        Rect item{x + pad, y + pad + itemH * static_cast<float>(i), w - 2 * pad, itemH};
+        std::string path = m.path + "/item" + std::to_string(i);
+        bool over = pointer_ && item.contains(pointer_->first, pointer_->second);
+        if (over) fillBox(cr_, item.x, item.y, item.w, item.h, 4, rgbaOf(Colour::accent), 0.85f);
+        Colour ink = over ? Colour::white : Colour::primary;
+        if (m.options[i].tag == m.selection)
+            drawSymbol(cr_, fonts_, "checkmark", item.x + 7, item.y + itemH / 2, 9, rgbaOf(ink), true, 0);
+        label(m.options[i].label, m.font, std::nullopt, item.x + itemPadX + 4, item.y + itemPadY, item.w - itemPadX - 8, ink, 1);
+        std::function<void()> pick;
+        if (m.onSelect) pick = [select = m.onSelect, tag = m.options[i].tag] { select(tag); };
+        hit(path, item, Hit::Does::menuItem, true, std::move(pick));
+    }
+    // Pressing and letting go on an item picks it, wherever the press began.
+    if (pressed_ && *pressed_ == m.path) pressed_.reset();
+    clips_.pop_back();
+}
+
+void Painter::drawTip() {
+    if (!tip_ || !pointer_ || menu_) return;
+    TextRun run;
+    run.text = *tip_;
+    run.font = Font::caption;
+    run.width = std::max(60.f, std::min(240.f, width_ - 12));
+    Size s = fonts_.measure(run);
+    float w = s.w + 12, h = s.h + 8;
+    float x = std::clamp(pointer_->first + 8, 0.f, std::max(0.f, width_ - w));
+    float y = pointer_->second + 18;
+    if (std::isfinite(height_) && y + h > height_) y = std::max(0.f, pointer_->second - h - 4);
+    fillBox(cr_, x, y, w, h, 4, surface::tooltip, 1);
+    edgeBox(cr_, x, y, w, h, 4, Rgba{0, 0, 0, 0.12f}, 1, 0.5f);
+    LayoutPtr layout = fonts_.layout(run);
+    paintWith(cr_, Colour::primary, 1);
+    cairo_move_to(cr_, x + 6, y + 4);
+    pango_cairo_show_layout(cr_, layout.get());
 }
 
 void Painter::drawField(const Node& n, Rect r, const Ctx& ctx) {
     Ctx lc = ctx;
     if (!lc.fontSet) lc.font = controlFont(ctx.size);
-    FontChoice fc = fonts_.choose(lc.font, lc.weight);
-    if (!fc.font) return;
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
-    ImVec2 a(sx(r.x), sy(r.y)), b(sx(r.x + r.w), sy(r.y + r.h));
-    float radius = px(5);
-    dl->AddRectFilled(a, b, packed(surface::control, alpha), radius);
-    dl->AddRect(a, b, packed(surface::controlEdge, alpha), radius, 0, std::max(1.f, px(0.5f)));
+    fillBox(cr_, r.x, r.y, r.w, r.h, 5, surface::control, alpha);
+    edgeBox(cr_, r.x, r.y, r.w, r.h, 5, surface::controlEdge, alpha, 0.5f);
+    hit(ctx.path, r, Hit::Does::field, ctx.enabled, {});
 
-    char buffer[2048];
-    std::size_t len = std::min(n.text.size(), sizeof buffer - 1);
-    std::memcpy(buffer, n.text.data(), len);
-    buffer[len] = 0;
-    ImGui::PushFont(fc.font);
-    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_Text, packed(lc.colour, alpha));
-    ImGui::PushStyleColor(ImGuiCol_TextDisabled, packed(Colour::tertiary, alpha));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, v2(px(6), std::max(0.f, (b.y - a.y - fc.font->FontSize) / 2)));
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-    ImGui::SetCursorScreenPos(a);
-    ImGui::SetNextItemWidth(b.x - a.x);
-    std::string label = "##" + ctx.path;
-    ImGuiInputTextFlags flags = n.control.secure ? ImGuiInputTextFlags_Password : 0;
-    if (!ctx.enabled) flags |= ImGuiInputTextFlags_ReadOnly;
-    bool changed = ImGui::InputTextWithHint(label.c_str(), n.control.prompt.c_str(), buffer, sizeof buffer, flags);
-    bool active = ImGui::IsItemActive();
-    bool submitted = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
-    ImGui::PopStyleVar(2);
-    ImGui::PopStyleColor(3);
-    ImGui::PopFont();
-    if (active) dl->AddRect(v2(a.x - px(1.5f), a.y - px(1.5f)), v2(b.x + px(1.5f), b.y + px(1.5f)), packed(Colour::accent.opacity(0.5f), ctx.alpha), radius + px(1.5f), 0, px(2.5f));
-    if (changed && n.control.onEdit) {
-        auto edit = n.control.onEdit;
-        std::string text = buffer;
-        later([edit, text] { edit(text); });
+    bool focused = focus_ && focus_->path == ctx.path && ctx.enabled;
+    if (focus_ && focus_->path == ctx.path && !ctx.enabled) focus_.reset();
+    std::string text = n.text;
+    if (focused) {
+        Field& f = *focus_;
+        f.drawn = true;
+        f.onEdit = n.control.onEdit;
+        f.onSubmit = n.control.onSubmit;
+        f.secure = n.control.secure;
+        // The tree shows what the model holds; an edit not yet taken in keeps the field's own text.
+        if (actions_.empty()) f.text = within(n.text, fieldLimit);
+        text = f.text;
+        if (f.caret == std::string::npos || f.caret > f.text.size()) f.caret = f.text.size();
     }
-    if (submitted && n.control.onSubmit) later(n.control.onSubmit);
+    const float padX = 6;
+    float innerW = std::max(0.f, r.w - 2 * padX);
+    std::string shown = text;
+    if (n.control.secure) {
+        shown.clear();
+        for (std::size_t i = 0; i < characters(text); ++i) shown += "\u2022";
+    }
+    TextRun run;
+    run.text = shown.empty() ? n.control.prompt : shown;
+    run.font = lc.font;
+    run.weight = lc.weight;
+    LayoutPtr layout = fonts_.layout(run);
+    PangoRectangle logical{};
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
+    float textW = static_cast<float>(logical.width) / PANGO_SCALE;
+    float textH = static_cast<float>(logical.height) / PANGO_SCALE;
+    float ty = r.y + (r.h - textH) / 2;
+    // Where the caret is in the shown text: secure text shows one dot per character.
+    auto shownIndex = [&](std::size_t byte) {
+        if (!n.control.secure) return byte;
+        return characters(text.substr(0, byte)) * std::string("\u2022").size();
+    };
+    float caretX = 0;
+    if (focused) {
+        Field& f = *focus_;
+        if (f.clickX && !shown.empty()) {
+            int index = 0, trailing = 0;
+            float at = *f.clickX - (r.x + padX);
+            pango_layout_xy_to_index(layout.get(), static_cast<int>(at * PANGO_SCALE), static_cast<int>(textH / 2 * PANGO_SCALE), &index,
+                                     &trailing);
+            std::size_t byte = static_cast<std::size_t>(index);
+            for (int t = 0; t < trailing; ++t) byte = nextEdge(shown, byte);
+            if (n.control.secure) byte = [&] {
+                std::size_t chars = characters(shown.substr(0, byte)), out = 0;
+                for (std::size_t c = 0; c < chars; ++c) out = nextEdge(text, out);
+                return out;
+            }();
+            f.caret = std::min(byte, f.text.size());
+        }
+        f.clickX.reset();
+        if (!shown.empty()) {
+            PangoRectangle strong{};
+            pango_layout_get_cursor_pos(layout.get(), static_cast<int>(shownIndex(f.caret)), &strong, nullptr);
+            caretX = static_cast<float>(strong.x) / PANGO_SCALE;
+        }
+    }
+    // A long text slides left to keep the caret in view.
+    float slide = focused ? std::max(0.f, caretX - innerW + 1) : 0;
+    cairo_save(cr_);
+    cairo_rectangle(cr_, r.x + 2, r.y, std::max(0.f, r.w - 4), r.h);
+    cairo_clip(cr_);
+    paintWith(cr_, shown.empty() ? Colour::tertiary : lc.colour, alpha);
+    cairo_move_to(cr_, r.x + padX - slide, ty);
+    pango_cairo_show_layout(cr_, layout.get());
+    if (focused) {
+        float x = r.x + padX - slide + (shown.empty() ? 0 : caretX);
+        cairo_rectangle(cr_, x, ty, 1, textH);
+        paintWith(cr_, Colour::primary, ctx.alpha);
+        cairo_fill(cr_);
+    }
+    cairo_restore(cr_);
+    if (focused) edgeBox(cr_, r.x - 2.75f, r.y - 2.75f, r.w + 5.5f, r.h + 5.5f, 5 + 2.75f, rgbaOf(Colour::accent.opacity(0.5f)), ctx.alpha, 2.5f);
+    (void)textW;
 }
 
 void Painter::drawScroll(const Node& n, Rect r, const Ctx& ctx) {
@@ -949,8 +1352,7 @@ void Painter::drawScroll(const Node& n, Rect r, const Ctx& ctx) {
     inCol.path = ctx.path + "/content";
     Size s = measureNode(content, r.w, infinity, inCol);
     bool overflow = s.h > r.h + 0.5f;
-    float bar = ImGui::GetStyle().ScrollbarSize / fonts_.scale();
-    float width = overflow && n.scroll.showsIndicators ? r.w - bar : r.w;
+    float width = overflow && n.scroll.showsIndicators ? r.w - scrollBar : r.w;
     if (overflow && width != r.w) s = measureNode(content, width, infinity, inCol);
 
     auto reported = reportedHeights_.find(ctx.path);
@@ -960,37 +1362,45 @@ void Painter::drawScroll(const Node& n, Rect r, const Ctx& ctx) {
         float h = s.h;
         later([tell, h] { tell(h); });
     }
-    ImGui::SetCursorScreenPos(v2(sx(r.x), sy(r.y)));
-    ImGuiWindowFlags flags = ImGuiWindowFlags_NoBackground | (n.scroll.showsIndicators ? 0 : ImGuiWindowFlags_NoScrollbar);
-    if (ImGui::BeginChild(ctx.path.c_str(), v2(px(r.w), px(r.h)), false, flags)) {
-        ImVec2 origin = ImGui::GetCursorScreenPos();
-        float savedX = originX_, savedY = originY_;
-        originX_ = origin.x;
-        originY_ = origin.y;
-        place(content, Rect{0, 0, std::min(width, s.w), s.h}, inCol);
-        originX_ = savedX;
-        originY_ = savedY;
-        ImGui::SetCursorScreenPos(origin);
-        ImGui::Dummy(v2(px(std::min(width, s.w)), px(s.h)));
+    Scrolled& scrolled = scrolled_[ctx.path];
+    scrolled.most = std::max(0.f, s.h - r.h);
+    scrolled.offset = std::clamp(scrolled.offset, 0.f, scrolled.most);
+    Rect view = meet(r, clips_.back());
+    scrollAreas_.emplace_back(ctx.path, view);
+    cairo_save(cr_);
+    cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+    cairo_clip(cr_);
+    clips_.push_back(view);
+    inCol.box = Rect{r.x, r.y - scrolled.offset, std::min(width, s.w), s.h};
+    place(content, Rect{r.x, r.y - scrolled.offset, std::min(width, s.w), s.h}, inCol);
+    clips_.pop_back();
+    cairo_restore(cr_);
+    if (overflow && n.scroll.showsIndicators) {
+        float barH = std::max(20.f, r.h * r.h / s.h);
+        float barY = r.y + (r.h - barH) * (scrolled.most > 0 ? scrolled.offset / scrolled.most : 0);
+        fillBox(cr_, r.x + r.w - scrollBar + 1.5f, barY + 1, scrollBar - 3, barH - 2, (scrollBar - 3) / 2, Rgba{0, 0, 0, 0.22f}, ctx.alpha);
     }
-    ImGui::EndChild();
 }
 
 void Painter::drawProgress(const Node& n, Rect r, const Ctx& ctx) {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     Colour tint = n.control.tint ? *n.control.tint : ctx.tint ? *ctx.tint : Colour::accent;
+    auto ringArc = [&](float cx, float cy, float radius, float from, float to, Rgba c, float width) {
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, cx, cy, radius, from, to);
+        paintWith(cr_, c, ctx.alpha);
+        cairo_set_line_width(cr_, width);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_stroke(cr_);
+    };
     if (n.control.progressStyle == ProgressStyle::capacity) {
         float side = std::min(r.w, r.h);
         float line = side * 6 / 58;
-        ImVec2 c(sx(r.x + r.w / 2), sy(r.y + r.h / 2));
-        float radius = px(side / 2 - line / 2);
+        float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+        float radius = side / 2 - line / 2;
         double total = n.control.total > 0 ? n.control.total : 1;
         float fraction = static_cast<float>(std::clamp(n.control.value.value_or(0) / total, 0.0, 1.0));
-        dl->AddCircle(c, radius, packed(rgbaOf(tint).withAlpha(0.25f), ctx.alpha), 64, px(line));
-        if (fraction > 0) {
-            dl->PathArcTo(c, radius, -1.5708f, -1.5708f + fraction * 6.2832f, 64);
-            dl->PathStroke(packed(tint, ctx.alpha), 0, px(line));
-        }
+        ringArc(cx, cy, radius, 0, 2 * halfTurn, rgbaOf(tint).withAlpha(0.25f), line);
+        if (fraction > 0) ringArc(cx, cy, radius, -halfTurn / 2, -halfTurn / 2 + fraction * 2 * halfTurn, rgbaOf(tint), line);
         if (!n.children.empty()) {
             Ctx inner = ctx;
             inner.path = ctx.path + "/0";
@@ -1001,47 +1411,45 @@ void Painter::drawProgress(const Node& n, Rect r, const Ctx& ctx) {
         return;
     }
     bool spinner = n.control.progressStyle == ProgressStyle::circular || (n.control.progressStyle == ProgressStyle::automatic && !n.control.value);
-    float t = static_cast<float>(ImGui::GetTime());
+    float t = std::chrono::duration<float>(std::chrono::steady_clock::now() - started_).count();
     if (spinner) {
-        ImVec2 c(sx(r.x + r.w / 2), sy(r.y + r.h / 2));
-        float radius = px(std::min(r.w, r.h) / 2);
+        float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
+        float radius = std::min(r.w, r.h) / 2;
         if (n.control.value) {
             float fraction = static_cast<float>(std::clamp(*n.control.value / (n.control.total > 0 ? n.control.total : 1), 0.0, 1.0));
-            dl->AddCircle(c, radius - px(1.5f), packed(surface::track, ctx.alpha), 40, px(3));
-            if (fraction > 0) {
-                dl->PathArcTo(c, radius - px(1.5f), -1.5708f, -1.5708f + fraction * 6.2832f, 40);
-                dl->PathStroke(packed(tint, ctx.alpha), 0, px(3));
-            }
+            ringArc(cx, cy, radius - 1.5f, 0, 2 * halfTurn, surface::track, 3);
+            if (fraction > 0) ringArc(cx, cy, radius - 1.5f, -halfTurn / 2, -halfTurn / 2 + fraction * 2 * halfTurn, rgbaOf(tint), 3);
             return;
         }
         int lead = static_cast<int>(t * 12) % 8;
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
         for (int i = 0; i < 8; ++i) {
-            float ang = static_cast<float>(i) * 0.7854f - 1.5708f;
+            float ang = static_cast<float>(i) * halfTurn / 4 - halfTurn / 2;
             int age = (lead - i + 8) % 8;
             float a = 0.85f - 0.09f * static_cast<float>(age);
-            ImVec2 p0(c.x + std::cos(ang) * radius * 0.45f, c.y + std::sin(ang) * radius * 0.45f);
-            ImVec2 p1(c.x + std::cos(ang) * radius * 0.95f, c.y + std::sin(ang) * radius * 0.95f);
-            dl->AddLine(p0, p1, packed(Rgba{0, 0, 0, a * 0.6f}, ctx.alpha), std::max(1.f, radius * 0.16f));
+            cairo_move_to(cr_, cx + std::cos(ang) * radius * 0.45f, cy + std::sin(ang) * radius * 0.45f);
+            cairo_line_to(cr_, cx + std::cos(ang) * radius * 0.95f, cy + std::sin(ang) * radius * 0.95f);
+            paintWith(cr_, Rgba{0, 0, 0, a * 0.6f}, ctx.alpha);
+            cairo_set_line_width(cr_, std::max(1.f, radius * 0.16f));
+            cairo_stroke(cr_);
         }
         return;
     }
-    ImVec2 a(sx(r.x), sy(r.y)), b(sx(r.x + r.w), sy(r.y + r.h));
-    float radius = (b.y - a.y) / 2;
-    dl->AddRectFilled(a, b, packed(surface::track, ctx.alpha), radius);
+    float radius = r.h / 2;
+    fillBox(cr_, r.x, r.y, r.w, r.h, radius, surface::track, ctx.alpha);
     if (n.control.value) {
         double total = n.control.total > 0 ? n.control.total : 1;
         float fraction = static_cast<float>(std::clamp(*n.control.value / total, 0.0, 1.0));
-        if (fraction > 0) dl->AddRectFilled(a, v2(a.x + std::max(b.y - a.y, (b.x - a.x) * fraction), b.y), packed(tint, ctx.alpha), radius);
+        if (fraction > 0) fillBox(cr_, r.x, r.y, std::max(r.h, r.w * fraction), r.h, radius, rgbaOf(tint), ctx.alpha);
     } else {
-        float span = (b.x - a.x) * 0.3f;
+        float span = r.w * 0.3f;
         float pos = std::fmod(t * 0.8f, 1.3f) - 0.3f;
-        float x0 = std::max(a.x, a.x + (b.x - a.x) * pos), x1 = std::min(b.x, a.x + (b.x - a.x) * pos + span);
-        if (x1 > x0) dl->AddRectFilled(v2(x0, a.y), v2(x1, b.y), packed(tint, ctx.alpha), radius);
+        float x0 = std::max(r.x, r.x + r.w * pos), x1 = std::min(r.x + r.w, r.x + r.w * pos + span);
+        if (x1 > x0) fillBox(cr_, x0, r.y, x1 - x0, r.h, radius, rgbaOf(tint), ctx.alpha);
     }
 }
 
 void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     switch (n.kind) {
         case Kind::empty: case Kind::spacer: case Kind::view: return;
         case Kind::group: {
@@ -1053,42 +1461,57 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
         }
         case Kind::text: drawText(n, r, ctx); return;
         case Kind::symbol: {
-            FontChoice fc = fonts_.choose(Font::system(ctx.font.pointSize()), Weight::regular);
             Weight w = n.look.weight ? *n.look.weight : ctx.weight ? *ctx.weight : ctx.font.effectiveWeight();
             bool bold = w == Weight::semibold || w == Weight::bold;
-            ImU32 col = packed(n.look.colour ? *n.look.colour : ctx.colour, ctx.alpha);
-            drawSymbol(dl, n.text, v2(sx(r.x + r.w / 2), sy(r.y + r.h / 2)), px(ctx.font.pointSize()), col, bold, n.look.rotation, fc.font);
+            Rgba col = rgbaOf(n.look.colour ? *n.look.colour : ctx.colour).withAlpha(ctx.alpha);
+            drawSymbol(cr_, fonts_, n.text, r.x + r.w / 2, r.y + r.h / 2, ctx.font.pointSize(), col, bold, n.look.rotation);
             return;
         }
         case Kind::image: {
-            if (!n.pixels || n.pixels->width <= 0 || n.pixels->height <= 0) return;
+            if (!n.pixels || n.pixels->width <= 0 || n.pixels->height <= 0 || r.w <= 0 || r.h <= 0) return;
             const Pixels& p = *n.pixels;
-            float cw = px(r.w) / static_cast<float>(p.width), chh = px(r.h) / static_cast<float>(p.height);
+            if (p.rgba.size() < static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) return;
+            cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
+            cairo_surface_flush(img);
+            unsigned char* data = cairo_image_surface_get_data(img);
+            int stride = cairo_image_surface_get_stride(img);
             for (int y = 0; y < p.height; ++y) {
-                int x = 0;
-                while (x < p.width) {
-                    std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4;
-                    int run = 1;
-                    while (x + run < p.width && std::memcmp(&p.rgba[at], &p.rgba[at + static_cast<std::size_t>(run) * 4], 4) == 0) ++run;
-                    Rgba c{p.rgba[at] / 255.f, p.rgba[at + 1] / 255.f, p.rgba[at + 2] / 255.f, p.rgba[at + 3] / 255.f};
-                    if (c.a > 0) {
-                        dl->AddRectFilled(v2(sx(r.x) + cw * static_cast<float>(x), sy(r.y) + chh * static_cast<float>(y)),
-                                          v2(sx(r.x) + cw * static_cast<float>(x + run), sy(r.y) + chh * static_cast<float>(y + 1)),
-                                          packed(c, ctx.alpha));
-                    }
-                    x += run;
+                auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+                for (int x = 0; x < p.width; ++x) {
+                    const std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4];
+                    std::uint32_t a = px[3];
+                    auto pre = [a](std::uint32_t v) { return (v * a + 127) / 255; };
+                    row[x] = (a << 24) | (pre(px[0]) << 16) | (pre(px[1]) << 8) | pre(px[2]);
                 }
             }
+            cairo_surface_mark_dirty(img);
+            cairo_save(cr_);
+            cairo_rectangle(cr_, r.x, r.y, r.w, r.h);
+            cairo_clip(cr_);
+            cairo_translate(cr_, r.x, r.y);
+            cairo_scale(cr_, r.w / static_cast<float>(p.width), r.h / static_cast<float>(p.height));
+            if (n.look.colour) {
+                // A template image: its opacity, in the colour given.
+                paintWith(cr_, *n.look.colour, ctx.alpha);
+                cairo_pattern_t* mask = cairo_pattern_create_for_surface(img);
+                cairo_pattern_set_filter(mask, CAIRO_FILTER_GOOD);
+                cairo_mask(cr_, mask);
+                cairo_pattern_destroy(mask);
+            } else {
+                cairo_set_source_surface(cr_, img, 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+                cairo_paint_with_alpha(cr_, ctx.alpha);
+            }
+            cairo_restore(cr_);
+            cairo_surface_destroy(img);
             return;
         }
         case Kind::shape: drawShape(n, r, ctx); return;
         case Kind::divider: {
-            ImU32 col = packed(Colour::separator, ctx.alpha);
-            if (ctx.axis == Axis::horizontal) {
-                dl->AddRectFilled(v2(sx(r.x + r.w / 2) - px(0.5f), sy(r.y)), v2(sx(r.x + r.w / 2) + px(0.5f), sy(r.y + r.h)), col);
-            } else {
-                dl->AddRectFilled(v2(sx(r.x), sy(r.y + r.h / 2) - px(0.5f)), v2(sx(r.x + r.w), sy(r.y + r.h / 2) + px(0.5f)), col);
-            }
+            paintWith(cr_, Colour::separator, ctx.alpha);
+            if (ctx.axis == Axis::horizontal) cairo_rectangle(cr_, r.x + r.w / 2 - 0.5f, r.y, 1, r.h);
+            else cairo_rectangle(cr_, r.x, r.y + r.h / 2 - 0.5f, r.w, 1);
+            cairo_fill(cr_);
             return;
         }
         case Kind::vstack: case Kind::section: case Kind::list: {
@@ -1112,6 +1535,16 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
             for (std::size_t i = 0; i < items.size(); ++i) {
                 Size s = sizes[i];
                 if (extra > 0 && flexible(*items[i], Axis::vertical, Axis::vertical)) s.h += extra;
+                // Taller than its box: a text given part of a line or more keeps the lines that fit, ending in
+                // "…"; an item that fits no longer is left out with those after it, rather than drawn outside.
+                if (n.kind != Kind::list && y + s.h > r.y + r.h + 1) {
+                    float room = r.y + r.h - y;
+                    const Kind k = items[i]->kind;
+                    bool column = k == Kind::vstack || k == Kind::hstack || k == Kind::zstack || k == Kind::section || k == Kind::group;
+                    if (room < 1 || (k == Kind::text && room < fonts_.lineHeight(inCol.font) - 0.5f) || (k != Kind::text && !column)) break;
+                    // A stack given what is left drops its own items that don't fit.
+                    s.h = room;
+                }
                 float w = flexible(*items[i], Axis::horizontal, Axis::vertical) ? r.w : std::min(s.w, r.w);
                 float x = r.x + (h < 0 ? 0 : h > 0 ? r.w - w : (r.w - w) / 2);
                 Ctx c = inCol;
@@ -1119,8 +1552,9 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
                 if (n.kind == Kind::list) {
                     place(*items[i], Rect{x + 8, y + 4, std::max(0.f, w - 16), s.h - 8}, c);
                     if (i + 1 < items.size()) {
-                        dl->AddRectFilled(v2(sx(r.x + 8), sy(y + s.h) - px(0.5f)), v2(sx(r.x + r.w - 8), sy(y + s.h) + px(0.5f)),
-                                          packed(Colour::separator, ctx.alpha));
+                        paintWith(cr_, Colour::separator, ctx.alpha);
+                        cairo_rectangle(cr_, r.x + 8, y + s.h - 0.5f, std::max(0.f, r.w - 16), 1);
+                        cairo_fill(cr_);
                     }
                 } else {
                     place(*items[i], Rect{x, y, w, s.h}, c);
@@ -1185,14 +1619,11 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
             if (n.children.empty()) return;
             Size label = measureNode(n.children.front(), std::max(0.f, r.w - 16), infinity, ctx);
             float rowH = std::max(label.h, 16.f);
-            ImGui::SetCursorScreenPos(v2(sx(r.x), sy(r.y)));
-            if (ImGui::InvisibleButton(ctx.path.c_str(), v2(std::max(1.f, px(r.w)), px(rowH))) && ctx.enabled && n.control.onToggle) {
-                auto flip = n.control.onToggle;
-                bool to = !n.control.isOn;
-                later([flip, to] { flip(to); });
-            }
-            drawSymbol(dl, "chevron.right", v2(sx(r.x + 6), sy(r.y + rowH / 2)), px(10), packed(Colour::secondary, ctx.alpha), true,
-                       n.control.isOn ? 90.f : 0.f, nullptr);
+            std::function<void()> flip;
+            if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
+            hit(ctx.path, Rect{r.x, r.y, r.w, rowH}, Hit::Does::press, ctx.enabled, std::move(flip));
+            drawSymbol(cr_, fonts_, "chevron.right", r.x + 6, r.y + rowH / 2, 10, rgbaOf(Colour::secondary).withAlpha(ctx.alpha), true,
+                       n.control.isOn ? 90.f : 0.f);
             Ctx lc = ctx;
             lc.path = ctx.path + "/label";
             place(n.children.front(), Rect{r.x + 16, r.y + (rowH - label.h) / 2, label.w, label.h}, lc);

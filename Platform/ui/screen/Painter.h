@@ -1,8 +1,11 @@
 #pragma once
-// Lays out and draws a node tree with Dear ImGui, every frame: sizes in points are measured
-// the way the platform's stacks share space, then everything is drawn at those places. The
-// user's clicks and edits become the tree's actions, run after the frame.
+// Lays out and draws a node tree with Cairo and Pango: sizes in points are measured the way the
+// platform's stacks share space, then everything is drawn at those places. Input comes in as it arrives
+// (pointer, buttons, wheel, keys, text) and is matched against what the last drawing put where: hover and
+// press by a node's identity path, the wheel for scroll areas, a caret and editing for text fields, and
+// open menus. The actions it asks for are run by the window, in order, once the event is handled.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -12,19 +15,25 @@
 #include "Platform/ui/Node.h"
 #include "Platform/ui/screen/FontBook.h"
 
-struct ImVec2;
+typedef struct _cairo cairo_t;
 
 namespace velto::ui::screen {
 
-struct Size {
-    float w = 0, h = 0;
-    // Distance from the top to the first line of text's baseline.
-    float baseline = 0;
-};
-
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
+    bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
 };
+
+// Where the last drawing put a text: its laid-out lines, and the box of the node it sits in.
+struct TextFrame {
+    std::string text;
+    Rect frame;
+    Rect parent;
+    // Whether the lines shown end in "…" (some of the text is cut).
+    bool cut = false;
+};
+
+enum class Key { backspace, del, left, right, home, end, enter, escape, tab, copy, paste, cut, selectAll };
 
 class Painter {
 public:
@@ -32,10 +41,34 @@ public:
 
     // Size in points the tree takes when offered `width` points (and `height`, or none).
     Size measure(const Node& root, float width, float height = infinity);
-    // Draws the tree in the current ImGui window with its top-left corner at `originPx`.
-    void draw(const Node& root, float originX, float originY, float width, float height);
-    // What the user asked for during the last frame, in order.
+    // Draws the tree on `cr` (in points: the caller scales it to its pixels) in a box of `width` by
+    // `height` points.
+    void draw(cairo_t* cr, const Node& root, float width, float height);
+    // What the user asked for since the last call, in order.
     std::vector<std::function<void()>> takeActions();
+
+    // ---- Input, in points from the window's top-left corner. Each returns whether the window should draw again.
+    bool pointerMoved(float x, float y);
+    bool pointerLeft();
+    bool buttonDown(float x, float y);
+    bool buttonUp(float x, float y);
+    bool wheel(float x, float y, float dy);
+    bool key(Key key);
+    bool type(char32_t character);
+    // The text of the focused field, for copying; none when no field has the focus or it hides its text.
+    std::optional<std::string> copyText() const;
+    bool paste(const std::string& text);
+    // Drops the pointer's hover and press (the window ignores the mouse).
+    void forgetPointer();
+    // The window lost the focus: no field keeps it.
+    void blur();
+
+    const std::vector<TextFrame>& textFrames() const { return textFrames_; }
+    bool editing() const { return focus_.has_value(); }
+    bool menuOpen() const { return menu_.has_value(); }
+
+    // The most a text field holds, in bytes.
+    static constexpr std::size_t fieldLimit = 2047;
 
     struct Context;
 
@@ -45,6 +78,7 @@ private:
     void place(const Node& n, Rect r, const Context& ctx);
     void drawBody(const Node& n, Rect r, const Context& ctx);
 
+    TextRun textRun(const Node& n, float w, const Context& ctx) const;
     Size measureText(const Node& n, float w, const Context& ctx);
     void drawText(const Node& n, Rect r, const Context& ctx);
     std::vector<float> rowWidths(const std::vector<const Node*>& items, float w, float spacing, const Context& ctx);
@@ -55,23 +89,75 @@ private:
     void drawScroll(const Node& n, Rect r, const Context& ctx);
     void drawProgress(const Node& n, Rect r, const Context& ctx);
     void drawShape(const Node& n, Rect r, const Context& ctx);
+    void drawMenu();
+    void drawTip();
+    void label(const std::string& text, const Font& font, std::optional<Weight> weight, float x, float y, float w, const Colour& colour,
+               float alpha);
 
-    float px(float points) const { return points * fonts_.scale(); }
-    float sx(float x) const { return originX_ + x * fonts_.scale(); }
-    float sy(float y) const { return originY_ + y * fonts_.scale(); }
     void later(std::function<void()> action) { actions_.push_back(std::move(action)); }
+
+    // A place that takes the pointer's presses, as the last drawing left it.
+    struct Hit {
+        enum class Does { press, field, menu, menuItem, dismiss };
+        std::string path;
+        Rect rect;
+        Does does = Does::press;
+        bool enabled = true;
+        std::function<void()> action;
+    };
+    void hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action);
+    const Hit* hitAt(float x, float y) const;
+    bool hovered(const std::string& path, Rect r) const;
 
     struct Interaction {
         bool hovered = false;
         bool pressed = false;
     };
+    struct Field {
+        std::string path;
+        std::string text;
+        // Byte offset of the caret, on a character's edge.
+        std::size_t caret = 0;
+        std::function<void(const std::string&)> onEdit;
+        Action onSubmit;
+        bool secure = false;
+        bool drawn = false;
+        // Where a click put the caret, to be found when the field is next laid out.
+        std::optional<float> clickX;
+    };
+    struct Menu {
+        std::string path;
+        Rect anchor;
+        std::vector<PickerOption> options;
+        std::string selection;
+        std::function<void(const std::string&)> onSelect;
+        Font font = Font::body;
+        bool drawn = false;
+    };
+    struct Scrolled {
+        float offset = 0;
+        float most = 0;
+    };
+    void edit(std::string text, std::size_t caret);
 
     const FontBook& fonts_;
-    float originX_ = 0, originY_ = 0;
+    cairo_t* cr_ = nullptr;
+    float width_ = 0, height_ = 0;
     std::vector<std::function<void()>> actions_;
     // By identity path: custom faces are measured with the last frame's hover and press.
     std::map<std::string, Interaction> interactions_;
     std::map<std::string, float> reportedHeights_;
+    std::vector<Hit> hits_;
+    std::vector<std::pair<std::string, Rect>> scrollAreas_;
+    std::map<std::string, Scrolled> scrolled_;
+    std::vector<Rect> clips_;
+    std::vector<TextFrame> textFrames_;
+    std::optional<std::pair<float, float>> pointer_;
+    std::optional<std::string> pressed_;
+    std::optional<Field> focus_;
+    std::optional<Menu> menu_;
+    std::optional<std::string> tip_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace velto::ui::screen

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <cairo.h>
+
 namespace velto::ui::screen {
 
 namespace {
@@ -36,12 +38,10 @@ Rgba rgbaOf(const Colour& colour) {
     return base.withAlpha(colour.alpha);
 }
 
-std::uint32_t packed(Rgba c, float alpha) {
-    c.a *= alpha;
-    auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
-    return (byte(c.a) << 24) | (byte(c.b) << 16) | (byte(c.g) << 8) | byte(c.r);
+void paintWith(cairo_t* cr, Rgba c, float alpha) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, std::clamp(c.a * alpha, 0.f, 1.f));
 }
 
-std::uint32_t packed(const Colour& colour, float alpha) { return packed(rgbaOf(colour), alpha); }
+void paintWith(cairo_t* cr, const Colour& colour, float alpha) { paintWith(cr, rgbaOf(colour), alpha); }
 
 }  // namespace velto::ui::screen

@@ -6,6 +6,8 @@
 
 #include "Platform/ui/Colour.h"
 
+typedef struct _cairo cairo_t;
+
 namespace velto::ui::screen {
 
 struct Rgba {
@@ -14,9 +16,9 @@ struct Rgba {
 };
 
 Rgba rgbaOf(const Colour& colour);
-// Packed as Dear ImGui wants it (ABGR in memory order).
-std::uint32_t packed(Rgba c, float alpha = 1);
-std::uint32_t packed(const Colour& colour, float alpha = 1);
+// Makes `c` (its opacity times `alpha`) the colour that `cr` paints with next.
+void paintWith(cairo_t* cr, Rgba c, float alpha = 1);
+void paintWith(cairo_t* cr, const Colour& colour, float alpha = 1);
 
 // Surfaces the controls are drawn on.
 namespace surface {

@@ -1,83 +1,114 @@
 #include "Platform/ui/screen/Window.h"
 
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#include <cairo.h>
+
 #include <algorithm>
-#include <backends/imgui_impl_glfw.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
-#include <imgui.h>
-#include <stb_image_write.h>
 
 #include "Platform/ui/screen/Palette.h"
+#include "Platform/ui/screen/X11Present.h"
 
 namespace velto::ui::screen {
 
 namespace {
 
-// GLFW stays initialised for the rest of the process once a window has opened: ending it
-// unloads the GL driver, whose allocations would then show as leaks of an unknown module.
+// GLFW stays initialised for the rest of the process once a window has opened.
 bool glfwReady = false;
-
-ImVec4 v4(Rgba c) { return ImVec4(c.r, c.g, c.b, c.a); }
-
-void lightStyle(float scale) {
-    ImGuiStyle& style = ImGui::GetStyle();
-    style = ImGuiStyle();
-    style.WindowPadding = ImVec2(0, 0);
-    style.WindowBorderSize = 0;
-    style.WindowRounding = 0;
-    style.ChildBorderSize = 0;
-    style.PopupRounding = 6;
-    style.PopupBorderSize = 1;
-    style.FrameRounding = 5;
-    style.ItemSpacing = ImVec2(0, 0);
-    style.ScrollbarSize = 7;
-    style.ScrollbarRounding = 4;
-    style.GrabRounding = 4;
-    style.WindowPadding = ImVec2(0, 0);
-    style.ScaleAllSizes(scale);
-    style.WindowPadding = ImVec2(0, 0);
-    style.ItemSpacing = ImVec2(0, 0);
-    ImVec4* c = style.Colors;
-    c[ImGuiCol_Text] = v4(rgbaOf(Colour::primary));
-    c[ImGuiCol_TextDisabled] = v4(rgbaOf(Colour::tertiary));
-    c[ImGuiCol_WindowBg] = v4(surface::window);
-    c[ImGuiCol_ChildBg] = ImVec4(0, 0, 0, 0);
-    c[ImGuiCol_PopupBg] = v4(surface::tooltip);
-    c[ImGuiCol_Border] = ImVec4(0, 0, 0, 0.12f);
-    c[ImGuiCol_BorderShadow] = ImVec4(0, 0, 0, 0);
-    c[ImGuiCol_FrameBg] = v4(surface::control);
-    c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
-    c[ImGuiCol_ScrollbarGrab] = ImVec4(0, 0, 0, 0.22f);
-    c[ImGuiCol_ScrollbarGrabHovered] = ImVec4(0, 0, 0, 0.32f);
-    c[ImGuiCol_ScrollbarGrabActive] = ImVec4(0, 0, 0, 0.42f);
-    c[ImGuiCol_Header] = v4(rgbaOf(Colour::accent.opacity(0.18f)));
-    c[ImGuiCol_HeaderHovered] = v4(rgbaOf(Colour::accent.opacity(0.85f)));
-    c[ImGuiCol_HeaderActive] = v4(rgbaOf(Colour::accent));
-    c[ImGuiCol_TextSelectedBg] = v4(rgbaOf(Colour::accent.opacity(0.3f)));
-    c[ImGuiCol_NavHighlight] = v4(rgbaOf(Colour::accent.opacity(0.5f)));
-}
 
 Window* owner(GLFWwindow* window) { return static_cast<Window*>(glfwGetWindowUserPointer(window)); }
 
-void poke(GLFWwindow* window) {
-    if (Window* self = owner(window); self && self->onEvent) self->onEvent();
+std::optional<Key> keyOf(int key, int mods) {
+    const bool ctrl = (mods & GLFW_MOD_CONTROL) != 0;
+    if (ctrl) {
+        switch (key) {
+            case GLFW_KEY_C: return Key::copy;
+            case GLFW_KEY_V: return Key::paste;
+            case GLFW_KEY_X: return Key::cut;
+            case GLFW_KEY_A: return Key::selectAll;
+            default: break;
+        }
+    }
+    switch (key) {
+        case GLFW_KEY_BACKSPACE: return Key::backspace;
+        case GLFW_KEY_DELETE: return Key::del;
+        case GLFW_KEY_LEFT: return Key::left;
+        case GLFW_KEY_RIGHT: return Key::right;
+        case GLFW_KEY_HOME: return Key::home;
+        case GLFW_KEY_END: return Key::end;
+        case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER: return Key::enter;
+        case GLFW_KEY_ESCAPE: return Key::escape;
+        case GLFW_KEY_TAB: return Key::tab;
+        default: return std::nullopt;
+    }
 }
 
-// Set before the backend's own callbacks, which call these on.
 void hearEvents(GLFWwindow* window) {
-    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { poke(w); });
-    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int) { poke(w); });
-    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { poke(w); });
-    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { poke(w); });
-    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { poke(w); });
-    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int) { poke(w); });
-    glfwSetWindowSizeCallback(window, [](GLFWwindow* w, int, int) { poke(w); });
-    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { poke(w); });
-    glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { poke(w); });
+    glfwSetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
+        Window* self = owner(w);
+        if (!self || self->ignoresMouse()) return;
+        float k = self->pointsPerPixel();
+        self->heard(self->input().pointerMoved(static_cast<float>(x) * k, static_cast<float>(y) * k));
+    });
+    glfwSetCursorEnterCallback(window, [](GLFWwindow* w, int entered) {
+        Window* self = owner(w);
+        if (!self || entered) return;
+        self->heard(self->input().pointerLeft());
+    });
+    glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int button, int action, int) {
+        Window* self = owner(w);
+        if (!self || self->ignoresMouse() || button != GLFW_MOUSE_BUTTON_LEFT) return;
+        double x = 0, y = 0;
+        glfwGetCursorPos(w, &x, &y);
+        float k = self->pointsPerPixel();
+        float px = static_cast<float>(x) * k, py = static_cast<float>(y) * k;
+        self->heard(action == GLFW_PRESS ? self->input().buttonDown(px, py) : self->input().buttonUp(px, py));
+    });
+    glfwSetScrollCallback(window, [](GLFWwindow* w, double, double dy) {
+        Window* self = owner(w);
+        if (!self || self->ignoresMouse()) return;
+        double x = 0, y = 0;
+        glfwGetCursorPos(w, &x, &y);
+        float k = self->pointsPerPixel();
+        self->heard(self->input().wheel(static_cast<float>(x) * k, static_cast<float>(y) * k, static_cast<float>(dy)));
+    });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int mods) {
+        Window* self = owner(w);
+        if (!self || action == GLFW_RELEASE) return;
+        auto k = keyOf(key, mods);
+        if (!k) return;
+        Painter& painter = self->input();
+        if (*k == Key::paste) {
+            const char* board = glfwGetClipboardString(w);
+            self->heard(board && painter.paste(board));
+            return;
+        }
+        if (*k == Key::copy || *k == Key::cut) {
+            if (auto text = painter.copyText()) glfwSetClipboardString(w, text->c_str());
+            if (*k == Key::copy) return;
+        }
+        self->heard(painter.key(*k));
+    });
+    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+        if (Window* self = owner(w)) self->heard(self->input().type(static_cast<char32_t>(c)));
+    });
+    glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
+        if (Window* self = owner(w)) self->resized(width, height);
+    });
+    glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
+        if (Window* self = owner(w)) self->exposed();
+    });
+    glfwSetWindowCloseCallback(window, [](GLFWwindow* w) {
+        if (Window* self = owner(w)) self->heard(true);
+    });
+    glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int focused) {
+        Window* self = owner(w);
+        if (!self) return;
+        if (focused && self->onBecameActive) self->onBecameActive();
+        self->heard(true);
+    });
 }
 
 }  // namespace
@@ -98,193 +129,165 @@ std::optional<float> workAreaHeight() {
 }
 
 platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
-    if (!glfwReady && !glfwInit()) return platform::Error{"There is no display to open a window on."};
-    glfwReady = true;
     static std::int64_t opened = 0;
     std::unique_ptr<Window> w(new Window(std::move(options)));
     w->serial_ = ++opened;
+    w->fonts_.setScale(w->options_.scale);
+    w->painter_ = std::make_unique<Painter>(w->fonts_);
+    if (w->options_.offscreen) return w;
+
+    if (!glfwReady && !glfwInit()) return platform::Error{"There is no display to open a window on."};
+    glfwReady = true;
     const WindowOptions& o = w->options_;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, o.windowClass.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, o.windowClass.c_str());
     int pw = static_cast<int>(std::lround(static_cast<float>(o.width) * o.scale));
     int ph = static_cast<int>(std::lround(static_cast<float>(o.height) * o.scale));
     w->window_ = glfwCreateWindow(pw, ph, o.title.c_str(), nullptr, nullptr);
-    if (!w->window_) return platform::Error{"Couldn't open a window with OpenGL 3 on this display."};
-    glfwMakeContextCurrent(w->window_);
-    glfwSwapInterval(0);
-
-    IMGUI_CHECKVERSION();
-    w->imgui_ = ImGui::CreateContext();
-    ImGui::SetCurrentContext(w->imgui_);
-    ImGuiIO& io = ImGui::GetIO();
-    // Nothing of the window is kept between runs.
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    lightStyle(o.scale);
-    w->fonts_.load(o.scale, o.fontFolder);
-    io.Fonts->Build();
-    // Set before the backend's own, which calls it on.
+    if (!w->window_) return platform::Error{"Couldn't open a window on this display."};
     glfwSetWindowUserPointer(w->window_, w.get());
-    glfwSetWindowFocusCallback(w->window_, [](GLFWwindow* window, int focused) {
-        auto* self = owner(window);
-        if (self && focused && self->onBecameActive) self->onBecameActive();
-        poke(window);
-    });
     hearEvents(w->window_);
-    ImGui_ImplGlfw_InitForOpenGL(w->window_, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
-    w->painter_ = std::make_unique<Painter>(w->fonts_);
     return w;
 }
 
 Window::~Window() {
-    if (imgui_) {
-        ImGui::SetCurrentContext(imgui_);
-        if (window_) glfwMakeContextCurrent(window_);
-        ImGui_ImplOpenGL3_Shutdown();
-        ImGui_ImplGlfw_Shutdown();
-        ImGui::DestroyContext(imgui_);
-    }
+    if (image_) cairo_surface_destroy(image_);
     if (window_) glfwDestroyWindow(window_);
 }
 
-bool Window::visible() const { return glfwGetWindowAttrib(window_, GLFW_VISIBLE) == GLFW_TRUE; }
+bool Window::visible() const {
+    if (!window_) return options_.visible;
+    return glfwGetWindowAttrib(window_, GLFW_VISIBLE) == GLFW_TRUE;
+}
 
 std::int64_t Window::number() const {
-    // Looked up at run time: the window library may be built for another display system.
-    using X11Window = unsigned long (*)(GLFWwindow*);
-    static const X11Window x11Window = [] {
-        void* found = ::dlsym(RTLD_DEFAULT, "glfwGetX11Window");
-        X11Window out = nullptr;
-        static_assert(sizeof(out) == sizeof(found));
-        std::memcpy(&out, &found, sizeof(out));
-        return out;
-    }();
-    if (x11Window)
-        if (unsigned long id = x11Window(window_); id != 0) return static_cast<std::int64_t>(id);
-    return serial_;
+    return x11WindowId(window_).value_or(serial_);
 }
 
 void Window::setOpacity(float opacity) {
     opacity_ = std::clamp(opacity, 0.0f, 1.0f);
-    glfwSetWindowOpacity(window_, opacity_);
+    if (window_) glfwSetWindowOpacity(window_, opacity_);
 }
 
-void Window::makeCurrent() const {
-    glfwMakeContextCurrent(window_);
-    ImGui::SetCurrentContext(imgui_);
+void Window::heard(bool redraw) {
+    if (ignoresMouse_) painter_->forgetPointer();
+    if (redraw && onEvent) onEvent();
+}
+
+void Window::resized(int widthPx, int heightPx) {
+    if (widthPx <= 0 || heightPx <= 0) return;
+    // The height follows the content; a new width is laid out again.
+    int width = static_cast<int>(std::lround(static_cast<float>(widthPx) / options_.scale));
+    if (width == options_.width) {
+        exposed();
+        return;
+    }
+    options_.width = width;
+    heard(true);
+}
+
+void Window::exposed() {
+    unshown_ = true;
+    present();
 }
 
 void Window::frame(const Node& tree) {
-    makeCurrent();
-    if (unshown_) glfwSwapBuffers(window_);
-    glfwPollEvents();
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
-    ImGuiIO& io = ImGui::GetIO();
-    if (ignoresMouse_) {
-        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-        std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
-        io.MouseWheel = io.MouseWheelH = 0;
+    if (window_) glfwPollEvents();
+    const int pw = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale)));
+    const int ph = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale)));
+    if (!image_ || cairo_image_surface_get_width(image_) != pw || cairo_image_surface_get_height(image_) != ph) {
+        if (image_) cairo_surface_destroy(image_);
+        image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     }
-    ImGui::NewFrame();
-
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(io.DisplaySize);
-    ImGui::Begin("##root", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
-    float scale = fonts_.scale();
-    float widthPts = io.DisplaySize.x / scale;
-    ImVec2 origin = ImGui::GetCursorScreenPos();
-    Size s = painter_->measure(tree, widthPts);
-    painter_->draw(tree, origin.x, origin.y, widthPts, infinity);
-    ImGui::SetCursorScreenPos(origin);
-    ImGui::Dummy(ImVec2(std::max(1.f, s.w * scale), std::max(1.f, s.h * scale)));
-    ImGui::End();
-    ImGui::Render();
-
-    int fw = 0, fh = 0;
-    glfwGetFramebufferSize(window_, &fw, &fh);
-    glViewport(0, 0, fw, fh);
-    glClearColor(surface::window.r, surface::window.g, surface::window.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    glFinish();
-    // The first frame put the glyphs into a texture; the atlas's own pixels are no longer needed.
-    if (!drawn_) ImGui::GetIO().Fonts->ClearTexData();
+    cairo_t* cr = cairo_create(image_);
+    paintWith(cr, Rgba{surface::window.r, surface::window.g, surface::window.b, 1});
+    cairo_paint(cr);
+    cairo_scale(cr, options_.scale, options_.scale);
+    painter_->draw(cr, tree, static_cast<float>(options_.width), static_cast<float>(options_.height));
+    cairo_destroy(cr);
+    cairo_surface_flush(image_);
     drawn_ = true;
     unshown_ = true;
+    runActions();
+}
 
-    for (auto& action : painter_->takeActions()) action();
+bool Window::runActions() {
+    auto actions = painter_->takeActions();
+    for (auto& action : actions) action();
+    return !actions.empty();
 }
 
 void Window::run(Scene& scene) {
     while (!closing()) {
         Node tree = scene.render();
         frame(tree);
-        glfwWaitEventsTimeout(1.0 / 30);
+        present();
+        if (window_) glfwWaitEventsTimeout(1.0 / 30);
+        runActions();
     }
 }
 
 void Window::present() {
-    if (!unshown_) return;
-    makeCurrent();
-    glfwSwapBuffers(window_);
+    if (!unshown_ || !image_ || !window_) return;
+    if (!presentOnX11(window_, image_, Rgba{surface::window.r, surface::window.g, surface::window.b, 1})) return;
     unshown_ = false;
 }
 
 void Window::setTitle(const std::string& title) {
     if (title == options_.title) return;
     options_.title = title;
-    glfwSetWindowTitle(window_, title.c_str());
+    if (window_) glfwSetWindowTitle(window_, title.c_str());
 }
 
 void Window::raise() {
+    if (!window_) return;
     glfwShowWindow(window_);
     glfwFocusWindow(window_);
 }
 
-bool Window::closing() const { return glfwWindowShouldClose(window_); }
+bool Window::closing() const { return window_ && glfwWindowShouldClose(window_); }
 
-Size Window::measure(const Node& tree) {
-    makeCurrent();
-    return painter_->measure(tree, static_cast<float>(options_.width));
-}
+Size Window::measure(const Node& tree) { return painter_->measure(tree, static_cast<float>(options_.width)); }
 
 void Window::resize(int width, int height) {
     options_.width = width;
     options_.height = height;
+    if (!window_) return;
     glfwSetWindowSize(window_, static_cast<int>(std::lround(static_cast<float>(width) * options_.scale)),
                       static_cast<int>(std::lround(static_cast<float>(height) * options_.scale)));
-    glfwPollEvents();
 }
 
 Pixels Window::capture() const {
-    makeCurrent();
+    if (!drawn_ || !image_) return Pixels{};
     Pixels p;
-    glfwGetFramebufferSize(window_, &p.width, &p.height);
-    if (!drawn_ || p.width <= 0 || p.height <= 0) return Pixels{};
-    std::vector<std::uint8_t> upside(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, upside.data());
-    // OpenGL counts rows from the bottom.
-    std::size_t row = static_cast<std::size_t>(p.width) * 4;
-    p.rgba.resize(upside.size());
+    p.width = cairo_image_surface_get_width(image_);
+    p.height = cairo_image_surface_get_height(image_);
+    const int stride = cairo_image_surface_get_stride(image_);
+    const unsigned char* data = cairo_image_surface_get_data(image_);
+    p.rgba.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4);
     for (int y = 0; y < p.height; ++y) {
-        std::copy_n(upside.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(p.height - 1 - y)), row,
-                    p.rgba.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < p.width; ++x) {
+            std::uint32_t v = row[x];
+            std::uint32_t a = v >> 24;
+            auto un = [a](std::uint32_t c) { return static_cast<std::uint8_t>(a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
+            std::uint8_t* out = &p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4];
+            out[0] = un((v >> 16) & 0xFF);
+            out[1] = un((v >> 8) & 0xFF);
+            out[2] = un(v & 0xFF);
+            out[3] = static_cast<std::uint8_t>(a);
+        }
     }
     return p;
 }
 
 platform::Result<platform::Done> Window::writePng(const std::filesystem::path& path) const {
-    Pixels p = capture();
-    if (p.rgba.empty()) return platform::Error{"Nothing has been drawn in the window yet."};
-    if (!stbi_write_png(path.c_str(), p.width, p.height, 4, p.rgba.data(), p.width * 4)) {
+    if (!drawn_ || !image_) return platform::Error{"Nothing has been drawn in the window yet."};
+    if (cairo_surface_write_to_png(image_, path.c_str()) != CAIRO_STATUS_SUCCESS) {
         return platform::Error{"Couldn't write " + path.string() + "."};
     }
     return platform::Done{};
@@ -295,6 +298,7 @@ platform::Result<platform::Done> writeSnapshot(Scene& scene, const std::filesyst
     wo.width = options.width;
     wo.height = 200;
     wo.scale = options.scale;
+    wo.offscreen = true;
     auto opened = Window::open(wo);
     if (!opened) return opened.error();
     Window& window = **opened;
@@ -307,7 +311,8 @@ platform::Result<platform::Done> writeSnapshot(Scene& scene, const std::filesyst
     Node tree = scene.render();
     int height = static_cast<int>(std::ceil(window.measure(tree).h));
     window.resize(options.width, std::clamp(height, 1, options.maxHeight));
-    for (int i = 0; i < 3; ++i) window.frame(scene.render());
+    for (int i = 0; i < 2; ++i) window.frame(scene.render());
+    if (options.textFrames) *options.textFrames = window.textFrames();
     return window.writePng(png);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A window on this machine's display (GLFW, OpenGL 3) that draws a view tree with Dear ImGui,
-// every frame, and can write what it shows to a PNG file.
+// A window on this machine's display (GLFW, with no GL context) that draws a view tree with Cairo into an
+// image at the window's size and puts it on the window; or the same drawing with no window and no display
+// at all (`offscreen`), for pictures. Either writes what it shows to a PNG file.
 
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Node.h"
@@ -16,7 +18,7 @@
 #include "Platform/ui/screen/Painter.h"
 
 struct GLFWwindow;
-struct ImGuiContext;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace velto::ui::screen {
 
@@ -28,20 +30,25 @@ struct WindowOptions {
     // Pixels per point: 2 draws at the density of a Retina screen.
     float scale = 1;
     bool visible = true;
-    std::filesystem::path fontFolder = FontBook::defaultFolder();
+    // Draws into an image only: no display is needed.
+    bool offscreen = false;
+    // The window system's class (and instance) name of the window.
+    std::string windowClass = "velto-connect";
 };
 
 class Window {
 public:
-    // Fails, with a sentence, when there is no display to open a window on.
+    // Fails, with a sentence, when there is no display to open a window on (never when offscreen).
     static platform::Result<std::unique_ptr<Window>> open(WindowOptions options);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Draws one frame of `tree`, then runs the actions the user asked for during it. The frame shows on
-    // screen with the next frame or `present()`; until then `capture()` reads it.
+    // Draws one frame of `tree` at the window's size, then runs the actions the user asked for. The frame
+    // shows on screen with `present()`; `capture()` reads it at once.
     void frame(const Node& tree);
+    // Runs what input handled since the last frame asked for; whether there was any.
+    bool runActions();
     // Shows the last frame drawn.
     void present();
     void setTitle(const std::string& title);
@@ -73,19 +80,31 @@ public:
     // Told of every input or window event the window takes (pointer, keys, size, focus, exposure).
     std::function<void()> onEvent;
 
+    // Where the last frame put each text.
+    const std::vector<TextFrame>& textFrames() const { return painter_->textFrames(); }
+    const Painter& painter() const { return *painter_; }
+
     // The last frame drawn.
     Pixels capture() const;
     platform::Result<platform::Done> writePng(const std::filesystem::path& path) const;
 
+    // Input as the window system delivers it; public for the callbacks.
+    void heard(bool redraw);
+    Painter& input() { return *painter_; }
+    float pointsPerPixel() const { return 1 / options_.scale; }
+    // The window system changed the window's size (pixels).
+    void resized(int widthPx, int heightPx);
+    // Shows the last frame drawn again (the window system lost what it showed).
+    void exposed();
+
 private:
     explicit Window(WindowOptions options);
-    void makeCurrent() const;
 
     WindowOptions options_;
     GLFWwindow* window_ = nullptr;
-    ImGuiContext* imgui_ = nullptr;
     FontBook fonts_;
     std::unique_ptr<Painter> painter_;
+    cairo_surface_t* image_ = nullptr;
     bool drawn_ = false;
     // A frame is drawn and not yet shown.
     bool unshown_ = false;
@@ -103,10 +122,12 @@ struct SnapshotOptions {
     float scale = 2;
     // The window grows to the content's height, up to this many points.
     int maxHeight = 1600;
+    // When given, told where the last frame put each text.
+    std::vector<TextFrame>* textFrames = nullptr;
 };
 
-// Draws the scene in a new window until its layout settles (measured heights fed back),
-// fits the window to the content's height and writes the last frame to `png`.
+// Draws the scene offscreen until its layout settles (measured heights fed back), fits the picture to the
+// content's height and writes the last frame to `png`. Needs no display.
 platform::Result<platform::Done> writeSnapshot(Scene& scene, const std::filesystem::path& png, SnapshotOptions options = {});
 
 }  // namespace velto::ui::screen

@@ -1,8 +1,8 @@
 #include "Platform/ui/screen/WindowHost.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
+#define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <asio/posix/stream_descriptor.hpp>
 
@@ -12,6 +12,7 @@
 
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
+#include "Platform/ui/screen/X11Present.h"
 
 namespace velto::ui::screen {
 
@@ -22,31 +23,9 @@ constexpr int settleFrames = 8;
 // Without a display connection to wait on, events are fetched this often while a window is open.
 constexpr platform::Duration pollWithoutConnection{0.05};
 
-template <class F>
-F symbol(const char* name) {
-    void* found = ::dlsym(RTLD_DEFAULT, name);
-    F out = nullptr;
-    static_assert(sizeof(out) == sizeof(found));
-    std::memcpy(&out, &found, sizeof(out));
-    return out;
-}
-
 }  // namespace
 
-std::optional<int> displayConnection() {
-    // Looked up at run time: the window library may be built for another display system, and the X
-    // library's headers needn't be installed to build this.
-    using GetDisplay = void* (*)();
-    using ConnectionNumber = int (*)(void*);
-    static const GetDisplay getDisplay = symbol<GetDisplay>("glfwGetX11Display");
-    static const ConnectionNumber connectionNumber = symbol<ConnectionNumber>("XConnectionNumber");
-    if (!getDisplay || !connectionNumber) return std::nullopt;
-    void* display = getDisplay();
-    if (!display) return std::nullopt;
-    const int fd = connectionNumber(display);
-    if (fd < 0) return std::nullopt;
-    return fd;
-}
+std::optional<int> displayConnection() { return x11Connection(); }
 
 struct WindowHost::Open {
     std::unique_ptr<Window> window;
@@ -189,6 +168,16 @@ void WindowHost::armDisplay() {
                                   });
 }
 
+void WindowHost::runActions() {
+    // What input asked for runs as it arrives, not with the next drawing.
+    for (const auto& id : openWindows()) {
+        auto it = open_.find(id);
+        if (it == open_.end()) continue;
+        std::shared_ptr<Open> held = it->second;
+        if (held->window->runActions()) dirty_ = true;
+    }
+}
+
 void WindowHost::closeAsked() {
     std::vector<std::string> asked;
     for (const auto& [id, open] : open_)
@@ -241,6 +230,7 @@ void WindowHost::run() {
             if (!open_.empty()) glfwPollEvents();
             armDisplay();
         }
+        runActions();
         closeAsked();
         if (!dirty_) continue;
         // One drawing per turn of the loop, however many changes came in it.
@@ -252,6 +242,9 @@ void WindowHost::run() {
             std::shared_ptr<Open> held = it->second;
             if (draw(id, *held)) held->window->present();
         }
+        // Showing a frame may have read events off the connection, which then no longer wakes the loop.
+        if (!open_.empty()) glfwPollEvents();
+        runActions();
     }
     running_ = false;
 }

@@ -83,6 +83,7 @@ private:
     void armDisplay();
     void armTick();
     void closeAsked();
+    void runActions();
 
     platform::MainLoop& loop_;
     platform::Clock& clock_;

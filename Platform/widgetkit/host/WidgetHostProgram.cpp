@@ -124,13 +124,13 @@ int run(const Command& c, WidgetHost& host, MainLoop& loop, std::ostream& err) {
         return 2;
     }
     const WidgetSize size = widgetSize(*family);
-    // Without a display nothing is read: the host couldn't show it.
     ui::screen::WindowOptions options;
     options.title = widget->displayName;
     options.width = size.width;
     options.height = size.height;
     options.scale = 2;
     options.visible = false;
+    options.offscreen = true;
     auto opened = ui::screen::Window::open(options);
     if (!opened) {
         err << opened.error().message << "\n";
@@ -167,8 +167,7 @@ int run(const Command& c, WidgetHost& host, MainLoop& loop, std::ostream& err) {
     for (std::size_t i = 0; i < timeline.entries.size(); ++i) {
         ui::Node tree = WidgetHost::draw(timeline.entries[i], *family);
         auto dumped = writeFileAtomically(folder / entryName(i, "txt"), ui::dump(tree));
-        // Fonts are laid out on the first frame; the second draws with them.
-        for (int f = 0; f < 2; ++f) window.frame(tree);
+        window.frame(tree);
         auto drawn = window.writePng(folder / entryName(i, "png"));
         if (!dumped || !drawn) {
             err << (dumped ? drawn.error().message : dumped.error().message) << "\n";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "Platform/defaults/MemoryDefaults.h"
@@ -13,6 +14,7 @@
 #include "Platform/ui/Query.h"
 #include "Platform/ui/ViewState.h"
 #include "Platform/widgetkit/host/WidgetHostProgram.h"
+#include "tests/support/TempDir.h"
 
 namespace velto::platform {
 namespace {
@@ -137,18 +139,19 @@ TEST(WidgetHostProgram, BadCommandLinesSaySoWithoutAskingAnything) {
     EXPECT_EQ(rig.asked, 0);
 }
 
-TEST(WidgetHostProgram, WithoutADisplayOneLineAndNothingRead) {
+TEST(WidgetHostProgram, DrawsItsEntriesWithoutADisplay) {
     ProgramRig rig;
+    velto::test::TempDir temp;
     const char* display = std::getenv("DISPLAY");
     const std::string kept = display ? display : "";
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
-    auto ran = rig.run({"run", "--kind", "picked", "--family", "small", "--widget", "w", "--out", "/tmp/none"});
+    auto ran = rig.run({"run", "--kind", "picked", "--family", "small", "--widget", "w", "--out", temp.path().string()});
     if (display) ::setenv("DISPLAY", kept.c_str(), 1);
-    EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
-    EXPECT_EQ(rig.asked, 0);
-    EXPECT_FALSE(rig.kept.get("w"));
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(rig.asked, 1);
+    EXPECT_TRUE(std::filesystem::exists(temp.path() / "timeline.json"));
+    EXPECT_TRUE(rig.kept.get("w"));
 }
 
 TEST(WidgetHostProgram, ChoicesListTheEntitiesOrSayWhyNot) {

@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,10 +109,7 @@ struct ConnectProgram : ::testing::Test {
                        {"XDG_CONFIG_HOME", (temp / "config").string()},
                        {"XDG_DATA_HOME", (temp / "data").string()},
                        {"TMPDIR", (temp / "tmp").string()},
-                       {"DISPLAY", server.display()},
-                       {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                       {"MESA_SHADER_CACHE_DISABLE", "true"},
-                       {"LP_NUM_THREADS", "0"}};
+                       {"DISPLAY", server.display()}};
         if (const char* asan = std::getenv("ASAN_OPTIONS")) environment["ASAN_OPTIONS"] = asan;
         writeFolder();
     }
@@ -268,6 +267,93 @@ TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
         EXPECT_EQ(child->wait(), 0) << child->errors();
     }
     EXPECT_TRUE(sockets().empty());
+}
+
+TEST_F(ConnectProgram, ItsWindowsCarryAFixedClassName) {
+    const fs::path xdotool = "/usr/bin/xdotool";
+    if (!fs::exists(xdotool)) GTEST_SKIP() << "xdotool isn't installed";
+    auto child = start(program, {}, environment);
+    // The class names the program, whatever its panel's title says.
+    const fs::path found = temp / "found";
+    const std::string search = "DISPLAY=" + server.display() + " " + xdotool.string() + " search --class '^velto-connect$' > " +
+                               found.string() + " 2>/dev/null";
+    EXPECT_TRUE(waitFor([&] { return std::system(search.c_str()) == 0 && !velto::test::readWholeFile(found).empty(); }, 30s))
+        << child->errors();
+    ASSERT_EQ(::kill(child->pid, SIGTERM), 0);
+    EXPECT_EQ(child->wait(), 0) << child->errors();
+}
+
+// xdotool's answer to `arguments` on the test's display, its standard output.
+std::string xdotoolSays(const velto::test::XvfbServer& server, const fs::path& scratch, const std::string& arguments) {
+    const std::string command =
+        "DISPLAY=" + server.display() + " /usr/bin/xdotool " + arguments + " > " + scratch.string() + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return "";
+    return velto::test::readWholeFile(scratch);
+}
+
+TEST_F(ConnectProgram, AQuickClickOpensAFoldAtOnceTheWindowFitsItAndARebuildKeepsIt) {
+    if (!fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool isn't installed";
+    // Where the first fold ("Providers") lies: the first line of text under the wide blue button, in the
+    // panel's own picture of the same state.
+    const fs::path png = temp / "first.png";
+    auto pictured = environment;
+    pictured["VELTO_BOT_DESKTOP"] = "1";
+    ASSERT_EQ(start(program, {"--picture", png.string()}, pictured)->wait(), 0);
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
+    ASSERT_TRUE(pixels);
+    auto at = [&](int x, int y) { return pixels + 4 * (y * w + x); };
+    int y = 0;
+    while (y < h && !(at(w / 2, y)[2] > 200 && at(w / 2, y)[0] < 60)) ++y;
+    while (y < h && at(w / 2, y)[2] > 200 && at(w / 2, y)[0] < 60) ++y;
+    // Past the button's edge and shadow to the plain panel.
+    auto plainRow = [&](int row) {
+        for (int x = 16; x < 60; ++x)
+            if (at(x, row)[0] < 200) return false;
+        return true;
+    };
+    while (y < h && !plainRow(y)) ++y;
+    int fold = -1;
+    for (; y < h && fold < 0; ++y)
+        for (int x = 16; x < 60; ++x)
+            if (at(x, y)[0] < 110) fold = y + 5;
+    stbi_image_free(pixels);
+    ASSERT_GT(fold, 0) << "no line under the button";
+
+    auto child = start(program, {}, environment);
+    const fs::path scratch = temp / "xdotool";
+    std::string id;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::istringstream found(xdotoolSays(server, scratch, "search --onlyvisible --class '^velto-connect$'"));
+            return static_cast<bool>(found >> id);
+        },
+        30s))
+        << child->errors();
+    auto height = [&] {
+        std::istringstream shell(xdotoolSays(server, scratch, "getwindowgeometry --shell " + id));
+        for (std::string line; std::getline(shell, line);)
+            if (line.rfind("HEIGHT=", 0) == 0) return std::atoi(line.c_str() + 7);
+        return -1;
+    };
+    int closed = -1;
+    // Settled: the same height twice in a row.
+    ASSERT_TRUE(waitFor([&] {
+        int now = height();
+        std::this_thread::sleep_for(200ms);
+        closed = height();
+        return now > 0 && now == closed;
+    }, 20s));
+    // Press and release back to back, within a millisecond: the fold opens, and the window grows to it, at once.
+    xdotoolSays(server, scratch, "mousemove --window " + id + " 40 " + std::to_string(fold) + " mousedown 1 mouseup 1");
+    EXPECT_TRUE(waitFor([&] { return height() > closed; }, 2s)) << "the click waited for something else: at " << fold << " in " << id << ", " << closed << " high";
+    const int open = height();
+    // A change in the connect folder rebuilds the panel; the fold stays open.
+    writeFolder();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(height(), open);
+    ASSERT_EQ(::kill(child->pid, SIGTERM), 0);
+    EXPECT_EQ(child->wait(), 0) << child->errors();
 }
 
 TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {

@@ -1,5 +1,5 @@
 // Pictures of the away step's progress screen during a Tailscale run and of the away pane with a
-// Cloudflare status, drawn under Xvfb from a central model whose away model runs a fake set-up tool.
+// Cloudflare status, drawn with no display from a central model whose away model runs a fake set-up tool.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,6 @@
 #include "VeltoConnect/AwayStep.h"
 #include "tests/VeltoConnect/AwayTool.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
-#include "tests/support/display/XvfbServer.h"
 
 namespace velto::connect {
 namespace {
@@ -43,9 +42,6 @@ struct AwayPictures : test::ConnectModelFixture {
 };
 
 TEST_F(AwayPictures, TheStepsTailscaleRunAndThePanesCloudflareStatus) {
-    const velto::test::XvfbServer& server = velto::test::sharedXvfb();
-    if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-    velto::test::UseDisplay display(server);
 
     withTool({"{\"done\":false}\n"}, false);
     make();

@@ -1,4 +1,4 @@
-// The menu-bar panel drawn under Xvfb from a central model over a temp connect folder: online with its
+// The menu-bar panel drawn with no display from a central model over a temp connect folder: online with its
 // providers and "More" open, waiting with a pairing code, and the first run's pair and launch steps.
 
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include "VeltoConnect/FoldBlock.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/display/XvfbServer.h"
 
 namespace velto::connect {
 namespace {
@@ -32,9 +31,6 @@ struct Pictures : test::ConnectModelFixture {
     }
 
     void draw(const std::string& file) {
-        const velto::test::XvfbServer& server = velto::test::sharedXvfb();
-        if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-        velto::test::UseDisplay display(server);
         ui::Scene scene([this] {
             PanelHost host;
             host.now = clock.now();

@@ -11,7 +11,6 @@
 #include "VeltoConnect/Dot.h"
 #include "VeltoConnect/FoldBlock.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/display/XvfbServer.h"
 
 namespace velto::connect {
 namespace {
@@ -106,9 +105,6 @@ Node panel() {
 }
 
 TEST(PanelPicture, ALightPanelOfTheBlocksIsDrawnToAPng) {
-    const velto::test::XvfbServer& server = velto::test::sharedXvfb();
-    if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-    velto::test::UseDisplay display(server);
 
     ui::Scene scene(panel);
     std::filesystem::path png = velto::test::binaryDir() / "connect-panel.png";

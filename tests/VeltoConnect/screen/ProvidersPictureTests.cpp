@@ -1,4 +1,4 @@
-// A picture of the providers screen under Xvfb: a ready card with its Terminal row, an installing card
+// A picture of the providers screen, drawn with no display: a ready card with its Terminal row, an installing card
 // and a card signing in with its sign-in card, from a real model in those states.
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include "VeltoConnect/ProviderLogo.h"
 #include "VeltoConnect/ProvidersScreen.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
-#include "tests/support/display/XvfbServer.h"
 
 namespace velto::connect {
 namespace {
@@ -18,9 +17,6 @@ using namespace std::chrono_literals;
 struct ProvidersPicture : test::ConnectModelFixture {};
 
 TEST_F(ProvidersPicture, ReadyInstallingAndSigningInAreDrawnToAPng) {
-    const velto::test::XvfbServer& server = velto::test::sharedXvfb();
-    if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-    velto::test::UseDisplay display(server);
 
     temp.write("bin/codex", "#!/bin/sh\necho 'codex-cli 0.46.0'\n", true);
     temp.write("shell", "#!/bin/sh\nprintf '__velto_where____velto_where__'\n", true);

@@ -1,5 +1,5 @@
 // Pictures of the welcome page and of a panel column with the set-up result, backup, go-back and join-code
-// blocks, drawn under Xvfb from models put in their states by fake set-up tools.
+// blocks, drawn with no display from models put in their states by fake set-up tools.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 #include "VeltoConnect/WelcomeView.h"
 #include "tests/VeltoConnect/FakeSetupTool.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/display/XvfbServer.h"
 
 namespace velto::connect {
 namespace {
@@ -36,9 +35,6 @@ void snapshot(ui::Scene& scene, const std::string& name, int width) {
 }
 
 TEST(SetupPictures, WelcomeAndAPanelColumnAreDrawnToPngs) {
-    const velto::test::XvfbServer& server = velto::test::sharedXvfb();
-    if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-    velto::test::UseDisplay display(server);
 
     velto::test::TempDir dir;
     std::filesystem::create_directories(dir / "home");

@@ -35,8 +35,8 @@ void restore(const char* name, const std::optional<std::string>& value) {
 }
 
 #if defined(VELTO_LEAK_CHECK_AFTER_TESTS)
-// Looks for leaks once the tests are over, before the program's exit handlers run: after the GL
-// driver's own handlers the leak checker's tracer can crash, failing a program whose tests passed.
+// Looks for leaks once the tests are over, before the program's exit handlers run: what the display
+// libraries' own exit handlers let go must not fail a program whose tests passed.
 class LeakCheckBeforeExit : public ::testing::Environment {
 public:
     void TearDown() override {
@@ -125,10 +125,7 @@ const XvfbServer& sharedXvfb() {
 }
 
 UseDisplay::UseDisplay(const XvfbServer& server) {
-    const std::pair<const char*, std::string> settings[] = {{"DISPLAY", server.display()},
-                                                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                                            {"MESA_SHADER_CACHE_DISABLE", "true"},
-                                                            {"LP_NUM_THREADS", "0"}};
+    const std::pair<const char*, std::string> settings[] = {{"DISPLAY", server.display()}};
     for (const auto& [name, value] : settings) {
         old_.emplace_back(name, getenvCopy(name));
         ::setenv(name, value.c_str(), 1);

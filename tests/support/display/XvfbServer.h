@@ -33,9 +33,7 @@ private:
 // connected, stays connected until the program ends.
 const XvfbServer& sharedXvfb();
 
-// Points DISPLAY at the server, and Mesa at its software renderer, for the life of the object. Mesa
-// keeps no shader cache (it would land in the real home folder) and draws on the calling thread: its
-// worker threads ending while the process exits can bring down the leak checker.
+// Points DISPLAY at the server for the life of the object.
 class UseDisplay {
 public:
     explicit UseDisplay(const XvfbServer& server);

@@ -9,15 +9,11 @@
 #include "Platform/workspace/Clipboard.h"
 #include "VeltoKit/problems/ProblemView.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/display/XvfbServer.h"
 
 namespace velto::kit {
 namespace {
 
 TEST(ProblemPicture, AnOpenProblemIsDrawnToAPng) {
-    const test::XvfbServer& server = test::sharedXvfb();
-    if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
-    test::UseDisplay display(server);
 
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};

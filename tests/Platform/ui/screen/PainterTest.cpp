@@ -1,0 +1,191 @@
+// The painter without a display: where texts land, what symbols draw from, and input handled as it comes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/ui/screen/FontBook.h"
+#include "Platform/ui/screen/Symbols.h"
+#include "Platform/ui/screen/Window.h"
+
+namespace velto::ui::screen {
+namespace {
+
+std::unique_ptr<Window> offscreen(int width, int height = 200) {
+    auto opened = Window::open(WindowOptions{.width = width, .height = height, .scale = 2, .visible = false, .offscreen = true});
+    EXPECT_TRUE(opened.ok());
+    return std::move(opened).value();
+}
+
+const TextFrame* frameOf(const Window& w, const std::string& text) {
+    for (const auto& f : w.textFrames())
+        if (f.text == text) return &f;
+    return nullptr;
+}
+
+bool inside(Rect in, Rect of, float slack = 0.5f) {
+    return in.x >= of.x - slack && in.y >= of.y - slack && in.x + in.w <= of.x + of.w + slack && in.y + in.h <= of.y + of.h + slack;
+}
+
+TEST(PainterSymbols, EveryNameTheViewsUseDrawsFromShapesOrAFaceThatHoldsIt) {
+    // The names the views give, and every name the backend knows.
+    std::vector<std::string_view> names = symbolNames();
+    for (const char* n : {"house", "house.fill", "exclamationmark.triangle.fill", "link", "globe", "wifi", "iphone", "desktopcomputer",
+                          "lock.fill", "checkmark", "questionmark", "circle", "inset.filled.circle", "doc.on.doc", "info.circle",
+                          "info.circle.fill", "arrow.uturn.backward", "bubble.left.and.bubble.right", "circle.lefthalf.filled",
+                          "square.grid.2x2", "arrow.up.forward", "arrow.down", "chevron.right", "chevron.down",
+                          "checkmark.circle.fill", "exclamationmark.circle.fill", "xmark.circle.fill", "arrow.clockwise"})
+        names.emplace_back(n);
+    FontBook fonts;
+    for (std::string_view name : names) {
+        EXPECT_TRUE(knowsSymbol(name)) << name;
+        if (auto glyph = symbolGlyph(name)) {
+            auto face = fonts.symbolFace(std::string(*glyph));
+            EXPECT_TRUE(face.has_value()) << name << " has no face holding its glyph";
+        }
+    }
+}
+
+TEST(PainterSymbols, AnUnknownNameDrawsAPlaceholderAndAKnownOneInk) {
+    auto w = offscreen(40, 40);
+    auto inkOf = [&](const std::string& name) {
+        w->frame(Symbol(name).font(Font::title).frame(40, 40));
+        Pixels p = w->capture();
+        int dark = 0;
+        for (std::size_t i = 0; i + 3 < p.rgba.size(); i += 4) dark += p.rgba[i] < 225;
+        return dark;
+    };
+    EXPECT_GT(inkOf("no.such.symbol"), 0);
+    EXPECT_GT(inkOf("link"), inkOf("no.such.symbol"));
+    EXPECT_GT(inkOf("house"), 0);
+}
+
+TEST(PainterText, FlexibleChildrenShareTheRowAndLongTextsWrapThenEndInAnEllipsis) {
+    auto w = offscreen(170);
+    const std::string problem = "Signed out of this Mac, so the limits can't be read until someone signs in again on it";
+    struct Case {
+        const char* what;
+        Node tree;
+        bool cut;
+    } cases[] = {
+        {"two lines at most",
+         HStack({VStack({Text("Codex"), Text(problem).lineLimit(2)}).alignment(Align::leading).frame(Frame{.maxWidth = infinity}),
+                 Text("1h ago")})
+             .padding(8),
+         true},
+        {"one line", HStack({Text(problem).lineLimit(1), Spacer(), Text("1h ago")}).padding(8), true},
+        {"any number of lines", HStack({Text(problem).frame(Frame{.maxWidth = infinity}), Text("1h ago")}).padding(8), false},
+    };
+    for (auto& c : cases) {
+        w->frame(c.tree);
+        const TextFrame* p = frameOf(*w, problem);
+        const TextFrame* ago = frameOf(*w, "1h ago");
+        ASSERT_TRUE(p && ago) << c.what;
+        EXPECT_EQ(p->cut, c.cut) << c.what;
+        for (const auto& f : w->textFrames()) {
+            EXPECT_TRUE(inside(f.frame, f.parent)) << c.what << ": " << f.text;
+            EXPECT_TRUE(inside(f.frame, Rect{0, 0, 170, 10000})) << c.what << ": " << f.text;
+        }
+        EXPECT_LE(p->frame.x + p->frame.w, ago->frame.x) << c.what;
+    }
+}
+
+TEST(PainterText, AnyTextIsLaidOutInBoundedSize) {
+    FontBook fonts;
+    TextRun run;
+    run.text = std::string(200000, 'w');
+    run.width = 100;
+    run.lineLimit = 3;
+    Size s = fonts.measure(run);
+    EXPECT_LE(s.w, 100.5f);
+    EXPECT_LE(s.h, fonts.lineHeight(Font::body) * 3 + 4);
+}
+
+struct Edited {
+    std::string text;
+    int submits = 0;
+    int presses = 0;
+    std::string picked = "a";
+};
+
+Node form(Edited& e) {
+    return VStack({TextField("Address", e.text, [&e](const std::string& t) { e.text = t; }).onSubmit([&e] { ++e.submits; }),
+                   Button("Press", [&e] { ++e.presses; }),
+                   Picker("Use", {{"a", "First"}, {"b", "Second"}}, e.picked, [&e](const std::string& t) { e.picked = t; })})
+        .spacing(10)
+        .padding(10);
+}
+
+TEST(PainterInput, APressAndReleaseTogetherIsOneClick) {
+    auto w = offscreen(200);
+    Edited e;
+    w->frame(form(e));
+    // Both arrive before anything is drawn again, as a quick tap's do.
+    Painter& in = w->input();
+    in.buttonDown(100, 55);
+    in.buttonUp(100, 55);
+    w->runActions();
+    EXPECT_EQ(e.presses, 1);
+    // Let go elsewhere: no click.
+    in.buttonDown(100, 55);
+    in.buttonUp(5, 190);
+    w->runActions();
+    EXPECT_EQ(e.presses, 1);
+}
+
+TEST(PainterInput, AFieldIsTypedIntoEditedAndPastedIntoWithControlsDropped) {
+    auto w = offscreen(200);
+    Edited e;
+    w->frame(form(e));
+    Painter& in = w->input();
+    in.buttonDown(100, 20);
+    in.buttonUp(100, 20);
+    w->frame(form(e));
+    for (char32_t c : std::u32string(U"hello wörld")) in.type(c);
+    in.key(Key::left);
+    in.key(Key::backspace);  // the "l"
+    in.key(Key::home);
+    in.key(Key::del);        // the "h"
+    in.type(U'H');
+    in.key(Key::end);
+    in.paste("!\x01\x1b\n\t\xc2\x85" "end\xff");
+    w->runActions();
+    EXPECT_EQ(e.text, "Hello wörd!\tend");
+    // The tree is rebuilt from the model; the field keeps its caret and its text.
+    w->frame(form(e));
+    in.type(U'?');
+    in.key(Key::enter);
+    w->runActions();
+    EXPECT_EQ(e.text, "Hello wörd!\tend?");
+    EXPECT_EQ(e.submits, 1);
+    // A paste takes no more than the field holds.
+    in.paste(std::string(5000, 'x'));
+    w->runActions();
+    EXPECT_EQ(e.text.size(), Painter::fieldLimit);
+    EXPECT_EQ(in.copyText(), e.text);
+}
+
+TEST(PainterInput, AnOpenMenuStaysOpenAcrossRebuildsAndPicks) {
+    auto w = offscreen(200, 220);
+    Edited e;
+    w->frame(form(e));
+    Painter& in = w->input();
+    // The picker's button sits at the right of its label, below the field and the button.
+    in.buttonDown(150, 90);
+    in.buttonUp(150, 90);
+    for (int i = 0; i < 3; ++i) w->frame(form(e));
+    ASSERT_TRUE(in.menuOpen());
+    ASSERT_TRUE(frameOf(*w, "Second"));
+    const TextFrame* second = frameOf(*w, "Second");
+    float x = second->frame.x + 2, y = second->frame.y + second->frame.h / 2;
+    in.buttonDown(x, y);
+    in.buttonUp(x, y);
+    w->runActions();
+    EXPECT_EQ(e.picked, "b");
+    w->frame(form(e));
+    EXPECT_FALSE(in.menuOpen());
+}
+
+}  // namespace
+}  // namespace velto::ui::screen

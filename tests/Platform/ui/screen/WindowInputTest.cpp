@@ -1,0 +1,149 @@
+// Real input under Xvfb: X events made by xdotool (through the XTEST extension, as a person's keyboard
+// and pointer make them) reach a window and the window host as GLFW delivers them.
+
+#include <gtest/gtest.h>
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/ui/ViewState.h"
+#include "Platform/ui/screen/Window.h"
+#include "Platform/ui/screen/WindowHost.h"
+#include "tests/support/display/XvfbServer.h"
+
+namespace velto::ui::screen {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* xdotool = "/usr/bin/xdotool";
+
+class WindowInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const test::XvfbServer& server = test::sharedXvfb();
+        if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
+        if (::access(xdotool, X_OK) != 0) GTEST_SKIP() << "xdotool isn't installed";
+        display_ = std::make_unique<test::UseDisplay>(server);
+    }
+    void TearDown() override { display_.reset(); }
+    std::unique_ptr<test::UseDisplay> display_;
+};
+
+// Runs xdotool with fixed arguments; the window id is a number this process got from the display.
+int send(const std::string& arguments) { return std::system((std::string(xdotool) + " " + arguments + " >/dev/null 2>&1").c_str()); }
+
+TEST_F(WindowInput, AFieldIsTypedIntoEditedAndPastedIntoThroughRealKeys) {
+    auto opened = Window::open(WindowOptions{.width = 300, .height = 60});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    Window& w = **opened;
+    std::string text;
+    int submits = 0;
+    auto tree = [&] {
+        return VStack({TextField("Address", text, [&](const std::string& t) { text = t; }).onSubmit([&] { ++submits; })}).padding(10);
+    };
+    auto pump = [&](std::chrono::milliseconds span) {
+        const auto until = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < until) {
+            w.frame(tree());
+            w.present();
+            std::this_thread::sleep_for(5ms);
+        }
+    };
+    pump(200ms);
+    const std::string id = std::to_string(w.number());
+    ASSERT_EQ(send("windowfocus --sync " + id), 0);
+    ASSERT_EQ(send("mousemove --window " + id + " 150 21 click 1"), 0);
+    pump(150ms);
+    ASSERT_TRUE(w.painter().editing()) << "the click didn't give the field the focus";
+    send("type --delay 1 'hello world'");
+    pump(150ms);
+    send("key --delay 1 Left BackSpace Home Delete shift+h End");
+    pump(150ms);
+    EXPECT_EQ(text, "Hello word");
+    // The clipboard holds text with control characters in it: only the text and the tab go in.
+    glfwSetClipboardString(nullptr, " and\x01 more\tend\x1b");
+    send("key --delay 1 ctrl+v Return");
+    pump(150ms);
+    EXPECT_EQ(text, "Hello word and more\tend");
+    EXPECT_EQ(submits, 1);
+}
+
+TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
+    platform::MainLoop loop;
+    platform::ManualClock clock(loop, platform::Date{800000000});
+    WindowHost host(loop, clock);
+    std::atomic<int> presses{0};
+    std::atomic<std::int64_t> windowId{0};
+    int changes = 0;
+    HostedScene scene;
+    scene.id = "panel";
+    scene.title = [] { return std::string("Panel"); };
+    scene.width = 240;
+    scene.root = [&] {
+        return StatefulView("Folded", [&](ViewState& s) {
+            bool open = s.get<bool>("open").value_or(false);
+            return VStack({Fold(Text("More"), open, [s](bool v) { s.set("open", v); },
+                                [] { return Text("Inside the fold").frame(Frame{.height = 120}); }),
+                           Button("Press", [&] { ++presses; }), Text("Changes " + std::to_string(changes))})
+                .spacing(8)
+                .alignment(Align::leading)
+                .padding(10);
+        });
+    };
+    scene.shown = [&](const std::shared_ptr<platform::DesktopWindow>& w) { windowId = w->number(); };
+    host.add(scene);
+    ASSERT_TRUE(host.open("panel")) << host.problem().value_or("");
+
+    auto height = [&] {
+        std::string out = "/tmp/velto-geometry-" + std::to_string(::getpid());
+        std::system((std::string(xdotool) + " getwindowgeometry --shell " + std::to_string(windowId.load()) + " > " + out).c_str());
+        std::FILE* f = std::fopen(out.c_str(), "r");
+        int h = -1;
+        char line[128];
+        while (f && std::fgets(line, sizeof line, f))
+            if (std::string(line).rfind("HEIGHT=", 0) == 0) h = std::atoi(line + 7);
+        if (f) std::fclose(f);
+        std::remove(out.c_str());
+        return h;
+    };
+    std::atomic<int> closedHeight{0}, openHeight{0}, keptHeight{0};
+    std::atomic<int> pressesAfterClick{-1};
+    std::thread person([&] {
+        std::this_thread::sleep_for(400ms);
+        const std::string id = std::to_string(windowId.load());
+        closedHeight = height();
+        // Press and release back to back, well within a millisecond of each other.
+        send("mousemove --window " + id + " 40 45 mousedown 1 mouseup 1");
+        std::this_thread::sleep_for(300ms);
+        pressesAfterClick = presses.load();
+        send("mousemove --window " + id + " 30 18 mousedown 1 mouseup 1");
+        std::this_thread::sleep_for(300ms);
+        openHeight = height();
+        // The tree is rebuilt from a change the application reports: the fold stays open.
+        loop.post([&] {
+            ++changes;
+            host.setNeedsDraw();
+        });
+        std::this_thread::sleep_for(300ms);
+        keptHeight = height();
+        loop.post([&] { host.stop(); });
+    });
+    host.run();
+    person.join();
+    EXPECT_EQ(pressesAfterClick.load(), 1) << "a quick click waited for a redraw";
+    EXPECT_GT(closedHeight.load(), 0);
+    EXPECT_GE(openHeight.load(), closedHeight.load() + 120) << "the window didn't grow with its content";
+    EXPECT_EQ(keptHeight.load(), openHeight.load()) << "the fold closed when the tree was rebuilt";
+}
+
+}  // namespace
+}  // namespace velto::ui::screen

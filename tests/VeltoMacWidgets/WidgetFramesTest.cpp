@@ -1,0 +1,101 @@
+// The widgets drawn as the host draws them, in every family, with more accounts and longer texts than
+// fit: every text stays inside its parent and the picture, and a text that is cut ends in "…".
+
+#include <gtest/gtest.h>
+
+#include "Platform/ui/screen/Window.h"
+#include "Platform/widgetkit/Widget.h"
+#include "VeltoMacWidgets/LimitsWidget.h"
+#include "VeltoMacWidgets/ProjectWidget.h"
+#include "tests/VeltoMacWidgets/WidgetRig.h"
+
+namespace velto::widgets {
+namespace {
+
+using platform::Date;
+using platform::WidgetFamily;
+
+const Date framesT0{800000000};
+
+const char* const longProblem =
+    "Signed out of this Mac: sign in again in Velto Connect so that the limits of this account can be read";
+
+BotLimits account(const std::string& id, const std::string& name, double percent, std::optional<std::string> problem = std::nullopt) {
+    return BotLimits{id, name, {{"five_hour", "5-hour", percent, framesT0 + platform::Duration(3600)}, {"seven_day", "7-day", percent / 2, std::nullopt}},
+                     framesT0 - platform::Duration(3700), std::move(problem)};
+}
+
+struct Drawn {
+    std::vector<ui::screen::TextFrame> frames;
+    int width = 0, height = 0;
+};
+
+Drawn drawAtFamilySize(const ui::Node& view, WidgetFamily family, const std::string& png) {
+    auto size = platform::widgetSize(family);
+    auto opened = ui::screen::Window::open(
+        ui::screen::WindowOptions{.width = size.width, .height = size.height, .scale = 2, .visible = false, .offscreen = true});
+    EXPECT_TRUE(opened.ok());
+    auto& w = **opened;
+    w.frame(test::drawWidget(view, family));
+    EXPECT_TRUE(w.writePng(test::binaryDir() / png).ok());
+    return Drawn{w.textFrames(), size.width, size.height};
+}
+
+void expectInside(const Drawn& d, const std::string& what) {
+    const float slack = 0.5f;
+    for (const auto& f : d.frames) {
+        const auto& r = f.frame;
+        EXPECT_TRUE(r.x >= f.parent.x - slack && r.y >= f.parent.y - slack && r.x + r.w <= f.parent.x + f.parent.w + slack &&
+                    r.y + r.h <= f.parent.y + f.parent.h + slack)
+            << what << ": \"" << f.text << "\" leaves its parent";
+        EXPECT_TRUE(r.x >= -slack && r.y >= -slack && r.x + r.w <= static_cast<float>(d.width) + slack &&
+                    r.y + r.h <= static_cast<float>(d.height) + slack)
+            << what << ": \"" << f.text << "\" leaves the picture";
+    }
+}
+
+TEST(WidgetFrames, LimitsWithTwoAndThreeAccountsAndLongProblemsStayInside) {
+    struct Case {
+        const char* name;
+        std::vector<BotLimits> accounts;
+    } cases[] = {
+        {"two", {account("claude", "Claude", 38), account("codex", "Codex", 0, longProblem)}},
+        {"three", {account("claude", "Claude", 82), account("codex", "Codex", 0, longProblem), account("hermes", "Hermes", 12)}},
+        {"three-problems",
+         {account("claude", "Claude", 0, longProblem), account("codex", "Codex", 0, longProblem), account("hermes", "Hermes", 0, longProblem)}},
+    };
+    for (const auto& c : cases) {
+        for (auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
+            LimitsEntry entry{framesT0, {c.accounts, framesT0, false, std::nullopt}};
+            const std::string what = std::string("limits-") + c.name + "-" + std::string(platform::name(family));
+            Drawn d = drawAtFamilySize(ui::view(LimitsWidgetView{entry, std::nullopt}), family, "widget-" + what + ".png");
+            expectInside(d, what);
+            // What fits is drawn: the first account whole.
+            bool first = false;
+            for (const auto& f : d.frames) first = first || (f.text == "Claude" && !f.cut);
+            EXPECT_TRUE(first) << what;
+            // Two lines can't hold it: it ends in "…".
+            for (const auto& f : d.frames)
+                if (f.text == longProblem && family == WidgetFamily::systemSmall) EXPECT_TRUE(f.cut) << what;
+        }
+    }
+}
+
+TEST(WidgetFrames, ProjectsWithLongNamesStayInsideInEveryFamily) {
+    std::vector<ProjectRow> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back({"p" + std::to_string(i), "A project with a name far too long for any widget to show whole " + std::to_string(i), i,
+                        8, ProjectBusy::working});
+    for (auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
+        ProjectsEntry entry{framesT0, {rows, framesT0, false, std::nullopt}, std::nullopt};
+        const std::string what = "projects-" + std::string(platform::name(family));
+        Drawn d = drawAtFamilySize(ui::view(ProjectWidgetView{entry, std::nullopt}), family, "widget-" + what + ".png");
+        expectInside(d, what);
+        bool named = false;
+        for (const auto& f : d.frames) named = named || f.text.find("A project with a name") == 0;
+        EXPECT_TRUE(named) << what;
+    }
+}
+
+}  // namespace
+}  // namespace velto::widgets
