@@ -7,7 +7,7 @@
 namespace velto::kit {
 namespace {
 
-Message message(std::string_view status, std::string_view updates) {
+Message botMessage(std::string_view status, std::string_view updates) {
     std::string text = R"({"id":"m1","chatId":"c","role":"bot","text":"","status":")" + std::string(status) +
                        R"(","updates":)" + std::string(updates) +
                        R"(,"createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})";
@@ -23,16 +23,16 @@ TEST(BotQuestionTest, WaitingQuestionOfAMessage) {
         {"sessionUpdate":"_permission_request","title":"no id"},
         {"sessionUpdate":"_permission_request","requestId":"r3"},
         {"sessionUpdate":"_permission_answered","requestId":"r3"}])";
-    auto running = message("running", updates);
+    auto running = botMessage("running", updates);
     auto waiting = waitingQuestions(running);
     ASSERT_EQ(waiting.size(), 2u);
     EXPECT_EQ(waiting[0].title, "Run ls");
     EXPECT_EQ(waiting[1].messageId, "m1");
     EXPECT_EQ(waitingQuestion(running), "Edit a file");
-    EXPECT_FALSE(waitingQuestion(message("done", updates)));
-    EXPECT_EQ(waitingQuestion(message("waiting", R"([{"sessionUpdate":"_permission_request","requestId":"x"}])")),
+    EXPECT_FALSE(waitingQuestion(botMessage("done", updates)));
+    EXPECT_EQ(waitingQuestion(botMessage("waiting", R"([{"sessionUpdate":"_permission_request","requestId":"x"}])")),
               "Use a tool");
-    EXPECT_FALSE(waitingQuestion(message("running", "[]")));
+    EXPECT_FALSE(waitingQuestion(botMessage("running", "[]")));
 }
 
 TEST(BotQuestionTest, HubNameOfABot) {
