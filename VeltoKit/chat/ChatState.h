@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
+#include "VeltoKit/chat/BotQuestion.h"
+#include "VeltoKit/chat/ChatAtWork.h"
 #include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
@@ -60,6 +62,12 @@ struct ChatState {
     // asked for. Stable: fresh order, then the stored chats kept, then newest first.
     static std::vector<Chat> merged(const std::vector<Chat>& stored, const std::vector<Chat>& fresh,
                                     platform::Date askedAt);
+
+    // The waiting questions of the chat's loaded thread, newest first.
+    std::vector<BotQuestion> questions(std::string_view chatID) const;
+    // The busy chats, each with its first open message and the last waiting question of the first open
+    // message that has one; the earliest started reply first, chats without a reply last, ties by id.
+    std::vector<ChatAtWork> chatsAtWork() const;
 
     // Changes. `apply` answers the id of a chat whose thread must be read again.
     std::optional<std::string> apply(const HubEvent& event);
