@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include <unicode/uversion.h>
+
 #include "Platform/foundation/Date.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/chat/ChatAtWork.h"
+#include "VeltoKit/chat/ChatGroup.h"
 #include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
@@ -20,6 +23,10 @@
 #include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/foundation/StatusWord.h"
+
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
 
 namespace velto::kit {
 
@@ -68,6 +75,17 @@ struct ChatState {
     // The busy chats, each with its first open message and the last waiting question of the first open
     // message that has one; the earliest started reply first, chats without a reply last, ties by id.
     std::vector<ChatAtWork> chatsAtWork() const;
+
+    // The chats whose title or preview holds the search (trimmed of blanks), ignoring case but not
+    // accents, in the user's locale; every chat for an empty search.
+    std::vector<Chat> chatsMatching(std::string_view search) const;
+    // The matching chats grouped: by project ("No project" last), by bot, or by day ("Today",
+    // "Yesterday", "Earlier" in the calendar's zone); one untitled group for none; no group when nothing
+    // matches.
+    std::vector<ChatGroup> chatGroups(ChatGrouping by, std::string_view search, platform::Date now,
+                                      const icu::Calendar& calendar) const;
+    // The newest chats up to `count` (none below 1), each resting, working or needing the user.
+    std::vector<RecentChat> recentChats(int64_t count) const;
 
     // Changes. `apply` answers the id of a chat whose thread must be read again.
     std::optional<std::string> apply(const HubEvent& event);

@@ -9,6 +9,8 @@
 namespace velto::kit {
 namespace {
 
+using test::ids;
+
 using test::acp;
 
 AcpUpdate request(const std::string& id, const std::string& extra = "") {
@@ -28,11 +30,6 @@ Message running(std::string id, std::vector<AcpUpdate> updates, std::string chat
     return m;
 }
 
-std::vector<std::string> ids(const std::vector<BotQuestion>& questions) {
-    std::vector<std::string> out;
-    for (const auto& q : questions) out.push_back(q.requestId);
-    return out;
-}
 
 class Questions : public ::testing::Test {
 protected:

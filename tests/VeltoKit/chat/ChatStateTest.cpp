@@ -7,23 +7,15 @@
 namespace velto::kit {
 namespace {
 
+using test::ids;
+
 using test::chatAt;
 using test::deltaEvent;
 using test::message;
 using test::namedBot;
 using test::updateEvent;
 
-std::vector<std::string> ids(const std::vector<Chat>& chats) {
-    std::vector<std::string> out;
-    for (const auto& c : chats) out.push_back(c.id);
-    return out;
-}
 
-std::vector<std::string> ids(const std::vector<Message>& messages) {
-    std::vector<std::string> out;
-    for (const auto& m : messages) out.push_back(m.id);
-    return out;
-}
 
 ChatThread thread(Chat chat, std::vector<Message> messages) {
     ChatThread t;

@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include <unicode/locid.h>
+
 #include "tests/VeltoKit/foundation/RecordTesting.h"
+#include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/foundation/HubEvent.h"
@@ -48,6 +51,40 @@ inline HubEvent updateEvent(const std::string& chat, const std::string& id, int6
     return HubEvent{HubEvent::Update{velto::test::mustRead<LiveUpdate>(
         R"({"chatId":")" + chat + R"(","messageId":")" + id + R"(","index":)" + std::to_string(index) +
         R"(,"update":{"sessionUpdate":"plan"}})")}};
+}
+
+// The process's default locale for one test.
+class PinnedLocale {
+public:
+    explicit PinnedLocale(const char* name) : saved_(icu::Locale::getDefault()) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(name), status);
+    }
+    ~PinnedLocale() {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(saved_, status);
+    }
+
+private:
+    icu::Locale saved_;
+};
+
+// The ids of records, in order.
+template <class T>
+std::vector<std::string> ids(const std::vector<T>& list) {
+    std::vector<std::string> out;
+    for (const auto& x : list) out.push_back(x.id());
+    return out;
+}
+inline std::vector<std::string> ids(const std::vector<Chat>& list) {
+    std::vector<std::string> out;
+    for (const auto& x : list) out.push_back(x.id);
+    return out;
+}
+inline std::vector<std::string> ids(const std::vector<Message>& list) {
+    std::vector<std::string> out;
+    for (const auto& x : list) out.push_back(x.id);
+    return out;
 }
 
 }  // namespace velto::kit::test
