@@ -5,9 +5,9 @@
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
-#include "VeltoKit/setup/SetupText.h"
 
 namespace velto::connect {
 
@@ -158,7 +158,7 @@ std::optional<std::pair<std::string, AgentSet>> parseHealAsk(std::string_view te
             auto at = o.find("at");
             if (!at || !at->isString()) return std::nullopt;
             std::string stamp(at->stringView());
-            if (stamp.empty() || kit::setup::graphemeCount(stamp) > longestStamp) return std::nullopt;
+            if (stamp.empty() || platform::graphemeCount(stamp) > longestStamp) return std::nullopt;
             AgentSet agents;
             auto label = o.find("label");
             if (label && label->isString()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/Runner.h"
 #include "VeltoConnect/SignInKind.h"
 #include "VeltoKit/setup/SetupText.h"
@@ -27,7 +28,7 @@ std::size_t characterCount(string_view text) {
         for (size_t i = 0; i + 1 < text.size(); ++i) joined += text[i] == '\r' && text[i + 1] == '\n';
         return text.size() - joined;
     }
-    return kit::setup::graphemeCount(text);
+    return platform::graphemeCount(text);
 }
 
 string_view lastCharacters(string_view text, std::size_t count) {
@@ -41,9 +42,9 @@ string_view lastCharacters(string_view text, std::size_t count) {
         }
         return text.substr(start);
     }
-    const std::size_t total = kit::setup::graphemeCount(text);
+    const std::size_t total = platform::graphemeCount(text);
     if (total <= count) return text;
-    return text.substr(kit::setup::graphemePrefix(text, total - count).size());
+    return text.substr(platform::graphemePrefix(text, total - count).size());
 }
 
 asio::awaitable<InstallerResult> runInstaller(platform::Clock& clock, string command, platform::Environment environment,

@@ -2,7 +2,9 @@
 // How a fuzz input drives the hub's record readers, shared by the fuzz target and the test that replays
 // the inputs it found: the first byte picks a stream event name, the rest is read as that event's
 // data, as a chat thread, as a session update and as a device's vitals. What reads is written out and
-// read back, which must work and give the same written form; vitals that read keep their bounds.
+// read back, which must work and give the same written form; vitals that read keep their bounds. An
+// event that reads is applied to a thread streaming the message it names: the text stays UTF-8 and
+// its held length stays equal to a recount.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +13,51 @@
 #include <string_view>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/status/Vitals.h"
 
 namespace velto::fuzz {
+
+// The event applied twice to a thread whose running message it names, then a delta at the held end.
+inline std::string applyToStreamingThread(const kit::HubEvent& event) {
+    std::string chatId = "c", messageId = "m";
+    if (auto d = std::get_if<kit::HubEvent::Delta>(&event.value)) {
+        chatId = d->delta.chatId;
+        messageId = d->delta.messageId;
+    } else if (auto u = std::get_if<kit::HubEvent::Update>(&event.value)) {
+        chatId = u->update.chatId();
+        messageId = u->update.messageId();
+    } else if (auto m = std::get_if<kit::HubEvent::MessageChanged>(&event.value)) {
+        chatId = m->message.chatId;
+        messageId = m->message.id;
+    }
+    kit::ChatState state;
+    kit::ChatThread thread;
+    thread.chat.id = chatId;
+    kit::Message streaming;
+    streaming.id = messageId;
+    streaming.chatId = chatId;
+    streaming.text = "H\u00E9\U0001F600";
+    streaming.status = kit::MessageStatus::running();
+    thread.messages = {streaming};
+    state.setThread(thread);
+    state.apply(event);
+    state.apply(event);
+    auto held = state.threads.find(chatId);
+    if (held == state.threads.end()) return {};
+    for (const auto& m : held->second) {
+        if (!platform::isValidUtf8(m.text)) return "a streamed text that isn't UTF-8";
+        auto length = state.streamedLength.find({chatId, m.id});
+        if (length != state.streamedLength.end() && length->second.utf8 == static_cast<int64_t>(m.text.size()) &&
+            length->second.utf16 != kit::utf16Length(m.text))
+            return "a held length that isn't the text's";
+    }
+    return {};
+}
 
 // The first broken promise, or empty.
 inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
@@ -36,6 +77,7 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
             auto tail = d->delta.tail(d->delta.text);
             if (d->delta.offset == 0 && (!tail || !tail->empty())) return "a delta at 0 over its own text appended";
         }
+        if (auto broken = applyToStreamingThread(*event.value()); !broken.empty()) return broken;
     }
 
     if (auto thread = json::decode<kit::ChatThread>(bytes)) {

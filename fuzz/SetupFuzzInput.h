@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/Away.h"
@@ -17,7 +18,6 @@
 #include "VeltoKit/setup/FirstRunSetup.h"
 #include "VeltoKit/setup/FirstRunTest.h"
 #include "VeltoKit/setup/SetupProgress.h"
-#include "VeltoKit/setup/SetupText.h"
 
 namespace velto::fuzz {
 
@@ -53,9 +53,9 @@ inline std::string runSetupInput(const std::uint8_t* data, std::size_t size) {
         return "an error on a stage that didn't fail";
     const std::string safe = FirstRunSetup::safeFailure(bytes);
     if (safe.empty() || safe.back() != '.') return "a safe failure that isn't a sentence";
-    if (kit::setup::graphemeCount(safe) > 141) return "a safe failure longer than 140 characters";
+    if (platform::graphemeCount(safe) > 141) return "a safe failure longer than 140 characters";
     if (safe.find("[hidden]") != std::string::npos) return "a safe failure that shows the hidden mark";
-    if (auto sentence = SetupProgress::shortSentence(bytes); sentence && kit::setup::graphemeCount(*sentence) > 221)
+    if (auto sentence = SetupProgress::shortSentence(bytes); sentence && platform::graphemeCount(*sentence) > 221)
         return "a short sentence longer than 220 characters";
 
     const std::string record = BundledSetup::record(SetupProgress::Stage::failed, bytes, bytes, platform::Date{}, 1);

@@ -28,4 +28,39 @@ bool standardContains(std::string_view text, std::string_view query, const char*
     return U_SUCCESS(status) && at != USEARCH_DONE;
 }
 
+struct CaseInsensitiveFinder::Search {
+    std::unique_ptr<icu::Collator> collator;
+    icu::UnicodeString pattern;
+};
+
+CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char* locale) : empty_(query.empty()) {
+    if (empty_) return;
+    icu::Locale where = locale ? icu::Locale(locale) : icu::Locale::getDefault();
+    // The C locale's collation orders capitals apart from small letters; it names no language, so the
+    // root's rules stand in for it.
+    if (std::string_view(where.getName()) == "en_US_POSIX") where = icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    auto search = std::make_unique<Search>();
+    search->collator.reset(icu::Collator::createInstance(where, status));
+    if (U_FAILURE(status) || !dynamic_cast<icu::RuleBasedCollator*>(search->collator.get())) return;
+    // Secondary strength: accents count, case doesn't.
+    search->collator->setStrength(icu::Collator::SECONDARY);
+    search->pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
+    search_ = std::move(search);
+}
+
+CaseInsensitiveFinder::~CaseInsensitiveFinder() = default;
+
+bool CaseInsensitiveFinder::foundIn(std::string_view text) const {
+    if (empty_) return true;
+    if (!search_ || text.empty()) return false;
+    auto haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringSearch finder(search_->pattern, haystack, static_cast<icu::RuleBasedCollator*>(search_->collator.get()),
+                             nullptr, status);
+    if (U_FAILURE(status)) return false;
+    int32_t at = finder.first(status);
+    return U_SUCCESS(status) && at != USEARCH_DONE;
+}
+
 }  // namespace velto::platform

@@ -1,8 +1,12 @@
 #include "Platform/foundation/Utf8.h"
 
+#include <memory>
+
 #include <simdjson.h>
+#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 namespace velto::platform {
@@ -41,6 +45,15 @@ std::string_view trimWith(std::string_view text, Test isTrimmed) {
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+std::unique_ptr<icu::BreakIterator> characterBreaks(UText* ut) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return nullptr;
+    it->setText(ut, status);
+    if (U_FAILURE(status)) return nullptr;
+    return it;
+}
+
 }  // namespace
 
 std::string_view trimWhitespace(std::string_view text) {
@@ -49,6 +62,36 @@ std::string_view trimWhitespace(std::string_view text) {
 
 std::string_view trimBlanks(std::string_view text) {
     return trimWith(text, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) return text.size();
+    std::size_t count = 0;
+    if (auto it = characterBreaks(ut)) {
+        it->first();
+        while (it->next() != icu::BreakIterator::DONE) ++count;
+    } else {
+        count = text.size();
+    }
+    utext_close(ut);
+    return count;
+}
+
+std::string_view graphemePrefix(std::string_view text, std::size_t count) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) return text.substr(0, count);
+    std::size_t end = text.size();
+    if (auto it = characterBreaks(ut)) {
+        it->first();
+        int32_t at = 0;
+        for (std::size_t n = 0; n < count && at != icu::BreakIterator::DONE; ++n) at = it->next();
+        if (at != icu::BreakIterator::DONE) end = static_cast<std::size_t>(at);
+    }
+    utext_close(ut);
+    return text.substr(0, end);
 }
 
 }  // namespace velto::platform

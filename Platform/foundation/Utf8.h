@@ -1,6 +1,7 @@
 #pragma once
 // Checks and repairs of UTF-8 text that comes from outside (process output, file names, links).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,10 @@ std::string utf8WithReplacement(std::string_view bytes);
 std::string_view trimWhitespace(std::string_view text);
 // The same for blanks only: tabs and space separators, not line breaks.
 std::string_view trimBlanks(std::string_view text);
+
+// Characters as the user sees them (extended grapheme clusters).
+std::size_t graphemeCount(std::string_view text);
+// The first `count` such characters.
+std::string_view graphemePrefix(std::string_view text, std::size_t count);
 
 }  // namespace velto::platform

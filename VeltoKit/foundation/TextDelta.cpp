@@ -1,7 +1,6 @@
 #include "VeltoKit/foundation/TextDelta.h"
 
-#include <unicode/unistr.h>
-#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 namespace velto::kit {
 
@@ -9,23 +8,54 @@ using platform::json::Obj;
 using platform::json::Ordered;
 
 int64_t utf16Length(std::string_view utf8) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size()))).length();
+    // A sequence that isn't UTF-8 counts as the one U+FFFD it reads as.
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int64_t>(utf8.size());
+    int64_t units = 0;
+    for (int64_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        units += c >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+std::string utf16Suffix(std::string_view utf8, int64_t units) {
+    static constexpr char replacement[] = "\xEF\xBF\xBD";
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int64_t>(utf8.size());
+    int64_t i = 0;
+    int64_t seen = 0;
+    std::string out;
+    while (i < length && seen < units) {
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c >= 0x10000 && seen + 1 == units) {
+            // Cut between the halves of the pair: its second half stands alone.
+            out.append(replacement, 3);
+            seen = units;
+            break;
+        }
+        seen += c >= 0x10000 ? 2 : 1;
+    }
+    out.reserve(out.size() + static_cast<size_t>(length - i));
+    while (i < length) {
+        const int64_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0)
+            out.append(replacement, 3);
+        else
+            out.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+    }
+    return out;
 }
 
 std::optional<std::string> TextDelta::tail(std::string_view held) const {
     const int64_t n = utf16Length(held);
     if (n < offset) return std::nullopt;
-    icu::UnicodeString piece =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     // offset >= 0 (checked on reading) and n >= offset, so this doesn't overflow.
-    int64_t start = n - offset;
-    if (start >= piece.length()) return std::string();
-    if (start > 0 && U16_IS_TRAIL(piece.charAt(static_cast<int32_t>(start))) &&
-        U16_IS_LEAD(piece.charAt(static_cast<int32_t>(start - 1))))
-        ++start;
-    std::string out;
-    piece.tempSubString(static_cast<int32_t>(start)).toUTF8String(out);
-    return out;
+    return utf16Suffix(text, n - offset);
 }
 
 TextDelta TextDelta::read(const Obj& o) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
 #include "VeltoKit/setup/SetupText.h"
@@ -130,8 +131,8 @@ std::optional<std::string> SetupProgress::shortSentence(std::string_view text) {
         joined += trimmed;
     }
     if (joined.empty()) return std::nullopt;
-    if (graphemeCount(joined) <= 220) return joined;
-    auto head = graphemePrefix(joined, 220);
+    if (platform::graphemeCount(joined) <= 220) return joined;
+    auto head = platform::graphemePrefix(joined, 220);
     auto mark = head.find_last_of(".!?");
     if (mark != std::string_view::npos) return std::string(head.substr(0, mark + 1));
     return std::string(trimBlanks(head)) + "\u2026";

@@ -1,11 +1,7 @@
 #include "VeltoKit/setup/SetupText.h"
 
-#include <memory>
-
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/Utf8.h"
@@ -25,15 +21,6 @@ std::size_t lineEndAt(std::string_view t, std::size_t i) {
         if (d == 0xA8 || d == 0xA9) return 3;
     }
     return 0;
-}
-
-std::unique_ptr<icu::BreakIterator> characterBreaks(UText* ut) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return nullptr;
-    it->setText(ut, status);
-    if (U_FAILURE(status)) return nullptr;
-    return it;
 }
 
 }  // namespace
@@ -58,36 +45,6 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 std::string_view trimBlanks(std::string_view text) { return platform::trimBlanks(text); }
 
 std::string_view trimWhitespace(std::string_view text) { return platform::trimWhitespace(text); }
-
-std::size_t graphemeCount(std::string_view text) {
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status)) return text.size();
-    std::size_t count = 0;
-    if (auto it = characterBreaks(ut)) {
-        it->first();
-        while (it->next() != icu::BreakIterator::DONE) ++count;
-    } else {
-        count = text.size();
-    }
-    utext_close(ut);
-    return count;
-}
-
-std::string_view graphemePrefix(std::string_view text, std::size_t count) {
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status)) return text.substr(0, count);
-    std::size_t end = text.size();
-    if (auto it = characterBreaks(ut)) {
-        it->first();
-        int32_t at = 0;
-        for (std::size_t n = 0; n < count && at != icu::BreakIterator::DONE; ++n) at = it->next();
-        if (at != icu::BreakIterator::DONE) end = static_cast<std::size_t>(at);
-    }
-    utext_close(ut);
-    return text.substr(0, end);
-}
 
 std::string validUtf8(std::string_view bytes) {
     std::string out;

@@ -16,11 +16,6 @@ std::string_view trimBlanks(std::string_view text);
 // Without white space or line ends at either end.
 std::string_view trimWhitespace(std::string_view text);
 
-// Characters as the user sees them (extended grapheme clusters).
-std::size_t graphemeCount(std::string_view text);
-// The first `count` such characters.
-std::string_view graphemePrefix(std::string_view text, std::size_t count);
-
 // The text with invalid UTF-8 sequences replaced by U+FFFD.
 std::string validUtf8(std::string_view bytes);
 

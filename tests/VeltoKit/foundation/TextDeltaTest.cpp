@@ -39,8 +39,8 @@ TEST(TextDelta, PlacesByUtf16Units) {
         {"a😀", 0, "a😀b", "b"},             // overlap across the pair
         {"😀", 0, "😀😀", "😀"},
         {"ab", 1, "b😀", "😀"},
-        {"ab", 0, "a😀", ""},                // would cut the pair in two: no half is appended
-        {"ab", 0, "a😀c", "c"},
+        {"ab", 0, "a😀", "\uFFFD"},          // cuts the pair in two: its second half is repaired
+        {"ab", 0, "a😀c", "\uFFFDc"},
         {"", 0, "", ""},
     };
     for (const auto& c : cases) {
@@ -48,6 +48,8 @@ TEST(TextDelta, PlacesByUtf16Units) {
         EXPECT_EQ(d.tail(c.held), c.tail) << c.held << " @" << c.offset << " " << c.text;
     }
     EXPECT_EQ(utf16Length("a😀é"), 4);
+    EXPECT_EQ(utf16Suffix("a\xFF" "b", 1), "\uFFFD" "b");  // not UTF-8: repaired, never copied
+    EXPECT_EQ(utf16Suffix("😀", 99), "");
 }
 
 TEST(LiveUpdate, ReadsStrictlyAndPlacesByIndex) {

@@ -1,0 +1,146 @@
+#include "VeltoKit/chat/BotLooks.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/LoopReturn.h"
+#include "Platform/dispatch/MainLoop.h"
+
+namespace velto::kit {
+
+namespace {
+
+struct Register {
+    std::mutex lock;
+    std::map<std::string, BotLook, std::less<>> looks;
+    std::set<std::string, std::less<>> made;
+};
+
+// Its lock is never held together with the register's.
+struct Signal {
+    std::mutex lock;
+    std::int64_t count = 0;
+    std::optional<asio::io_context::executor_type> executor;
+    std::shared_ptr<platform::LoopLife> life;
+    std::thread::id mainThread;
+    platform::Observed observed;  // touched only on the loop's thread
+};
+
+Register& reg() {
+    static Register r;
+    return r;
+}
+
+Signal& signal() {
+    static Signal s;
+    return s;
+}
+
+// On the loop's thread, or anywhere when no loop was given.
+bool onTellingThread(Signal& s) {
+    std::lock_guard g(s.lock);
+    return !s.life || std::this_thread::get_id() == s.mainThread;
+}
+
+void noteRead() {
+    Signal& s = signal();
+    if (onTellingThread(s)) s.observed.read();
+}
+
+void raise() {
+    Signal& s = signal();
+    std::shared_ptr<platform::LoopLife> life;
+    std::optional<asio::io_context::executor_type> executor;
+    bool here = false;
+    {
+        std::lock_guard g(s.lock);
+        ++s.count;
+        life = s.life;
+        executor = s.executor;
+        here = !life || std::this_thread::get_id() == s.mainThread;
+    }
+    if (here) {
+        s.observed.changed();
+    } else {
+        life->post(*executor, [] { signal().observed.changed(); });
+    }
+}
+
+}  // namespace
+
+namespace BotLooks {
+
+bool take(const std::vector<Bot>& bots) {
+    std::map<std::string, BotLook, std::less<>> looks;
+    std::set<std::string, std::less<>> made;
+    for (const auto& bot : bots) {
+        std::string key = bot.id.rawValue();
+        if (bot.look) looks.insert_or_assign(key, *bot.look);
+        if (bot.made) made.insert(std::move(key));
+    }
+    bool differs = false;
+    {
+        Register& r = reg();
+        std::lock_guard g(r.lock);
+        differs = looks != r.looks || made != r.made;
+        r.looks = std::move(looks);
+        r.made = std::move(made);
+    }
+    if (differs) raise();
+    return differs;
+}
+
+std::optional<BotLook> look(std::string_view botID) {
+    noteRead();
+    Register& r = reg();
+    std::lock_guard g(r.lock);
+    auto found = r.looks.find(botID);
+    if (found == r.looks.end()) return std::nullopt;
+    return found->second;
+}
+
+bool isMade(std::string_view botID) {
+    noteRead();
+    Register& r = reg();
+    std::lock_guard g(r.lock);
+    return r.made.find(botID) != r.made.end();
+}
+
+std::int64_t changes() {
+    noteRead();
+    Signal& s = signal();
+    std::lock_guard g(s.lock);
+    return s.count;
+}
+
+void tellOn(platform::MainLoop& loop) {
+    Signal& s = signal();
+    std::lock_guard g(s.lock);
+    s.executor = loop.executor();
+    s.life = platform::LoopLife::of(static_cast<asio::execution_context&>(loop.context()));
+    s.mainThread = std::this_thread::get_id();
+}
+
+void reset() {
+    {
+        Register& r = reg();
+        std::lock_guard g(r.lock);
+        r.looks.clear();
+        r.made.clear();
+    }
+    Signal& s = signal();
+    std::lock_guard g(s.lock);
+    s.count = 0;
+    s.executor.reset();
+    s.life.reset();
+    s.mainThread = {};
+}
+
+}  // namespace BotLooks
+
+}  // namespace velto::kit

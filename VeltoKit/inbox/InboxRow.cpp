@@ -1,0 +1,23 @@
+#include "VeltoKit/inbox/InboxRow.h"
+
+namespace velto::kit {
+
+InboxRow InboxRow::read(const platform::json::Obj& o) {
+    InboxRow row;
+    row.key = o.required<std::string>("key");
+    row.why = o.required<std::string>("why");
+    row.kind = o.lenient<InboxKind>("kind", InboxKind::other);
+    row.detail = o.lenient<std::string>("detail");
+    row.at = o.lenientTime("at");
+    row.chatId = o.lenient<std::string>("chatId");
+    row.taskId = o.lenient<std::string>("taskId");
+    row.project = o.lenient<std::string>("project");
+    row.exit = o.lenient<std::string>("exit", "");
+    auto plain = o.lenient<std::string>("plain");
+    row.hubPlain = plain && !plain->empty();
+    row.plain = row.hubPlain ? *plain : row.why;
+    row.details = o.lenient<std::string>("details", "");
+    return row;
+}
+
+}  // namespace velto::kit

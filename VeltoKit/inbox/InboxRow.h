@@ -1,0 +1,34 @@
+#pragma once
+// One row of the hub's inbox: a thing that needs the user, what it is about, and why.
+
+#include <optional>
+#include <string>
+
+#include "Platform/foundation/Date.h"
+#include "Platform/foundation/Json.h"
+#include "VeltoKit/inbox/InboxKind.h"
+
+namespace velto::kit {
+
+struct InboxRow {
+    std::string key;
+    InboxKind kind = InboxKind::other;
+    std::string why;
+    std::optional<std::string> detail;
+    std::optional<platform::Date> at;
+    std::optional<std::string> chatId;
+    std::optional<std::string> taskId;
+    std::optional<std::string> project;
+    std::string exit;
+    std::string plain;     // the hub's plain words, else `why`
+    std::string details;
+    bool hubPlain = false;  // `plain` came from the hub; never on the wire
+
+    const std::string& id() const { return key; }
+
+    // Only "key" and "why" must read; every other key falls back on its own.
+    static InboxRow read(const platform::json::Obj& o);
+    bool operator==(const InboxRow&) const = default;
+};
+
+}  // namespace velto::kit

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "tests/VeltoKit/foundation/RecordTesting.h"
+#include "VeltoKit/inbox/InboxRow.h"
+
+namespace velto::kit {
+namespace {
+
+using velto::test::mustRead;
+
+TEST(InboxRowRead, KeyAndWhyMustReadTheRestFallsBack) {
+    auto row = mustRead<InboxRow>(R"({"key":"k1","kind":"approval","why":"Allow it?","detail":"d",
+        "at":"2026-01-15T05:01:00Z","chatId":"c","taskId":"t","project":"p","exit":"x","plain":"In plain words",
+        "details":"more"})");
+    EXPECT_EQ(row.kind, InboxKind::approval);
+    EXPECT_EQ(symbol(row.kind), "hand.raised");
+    EXPECT_TRUE(row.at.has_value());
+    EXPECT_EQ(row.plain, "In plain words");
+    EXPECT_TRUE(row.hubPlain);
+
+    auto odd = mustRead<InboxRow>(R"({"key":"k","why":"w","kind":"Question","at":"later","chatId":4,"plain":""})");
+    EXPECT_EQ(odd.kind, InboxKind::other);
+    EXPECT_EQ(symbol(odd.kind), "tray");
+    EXPECT_EQ(odd.at, std::nullopt);
+    EXPECT_EQ(odd.chatId, std::nullopt);
+    EXPECT_EQ(odd.plain, "w");
+    EXPECT_FALSE(odd.hubPlain);
+    EXPECT_EQ(odd.exit, "");
+    EXPECT_EQ(odd.details, "");
+    EXPECT_EQ(mustRead<InboxRow>(R"({"key":"k","why":"w","kind":3})").kind, InboxKind::other);
+
+    for (const char* bad : {R"({"key":"k"})", R"({"key":1,"why":"w"})", R"({"why":"w"})"})
+        EXPECT_FALSE(velto::test::read<InboxRow>(bad)) << bad;
+}
+
+TEST(InboxKindWords, RawValuesAreExact) {
+    for (auto kind : {InboxKind::question, InboxKind::approval, InboxKind::review, InboxKind::failed,
+                      InboxKind::problem, InboxKind::other})
+        EXPECT_EQ(inboxKindFromRaw(rawValue(kind)), kind);
+    EXPECT_EQ(inboxKindFromRaw("Review"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velto::kit
