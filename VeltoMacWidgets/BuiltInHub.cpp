@@ -1,5 +1,7 @@
 #include "VeltoMacWidgets/BuiltInHub.h"
 
+#include <filesystem>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +179,12 @@ platform::Url BuiltInHub::rememberedAddress() {
     std::lock_guard lock(keptLock_);
     kept_ = std::move(fresh);
     return url;
+}
+
+bool BuiltInHub::installedHere() const {
+    auto install = places().install();
+    std::error_code ec;
+    return install && std::filesystem::is_regular_file(*install, ec);
 }
 
 std::shared_ptr<kit::HubClient> BuiltInHub::client() {
