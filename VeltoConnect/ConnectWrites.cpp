@@ -39,10 +39,11 @@ Result<optional<string>> readForChange(const fs::path& path) {
     return optional<string>(std::move(*bytes));
 }
 
-// The whole document, to be written back with one member changed.
+// The whole document, to be written back with one member changed; one nested too deep to copy is as
+// unreadable as one that isn't JSON.
 optional<nlohmann::json> jsonObject(const string& bytes) {
-    auto parsed = nlohmann::json::parse(bytes, nullptr, false);
-    if (!parsed.is_object()) return std::nullopt;
+    auto parsed = json::parseForChange(bytes);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
     return parsed;
 }
 

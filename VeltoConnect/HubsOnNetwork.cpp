@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "Platform/dispatch/LoopReturn.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/hub/FoundHub.h"
 #include "VeltoKit/setup/SetupText.h"
@@ -36,10 +37,12 @@ void HubsOnNetwork::start() {
     browser_ = browser;
     std::weak_ptr<HubsOnNetwork*> weak = self_;
     const kit::ServiceBrowser* from = browser.get();
-    // The browser calls from a thread of its own; each report is applied on the main loop, and only
-    // while its browse is still the current one.
-    auto onLoop = [weak, from, this](std::function<void(HubsOnNetwork&)> apply) {
-        loop_.post([weak, from, apply = std::move(apply)] {
+    // The browser calls from a thread of its own, which may outlive this model and the loop; each
+    // report is applied on the main loop while it lives, and only while its browse is still the
+    // current one.
+    auto life = platform::LoopLife::of(loop_.executor());
+    auto onLoop = [weak, from, life, executor = loop_.executor()](std::function<void(HubsOnNetwork&)> apply) {
+        life->post(executor, [weak, from, apply = std::move(apply)] {
             auto self = weak.lock();
             if (!self || !*self || (*self)->browser_.get() != from) return;
             apply(**self);

@@ -1,5 +1,7 @@
 #include "VeltoMacWidgets/BuiltInHub.h"
 
+#include <filesystem>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,8 +66,14 @@ BuiltInHubFacts BuiltInHubFacts::ofThisProcess() {
 }
 
 BuiltInHub::BuiltInHub(BuiltInHubFacts facts, std::shared_ptr<platform::UserDefaults> standard,
-                       platform::MainLoop& loop, platform::Clock& clock)
-    : facts_(std::move(facts)), standard_(std::move(standard)), loop_(loop), clock_(clock) {
+                       platform::MainLoop& loop, platform::Clock& clock, platform::AppActivation& activation,
+                       std::shared_ptr<kit::HubDiscovery> discovery)
+    : facts_(std::move(facts)),
+      standard_(std::move(standard)),
+      loop_(loop),
+      clock_(clock),
+      activation_(activation),
+      discovery_(std::move(discovery)) {
     // The reads hold their own copy of the facts, so an answer that comes late finds them still there.
     auto took = [standard = standard_](double seconds) { standard->set(readSecondsKey, seconds); };
     auto reader = std::make_shared<const BuiltInHubFacts>(facts_);
@@ -130,6 +138,37 @@ platform::Duration BuiltInHub::waitLimit() const {
 void BuiltInHub::startLookups() {
     savedHubLookup_->start();
     appKeyLookup_->start();
+    watchActivation();
+}
+
+void BuiltInHub::watchActivation() {
+    if (insideExtension()) return;
+    std::call_once(watching_, [this] {
+        activation_.observe([memo = std::weak_ptr<Memo>(memo_),
+                             lookups = std::make_pair(std::weak_ptr(savedHubLookup_), std::weak_ptr(appKeyLookup_))] {
+            if (auto held = memo.lock()) {
+                std::lock_guard lock(held->lock);
+                held->kept.reset();
+            }
+            if (auto saved = lookups.first.lock()) saved->start();
+            if (auto app = lookups.second.lock()) app->start();
+        });
+    });
+}
+
+std::shared_ptr<kit::HubRoutes> BuiltInHub::routes(const std::string& key) {
+    if (insideExtension()) return nullptr;
+    std::lock_guard lock(routesLock_);
+    if (auto it = routes_.find(key); it != routes_.end()) return it->second;
+    if (!discovery_) discovery_ = kit::HubDiscovery::shared(clock_);
+    std::vector<platform::Url> configured;
+    if (auto saved = savedHubAddress()) configured.push_back(*saved);
+    std::vector<platform::Url> guesses{localAddress()};
+    kit::HubRoutes::Sources sources{discovery_->settlingSource(kit::HubDiscovery::widgetSettle), discovery_->nowSource(),
+                                    [configured] { return configured; }, [guesses] { return guesses; }};
+    auto made = kit::HubRoutes::make(key, std::move(sources), kit::HubSignals::shared(), *standard_, clock_);
+    routes_.emplace(key, made);
+    return made;
 }
 
 SavedHubState BuiltInHub::savedHubState() {
@@ -167,22 +206,30 @@ platform::Url BuiltInHub::address() {
 }
 
 platform::Url BuiltInHub::rememberedAddress() {
+    watchActivation();
     {
-        std::lock_guard lock(keptLock_);
-        if (kept_ && modified(kept_->install) == kept_->changed) return kept_->url;
+        std::lock_guard lock(memo_->lock);
+        if (memo_->kept && modified(memo_->kept->install) == memo_->kept->changed) return memo_->kept->url;
     }
     platform::Url url = address();
     auto install = places().install();
     Kept fresh{url, install, modified(install)};
-    std::lock_guard lock(keptLock_);
-    kept_ = std::move(fresh);
+    std::lock_guard lock(memo_->lock);
+    memo_->kept = std::move(fresh);
     return url;
+}
+
+bool BuiltInHub::installedHere() const {
+    auto install = places().install();
+    std::error_code ec;
+    return install && std::filesystem::is_regular_file(*install, ec);
 }
 
 std::shared_ptr<kit::HubClient> BuiltInHub::client() {
     auto key = this->key();
     if (!key) return nullptr;
-    return std::make_shared<kit::HubClient>(rememberedAddress(), *key, nullptr, lookOnly(), nullptr, clock_,
+    auto address = rememberedAddress();
+    return std::make_shared<kit::HubClient>(std::move(address), *key, nullptr, lookOnly(), routes(*key), clock_,
                                             kit::HubSignals::shared());
 }
 

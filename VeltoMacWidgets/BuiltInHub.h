@@ -2,6 +2,7 @@
 // Which hub the widgets read: the one installed on this Mac, by its install file's port and its key file,
 // or, outside an extension only, a hub the user joined elsewhere. Builds the one client the readers use.
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,12 +11,15 @@
 #include <vector>
 
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/dispatch/AppActivation.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
+#include "VeltoKit/discovery/HubDiscovery.h"
 #include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/HubRoutes.h"
 #include "VeltoMacWidgets/KeychainLookup.h"
 #include "VeltoMacWidgets/SavedHub.h"
 
@@ -46,8 +50,11 @@ public:
     static constexpr const char* hubAddressKey = "hubAddress";
 
     // `standard`: the process's standard defaults. Nothing is read or started here.
+    // `activation`: the application's did-become-active notice, observed outside an extension only;
+    // `discovery`: the local-network browse behind the route choosers (none: the process's own).
     BuiltInHub(BuiltInHubFacts facts, std::shared_ptr<platform::UserDefaults> standard, platform::MainLoop& loop,
-               platform::Clock& clock);
+               platform::Clock& clock, platform::AppActivation& activation = platform::AppActivation::shared(),
+               std::shared_ptr<kit::HubDiscovery> discovery = nullptr);
 
     bool insideExtension() const;
     bool lookOnly() const { return facts_.testCopy; }
@@ -57,9 +64,14 @@ public:
     // On the main loop it never waits, taking what the secret lookups hold so far.
     std::optional<std::string> key();
     std::optional<std::string> localKey();
+    // Main loop. Always none inside an extension; outside one, the route chooser kept for the key, made
+    // on first use with the saved hub's and the local hub's addresses as they are then.
+    std::shared_ptr<kit::HubRoutes> routes(const std::string& key);
     platform::Url address();
     platform::Url localAddress() const;
     kit::VeltoPlaces places() const;
+    // A hub is installed here: its install file is there, whether or not a key was found for it.
+    bool installedHere() const;
 
     SavedHubState savedHubState();
     std::optional<platform::Url> savedHubAddress();
@@ -79,16 +91,28 @@ private:
         std::optional<std::string> install;
         std::optional<std::pair<long, long>> changed;
     };
+    // The address handed out last; the activation notice clears it, through a weak hold.
+    struct Memo {
+        std::mutex lock;
+        std::optional<Kept> kept;
+    };
 
     bool onMainLoop() const { return loop_.isCurrentThread(); }
     platform::Url rememberedAddress();
+    // Outside an extension, once: the activation notice forgets the address and starts the lookups
+    // that have no answer yet.
+    void watchActivation();
 
     BuiltInHubFacts facts_;
     std::shared_ptr<platform::UserDefaults> standard_;
     platform::MainLoop& loop_;
     platform::Clock& clock_;
-    std::mutex keptLock_;
-    std::optional<Kept> kept_;
+    platform::AppActivation& activation_;
+    std::shared_ptr<kit::HubDiscovery> discovery_;
+    std::shared_ptr<Memo> memo_ = std::make_shared<Memo>();
+    std::once_flag watching_;
+    std::mutex routesLock_;
+    std::map<std::string, std::shared_ptr<kit::HubRoutes>> routes_;
     std::shared_ptr<KeychainLookup<std::optional<std::string>>> appKeyLookup_;
     std::shared_ptr<KeychainLookup<SavedHubState>> savedHubLookup_;
 };

@@ -57,6 +57,8 @@ std::vector<platform::HostedWidget> macWidgets(WidgetReadContext context) {
         co_return hosted(made);
     };
     projects.suggestedEntities = [context]() -> asio::awaitable<platform::Result<std::vector<platform::EntityChoice>, std::string>> {
+        // The picker offers nothing without a hub; asked from the command line, it says why.
+        if (!context.hub.client()) co_return noClient(context).words;
         ProjectQuery query(context.hub);
         auto found = co_await query.suggestedEntities();
         if (!found) co_return detail::problemTitle(found.error(), context.clock.now());

@@ -80,6 +80,19 @@ asio::awaitable<std::optional<platform::Result<T, kit::HubFailure>>> held(asio::
     co_return co_await std::move(call);
 }
 
+// A failed plan overview ends the pair at once: it is thrown, which cancels the chats call beside it
+// (the pair still waits for that call to end).
+struct OverviewFailed {
+    kit::HubFailure failure;
+};
+
+template <class T>
+asio::awaitable<T> orThrow(asio::awaitable<platform::Result<T, kit::HubFailure>> call) {
+    auto result = co_await std::move(call);
+    if (!result) throw OverviewFailed{std::move(result).error()};
+    co_return std::move(result).value();
+}
+
 }  // namespace
 
 asio::awaitable<BusyState> busyState(const std::optional<std::vector<kit::Chat>>& chats, kit::HubClient& client) {
@@ -124,12 +137,27 @@ ProjectRow rowOf(const kit::ProjectProgress& p) {
 }  // namespace
 
 asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectRows(kit::HubClient& client) {
-    // The plan and the chats are read at the same time; both have answered before this goes on.
-    auto [overview, read] = co_await (held(kit::planOverview(client)) && held(client.chats()));
-    auto& progress = *overview;
-    if (!progress) co_return progress.error();
+    // The plan and the chats are read at the same time; both have ended before this goes on, and the
+    // chats call is cancelled as soon as the plan fails.
+    std::optional<std::vector<kit::ProjectProgress>> plan;
+    std::optional<std::optional<platform::Result<std::vector<kit::Chat>, kit::HubFailure>>> read;
+    try {
+        auto [overview, chatsRead] = co_await (orThrow(kit::planOverview(client)) && held(client.chats()));
+        plan = std::move(overview);
+        read = std::move(chatsRead);
+    } catch (const OverviewFailed& failed) {
+        co_return failed.failure;
+    } catch (const asio::multiple_exceptions& both) {
+        // The cancelled chats call threw its own ending too; the plan's failure came first.
+        try {
+            std::rethrow_exception(both.first_exception());
+        } catch (const OverviewFailed& failed) {
+            co_return failed.failure;
+        }
+    }
+    platform::Result<std::vector<kit::ProjectProgress>, kit::HubFailure> progress(std::move(*plan));
     std::optional<std::vector<kit::Chat>> chats;
-    if (read && *read) chats = std::move(*read).value();
+    if (*read && **read) chats = std::move(**read).value();
     BusyState busy = co_await busyState(chats, client);
     std::vector<ProjectRow> rows;
     for (const auto& p : kit::byActivity(progress.value(), chats.value_or(std::vector<kit::Chat>{}))) {

@@ -1,16 +1,18 @@
 #pragma once
 // How a fuzz input drives the hub's record readers, shared by the fuzz target and the test that replays
 // the inputs it found: the first byte picks a stream event name, the rest is read as that event's
-// data, as a chat thread, as a session update and as a device's vitals. What reads is written out and
-// read back, which must work and give the same written form; vitals that read keep their bounds. An
-// event that reads is applied to a thread streaming the message it names: the text stays UTF-8 and
-// its held length stays equal to a recount.
+// data, as a chat thread, as a session update, as a device's vitals and as the feed's bot order. What
+// reads is written out and read back, which must work and give the same written form; vitals that read
+// keep their bounds; a bot order's counts stay in range as its asks are dealt with. An event that reads
+// is applied to a thread streaming the message it names: the text stays UTF-8 and its held length stays
+// equal to a recount.
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Utf8.h"
@@ -18,6 +20,7 @@
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/feeds/BotOrder.h"
 #include "VeltoKit/status/Vitals.h"
 
 namespace velto::fuzz {
@@ -102,6 +105,20 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
         const double memory = vitals->memoryShare();
         const auto disk = vitals->diskShare();
         if (!(memory >= 0 && memory <= 1) || (disk && !(*disk >= 0 && *disk <= 1))) return "a share past 0...1";
+    }
+    if (auto order = json::decode<kit::BotOrder>(bytes)) {
+        // Dealing with each ask in turn counts the total afresh each time; counts never below zero give
+        // a total never below zero.
+        kit::BotOrder left = *order;
+        std::vector<std::string> keys;
+        for (const auto& ask : order->asking) keys.insert(keys.end(), ask.keys.begin(), ask.keys.end());
+        if (order->outside.key) keys.push_back(*order->outside.key);
+        for (const auto& key : keys) {
+            left = left.without(key);
+            bool allPositive = left.outside.count >= 0;
+            for (const auto& ask : left.asking) allPositive = allPositive && ask.count >= 0;
+            if (allPositive && left.total < 0) return "a bot order's total went below zero";
+        }
     }
     return {};
 }

@@ -1,10 +1,14 @@
 #pragma once
 // Defaults of one domain kept in "<domain>.json" in a folder (by default under the XDG config folder).
+// Several processes may share a domain: each change is made under an advisory lock on the domain, to the
+// file as it is then, touching only the keys this process changed; reads pick up what others wrote.
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <sys/types.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,8 +19,9 @@ namespace velto::platform {
 
 class FileDefaults final : public UserDefaults {
 public:
-    // Reads the file once, here. A missing file is an empty domain; so is a file that can't be read or
-    // is not a JSON object, which is left as it is until the next change keeps it aside and writes anew.
+    // Reads the file here, and again whenever it changed on disk. A missing file is an empty domain; so
+    // is a file that can't be read or is not a JSON object, which is left as it is until the next change
+    // keeps it aside and writes anew.
     FileDefaults(std::string domain, std::filesystem::path folder = defaultFolder());
 
     // $XDG_CONFIG_HOME (when absolute) or $HOME/.config, then "velto/defaults".
@@ -33,15 +38,37 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    // What identifies one version of the file on disk; a change in any of these means it was replaced.
+    struct Stamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+        bool operator==(const Stamp& o) const;
+    };
+    static Stamp stampOf(const std::filesystem::path& file);
+
+    // Reads the file again when its stamp moved (or always, with `always`), then lays this process's
+    // unsaved changes over it.
+    void refreshLocked(bool always) const;
+    bool changeLocked(std::string key, std::optional<nlohmann::json> value);
     bool saveLocked();
     bool keepAsideLocked();
 
     std::string domain_;
     std::filesystem::path file_;
+    std::filesystem::path lockFile_;
     mutable std::mutex mutex_;
-    std::map<std::string, nlohmann::json, std::less<>> values_;
-    // The file on disk didn't read: it goes aside before the first write.
-    bool keepAside_ = false;
+    // The file as last read, with `pending_` laid over it.
+    mutable std::map<std::string, nlohmann::json, std::less<>> values_;
+    mutable Stamp read_;
+    // Changes of this process not yet on disk (none: the key was removed); a failed save keeps them for
+    // this run and the next save tries them again.
+    std::map<std::string, std::optional<nlohmann::json>, std::less<>> pending_;
+    // The file on disk didn't read: it goes aside before the next write.
+    mutable bool keepAside_ = false;
 };
 
 }  // namespace velto::platform

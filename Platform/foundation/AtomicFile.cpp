@@ -1,8 +1,11 @@
 #include "Platform/foundation/AtomicFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +31,49 @@ Error failure(const fs::path& path, int err) {
     return Error{"Couldn't save " + path.filename().string() + ": " + std::strerror(err)};
 }
 
+// A temporary file of ours: "." + the file's name + "." + the six letters or digits mkstemp chose.
+bool isTemporaryOf(std::string_view entry, std::string_view name) {
+    if (entry.size() != name.size() + 8 || entry[0] != '.' || entry.substr(1, name.size()) != name ||
+        entry[name.size() + 1] != '.')
+        return false;
+    for (char c : entry.substr(name.size() + 2))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Temporary files left by saves that were killed before their rename. A save in progress holds a lock
+// on its temporary file, so only those nobody holds go.
+void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, name)) continue;
+        int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+// A new temporary file beside the file, locked for the length of the save.
+int makeTemporary(const fs::path& folder, const std::string& name, std::string& temp) {
+    for (;;) {
+        temp = (folder / ("." + name + ".XXXXXX")).string();
+        int fd = ::mkstemp(temp.data());
+        if (fd < 0) return fd;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // Another save may have taken it for stale between its making and the lock.
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+}
+
 }  // namespace
 
 Result<Done> writeFileAtomically(const fs::path& path, std::string_view bytes, WriteOptions options) {
@@ -37,23 +83,22 @@ Result<Done> writeFileAtomically(const fs::path& path, std::string_view bytes, W
         fs::create_directories(folder, ec);
         if (!ec) ::chmod(folder.c_str(), 0700);
     }
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temp.data());
+    const std::string name = path.filename().string();
+    removeStaleTemporaries(folder, name);
+    std::string temp;
+    int fd = makeTemporary(folder, name, temp);
     if (fd < 0) return failure(path, errno);
     bool ok = ::fchmod(fd, options.mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
+    // The lock on the temporary file holds until it is renamed or removed, so no other save takes it for
+    // stale; the bytes are on disk already, so closing can't lose them.
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
         ok = false;
         err = errno;
     }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return failure(path, err);
-    }
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);
+    if (!ok) return failure(path, err);
     // Make the rename itself durable.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

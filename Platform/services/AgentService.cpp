@@ -1,6 +1,7 @@
 #include "Platform/services/AgentService.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -96,8 +97,21 @@ asio::awaitable<Result<Done>> AgentService::registerService() const {
     if (!text) co_return text.error();
 
     const fs::path path = place_.unitFolder / name;
-    if (entryAt(path) == Entry::other)
+    const Entry before = entryAt(path);
+    if (before == Entry::other)
         co_return Error{name + " is masked or isn't a plain file, so it was left as it is"};
+    // What was there before, so that a registration no service manager hears of leaves nothing behind.
+    std::optional<std::string> earlier;
+    if (before == Entry::file) {
+        earlier = readFile(path);
+        if (!earlier) co_return Error{"couldn't read " + path.string() + ", so it was left as it is"};
+    }
+    std::vector<fs::path> madeFolders;
+    for (fs::path folder = place_.unitFolder; !folder.empty() && entryAt(folder) == Entry::none;
+         folder = folder.parent_path()) {
+        madeFolders.push_back(folder);
+        if (folder == folder.parent_path()) break;
+    }
     std::error_code ec;
     fs::create_directories(place_.unitFolder, ec);
     if (auto written = writeFileAtomically(path, *text, WriteOptions{0644, false}); !written) co_return written.error();
@@ -105,7 +119,17 @@ asio::awaitable<Result<Done>> AgentService::registerService() const {
     std::vector<std::string> reload{"daemon-reload"};
     auto reloading = place_.systemctl(std::move(reload), systemctlLimit);
     const SystemctlAnswer reloaded = co_await std::move(reloading);
-    if (auto failed = changeFailure(reloaded, "daemon-reload")) co_return *failed;
+    if (auto failed = changeFailure(reloaded, "daemon-reload")) {
+        if (noServiceManager(reloaded)) {
+            if (earlier) {
+                (void)writeFileAtomically(path, *earlier, WriteOptions{0644, false});
+            } else {
+                ::unlink(path.c_str());
+                for (const fs::path& folder : madeFolders) ::rmdir(folder.c_str());  // only while empty
+            }
+        }
+        co_return *failed;
+    }
     std::vector<std::string> enable{"enable", "--now", "--", name};
     auto enabling = place_.systemctl(std::move(enable), systemctlLimit);
     const SystemctlAnswer enabled = co_await std::move(enabling);

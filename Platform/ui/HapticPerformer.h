@@ -1,8 +1,10 @@
 #pragma once
 // The system's haptic feedback performer. There is no haptic hardware here: the default performer
-// records each alignment request and does nothing else; tests give their own.
+// counts the alignment requests and keeps the last one's time, nothing more; tests give their own.
 
+#include <cstddef>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Platform/foundation/Date.h"
@@ -20,7 +22,7 @@ public:
     static HapticPerformer& standard();
 };
 
-// Keeps every request it is given.
+// Keeps every request it is given; for tests.
 class RecordingHapticPerformer final : public HapticPerformer {
 public:
     void performAlignment(platform::Duration at) override {
@@ -37,8 +39,31 @@ private:
     std::vector<platform::Duration> requests_;
 };
 
+// Keeps only how many requests it was given and the last one's time, however long the process runs.
+class CountingHapticPerformer final : public HapticPerformer {
+public:
+    void performAlignment(platform::Duration at) override {
+        std::lock_guard lock(mutex_);
+        ++performed_;
+        last_ = at;
+    }
+    std::size_t performed() const {
+        std::lock_guard lock(mutex_);
+        return performed_;
+    }
+    std::optional<platform::Duration> last() const {
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::size_t performed_ = 0;
+    std::optional<platform::Duration> last_;
+};
+
 inline HapticPerformer& HapticPerformer::standard() {
-    static RecordingHapticPerformer performer;
+    static CountingHapticPerformer performer;
     return performer;
 }
 

@@ -1,12 +1,17 @@
 #include "Platform/workspace/Clipboard.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -27,12 +32,19 @@ std::optional<std::filesystem::path> onPath(const Environment& env, std::string_
     return std::nullopt;
 }
 
-// Writes the text to the program's standard input and waits for it a short while: the clipboard
-// programs hand the text to a server of their own and return.
+// Hands the text to the program on its standard input, a socket written with MSG_NOSIGNAL so that a
+// program that stops reading gives an error here rather than a SIGPIPE for the whole process, and
+// waits for it to finish (the clipboard programs hand the text to a server of their own and return).
+// All of it within `limit`; past that the program is stopped.
 bool runWithInput(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                  const Environment& env, std::string_view input) {
+                  const Environment& env, std::string_view input, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto msLeft = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+    };
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -62,28 +74,30 @@ bool runWithInput(const std::filesystem::path& program, const std::vector<std::s
         close(fds[1]);
         return false;
     }
-    // A program that stops reading must not stop this one.
-    struct sigaction ignore {}, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
     const char* at = input.data();
     std::size_t left = input.size();
     while (left > 0) {
-        ssize_t n = write(fds[1], at, left);
-        if (n <= 0) break;
-        at += n;
-        left -= static_cast<std::size_t>(n);
+        ssize_t n = send(fds[1], at, left, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            at += n;
+            left -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fds[1], POLLOUT, 0};
+            if (poll(&ready, 1, msLeft()) > 0) continue;
+        }
+        break;
     }
     close(fds[1]);
-    sigaction(SIGPIPE, &old, nullptr);
 
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     for (;;) {
         pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) return left == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 || std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done < 0 || msLeft() == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, msLeft())));
     }
     kill(-pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -92,8 +106,18 @@ bool runWithInput(const std::filesystem::path& program, const std::vector<std::s
 
 }  // namespace
 
-Clipboard::Clipboard(std::filesystem::path program, std::vector<std::string> arguments, Environment environment)
-    : program_(std::move(program)), arguments_(std::move(arguments)), environment_(std::move(environment)) {}
+Clipboard::Clipboard(std::filesystem::path program, std::vector<std::string> arguments, Environment environment,
+                     std::chrono::milliseconds limit)
+    : program_(std::move(program)), arguments_(std::move(arguments)), environment_(std::move(environment)), limit_(limit) {}
+
+Clipboard::~Clipboard() {
+    {
+        std::lock_guard lock(mutex_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
 
 std::optional<Clipboard> Clipboard::forSession(const Environment& env) {
     if (env.count("WAYLAND_DISPLAY"))
@@ -114,7 +138,31 @@ Clipboard& Clipboard::general() {
 void Clipboard::setText(std::string_view text) {
     std::lock_guard lock(mutex_);
     text_ = std::string(text);
-    if (program_) runWithInput(*program_, arguments_, environment_, text);
+    if (!program_) return;
+    toHandOver_ = text_;
+    if (!worker_.joinable()) worker_ = std::thread([this] { handOver(); });
+    changed_.notify_all();
+}
+
+void Clipboard::handOver() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return ending_ || toHandOver_; });
+        if (!toHandOver_) return;
+        std::string text = std::move(*toHandOver_);
+        toHandOver_.reset();
+        handingOver_ = true;
+        lock.unlock();
+        runWithInput(*program_, arguments_, environment_, text, limit_);
+        lock.lock();
+        handingOver_ = false;
+        changed_.notify_all();
+    }
+}
+
+void Clipboard::settle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !toHandOver_ && !handingOver_; });
 }
 
 std::optional<std::string> Clipboard::text() const {

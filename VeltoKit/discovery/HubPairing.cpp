@@ -45,6 +45,27 @@ std::shared_ptr<platform::HttpSession> sharedSession() {
     return session;
 }
 
+
+// The first 300 bytes of a reply's body as UTF-8, with its secrets hidden. The redaction reads past the
+// cut (as far as a key or value could reach), and the cut then keeps whole characters and a whole
+// "[hidden]".
+std::string redactedStart(std::string_view body) {
+    constexpr std::size_t shown = 300;
+    std::string text = ProblemText::redact(platform::utf8WithReplacement(body.substr(0, 64 * 1024)));
+    if (text.size() <= shown) return text;
+    std::size_t cut = shown;
+    const std::string_view hidden = ProblemText::hidden;
+    for (std::size_t at = cut > hidden.size() ? cut - hidden.size() + 1 : 0; at < cut; ++at) {
+        if (std::string_view(text).substr(at, hidden.size()) == hidden) {
+            cut = at + hidden.size();
+            break;
+        }
+    }
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text.resize(cut);
+    return text;
+}
+
 }  // namespace
 
 std::optional<std::string> HubPairing::origin(std::string_view text) {
@@ -126,10 +147,10 @@ asio::awaitable<Result<HubPairing::Paired, HubPairing::Failure>> HubPairing::cla
     if (status == 200) {
         auto read = platform::json::decode<Reply>(reply.body);
         if (!read) {
-            // The body may hold the new key itself.
-            std::string start = platform::utf8WithReplacement(std::string_view(reply.body).substr(0, 300));
+            // The body may hold the new key itself: it is redacted before it is cut, so that a key the cut
+            // falls inside is still found whole.
             co_return Failure("Velto sent an unreadable reply, so try again.",
-                              read.error().description + "\n" + ProblemText::redact(start));
+                              read.error().description + "\n" + redactedStart(reply.body));
         }
         std::string kept = isLoopback(*base) && read->hubUrl ? *read->hubUrl : *base;
         co_return Paired{std::move(kept), read->key};

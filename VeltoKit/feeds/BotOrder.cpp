@@ -1,6 +1,7 @@
 #include "VeltoKit/feeds/BotOrder.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "Platform/foundation/Json.h"
@@ -8,9 +9,13 @@
 namespace velto::kit {
 namespace {
 
+// The counts come from the hub, so their sum stops at the ends of the range rather than wrapping.
 std::int64_t sum(const std::vector<BotAsk>& asking, const OutsideAsks& outside) {
     std::int64_t total = outside.count;
-    for (const auto& a : asking) total += a.count;
+    for (const auto& a : asking) {
+        if (__builtin_add_overflow(total, a.count, &total))
+            total = a.count > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    }
     return total;
 }
 
@@ -87,7 +92,7 @@ BotOrder BotOrder::without(const std::string& key) const {
         left.push_back(BotAsk{a.bot, count, a.chatId, a.line, std::move(keys)});
     }
     OutsideAsks out = outside;
-    if (outside.key && *outside.key == key) out = OutsideAsks{std::max<std::int64_t>(outside.count - 1, 0), {}, {}};
+    if (outside.key && *outside.key == key) out = OutsideAsks{outside.count > 0 ? outside.count - 1 : 0, {}, {}};
     return make(std::move(left), std::move(newRest), std::move(out));
 }
 

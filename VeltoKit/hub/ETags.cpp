@@ -19,8 +19,7 @@ std::optional<ETags::Kept> ETags::lookUp(const std::string& key) {
     auto it = kept_.find(key);
     if (it == kept_.end()) return std::nullopt;
     it->second.at = ++uses_;
-    // Kept and handed out with the padding as spare room, so a 304 is read in place as a fresh body is.
-    return Kept{it->second.tag, platform::json::paddedCopy(it->second.data)};
+    return Kept{it->second.tag, it->second.data};
 }
 
 void ETags::keep(const platform::HttpResponse& reply, const std::string& body, const std::string& key) {
@@ -30,7 +29,7 @@ void ETags::keep(const platform::HttpResponse& reply, const std::string& body, c
         kept_.erase(key);
         return;
     }
-    kept_[key] = Entry{*tag, platform::json::paddedCopy(body), ++uses_};
+    kept_[key] = Entry{*tag, std::make_shared<const std::string>(body), ++uses_};
     if (kept_.size() > maxEntries) {
         auto oldest = kept_.begin();
         for (auto it = kept_.begin(); it != kept_.end(); ++it)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,9 +18,11 @@ public:
     static constexpr std::size_t maxEntries = 32;
     static constexpr std::size_t maxBody = 524288;
 
+    // The body is shared, not copied: a conditional read holds it while its request is out, and only a
+    // 304 reply makes a copy of it.
     struct Kept {
         std::string tag;
-        std::string data;
+        std::shared_ptr<const std::string> data;
     };
 
     static ETags& shared();
@@ -35,7 +38,7 @@ public:
 private:
     struct Entry {
         std::string tag;
-        std::string data;
+        std::shared_ptr<const std::string> data;
         std::uint64_t at = 0;
     };
     mutable std::mutex lock_;

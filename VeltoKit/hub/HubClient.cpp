@@ -253,7 +253,8 @@ asio::awaitable<Result<std::string, HubFailure>> HubClient::fetch(HttpRequest re
     auto reply = co_await deliver(std::move(request));
     if (!reply) co_return HubFailure(reply.error());
     auto& r = reply.value();
-    if (kept && r.response.status == 304) co_return std::move(kept->data);
+    // With the padding as spare room, so the kept body is read in place as a fresh one is.
+    if (kept && r.response.status == 304) co_return platform::json::paddedCopy(*kept->data);
     if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
     if (isGet) ETags::shared().keep(r.response, r.body, *cacheKey);
     co_return std::move(r.body);

@@ -46,6 +46,25 @@ std::string_view rawValue(Haptic moment) {
     return names[static_cast<int>(moment)];
 }
 
+std::optional<ui::SensoryFeedback> HapticFeel::sensory() const {
+    using S = ui::SensoryFeedback;
+    switch (kind) {
+        case Kind::impact:
+            switch (weight) {
+                case HapticWeight::soft: return S::impact(S::Flexibility::soft, intensity);
+                case HapticWeight::light: return S::impact(S::Weight::light, intensity);
+                case HapticWeight::medium: return S::impact(S::Weight::medium, intensity);
+            }
+            return std::nullopt;
+        case Kind::none: return std::nullopt;
+        case Kind::selection: return S::of(S::Kind::selection);
+        case Kind::success: return S::of(S::Kind::success);
+        case Kind::warning: return S::of(S::Kind::warning);
+        case Kind::error: return S::of(S::Kind::error);
+    }
+    return std::nullopt;
+}
+
 HapticFeel feel(Haptic moment, HapticLevel level) {
     using K = HapticFeel::Kind;
     using W = HapticWeight;

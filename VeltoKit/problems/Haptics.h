@@ -13,6 +13,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/ui/HapticPerformer.h"
 #include "Platform/ui/Node.h"
+#include "Platform/ui/SensoryFeedback.h"
 
 namespace velto::kit {
 
@@ -50,6 +51,9 @@ struct HapticFeel {
 
     static HapticFeel impact(HapticWeight w, double intensity) { return {Kind::impact, w, intensity}; }
     static HapticFeel of(Kind k) { return {k, HapticWeight::soft, 0}; }
+    // The view toolkit's feedback for this feel: a soft impact by flexibility, a light or medium one by
+    // weight, each with its intensity; none for `none`.
+    std::optional<ui::SensoryFeedback> sensory() const;
     bool operator==(const HapticFeel& o) const {
         return kind == o.kind && (kind != Kind::impact || (weight == o.weight && intensity == o.intensity));
     }

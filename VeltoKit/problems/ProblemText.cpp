@@ -35,9 +35,11 @@ const std::array<Rule, 12> rules{{
     {R"(-----BEGIN (?:[A-Z ]+ )?PRIVATE KEY-----[\s\S]*?(?:-----END (?:[A-Z ]+ )?PRIVATE KEY-----|\z))", 0,
      Replace::hidden},
     {R"(://[^\s/:@]+:[^\s/@]+@)", 0, Replace::addressLogin},
-    // A name starts where its run of name characters starts: trying every later start of a long run
-    // would cost time with the square of its length.
-    {R"(((?<![\w.\-])['"]?[\w.\-]*(?:key|token|secret|password|passwd|pwd|credential|authorization|cookie)[\w.\-]*['"]?\s*[:=]\s*)(?:(?:bearer|basic)\s+)?(?:"[^"]*"|'[^']*'|[^\s,;&}\]"']+))",
+    // A name starts where its run of name characters starts, and the whole run is the name (a separator
+    // can only follow its end): a look ahead for a secret word, then the run taken whole without giving
+    // any back. Letting the engine try every split of the run around each such word would cost time
+    // with the square of the run's length.
+    {R"(((?<![\w.\-])['"]?(?=[\w.\-]*?(?:key|token|secret|password|passwd|pwd|credential|authorization|cookie))[\w.\-]*+['"]?\s*[:=]\s*)(?:(?:bearer|basic)\s+)?(?:"[^"]*"|'[^']*'|[^\s,;&}\]"']+))",
      UREGEX_CASE_INSENSITIVE, Replace::keepName},
     {R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]{8,})", UREGEX_CASE_INSENSITIVE, Replace::keepWord},
     {R"(\bsk-[A-Za-z0-9_\-]{16,})", 0, Replace::hidden},

@@ -1,6 +1,8 @@
 #include "VeltoKit/problems/ProblemView.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 
 #include "Platform/dispatch/Clock.h"
@@ -10,8 +12,13 @@
 namespace velto::kit {
 namespace {
 
-// The resets still waiting; dropping the view's state cancels them.
-using Resets = std::shared_ptr<std::vector<platform::TimerHandle>>;
+// The resets still waiting, by press; each goes once it has run, and dropping the view's state cancels
+// the rest.
+struct Waiting {
+    std::uint64_t presses = 0;
+    std::map<std::uint64_t, platform::TimerHandle> resets;
+};
+using Resets = std::shared_ptr<Waiting>;
 
 }  // namespace
 
@@ -84,13 +91,23 @@ ui::Node ProblemView::body(ui::ViewState& state) const {
             else
                 ProblemText::copy(text);
             state.set("copied", true);
-            Resets resets = state.get<Resets>("resets").value_or(nullptr);
-            if (!resets) {
-                resets = std::make_shared<std::vector<platform::TimerHandle>>();
-                state.set("resets", resets);
+            Resets waiting = state.get<Resets>("resets").value_or(nullptr);
+            if (!waiting) {
+                waiting = std::make_shared<Waiting>();
+                state.set("resets", waiting);
             }
             // Each press waits its own 1.5 s; an earlier press still resets at its own time.
-            resets->push_back(clock->after(platform::Duration(copiedFor), [state] { state.set("copied", false); }));
+            const std::uint64_t press = ++waiting->presses;
+            waiting->resets.emplace(
+                press, clock->after(platform::Duration(copiedFor), [state, press, weak = std::weak_ptr<Waiting>(waiting)] {
+                    state.set("copied", false);
+                    if (auto held = weak.lock()) {
+                        if (auto it = held->resets.find(press); it != held->resets.end()) {
+                            it->second.release();
+                            held->resets.erase(it);
+                        }
+                    }
+                }));
         };
         rows.push_back(
             ui::VStack({ui::Text(problem.detail ? *problem.detail : "Velto gave nothing more for this one.")

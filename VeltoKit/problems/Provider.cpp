@@ -49,6 +49,58 @@ ProviderList ProviderList::read(const Obj& o) {
     return ProviderList{o.required<std::vector<Provider>>("providers"), o.optional<BotTestRan>("ran")};
 }
 
+using platform::json::Ordered;
+using platform::json::putOptional;
+
+Ordered ProviderStep::toJson() const {
+    Ordered out{{"title", title}, {"command", command}};
+    putOptional(out, "note", note);
+    return out;
+}
+
+Ordered ProviderSteps::toJson() const {
+    Ordered out = Ordered::object();
+    if (install) out["install"] = install->toJson();
+    if (signIn) out["signIn"] = signIn->toJson();
+    if (update) out["update"] = update->toJson();
+    return out;
+}
+
+Ordered ProviderOnComputer::toJson() const {
+    Ordered out{{"machine", machine}, {"online", online}, {"installed", installed}, {"signedIn", signedIn},
+                {"canRun", canRun}};
+    putOptional(out, "version", version);
+    putOptional(out, "engine", engine);
+    putOptional(out, "status", status);
+    if (checkedAt) out["checkedAt"] = platform::iso8601::writeMillis(*checkedAt);
+    putOptional(out, "words", words);
+    putOptional(out, "detail", detail);
+    putOptional(out, "action", action);
+    return out;
+}
+
+Ordered Provider::ProviderLook::toJson() const { return Ordered{{"symbol", symbol}, {"color", color}}; }
+
+Ordered Provider::toJson() const {
+    Ordered out{{"id", id}, {"name", name}, {"about", about}, {"copy", copy}, {"canKeepOwn", canKeepOwn}};
+    putOptional(out, "leftAlone", leftAlone);
+    out["bots"] = bots;
+    Ordered list = Ordered::array();
+    for (const auto& c : computers) list.push_back(c.toJson());
+    out["computers"] = std::move(list);
+    out["steps"] = steps.toJson();
+    if (look) out["look"] = look->toJson();
+    return out;
+}
+
+Ordered ProviderList::toJson() const {
+    Ordered list = Ordered::array();
+    for (const auto& p : providers) list.push_back(p.toJson());
+    Ordered out{{"providers", std::move(list)}};
+    if (ran) out["ran"] = ran->json();
+    return out;
+}
+
 std::optional<ProviderCopy> ProviderCopy::fromRaw(std::string_view raw) {
     if (raw == "linked") return ProviderCopy::linked;
     if (raw == "own") return ProviderCopy::own;

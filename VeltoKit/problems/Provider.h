@@ -22,6 +22,7 @@ struct ProviderStep {
     std::optional<std::string> note;
 
     static ProviderStep read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const ProviderStep&) const = default;
 };
 
@@ -31,6 +32,7 @@ struct ProviderSteps {
     std::optional<ProviderStep> update;
 
     static ProviderSteps read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const ProviderSteps&) const = default;
 };
 
@@ -51,6 +53,8 @@ struct ProviderOnComputer {
     std::optional<std::string> action;
 
     static ProviderOnComputer read(const platform::json::Obj& o);
+    // The same keys; the check time in the hub's form, with milliseconds.
+    platform::json::Ordered toJson() const;
     bool operator==(const ProviderOnComputer&) const = default;
 };
 
@@ -80,6 +84,7 @@ struct Provider {
         std::string symbol;
         std::string color;
         static ProviderLook read(const platform::json::Obj& o);
+        platform::json::Ordered toJson() const;
         bool operator==(const ProviderLook&) const = default;
     };
 
@@ -95,6 +100,7 @@ struct Provider {
     std::optional<ProviderLook> look;
 
     static Provider read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     // Its own copy only when it may keep one and the hub says "own".
     ProviderCopy copyChoice() const;
     bool operator==(const Provider&) const = default;
@@ -108,6 +114,8 @@ struct ProviderList {
     std::optional<BotTestRan> ran;
 
     static ProviderList read(const platform::json::Obj& o);
+    // Written back with the keys it is read by, fields in their order; a field that holds none is left out.
+    platform::json::Ordered toJson() const;
     bool operator==(const ProviderList&) const = default;
 };
 

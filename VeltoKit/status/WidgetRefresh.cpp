@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "Platform/dispatch/LoopReturn.h"
 #include "VeltoKit/status/WidgetKind.h"
 
 namespace velto::kit {
@@ -13,7 +14,7 @@ using platform::Duration;
 
 struct WidgetRefresh::Gate {
     Gate(platform::MainLoop& loop, platform::Clock& clock, platform::WidgetCenter& centre)
-        : loop(loop), clock(clock), centre(centre) {}
+        : life(platform::LoopLife::of(loop.executor())), executor(loop.executor()), clock(clock), centre(centre) {}
 
     enum class Outcome { now, pending, later };
     struct Decision {
@@ -38,7 +39,9 @@ struct WidgetRefresh::Gate {
         for (auto kind : WidgetKind::all) centre.reloadTimelines(kind);
     }
 
-    platform::MainLoop& loop;
+    // The gate (the shared one above all) may outlive its loop: work reaches the loop only while it lives.
+    std::shared_ptr<platform::LoopLife> life;
+    asio::io_context::executor_type executor;
     platform::Clock& clock;
     platform::WidgetCenter& centre;
     std::mutex lock;
@@ -69,7 +72,7 @@ void WidgetRefresh::changed(Date now) {
     case Gate::Outcome::later: break;
     }
     std::weak_ptr<Gate> weak = gate_;
-    gate_->loop.post([weak, wait = decision.wait] {
+    gate_->life->post(gate_->executor, [weak, wait = decision.wait] {
         auto gate = weak.lock();
         if (!gate) return;
         gate->delayed = gate->clock.after(wait, [weak] {

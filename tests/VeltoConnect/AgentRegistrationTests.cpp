@@ -197,9 +197,13 @@ TEST_F(Registration, NoUserServiceManagerIsAFailureInWords) {
     systemctl.otherwise(noBus);
     systemctl.answer("daemon-reload", noBus);
     EXPECT_EQ(registerNow(), (AgentStates{{ConnectAgent::helper, AgentState::failed}, {ConnectAgent::runner, AgentState::failed}}));
-    EXPECT_EQ(systemctl.calls(), (std::vector<std::string>{"daemon-reload", isEnabled(helperUnit), "daemon-reload",
-                                                           isEnabled(runnerUnit)}));
+    // Each unit written is taken back once the reload finds no manager, so the state read again after the
+    // failure needs no systemctl, and nothing is left in the unit folder.
+    EXPECT_EQ(systemctl.calls(), (std::vector<std::string>{"daemon-reload", "daemon-reload"}));
     EXPECT_EQ(loginLines(), expected);
+    EXPECT_FALSE(std::filesystem::exists(unitPath(helperUnit)));
+    EXPECT_FALSE(std::filesystem::exists(unitPath(runnerUnit)));
+    EXPECT_FALSE(std::filesystem::exists(unitFolder()));
 
     // No systemctl at all.
     log.clear();

@@ -24,6 +24,9 @@ unsigned modeOf(const fs::path& p) {
 
 nlohmann::json parsed(const std::string& text) { return nlohmann::json::parse(text); }
 
+// An object holding a list nested far deeper than any reader allows; copying it would run the stack out.
+std::string nestedTooDeep() { return R"({"off":[],"deep":)" + std::string(200000, '[') + std::string(200000, ']') + "}"; }
+
 TEST(SaveProviderChoice, MakesAPrivateFolderAndWritesModeOnly) {
     test::TempDir dir;
     const fs::path folder = dir / "a/b/connect";
@@ -53,10 +56,10 @@ TEST(SaveProviderChoice, AnEntryOfAnotherShapeDoesNotWipeTheOthers) {
 
 TEST(SaveProviderChoice, AFileThatIsNotAnObjectStartsAfresh) {
     test::TempDir dir;
-    for (const char* old : {"", "[1]", "{broken"}) {
+    for (const std::string& old : {std::string(), std::string("[1]"), std::string("{broken"), nestedTooDeep()}) {
         dir.write("choices.json", old);
         ASSERT_TRUE(saveProviderChoice("codex", "linked", std::nullopt, dir.path()));
-        EXPECT_EQ(dir.read("choices.json"), R"({"codex":{"mode":"linked"}})") << old;
+        EXPECT_EQ(dir.read("choices.json"), R"({"codex":{"mode":"linked"}})") << old.substr(0, 20);
     }
 }
 
@@ -97,8 +100,9 @@ TEST(SharesFile, IsPrettyPrintedWithSortedKeys) {
 }
 
 TEST(SharesFile, BytesThatAreNotAnObjectFailRatherThanDropTheAgentsMembers) {
-    for (const char* bad : {"", "not json", "[\"off\"]", "{\"off\":[\"a\""})
-        EXPECT_FALSE(sharesFile(std::string(bad), "x", true)) << bad;
+    for (const std::string& bad : {std::string(), std::string("not json"), std::string("[\"off\"]"),
+                                   std::string("{\"off\":[\"a\""), nestedTooDeep()})
+        EXPECT_FALSE(sharesFile(bad, "x", true)) << bad.substr(0, 20);
 }
 
 TEST(WriteShares, ReadsTheFileAfreshAndLeavesABadOneAsItIs) {

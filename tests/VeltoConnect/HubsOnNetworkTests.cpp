@@ -159,5 +159,25 @@ TEST(JoinRequest, GuessesTheScheme) {
     for (const auto& [host, scheme] : cases) EXPECT_EQ(guessedScheme(host), scheme) << host;
 }
 
+// The browser's thread may report after the model and then its loop have gone: the reports are dropped.
+TEST(HubsOnNetwork, ReportsAfterTheModelAndTheLoopHaveGoneAreDropped) {
+    std::shared_ptr<FakeBrowser> browser;
+    {
+        auto loop = std::make_unique<platform::MainLoop>();
+        auto model = std::make_unique<HubsOnNetwork>(*loop, [&](const std::string&) {
+            browser = std::make_shared<FakeBrowser>();
+            return browser;
+        });
+        model->start();
+        ASSERT_TRUE(browser);
+        browser->handlers.results({kit::ServiceBrowser::Result{"Studio", txt("a1", "studio.local", "7480")}});
+        model.reset();
+        browser->handlers.state(State::ready, std::nullopt);
+        loop.reset();
+    }
+    browser->handlers.results({kit::ServiceBrowser::Result{"Studio", txt("a1", "studio.local", "7480")}});
+    browser->handlers.state(State::failed, kit::ServiceBrowser::Error{1, "gone"});
+}
+
 }  // namespace
 }  // namespace velto::connect

@@ -85,6 +85,47 @@ TEST(BuiltInHubTest, TheAddressFollowsTheInstallFilesChangeTime) {
     EXPECT_EQ(hub->client()->address().text(), "http://127.0.0.1:7600");
 }
 
+// Outside an extension the application's activation forgets the remembered address, so a hub moved to
+// another port within the same second is followed; inside one nothing but the file's time does that.
+TEST(BuiltInHubTest, OutsideActivationForgetsTheRememberedAddress) {
+    for (bool outside : {true, false}) {
+        WidgetRig rig;
+        if (outside) rig.outside();
+        rig.key(test::goodKey);
+        rig.install(R"({"port":7500})");
+        rig.touchInstall(1000);
+        auto hub = rig.hub();
+        EXPECT_EQ(hub->client()->address().text(), "http://127.0.0.1:7500");
+        rig.install(R"({"port":7600})");
+        rig.touchInstall(1000);
+        rig.activation.post();
+        EXPECT_EQ(hub->client()->address().text(), outside ? "http://127.0.0.1:7600" : "http://127.0.0.1:7500")
+            << outside;
+        hub.reset();
+        rig.activation.post();  // a hub that has gone is left alone
+    }
+}
+
+// Outside an extension each key has its own route chooser, kept and reused; inside there is none.
+TEST(BuiltInHubTest, OutsideEachKeyHasOneRouteChooser) {
+    WidgetRig rig;
+    rig.outside();
+    rig.key(test::goodKey);
+    rig.install(R"({"port":7500})");
+    auto hub = rig.hub();
+    auto client = hub->client();
+    ASSERT_TRUE(client && client->routes());
+    EXPECT_EQ(hub->client()->routes(), client->routes());
+    EXPECT_EQ(hub->routes(test::goodKey), client->routes());
+    auto other = hub->routes(test::otherKey);
+    ASSERT_TRUE(other);
+    EXPECT_NE(other, client->routes());
+
+    WidgetRig inside;
+    inside.key(test::goodKey);
+    EXPECT_FALSE(inside.hub()->routes(test::goodKey));
+}
+
 TEST(BuiltInHubTest, SavedHubOrigins) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {" http://192.168.1.20:7480/ ", "http://192.168.1.20:7480"},

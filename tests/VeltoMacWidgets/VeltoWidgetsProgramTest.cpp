@@ -184,9 +184,19 @@ TEST_F(WidgetsProgram, BadInstallsAndAnswers) {
     }
     dir.write("root/install.json", R"({"port":)" + std::to_string(hub.port()) + "}");
 
-    // A key without its prefix: no hub.
+    // A key without its prefix: the hub installed here can't be reached, and the picker says so.
     dir.write("root/keys/app", "widget_program_key\n");
+    EXPECT_NE(messageOf("no-key").find("Can't reach Velto"), std::string::npos);
+    auto choices = run({"choices"}, true);
+    EXPECT_EQ(choices.status, 1);
+    EXPECT_EQ(choices.output, "Can't reach Velto\n");
+    // No hub installed at all: none is found.
+    std::filesystem::rename(dir / "root/install.json", dir / "root/install.json.away");
     EXPECT_NE(messageOf("no-hub").find("The widget can't find a Velto on this Mac"), std::string::npos);
+    choices = run({"choices"}, true);
+    EXPECT_EQ(choices.status, 1);
+    EXPECT_EQ(choices.output, "The widget can't find a Velto on this Mac\n");
+    std::filesystem::rename(dir / "root/install.json.away", dir / "root/install.json");
     dir.write("root/keys/app", std::string(key) + "\n");
 
     // A good read, then a page that isn't the reply: the saved copy, shown as stale.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/status/WidgetKind.h"
 #include "VeltoMacWidgets/ProjectRows.h"
@@ -71,6 +76,16 @@ TEST(WidgetReadsTest, NoHub) {
     auto read = test::runOnLoop(rig.loop, readLimits(WidgetReadContext{*hub, *rig.standard, "id", rig.clock}, "limits"));
     EXPECT_EQ(read, (Read<std::vector<BotLimits>>{{}, {}, false, "The widget can't find a Velto on this Mac"}));
     EXPECT_TRUE(rig.standard->get("limits"));  // nothing touched
+}
+
+// A hub installed here whose key can't be found can't be read: that is a failed read in the words of a
+// hub that can't be reached, not a Mac without a hub.
+TEST(WidgetReadsTest, AnInstalledHubWithoutAKeyCantBeReached) {
+    test::WidgetRig rig;
+    rig.install(R"({"port":7500})");
+    auto hub = rig.hub();
+    auto read = test::runOnLoop(rig.loop, readLimits(WidgetReadContext{*hub, *rig.standard, "id", rig.clock}, "limits"));
+    EXPECT_EQ(read, (Read<std::vector<BotLimits>>{{}, {}, true, "Can't reach Velto"}));
 }
 
 TEST(WidgetReadsTest, DownFirstThenGoodThenDown) {
@@ -219,6 +234,34 @@ TEST(ProjectRowsTest, ASavedCopyWithAnUnknownBusyWordCountsAsNothing) {
     ASSERT_TRUE(saved.value);
     EXPECT_EQ(saved.value->front().busy, ProjectBusy::asking);
     EXPECT_EQ(saved.at, platform::Date{800000000});
+}
+
+}  // namespace
+}  // namespace velto::widgets
+
+namespace velto::widgets {
+namespace {
+
+// When the plan fails, the chats call beside it is cancelled rather than waited for: the read ends, with
+// the plan's failure, while the hub still holds the chats answer back.
+TEST(WidgetReadsTest, APlanThatFailsCancelsTheChatsCall) {
+    test::ReadRig rig;
+    rig.fake.reply("POST", "/api/v1/actions/plan.overview", 503, R"({"error":"Starting up."})");
+    auto release = std::make_shared<std::promise<void>>();
+    auto released = release->get_future().share();
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    rig.fake.on("GET", "/api/v1/chats", [released, answered](const httplib::Request&, httplib::Response& res) {
+        // Well within the client's own limit for the call, so a read that waits for it sees it answered.
+        released.wait_for(std::chrono::seconds(5));
+        answered->store(true);
+        res.set_content(R"({"chats":[]})", "application/json");
+    });
+    auto read = rig.projects();
+    EXPECT_FALSE(answered->load());
+    release->set_value();
+    EXPECT_TRUE(read.failed);
+    EXPECT_FALSE(read.value);
+    EXPECT_TRUE(read.message);
 }
 
 }  // namespace

@@ -64,8 +64,13 @@ cat "$(dirname "$0")/$service"
     }
     void outside() { facts.bundlePath = (dir / "Velto.app").string(); }
 
+    // The application's activation notice of this test, and a local-network browse that finds nothing.
+    platform::AppActivation activation;
+    std::shared_ptr<kit::HubDiscovery> discovery =
+        kit::HubDiscovery::make([](const std::string&) { return std::shared_ptr<kit::ServiceBrowser>(); }, clock);
+
     std::unique_ptr<widgets::BuiltInHub> hub() {
-        return std::make_unique<widgets::BuiltInHub>(facts, standard, loop, clock);
+        return std::make_unique<widgets::BuiltInHub>(facts, standard, loop, clock, activation, discovery);
     }
 };
 

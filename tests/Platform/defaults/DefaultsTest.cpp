@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -168,6 +170,84 @@ TEST_F(FileDefaultsTest, AFileThatDoesntReadIsKeptAsideBeforeTheNextChange) {
     }
     EXPECT_EQ(velto::test::readWholeFile(folder / "widgets.json.bad-2"), "[3]");
     EXPECT_EQ(fs::file_size(folder / "widgets.json.bad"), (64u << 20) + 1);
+}
+
+// A value nested deeper than the readers allow would run the stack out when copied or written: such a
+// file is as unreadable as any other. One just within the limit still reads.
+TEST_F(FileDefaultsTest, AFileNestedTooDeepIsKeptAside) {
+    auto nested = [](std::size_t depth) {
+        return "{\"deep\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + ", \"n\": 1}";
+    };
+    temp.write("config/velto/defaults/widgets.json", nested(1024));
+    EXPECT_EQ(FileDefaults("widgets", folder).getInt("n"), 1);
+
+    const std::string deep = nested(200000);
+    temp.write("config/velto/defaults/widgets.json", deep);
+    LogCapture capture;
+    {
+        FileDefaults d("widgets", folder);
+        EXPECT_TRUE(d.keys().empty());
+        ASSERT_TRUE(d.set("a", 1));
+    }
+    EXPECT_EQ(json::parse(velto::test::readWholeFile(file)), (json{{"a", 1}}));
+    EXPECT_EQ(velto::test::readWholeFile(folder / "widgets.json.bad"), deep);
+    EXPECT_EQ(capture.messages(),
+              (std::vector<std::string>{"The defaults of widgets aren't a JSON object, so they start empty",
+                                        "The defaults of widgets that didn't read were kept as widgets.json.bad"}));
+}
+
+// Two stores of one domain, as two processes hold them: a change keeps what the other wrote since, and a
+// read sees it.
+TEST_F(FileDefaultsTest, TwoStoresOfOneDomainKeepEachOthersValues) {
+    FileDefaults limits("widgets", folder);
+    FileDefaults project("widgets", folder);
+    ASSERT_TRUE(limits.set("limits.saved", 1));
+    ASSERT_TRUE(project.set("project.saved", 2));
+    ASSERT_TRUE(limits.set("limits.place", 3));
+    EXPECT_EQ(limits.getInt("project.saved"), 2);
+    EXPECT_EQ(project.getInt("limits.place"), 3);
+    ASSERT_TRUE(project.remove("limits.saved"));
+    EXPECT_EQ(limits.keys(), (std::vector<std::string>{"limits.place", "project.saved"}));
+    EXPECT_EQ(FileDefaults("widgets", folder).keys(), (std::vector<std::string>{"limits.place", "project.saved"}));
+}
+
+// Real processes writing their own keys many times over at once: every key of both survives.
+TEST_F(FileDefaultsTest, TwoProcessesWritingAtOnceLoseNothing) {
+    constexpr int rounds = 150;
+    std::vector<pid_t> children;
+    for (std::string kind : {"limits", "project"}) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            {
+                FileDefaults d("widgets", folder);
+                for (int i = 0; i < rounds; ++i) {
+                    ok = d.set(kind + ".copy." + std::to_string(i % 50), i) && ok;
+                    ok = d.set(kind + ".last", i) && ok;
+                }
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    FileDefaults after("widgets", folder);
+    for (std::string kind : {"limits", "project"}) {
+        EXPECT_EQ(after.getInt(kind + ".last"), rounds - 1) << kind;
+        for (int i = 0; i < 50; ++i) EXPECT_EQ(after.getInt(kind + ".copy." + std::to_string(i)), rounds - 50 + i) << kind;
+    }
+    EXPECT_EQ(after.keys().size(), 102u);
+    // Only the lock file is left beside the domain.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".widgets.json.lock", "widgets.json"}));
 }
 
 // Where the file can't be kept aside, it isn't written over either.

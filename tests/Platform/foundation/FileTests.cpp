@@ -2,6 +2,8 @@
 
 #include <set>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,6 +52,29 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the write should have failed";
     EXPECT_EQ(*readFile(path), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// A save killed before its rename leaves its temporary file; the next save of that file clears it, but
+// leaves a save in progress (which holds a lock on its temporary file) and every other name alone.
+TEST(AtomicFile, StaleTemporariesGoAtTheNextSave) {
+    velto::test::TempDir dir;
+    auto path = dir / "state.json";
+    const std::vector<std::string> stale{".state.json.a1B2c3", ".state.json.XXXXXX"};
+    const std::vector<std::string> kept{".state.json.a1B2c",   ".state.json.a1B2c34", ".other.json.a1B2c3",
+                                        "state.json.a1B2c3",   ".state.json.a1-2c3",  ".state.json.lock"};
+    for (const auto& name : stale) dir.write(name, "half a file");
+    for (const auto& name : kept) dir.write(name, "not ours");
+    const auto busy = dir.write(".state.json.Busy01", "being written");
+    int held = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(writeFileAtomically(path, "new").ok());
+    ::close(held);
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(dir.read(name), "not ours") << name;
+    EXPECT_EQ(dir.read(".state.json.Busy01"), "being written");
+    EXPECT_EQ(*readFile(path), "new");
 }
 
 TEST(AtomicFile, FailedWriteIntoMissingFolderSaysSo) {

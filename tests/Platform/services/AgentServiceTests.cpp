@@ -315,6 +315,28 @@ TEST_F(AgentServiceRuns, RegisteringSaysWhyItFailed) {
     EXPECT_EQ(systemctl.calls, std::vector<std::string>{"daemon-reload"}) << "nothing enabled after a failed reload";
 }
 
+// With no user service manager answering, registering leaves the unit folder as it found it: no new unit
+// file nor the folders made for it, and an earlier unit file as it was.
+TEST_F(AgentServiceRuns, RegisteringWithNoServiceManagerLeavesNothingBehind) {
+    systemctl.answers["daemon-reload"] = {1, "Failed to connect to bus: No medium found\n"};
+    auto none = test::runOnLoop(loop, service().registerService());
+    ASSERT_FALSE(none);
+    EXPECT_FALSE(fs::exists(dir / "units"));
+    EXPECT_TRUE(fs::exists(dir / "V.app"));
+
+    writeUnit();
+    systemctl.answers["daemon-reload"] = {124, ""};
+    ASSERT_FALSE(test::runOnLoop(loop, service().registerService()));
+    EXPECT_EQ(test::readWholeFile(unitPath()), "[Unit]\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "units"), fs::directory_iterator()), 1);
+
+    // A manager that answers and refuses keeps the unit it was told of.
+    fs::remove_all(dir / "units");
+    systemctl.answers["daemon-reload"] = {1, "Failed to reload: Access denied\n"};
+    ASSERT_FALSE(test::runOnLoop(loop, service().registerService()));
+    EXPECT_TRUE(fs::exists(unitPath()));
+}
+
 TEST_F(AgentServiceRuns, AMaskIsNeverWrittenOverNorRemoved) {
     fs::create_directories(dir / "units");
     fs::create_symlink("/dev/null", unitPath());

@@ -151,6 +151,19 @@ TEST_F(HubPairingTest, AnUnreadableReplyShowsItsStartWithoutTheKey) {
     EXPECT_NE(detail.find("nnnn"), std::string::npos);
 }
 
+// A short key that the 300-byte cut falls inside is still hidden: the redaction sees it whole.
+TEST_F(HubPairingTest, AKeyTheCutFallsInsideIsStillHidden) {
+    for (std::size_t before : {270u, 280u, 288u, 292u}) {
+        const std::string key = "vk_short1234";
+        const std::string body = R"({"note":")" + std::string(before, 'n') + R"(","key":")" + key + R"(","x":[})";
+        auto got = claim("http://192.168.1.20:7480", {ProbeResult::Hub{}}, answer(200, body));
+        ASSERT_FALSE(got);
+        const std::string detail = got.error().detail.value_or("");
+        EXPECT_EQ(detail.find("vk_s"), std::string::npos) << before << ": " << detail;
+        EXPECT_EQ(detail.find("short"), std::string::npos) << before << ": " << detail;
+    }
+}
+
 // Over real loopback connections: the fake hub, a port that never answers and one where nobody listens.
 TEST(HubPairing, OverLoopback) {
     test::FakeHub fake;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/feeds/BotOrder.h"
 
@@ -54,6 +56,28 @@ TEST(BotOrderTest, WithoutAKey) {
     auto two = BotOrder::make({}, {}, OutsideAsks{2, "o", "words"});
     EXPECT_EQ(two.without("o").outside.count, 1);
     EXPECT_EQ(two.without("other").outside, (OutsideAsks{2, "o", "words"}));
+}
+
+// Counts come from the hub: their total stops at the ends of the range, and dealing with an outside ask
+// whose count is the smallest value leaves none.
+TEST(BotOrderTest, CountsAtTheEdgesSaturate) {
+    constexpr auto most = std::numeric_limits<std::int64_t>::max();
+    constexpr auto least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* text;
+        std::int64_t total;
+    };
+    const Case cases[] = {
+        {R"({"asking":[{"bot":"a","count":9000000000000000000},{"bot":"b","count":9000000000000000000}]})", most},
+        {R"({"asking":[{"bot":"a","count":9223372036854775807}],"outside":{"count":1}})", most},
+        {R"({"asking":[{"bot":"a","count":-9223372036854775808}],"outside":{"count":-1}})", least},
+        {R"({"asking":[{"bot":"a","count":-9000000000000000000},{"bot":"b","count":9000000000000000000}]})", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(order(c.text).total, c.total) << c.text;
+
+    auto smallest = BotOrder::make({BotAsk{"a", most, {}, {}, {"k"}}}, {}, OutsideAsks{least, "o", {}});
+    EXPECT_EQ(smallest.without("o").outside, (OutsideAsks{0, {}, {}}));
+    EXPECT_EQ(smallest.without("o").total, most);
 }
 
 TEST(BotOrderTest, SplitAndAsk) {

@@ -85,6 +85,15 @@ TEST(ETags, BoundsAndEviction) {
     EXPECT_FALSE(cache.lookUp("big"));
     cache.keep(HttpResponse{}, "b", "k0");
     EXPECT_FALSE(cache.lookUp("k0"));
+    // A look-up shares the kept body rather than copying it, and a body handed out outlives its entry.
+    cache.keep(tagged, std::string(524288, 'b'), "shared");
+    auto first = cache.lookUp("shared");
+    auto second = cache.lookUp("shared");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->data.get(), second->data.get());
+    cache.keep(tagged, "newer", "shared");
+    EXPECT_EQ(*first->data, std::string(524288, 'b'));
+    EXPECT_EQ(*cache.lookUp("shared")->data, "newer");
     EXPECT_EQ(ETags::key(*Url::parse("http://192.168.1.20:7480/api/v1/x?a=1"), "vk_0123456789"),
               ETags::key(*Url::parse("http://100.64.0.7:7480/api/v1/x?a=1"), "vk_0123456789"));
 }

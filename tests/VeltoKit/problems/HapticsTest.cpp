@@ -44,6 +44,38 @@ TEST_F(HapticsRig, MomentsAreHeldBackApartAndOffRecordsNothing) {
     EXPECT_EQ(felt(), (std::vector<double>{5.01, 6.02}));
 }
 
+TEST(HapticFeel, SensoryFeedbackOfEachFeel) {
+    using S = ui::SensoryFeedback;
+    struct Case {
+        HapticFeel feel;
+        std::optional<S> sensory;
+    };
+    const Case cases[] = {
+        {HapticFeel::impact(HapticWeight::soft, 0.35), S::impact(S::Flexibility::soft, 0.35)},
+        {HapticFeel::impact(HapticWeight::light, 0.8), S::impact(S::Weight::light, 0.8)},
+        {HapticFeel::impact(HapticWeight::medium, 0.6), S::impact(S::Weight::medium, 0.6)},
+        {HapticFeel::of(K::none), std::nullopt},
+        {HapticFeel::of(K::selection), S::of(S::Kind::selection)},
+        {HapticFeel::of(K::success), S::of(S::Kind::success)},
+        {HapticFeel::of(K::warning), S::of(S::Kind::warning)},
+        {HapticFeel::of(K::error), S::of(S::Kind::error)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.feel.sensory(), c.sensory) << static_cast<int>(c.feel.kind);
+    // Through the table: a key press at full is a light impact of half strength.
+    EXPECT_EQ(feel(Haptic::key, HapticLevel::full).sensory(), S::impact(S::Weight::light, 0.5));
+}
+
+// The process's own performer has no hardware behind it: it holds on to no request, however many come.
+TEST(HapticPerformer, TheStandardOneKeepsNoRequests) {
+    auto* standard = dynamic_cast<ui::CountingHapticPerformer*>(&ui::HapticPerformer::standard());
+    ASSERT_NE(standard, nullptr);
+    const auto before = standard->performed();
+    Haptics haptics;
+    for (int i = 0; i < 10000; ++i) haptics.play(Haptic::select, HapticLevel::full, Duration(i));
+    EXPECT_EQ(standard->performed() - before, 10000u);
+    EXPECT_EQ(standard->last(), Duration(9999));
+}
+
 TEST(HapticLevel, ReadsTheSavedId) {
     EXPECT_EQ(HapticLevel::fromSaved(std::nullopt), HapticLevel::subtle);
     EXPECT_EQ(HapticLevel::fromSaved("off"), HapticLevel::off);

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "VeltoKit/problems/PlainProblem.h"
+#include "tests/support/TempDir.h"
 
 using namespace velto::kit;
 
@@ -75,6 +77,35 @@ TEST(ProblemText, LongRunsOfNameCharactersStillRedactByName) {
     EXPECT_EQ(ProblemText::redact(run), run);
     EXPECT_EQ(ProblemText::redact(run + ".api_key=abc " + run), run + ".api_key=[hidden] " + run);
     EXPECT_EQ(ProblemText::redact(R"(x"token": "abc")"), R"(x"token": [hidden])");
+}
+
+// Runs of name characters dense with secret words: the run is the name only where a separator follows
+// its end, wherever the words stand in it, and however long it is.
+TEST(ProblemText, RunsDenseWithSecretWordsAreNamesOnlyWhenASeparatorFollows) {
+    std::string dense;
+    for (int i = 0; i < 2000; ++i) dense += i % 3 ? "token_" : "Key.pwd-";
+    struct Case {
+        std::string text, redacted;
+    };
+    const Case cases[] = {
+        {dense, dense},
+        {dense + "=abc", dense + "=[hidden]"},
+        {"\"" + dense + "\": \"abc\"", "\"" + dense + "\": [hidden]"},
+        {dense + " " + dense + ":x", dense + " " + dense + ":[hidden]"},
+        {dense + "x" + dense, dense + "x" + dense},
+        {"a" + dense + " = 'v w'", "a" + dense + " = [hidden]"},
+        {dense + "/" + dense + "=v", dense + "/" + dense + "=[hidden]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProblemText::redact(c.text), c.redacted) << c.text.substr(dense.size());
+}
+
+// Short texts built from secret words, quotation marks, separators and values, kept with what redaction
+// gave for them when each rule was matched by the regular expression alone.
+TEST(ProblemText, KeptRedactionsStayTheSame) {
+    auto pairs = nlohmann::json::parse(velto::test::readWholeFile(velto::test::sourceDir() / "tests/VeltoKit/problems/RedactionPairs.json"));
+    ASSERT_FALSE(pairs.empty());
+    for (const auto& pair : pairs)
+        EXPECT_EQ(ProblemText::redact(pair[0].get<std::string>()), pair[1].get<std::string>()) << pair[0];
 }
 
 TEST(ProblemText, CopyForAIWithABotHasEightLines) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/ui/Query.h"
@@ -140,6 +142,35 @@ TEST_F(ProblemViewRig, CopiedShowsForOneAndAHalfSecondsFromEachPress) {
     EXPECT_TRUE(ui::findButton(scene.render(), "Copy for an AI"));
     clock.advance(Duration(1));
     EXPECT_TRUE(ui::findButton(scene.render(), "Copy for an AI"));
+}
+
+// A clock over the rig's that knows how many of the handles it gave out still hold a timer.
+struct CountingClock final : platform::Clock {
+    explicit CountingClock(platform::Clock& inner) : inner(inner) {}
+    platform::Date now() const override { return inner.now(); }
+    Duration uptime() const override { return inner.uptime(); }
+    platform::TimerHandle after(Duration delay, std::function<void()> callback) override {
+        auto held = std::make_shared<platform::TimerHandle>(inner.after(delay, std::move(callback)));
+        return platform::TimerHandle([held, token = token] { held->cancel(); });
+    }
+    long live() const { return token.use_count() - 1; }
+    platform::Clock& inner;
+    std::shared_ptr<int> token = std::make_shared<int>();
+};
+
+TEST_F(ProblemViewRig, PressesLeaveNoTimersBehindOnceTheyHaveRun) {
+    CountingClock counting(clock);
+    ProblemView v(tokenProblem, context, ui::Colour::red, ui::Colour::secondary, ui::Font::callout, true, {}, true,
+                  nullptr, counting, {}, &board);
+    ui::Scene scene([&] { return ui::view(v); });
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(ui::press(scene.render(), i == 0 ? "Copy for an AI" : "Copied"));
+        clock.advance(Duration(0.01));
+    }
+    EXPECT_EQ(counting.live(), 100);
+    clock.advance(Duration(1.5));
+    EXPECT_TRUE(ui::findButton(scene.render(), "Copy for an AI"));
+    EXPECT_EQ(counting.live(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "VeltoKit/problems/Provider.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "VeltoKit/problems/ProviderLogoRules.h"
 #include "VeltoKit/problems/ProviderSignInCommand.h"
@@ -221,6 +222,32 @@ TEST(ProviderList, ReadsStrictly) {
         std::string bad = good;
         bad.replace(bad.find(from), from.size(), to);
         EXPECT_FALSE(platform::json::decode<ProviderList>(bad)) << to;
+    }
+}
+
+// Every record goes back to JSON under the keys it was read by: what is written reads back the same, and
+// writing that again gives the same text; fields that hold none are left out.
+TEST(ProviderList, WritesBackWhatItReads) {
+    const std::string full = R"({"providers":[{"id":"claude","name":"Claude Code","about":"a","copy":"own",)"
+                             R"("canKeepOwn":true,"leftAlone":"x","bots":["b1","b2"],"computers":[)"
+                             R"({"machine":"m","online":true,"installed":"yes","signedIn":"no","canRun":"yes",)"
+                             R"("version":"1.2","engine":"e","status":"s","checkedAt":"2025-03-04T10:00:00.250Z",)"
+                             R"("words":"w","detail":"d","action":"sign-in"},)"
+                             R"({"machine":"n","online":false,"installed":"","signedIn":"Yes","canRun":"no"}],)"
+                             R"("steps":{"install":{"title":"Install","command":"npm i","note":"n"},)"
+                             R"("signIn":{"title":"Sign in","command":"claude login"}},)"
+                             R"("look":{"symbol":"sparkle","color":"orange"}},)"
+                             R"({"id":"codex","name":"Codex","about":"b","copy":"linked","canKeepOwn":false,)"
+                             R"("bots":[],"computers":[],"steps":{}}],"ran":{"computer":"m","state":"done","detail":""}})";
+    for (const std::string& text : {full, std::string(R"({"providers":[]})")}) {
+        auto read = platform::json::decode<ProviderList>(text);
+        ASSERT_TRUE(read) << read.error().message();
+        const std::string written = platform::json::text(read->toJson());
+        EXPECT_EQ(nlohmann::json::parse(written), nlohmann::json::parse(text));
+        auto again = platform::json::decode<ProviderList>(written);
+        ASSERT_TRUE(again) << again.error().message();
+        EXPECT_EQ(*again, *read);
+        EXPECT_EQ(platform::json::text(again->toJson()), written);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "VeltoKit/status/UsageWatch.h"
@@ -43,6 +44,27 @@ struct Widgets {
         loop.runUntilIdle();
     }
 };
+
+// A clock that never fires, for a gate whose loop goes first.
+struct StillClock final : platform::Clock {
+    Date now() const override { return refreshT0; }
+    Duration uptime() const override { return Duration(1); }
+    platform::TimerHandle after(Duration, std::function<void()>) override { return {}; }
+};
+
+// The process's gate outlives the main loop: a change reported after the loop has gone asks nothing of it.
+TEST(WidgetRefreshGate, AChangeAfterTheLoopHasGoneIsDropped) {
+    StillClock clock;
+    platform::WidgetCenter centre{[&] { return clock.now(); }};
+    auto loop = std::make_unique<platform::MainLoop>();
+    WidgetRefresh refresh(*loop, clock, centre);
+    refresh.changed(refreshT0);
+    loop.reset();
+    // Would wait for the end of the minute on the loop, from another thread.
+    std::thread([&] { refresh.changed(refreshT0 + Duration(1)); }).join();
+    refresh.changed(refreshT0 + Duration(2));
+    EXPECT_EQ(centre.reloads().size(), 2u);
+}
 
 TEST(WidgetKind, CacheNameIsTheWordAndTwelveHexDigitsOfTheKey) {
     EXPECT_EQ(WidgetKind::cacheName(WidgetKind::limits, ""), "plan-limits.e3b0c44298fc");

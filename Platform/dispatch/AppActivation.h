@@ -1,0 +1,25 @@
+#pragma once
+// The application's did-become-active notice, process-wide: the application posts it when one of its
+// windows gains the focus, and each observer is told on the posting thread. Any thread.
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace velto::platform {
+
+class AppActivation {
+public:
+    static AppActivation& shared();
+
+    // The observer stays for the life of this notice; one that holds its subject weakly outlives it
+    // harmlessly.
+    void observe(std::function<void()> observer);
+    void post();
+
+private:
+    std::mutex lock_;
+    std::vector<std::function<void()>> observers_;
+};
+
+}  // namespace velto::platform
