@@ -214,7 +214,8 @@ ui::Node ConnectPanel::body(ui::ViewState& state) const {
                                        [body = MainBody{panel, limits, status, model, host}] { return ui::view(body); }})
                      .identity("main");
     }
-    ui::Node footer = ui::view(Footer{&m.updates(), &m.home(), &m.environment().loop, &m.environment().clock, host.present, host.quit});
+    ui::Node footer = ui::view(Footer{&m.updates(), &m.home(), &m.environment().loop, &m.environment().clock, host.present, host.quit,
+                                      host.alertShown});
     return ui::VStack({std::move(header), std::move(middle), std::move(footer)})
         .spacing(0)
         .alignment(ui::Align::leading)

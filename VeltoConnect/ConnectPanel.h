@@ -63,6 +63,8 @@ struct PanelHost {
     std::function<ui::Node(const BotLine& line)> signInCard;
     // This application's version, for the update settings.
     std::optional<std::string> version;
+    // An alert still waits for its answer: it is brought forward, and true.
+    std::function<bool()> alertShown;
 };
 
 // What the provider lines may ask of the model.

@@ -21,6 +21,7 @@
 #include "Platform/foundation/Environment.h"
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/ui/Dump.h"
+#include "Platform/ui/screen/Window.h"
 #include "Platform/ui/screen/WindowHost.h"
 #include "Platform/workspace/DesktopSpaces.h"
 #include "VeltoConnect/AppLog.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     ConnectScenes scenes(model, ImageBook::shared());
     scenes.quit = [&host] { host.stop(); };
     scenes.redraw = [&host] { host.setNeedsDraw(); };
+    scenes.screenHeight = [] { return ui::screen::workAreaHeight(); };
     model.onChange([&host] { host.setNeedsDraw(); });
     model.home().onChange([&host] { host.setNeedsDraw(); });
     model.kept().onChange([&host] { host.setNeedsDraw(); });

@@ -1,0 +1,155 @@
+// The windows as the application builds them (ConnectScenes over a central model): their views get the
+// application's clock, clipboard and screen height, a wait that ends redraws them, the panel's words
+// follow the clock while it shows, and the update alerts come one at a time.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/dispatch/Task.h"
+#include "Platform/ui/Dump.h"
+#include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "VeltoConnect/ConnectModel.h"
+#include "VeltoConnect/ConnectScenes.h"
+#include "VeltoConnect/ProviderLogo.h"
+#include "tests/VeltoConnect/ConnectModelFixture.h"
+
+namespace velto::connect {
+namespace {
+
+using platform::Duration;
+
+struct ScenesFixture : test::ConnectModelFixture {
+    std::unique_ptr<ConnectScenes> scenes;
+    int redraws = 0;
+    std::vector<std::string> opened;
+
+    std::string stamp(double fromNow) { return platform::iso8601::writeMillis(clock.now() + Duration(fromNow)); }
+
+    // A computer waiting to be approved with the code "482913", past its first run.
+    void waitingWithACode(double expiresIn = 245) {
+        std::filesystem::create_directories(folder());
+        std::ofstream(folder() / "state.json")
+            << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"pairing\","
+               "\"running\":[],\"bots\":[],\"features\":[],\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" + stamp(expiresIn) + "\"}}";
+        make();
+        ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).code.has_value(); }));
+        model->setFirstRun(std::nullopt);
+        scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+        scenes->redraw = [this] { ++redraws; };
+        model->openScene = [this](const std::string& id) { opened.push_back(id); };
+    }
+
+    ~ScenesFixture() override { scenes.reset(); }
+};
+
+TEST_F(ScenesFixture, CopyingTheCodeUsesTheAppsClipboardAndCopiedGoesBackWithARedraw) {
+    waitingWithACode();
+    ui::Scene panel([this] { return scenes->panel(); });
+    ui::Node tree = panel.render();
+    ASSERT_TRUE(ui::hasText(tree, "482913")) << ui::dump(tree);
+    ASSERT_TRUE(ui::press(tree, "Copy pairing code"));
+    EXPECT_EQ(clipboard.text(), "482913");
+    tree = panel.render();
+    EXPECT_NE(ui::findButton(tree, "Copied"), nullptr);
+
+    const int before = redraws;
+    clock.advance(Duration(1.4));
+    EXPECT_NE(ui::findButton(panel.render(), "Copied"), nullptr);
+    clock.advance(Duration(0.1));
+    EXPECT_GT(redraws, before) << "the wait that ended changed what the window shows";
+    tree = panel.render();
+    EXPECT_EQ(ui::findButton(tree, "Copied"), nullptr);
+    EXPECT_NE(ui::findButton(tree, "Copy pairing code"), nullptr);
+}
+
+TEST_F(ScenesFixture, ThePanelsCapsFollowTheScreensHeight) {
+    waitingWithACode();
+    std::optional<float> height;
+    scenes->screenHeight = [&] { return height; };
+    const struct {
+        std::optional<float> screen;
+        std::string cap;
+    } cases[] = {{500, "300"}, {700, "420"}, {300, "160"}, {std::nullopt, "420"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen ? std::to_string(*c.screen) : "no screen");
+        height = c.screen;
+        ui::Scene panel([this] { return scenes->panel(); });
+        // The body measures far taller than any cap.
+        const ui::Node first = panel.render();
+        const ui::Node* scroll = ui::find(first, [](const ui::Node& n) { return static_cast<bool>(n.scroll.onContentHeight); });
+        ASSERT_NE(scroll, nullptr);
+        scroll->scroll.onContentHeight(2000);
+        const ui::Node tree = panel.render();
+        auto scrolls = ui::madeBy(tree, "CappedScroll");
+        ASSERT_FALSE(scrolls.empty());
+        EXPECT_NE(ui::dump(*scrolls.front()).find("frame=height:" + c.cap + " "), std::string::npos) << ui::dump(*scrolls.front());
+    }
+}
+
+TEST_F(ScenesFixture, WhileThePanelShowsItsClockWordsAreRedrawnEachSecondAndClosedItRests) {
+    waitingWithACode(30);
+    scenes->panelShown();
+    EXPECT_TRUE(scenes->ticking());
+    // The code's countdown moves on: a redraw each second.
+    for (int second = 1; second <= 3; ++second) {
+        const int before = redraws;
+        clock.advance(Duration(1));
+        EXPECT_EQ(redraws, before + 1) << second;
+    }
+    scenes->panelClosed();
+    const int settled = redraws;
+    EXPECT_FALSE(scenes->ticking());
+    const std::size_t pending = clock.pendingTimers();
+    clock.advance(Duration(5));
+    EXPECT_EQ(redraws, settled);
+    EXPECT_LE(clock.pendingTimers(), pending);
+}
+
+TEST_F(ScenesFixture, AlertsComeOneAtATimeAndASecondCheckBringsTheFirstForward) {
+    waitingWithACode();
+    ui::Scene panel([this] { return scenes->panel(); });
+    auto show = scenes->alerts();
+    std::vector<int> answers;
+    auto ask = [&](std::string title) {
+        return platform::spawn(loop, [](kit::UpdateCheckAlert::Show s, std::string t, std::vector<int>& out) -> asio::awaitable<void> {
+            out.push_back(co_await s(t, "Body of " + t, {"OK"}));
+        }(show, std::move(title), answers));
+    };
+    loop.runUntilIdle();
+    const std::size_t timers = clock.pendingTimers();
+    auto first = ask("First");
+    auto second = ask("Second");
+    loop.runUntilIdle();
+    ASSERT_TRUE(scenes->alert());
+    EXPECT_EQ(scenes->alert()->title, "First");
+    EXPECT_EQ(opened, std::vector<std::string>{"panel"});
+    // Waiting for an answer costs no timers.
+    EXPECT_LE(clock.pendingTimers(), timers);
+
+    // "Check for updates…" while the alert waits brings it forward and checks nothing.
+    opened.clear();
+    ASSERT_TRUE(ui::press(panel.render(), "Check for updates…"));
+    loop.runUntilIdle();
+    EXPECT_EQ(opened, std::vector<std::string>{"panel"});
+    EXPECT_EQ(scenes->alert()->title, "First");
+
+    clock.advance(Duration(30));
+    EXPECT_TRUE(answers.empty());
+
+    ASSERT_TRUE(ui::press(panel.render(), "OK"));
+    loop.runUntilIdle();
+    ASSERT_TRUE(scenes->alert());
+    EXPECT_EQ(scenes->alert()->title, "Second");
+    ASSERT_TRUE(ui::press(panel.render(), "OK"));
+    loop.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(first.done());
+    EXPECT_TRUE(second.done());
+    EXPECT_FALSE(scenes->alert());
+    EXPECT_FALSE(ui::hasText(panel.render(), "Body of Second"));
+}
+
+}  // namespace
+}  // namespace velto::connect
