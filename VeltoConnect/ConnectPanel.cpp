@@ -123,7 +123,7 @@ ui::Node MoreBlock::body() const {
                                                                   ui::view(LimitsRows{limits})})
                                                           .spacing(6)
                                                           .alignment(ui::Align::leading));
-                                  if (m->hubHere() && host.awayRow) items.push_back(host.awayRow());
+                                  if (m->hubHere() && m->away().canSetUp() && host.awayRow) items.push_back(host.awayRow());
                                   if (m->backupsApply())
                                       items.push_back(ui::view(BackupBlock{&m->kept(),
                                                                            m->home().busy().has_value() || m->updates().updater().busy(),

@@ -12,6 +12,7 @@
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/ConnectModel.h"
 #include "VeltoConnect/ConnectScenes.h"
+#include "VeltoConnect/FoldBlock.h"
 #include "VeltoConnect/ProviderLogo.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
 
@@ -149,6 +150,26 @@ TEST_F(ScenesFixture, AlertsComeOneAtATimeAndASecondCheckBringsTheFirstForward) 
     EXPECT_TRUE(second.done());
     EXPECT_FALSE(scenes->alert());
     EXPECT_FALSE(ui::hasText(panel.render(), "Body of Second"));
+}
+
+TEST_F(ScenesFixture, MoreOffersAwayAccessOnlyWhereTheSetupToolCanSetItUp) {
+    environment["VELTO_BOT_DESKTOP"] = "1";
+    environment["VELTO_TEST_HOSTING"] = "1";
+    const std::filesystem::path tool = temp / "velto-setup";
+    std::ofstream(tool) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "with the set-up tool" : "without it");
+        setupTool = present ? std::optional(tool) : std::nullopt;
+        scenes.reset();
+        waitingWithACode();
+        ASSERT_TRUE(model->hubHere());
+        ui::Scene panel([this] { return scenes->panel(); });
+        panel.environment().set(openAllFoldsOverride, std::optional<bool>(true));
+        const ui::Node tree = panel.render();
+        ASSERT_TRUE(ui::hasText(tree, "More"));
+        EXPECT_EQ(ui::madeBy(tree, "AwayPanelRow").empty(), !present) << ui::dump(tree);
+    }
 }
 
 }  // namespace
