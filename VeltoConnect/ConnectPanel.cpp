@@ -164,7 +164,7 @@ ui::Node MainBody::body() const {
         one.push_back(ui::view(MainButton{"Open Velto", [ws = &m.environment().workspace, hub = *panel.hub] { ws->openURL(hub); }}));
 
     std::vector<ui::Node> two;
-    if (!panel.bots.empty()) two.push_back(ui::view(BotsBlock{panel, providerActions(m, host)}));
+    if (!panel.bots.empty()) two.push_back(ui::view(BotsBlock{panel, providerActions(m, host), m.failedStep()}));
     two.push_back(ui::view(MoreBlock{panel, limits, model, host}));
 
     return ui::VStack({ui::VStack(std::move(one)).spacing(10).alignment(ui::Align::leading).padding(ui::edges::horizontal, 8),

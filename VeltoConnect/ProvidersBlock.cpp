@@ -209,7 +209,7 @@ std::pair<std::string, Tone> BotsBlock::summary() const {
 
 ui::Node BotsBlock::body() const {
     auto [words, tone] = summary();
-    return ui::view(FoldBlock{"Providers", words, tone, !allReady(), [panel = panel, actions = actions] {
+    return ui::view(FoldBlock{"Providers", words, tone, !allReady(), [panel = panel, actions = actions, failed = failedStep] {
                                   std::vector<ui::Node> items;
                                   if (!panel.running.empty())
                                       items.push_back(ui::Text("Working now: " + joined(panel.running))
@@ -221,6 +221,7 @@ ui::Node BotsBlock::body() const {
                                   for (const auto& line : panel.bots)
                                       lines.push_back(ui::view(BotLineView{line, actions}).identity(line.id));
                                   items.push_back(ui::VStack(std::move(lines)).spacing(2).alignment(ui::Align::leading));
+                                  if (failed) items.push_back(ui::view(TerminalFailedLine{failed}));
                                   items.push_back(ui::view(RecheckButton{panel.anyChecking(), actions.askRecheck}));
                                   return items;
                               }});

@@ -14,6 +14,7 @@
 #include "VeltoConnect/ConnectScenes.h"
 #include "VeltoConnect/FoldBlock.h"
 #include "VeltoConnect/ProviderLogo.h"
+#include "VeltoConnect/ProvidersScreen.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
 
 namespace velto::connect {
@@ -150,6 +151,33 @@ TEST_F(ScenesFixture, AlertsComeOneAtATimeAndASecondCheckBringsTheFirstForward) 
     EXPECT_TRUE(second.done());
     EXPECT_FALSE(scenes->alert());
     EXPECT_FALSE(ui::hasText(panel.render(), "Body of Second"));
+}
+
+TEST_F(ScenesFixture, AStepThatCouldntStartIsSaidWhereItWasAskedFor) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "state.json")
+        << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
+           "\"lastContact\":\"" + stamp(-5) + "\",\"running\":[],\"features\":[],\"bots\":[{\"id\":\"hermes\",\"name\":\"Hermes\","
+           "\"proof\":\"yes\",\"installed\":\"yes\",\"signedIn\":\"no\"}]}";
+    make();
+    ASSERT_TRUE(lookUntil([&] { return !model->panel(clock.now()).bots.empty(); }));
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    ui::Scene panel([this] { return scenes->panel(); });
+    panel.environment().set(openAllFoldsOverride, std::optional<bool>(true));
+    EXPECT_FALSE(ui::hasText(panel.render(), "Couldn't open Terminal"));
+
+    // No terminal program here: the step can't start.
+    model->runStep(SetupStep{SetupStep::Kind::signIn, "Sign in", "", "hermes setup", "Sign in"}, "hermes");
+    ASSERT_TRUE(model->failedStep());
+    const ui::Node tree = panel.render();
+    EXPECT_TRUE(ui::hasText(tree, "Couldn't open Terminal")) << ui::dump(tree);
+    ASSERT_TRUE(ui::press(tree, "Copy command"));
+    EXPECT_EQ(clipboard.text(), "hermes setup");
+
+    // The first run's providers screen says it too.
+    ui::Scene screen([this] { return ui::view(ProvidersScreen{model->panel(clock.now()), model.get(), &ImageBook::shared()}); });
+    EXPECT_TRUE(ui::hasText(screen.render(), "Couldn't open Terminal"));
 }
 
 TEST_F(ScenesFixture, MoreOffersAwayAccessOnlyWhereTheSetupToolCanSetItUp) {
