@@ -153,11 +153,13 @@ int main(int argc, char** argv) {
               {},
               [&] {
                   scenes.panelShown();
-                  // The label appears with the panel: the delegate takes the model, then the label's task runs.
-                  delegate.labelAppeared(model);
+                  // The label appears with the panel. Its task gives the model the window actions first, so
+                  // that the asks kept since launch (an address given to the first start) open their own
+                  // windows when the delegate then takes the model.
                   labelTask(
                       model, [&host](const std::string& id) { host.open(id); },
                       [&host](const std::string& id) { host.close(id); });
+                  delegate.labelAppeared(model);
                   if (options.picture && !labelSeen) loop.post(takePicture);
                   labelSeen = true;
               },
