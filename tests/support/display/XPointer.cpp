@@ -95,6 +95,21 @@ bool XPointer::click(const ShownWindow& window, int px, int py) {
     return true;
 }
 
+bool XPointer::close(const ShownWindow& window) {
+    if (!display_) return false;
+    Display* d = x(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.id;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window.id, False, NoEventMask, &event) != 0;
+    XSync(d, False);
+    return sent;
+}
+
 std::vector<std::uint32_t> XPointer::pixels(const ShownWindow& window) {
     std::vector<std::uint32_t> out;
     if (!display_) return out;

@@ -33,6 +33,8 @@ public:
     std::optional<ShownWindow> find(const std::string& start);
     // Presses and releases the first button at a point of the window (its pixels, from its top left).
     bool click(const ShownWindow& window, int x, int y);
+    // Asks the window to close, as its title bar's close button would.
+    bool close(const ShownWindow& window);
     // The window's pixels, row by row, as 0xRRGGBB; empty when it can't be read.
     std::vector<std::uint32_t> pixels(const ShownWindow& window);
 
