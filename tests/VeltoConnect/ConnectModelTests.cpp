@@ -93,6 +93,19 @@ std::string stateWithBot(platform::Date at, const std::string& checkedAt, bool r
            (checking ? "true" : "false") + "}]}";
 }
 
+TEST_F(ConnectModelTest, AFailedSignInInsideTheAppIsToldAsOneNotATerminalStep) {
+    temp.write("home/.local/bin/codex", "#!/bin/sh\nexit 127\n", true);
+    auto& m = make();
+    m.runStep(signInStep("codex login"), "codex");
+    ASSERT_EQ(m.phases().at("codex"), StepPhase::signingIn());
+    ASSERT_TRUE(loop.runUntil([&] { return m.phases().at("codex").is(StepPhase::Kind::failed); }, std::chrono::seconds(10)));
+    const StepPhase phase = m.phases().at("codex");
+    EXPECT_TRUE(phase.inApp());
+    const std::string words = stepFailureText(phase, signInStep("codex login"));
+    EXPECT_EQ(words.find("Terminal"), std::string::npos) << words;
+    EXPECT_NE(words.find("The sign-in"), std::string::npos) << words;
+}
+
 TEST_F(ConnectModelTest, StepsRunByTheirKind) {
     temp.write("home/.local/bin/codex", "#!/bin/sh\necho \"$@\" > \"" + (temp / "args").string() + "\"\nsleep 30\n", true);
     auto& m = make();
