@@ -46,6 +46,16 @@ std::vector<UsageRow> limitsAt(const ConnectModel& model, platform::Date now) {
     return UsageFile::limitRows(model.usage(), now, *calendar, icu::Locale::getDefault());
 }
 
+// The panel's words as they show: the sentence under the name reads on screen only while it needs the
+// user and isn't online (elsewhere it is the status row's help text, read again when the pointer comes).
+Panel shownWords(const ConnectModel& model, platform::Date now) {
+    Panel panel = model.panel(now);
+    const bool lineShown = model.firstRun() || (healthStatus(panel.health, model.needsAttention()).word == "Needs attention" &&
+                                                panel.health != Health::online);
+    if (!lineShown) panel.line.clear();
+    return panel;
+}
+
 }  // namespace
 
 void ConnectScenes::Alert::answer(int button) {
@@ -190,7 +200,7 @@ std::string ConnectScenes::panelTitle() const { return MenuBarLabel::of(model_).
 void ConnectScenes::panelShown() {
     model_.panelAppeared();
     const platform::Date now = model_.environment().clock.now();
-    shownPanel_ = model_.panel(now);
+    shownPanel_ = shownWords(model_, now);
     shownLimits_ = limitsAt(model_, now);
     tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
 }
@@ -200,7 +210,7 @@ void ConnectScenes::panelShown() {
 void ConnectScenes::tick() {
     tick_.release();
     const platform::Date now = model_.environment().clock.now();
-    Panel panel = model_.panel(now);
+    Panel panel = shownWords(model_, now);
     std::vector<UsageRow> limits = limitsAt(model_, now);
     if (panel != shownPanel_ || limits != shownLimits_) {
         shownPanel_ = std::move(panel);

@@ -109,6 +109,24 @@ TEST_F(ScenesFixture, WhileThePanelShowsItsClockWordsAreRedrawnEachSecondAndClos
     EXPECT_LE(clock.pendingTimers(), pending);
 }
 
+TEST_F(ScenesFixture, AnOnlineComputersLastHeardIsOnlyHelpTextAndDrawsNothingEachSecond) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "state.json")
+        << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
+           "\"lastContact\":\"" + stamp(-6) + "\",\"running\":[],\"features\":[],\"bots\":[]}";
+    make();
+    ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).health == Health::online; }));
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    scenes->redraw = [this] { ++redraws; };
+    scenes->panelShown();
+    const std::string before = model->panel(clock.now()).line;
+    clock.advance(Duration(3));
+    ASSERT_NE(model->panel(clock.now()).line, before) << "the help text moved on";
+    EXPECT_EQ(redraws, 0);
+    scenes->panelClosed();
+}
+
 TEST_F(ScenesFixture, AlertsComeOneAtATimeAndASecondCheckBringsTheFirstForward) {
     waitingWithACode();
     ui::Scene panel([this] { return scenes->panel(); });
