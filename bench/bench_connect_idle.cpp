@@ -268,6 +268,8 @@ int main(int argc, char** argv) {
         if (auto ms = timeToPicture(program, pictured, folder)) launches.push_back(*ms);
     if (launches.empty()) {
         std::fprintf(stderr, "The program wrote no picture.\n");
+        updates.stop();
+        serving.join();
         return 1;
     }
     std::sort(launches.begin(), launches.end());

@@ -198,6 +198,28 @@ TEST_F(ScenesFixture, AStepThatCouldntStartIsSaidWhereItWasAskedFor) {
     EXPECT_TRUE(ui::hasText(screen.render(), "Couldn't open Terminal"));
 }
 
+TEST_F(ScenesFixture, AnUnreadableUsageFileIsSaidWhereTheLimitsWouldBe) {
+    const struct {
+        std::optional<std::string> usage;
+        bool said;
+    } cases[] = {{std::nullopt, false}, {"{\"accounts\": [", true}, {"[1, 2]", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.usage.value_or("no file"));
+        scenes.reset();
+        std::filesystem::remove(folder() / "usage.json");
+        if (c.usage) {
+            std::filesystem::create_directories(folder());
+            std::ofstream(folder() / "usage.json") << *c.usage;
+        }
+        waitingWithACode();
+        ui::Scene panel([this] { return scenes->panel(); });
+        panel.environment().set(openAllFoldsOverride, std::optional<bool>(true));
+        const ui::Node tree = panel.render();
+        EXPECT_EQ(ui::hasText(tree, std::string(usageUnreadableWords)), c.said) << ui::dump(tree);
+        EXPECT_EQ(ui::hasText(tree, "Plan limits"), c.said);
+    }
+}
+
 TEST_F(ScenesFixture, MoreOffersAwayAccessOnlyWhereTheSetupToolCanSetItUp) {
     environment["VELTO_BOT_DESKTOP"] = "1";
     environment["VELTO_TEST_HOSTING"] = "1";
