@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -204,24 +205,42 @@ std::optional<std::pair<int, int>> blueButton(const std::vector<std::uint32_t>& 
     return std::nullopt;
 }
 
-// Asks "Check for updates…" in the panel (the footer's row above "Quit") and answers the notice.
+// Asks "Check for updates…" in the panel (the footer's row above "Quit") and answers the notice, whose
+// button comes above any blue button the panel showed before.
 bool failedCheck(const std::string& display) {
     velto::test::XPointer pointer(display);
     if (!pointer.connected()) return false;
     auto panel = pointer.find("Velto Connect");
     if (!panel) return false;
+    const auto before = blueButton(pointer.pixels(*panel), panel->width);
     pointer.click(*panel, 60, panel->height - 44);
     for (int i = 0; i < 100; ++i) {
         std::this_thread::sleep_for(100ms);
         panel = pointer.find("Velto Connect");
         if (!panel) return false;
-        if (auto ok = blueButton(pointer.pixels(*panel), panel->width)) {
+        auto ok = blueButton(pointer.pixels(*panel), panel->width);
+        if (ok && (!before || ok->second < before->second)) {
             pointer.click(*panel, ok->first, ok->second);
             std::this_thread::sleep_for(500ms);
             return true;
         }
     }
     return false;
+}
+
+// The agents keep "state.json" fresh while the computer is online; the sample is written once, so its
+// stamp is moved an hour on to keep it online for the whole run.
+void keepOnline(const fs::path& home) {
+    const fs::path state = home / ".velto/run/connect/state.json";
+    std::string text = slurp(state);
+    const auto at = text.find("\"at\":\"");
+    if (at == std::string::npos) return;
+    const auto start = at + 6, end = text.find('"', start);
+    const std::time_t later = std::time(nullptr) + 3600;
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000Z", std::gmtime(&later));
+    text.replace(start, end - start, stamp);
+    std::ofstream(state) << text;
 }
 
 }  // namespace
@@ -243,6 +262,7 @@ int main(int argc, char** argv) {
     }
     fs::create_directories(folder / "run");
     ::chmod((folder / "run").c_str(), 0700);
+    keepOnline(home);
     // An update address that answers 404.
     httplib::Server updates;
     const int updatesPort = updates.bind_to_any_port("127.0.0.1");
