@@ -40,9 +40,14 @@ asio::awaitable<void> untilAnswered(std::shared_ptr<ConnectScenes::Alert> alert)
 }
 
 std::vector<UsageRow> limitsAt(const ConnectModel& model, platform::Date now) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-    if (!calendar || U_FAILURE(status)) return {};
+    if (!model.usage()) return {};
+    // Made once: making a calendar reads the time zone's data, too much to do each second.
+    static const std::unique_ptr<icu::Calendar> calendar = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Calendar> made(icu::Calendar::createInstance(status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!calendar) return {};
     return UsageFile::limitRows(model.usage(), now, *calendar, icu::Locale::getDefault());
 }
 
