@@ -184,7 +184,7 @@ TEST_F(ConnectModelTest, HowASignInsEndMovesItsPhase) {
         const char* command;
         StepPhase phase;
     };
-    const Case cases[] = {{"exit 4", StepPhase::failed(4)}, {"echo 'https://sign.test/oauth/authorize?a=1'; read c; exit 1", StepPhase::codeRefused()}};
+    const Case cases[] = {{"exit 4", StepPhase::signInFailed(4)}, {"echo 'https://sign.test/oauth/authorize?a=1'; read c; exit 1", StepPhase::codeRefused()}};
     for (const Case& c : cases) {
         environment["VELTO_TEST_SIGNIN_COMMAND"] = c.command;
         auto& m = make();
