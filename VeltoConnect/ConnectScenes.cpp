@@ -1,5 +1,7 @@
 #include "VeltoConnect/ConnectScenes.h"
 
+#include <cmath>
+
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -15,6 +17,7 @@
 #include "VeltoConnect/CopiedMark.h"
 #include "VeltoConnect/JoinCodeBlock.h"
 #include "VeltoConnect/MenuBarLabel.h"
+#include "VeltoConnect/PanelWords.h"
 #include "VeltoConnect/ProviderLogo.h"
 #include "VeltoConnect/ProvidersScreen.h"
 #include "VeltoConnect/SignInCard.h"
@@ -207,6 +210,7 @@ void ConnectScenes::panelShown() {
     const platform::Date now = model_.environment().clock.now();
     shownPanel_ = shownWords(model_, now);
     shownLimits_ = limitsAt(model_, now);
+    limitsAsOf_ = now;
     tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
 }
 
@@ -216,18 +220,38 @@ void ConnectScenes::tick() {
     tick_.release();
     const platform::Date now = model_.environment().clock.now();
     Panel panel = shownWords(model_, now);
-    std::vector<UsageRow> limits = limitsAt(model_, now);
-    if (panel != shownPanel_ || limits != shownLimits_) {
+    bool changed = panel != shownPanel_;
+    // The limits' words move by the minute at most, or when a window resets: worked out only then.
+    if (limitsDue(now)) {
+        std::vector<UsageRow> limits = limitsAt(model_, now);
+        limitsAsOf_ = now;
+        if (limits != shownLimits_) {
+            shownLimits_ = std::move(limits);
+            changed = true;
+        }
+    }
+    if (changed) {
         shownPanel_ = std::move(panel);
-        shownLimits_ = std::move(limits);
         if (redraw) redraw();
     }
     tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
 }
 
+bool ConnectScenes::limitsDue(platform::Date now) const {
+    if (!limitsAsOf_) return true;
+    const auto minute = [](platform::Date d) { return std::floor(d.unixSeconds() / 60); };
+    if (minute(now) != minute(*limitsAsOf_) || now < *limitsAsOf_) return true;
+    if (const auto& usage = model_.usage())
+        for (const auto& account : usage->accounts)
+            for (const auto& limit : account.limits)
+                if (auto reset = isoDate(limit.resetsAt); reset && *limitsAsOf_ < *reset && *reset <= now) return true;
+    return false;
+}
+
 void ConnectScenes::panelClosed() {
     tick_.cancel();
     shownPanel_.reset();
+    limitsAsOf_.reset();
     if (join_) join_->stopWatching();
     refresh_->hide();
 }

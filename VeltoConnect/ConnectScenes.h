@@ -78,6 +78,7 @@ private:
     // The window's surroundings: the views' clock and clipboard and the screen's height.
     ui::Node placed(ui::Node root) const;
     void tick();
+    bool limitsDue(platform::Date now) const;
 
     ConnectModel& model_;
     ImageBook& images_;
@@ -92,6 +93,7 @@ private:
     // The clock's words as the panel last showed them.
     std::optional<Panel> shownPanel_;
     std::vector<UsageRow> shownLimits_;
+    std::optional<platform::Date> limitsAsOf_;
 };
 
 }  // namespace velto::connect

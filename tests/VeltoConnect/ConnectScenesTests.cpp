@@ -127,6 +127,27 @@ TEST_F(ScenesFixture, AnOnlineComputersLastHeardIsOnlyHelpTextAndDrawsNothingEac
     scenes->panelClosed();
 }
 
+TEST_F(ScenesFixture, ALimitThatResetsWhileThePanelShowsIsRedrawnAtOnce) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "state.json")
+        << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
+           "\"lastContact\":\"" + stamp(-6) + "\",\"running\":[],\"features\":[],\"bots\":[]}";
+    std::ofstream(folder() / "usage.json")
+        << "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":82,"
+           "\"resetsAt\":\"" + stamp(20.5) + "\"}]}]}";
+    make();
+    ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).health == Health::online && model->usage(); }));
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    scenes->redraw = [this] { ++redraws; };
+    scenes->panelShown();
+    clock.advance(Duration(20));
+    EXPECT_EQ(redraws, 0);
+    clock.advance(Duration(1));
+    EXPECT_EQ(redraws, 1) << "the window reset";
+    scenes->panelClosed();
+}
+
 TEST_F(ScenesFixture, AlertsComeOneAtATimeAndASecondCheckBringsTheFirstForward) {
     waitingWithACode();
     ui::Scene panel([this] { return scenes->panel(); });
