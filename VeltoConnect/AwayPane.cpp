@@ -265,7 +265,12 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
     }
     const Picks p = picks(state);
 
-    string subline = away.status() ? away.status()->summary() : away.looking() ? "Checking…" : "Not checked";
+    // Every state says what it is: no tool to ask, an answer, a look under way, a look that failed.
+    string subline = !away.canSetUp()   ? string(AwayPane::noTool)
+                     : away.status()    ? away.status()->summary()
+                     : away.looking()   ? "Checking…"
+                     : away.lookProblem() ? *away.lookProblem()
+                                          : "Not checked";
     ui::Node header = ui::HStack({AwaySquare{"globe", ui::Colour::indigo, 32}.body(),
                                   ui::VStack({ui::Text("Away from home")
                                                   .font(ui::Font::title3, ui::Weight::semibold)
@@ -304,7 +309,7 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
     std::vector<ui::Node> buttons{
         ui::Button(ui::Label("Check Again", "arrow.clockwise"), [m = model] { m->away().look(true); })
             .accessibility("Check Again")
-            .disabled(busy)};
+            .disabled(busy || !away.canSetUp())};
     if (busy) buttons.push_back(ui::Progress().progressStyle(ui::ProgressStyle::circular).controlSize(ui::ControlSize::small));
     buttons.push_back(ui::Spacer());
     buttons.push_back(ui::view(MainButton{mainTitle(p), [pane = *this, state] { pane.act(state); }, false})

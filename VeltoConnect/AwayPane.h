@@ -18,6 +18,9 @@ class ConnectModel;
 
 struct AwayPane {
     static constexpr std::string_view viewName = "AwayPane";
+    // Said where the bundle carries no set-up tool to ask or run.
+    static constexpr std::string_view noTool =
+        "Velto's set-up tool isn't in this copy of Velto Connect, so away access can't be checked or set up here.";
 
     // The pane's own state, fresh with each window content.
     struct Picks {

@@ -1,5 +1,8 @@
 #include "VeltoConnect/AwaySetup.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +104,22 @@ void AwaySetup::look(bool force) {
     platform::spawn(loop_, work(self_, &clock_, *launcher_, environment_)).detach();
 }
 
+std::optional<std::string> cloudflareHostProblem(std::string_view hostname) {
+    const std::string_view name = kit::setup::trimBlanks(hostname);
+    const std::string sentence = "Give the web address as a host name only, like velto.example.com.";
+    if (name.empty() || name.size() > 253 || name.find('.') == std::string_view::npos) return sentence;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t dot = std::min(name.find('.', start), name.size());
+        const std::string_view label = name.substr(start, dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return sentence;
+        for (char c : label)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-')) return sentence;
+        start = dot + 1;
+    }
+    return std::nullopt;
+}
+
 void AwaySetup::run(AwayKind kind, std::string_view hostname, std::string_view address, int wait) {
     if (!launcher_ || running_) return;
     if (rows_.empty() || !kind_ || *kind_ != kind) assign(rows_, Away::startingRows(kind));
@@ -116,6 +135,13 @@ void AwaySetup::run(AwayKind kind, std::string_view hostname, std::string_view a
             return;
         }
         given = *Away::typed(address);
+    }
+    if (kind == AwayKind::cloudflare) {
+        // The name reaches the tool as an argument: nothing that could read as an option or another word.
+        if (auto problem = cloudflareHostProblem(hostname)) {
+            assign(result_, *problem);
+            return;
+        }
     }
     assign(running_, true);
 

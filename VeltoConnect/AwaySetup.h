@@ -26,6 +26,10 @@ std::optional<std::filesystem::path> awaySetupToolURL(const platform::Environmen
 // For this process and its bundle.
 std::optional<std::filesystem::path> awaySetupToolURL();
 
+// Why a Cloudflare host name can't go to the set-up tool (it follows "--hostname" there): it must be a
+// plain host name such as "velto.example.com"; none when it can. Blanks at either end don't count.
+std::optional<std::string> cloudflareHostProblem(std::string_view hostname);
+
 class AwaySetup : public Observed {
 public:
     using AwayKind = kit::setup::AwayKind;
@@ -67,7 +71,8 @@ public:
     void look(bool force);
     // Sets up a way (or turns away access off). `wait` is how long, in seconds, the tool may wait for the
     // user to finish something outside the app. A custom address that isn't a usable https address
-    // outside the home network runs nothing and becomes the result.
+    // outside the home network, or a Cloudflare host name that isn't a host name, runs nothing and
+    // becomes the result.
     void run(AwayKind kind, std::string_view hostname, std::string_view address, int wait);
     // Outside a run: the rows of the known status, without a result.
     void showStatus();

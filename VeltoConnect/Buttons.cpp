@@ -32,4 +32,19 @@ ui::Node QuietButton::body() const {
     return ui::Button(title, action).style(ui::ButtonStyle::custom("quiet", face)).accessibility(label.value_or(title));
 }
 
+ui::Node OpeningButton::body(ui::ViewState& state) const {
+    ui::Action press = [state, open = open] {
+        const bool taken = open && open();
+        if (state.get<bool>("failed").value_or(false) != !taken) state.set("failed", !taken);
+    };
+    ui::Node button = wide ? ui::view(MainButton{title, std::move(press)}) : ui::view(SmallButton{title, true, std::move(press)});
+    if (!state.get<bool>("failed").value_or(false)) return button;
+    return ui::VStack({std::move(button), ui::Text(failure)
+                                              .font(ui::Font::callout)
+                                              .colour(Ink::attention)
+                                              .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading})})
+        .spacing(6)
+        .alignment(ui::Align::leading);
+}
+
 }  // namespace velto::connect

@@ -39,4 +39,18 @@ struct QuietButton {
     ui::Node body() const;
 };
 
+// A button that hands something to the desktop to open (an address, a folder) and, when nothing could
+// open it, says so under itself until pressed again.
+struct OpeningButton {
+    static constexpr std::string_view viewName = "OpeningButton";
+    std::string title;
+    // True when something took it.
+    std::function<bool()> open;
+    // What is said when nothing could.
+    std::string failure;
+    // A wide main button, or a small prominent one.
+    bool wide = true;
+    ui::Node body(ui::ViewState& state) const;
+};
+
 }  // namespace velto::connect

@@ -51,7 +51,9 @@ bool launchedAtLogin(const std::vector<std::string>& arguments, platform::Durati
 }
 
 bool testRun(const platform::Environment& environment) {
-    return std::any_of(environment.begin(), environment.end(), [](const auto& e) { return e.first.starts_with("VELTO_"); });
+    return std::any_of(environment.begin(), environment.end(), [](const auto& e) {
+        return e.first.starts_with("VELTO_") && e.first != "VELTO_BOT_DESKTOP" && !e.first.starts_with("VELTO_TEST_");
+    });
 }
 
 std::optional<ConnectAsk> askOfURL(std::string_view url) {

@@ -32,8 +32,9 @@ std::vector<ConnectAsk> launchAsks(const std::vector<std::string>& arguments);
 // A launch at login: the login entry starts the application with "--at-login"; without it, a system up
 // for less than 600 s counts as one.
 bool launchedAtLogin(const std::vector<std::string>& arguments, platform::Duration uptime);
-// A test or development run: any environment variable whose name begins with "VELTO_". Such a run
-// doesn't keep other copies out.
+// A test or development run: any environment variable whose name begins with "VELTO_", except the test
+// desktop's switch and its "VELTO_TEST_" settings, which change where windows go and never whether there
+// is one copy. Such a run doesn't keep other copies out.
 bool testRun(const platform::Environment& environment);
 
 // The ask of a "velto-connect:" address, by its host (else its path) with the slashes around it removed,

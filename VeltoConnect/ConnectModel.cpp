@@ -339,7 +339,7 @@ void ConnectModel::signInEnded(int code, bool flag, const std::string& bot) {
     } else if (flag && code == 2) {
         steps_.set(bot, StepPhase::codeRefused());
     } else {
-        steps_.set(bot, StepPhase::failed(code));
+        steps_.set(bot, StepPhase::signInFailed(code));
     }
 }
 

@@ -75,6 +75,7 @@ public:
     const Reading& reading() const { return folderReading_.reading(); }
     const std::set<std::string>& off() const { return folderReading_.off(); }
     const std::optional<UsageFile>& usage() const { return folderReading_.usage(); }
+    bool usageUnreadable() const { return folderReading_.usageUnreadable(); }
     const AppNotes& notes() const { return notes_; }
     // The menu-bar label's symbol and percent, as of the last apply.
     Mark mark() const { return menuBar_.mark(); }

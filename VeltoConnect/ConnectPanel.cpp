@@ -123,7 +123,18 @@ ui::Node MoreBlock::body() const {
                                                                   ui::view(LimitsRows{limits})})
                                                           .spacing(6)
                                                           .alignment(ui::Align::leading));
-                                  if (m->hubHere() && host.awayRow) items.push_back(host.awayRow());
+                                  else if (m->usageUnreadable())
+                                      // The limits don't vanish without a word.
+                                      items.push_back(ui::VStack({ui::Text("Plan limits")
+                                                                      .font(ui::Font::subheadline, ui::Weight::semibold)
+                                                                      .colour(ui::Colour::secondary),
+                                                                  ui::Text(std::string(usageUnreadableWords))
+                                                                      .font(ui::Font::callout)
+                                                                      .colour(ui::Colour::secondary)
+                                                                      .frame(fill)})
+                                                          .spacing(6)
+                                                          .alignment(ui::Align::leading));
+                                  if (m->hubHere() && m->away().canSetUp() && host.awayRow) items.push_back(host.awayRow());
                                   if (m->backupsApply())
                                       items.push_back(ui::view(BackupBlock{&m->kept(),
                                                                            m->home().busy().has_value() || m->updates().updater().busy(),
@@ -161,10 +172,12 @@ ui::Node MainBody::body() const {
         one.push_back(ui::view(SetupResultBlock{&home}));
     if (m.updates().hasNews()) one.push_back(ui::view(updatesBlock(m, host)));
     if (panel.health == Health::online && panel.hub)
-        one.push_back(ui::view(MainButton{"Open Velto", [ws = &m.environment().workspace, hub = *panel.hub] { ws->openURL(hub); }}));
+        one.push_back(ui::view(OpeningButton{"Open Velto",
+                                             [ws = &m.environment().workspace, hub = *panel.hub] { return ws->openURL(hub); },
+                                             "Couldn't open Velto: xdg-open is missing or couldn't start."}));
 
     std::vector<ui::Node> two;
-    if (!panel.bots.empty()) two.push_back(ui::view(BotsBlock{panel, providerActions(m, host)}));
+    if (!panel.bots.empty()) two.push_back(ui::view(BotsBlock{panel, providerActions(m, host), m.failedStep()}));
     two.push_back(ui::view(MoreBlock{panel, limits, model, host}));
 
     return ui::VStack({ui::VStack(std::move(one)).spacing(10).alignment(ui::Align::leading).padding(ui::edges::horizontal, 8),
@@ -214,7 +227,8 @@ ui::Node ConnectPanel::body(ui::ViewState& state) const {
                                        [body = MainBody{panel, limits, status, model, host}] { return ui::view(body); }})
                      .identity("main");
     }
-    ui::Node footer = ui::view(Footer{&m.updates(), &m.home(), &m.environment().loop, &m.environment().clock, host.present, host.quit});
+    ui::Node footer = ui::view(Footer{&m.updates(), &m.home(), &m.environment().loop, &m.environment().clock, host.present, host.quit,
+                                      host.alertShown});
     return ui::VStack({std::move(header), std::move(middle), std::move(footer)})
         .spacing(0)
         .alignment(ui::Align::leading)

@@ -28,6 +28,10 @@ inline const ui::EnvKey<std::optional<float>> visibleScreenHeight{"visibleScreen
 // environment.
 inline const ui::EnvKey<std::optional<bool>> tallPanelOverride{"tallPanel", std::nullopt};
 
+// Said under "Plan limits" when "usage.json" is there but can't be read.
+inline constexpr std::string_view usageUnreadableWords =
+    "Couldn't read the usage file (usage.json), so the limits and the percentage can't be shown.";
+
 // How tall the panel's scrolling body may grow.
 struct PanelCaps {
     static float main(std::optional<float> visibleHeight, bool tall);
@@ -63,6 +67,8 @@ struct PanelHost {
     std::function<ui::Node(const BotLine& line)> signInCard;
     // This application's version, for the update settings.
     std::optional<std::string> version;
+    // An alert still waits for its answer: it is brought forward, and true.
+    std::function<bool()> alertShown;
 };
 
 // What the provider lines may ask of the model.

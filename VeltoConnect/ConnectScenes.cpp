@@ -1,13 +1,23 @@
 #include "VeltoConnect/ConnectScenes.h"
 
+#include <cmath>
+
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <unicode/calendar.h>
+
 #include "Platform/foundation/BundleFacts.h"
 #include "VeltoConnect/AwayPane.h"
 #include "VeltoConnect/AwayPanelRow.h"
 #include "VeltoConnect/AwayStep.h"
 #include "VeltoConnect/Buttons.h"
 #include "VeltoConnect/ConnectModel.h"
+#include "VeltoConnect/CopiedMark.h"
 #include "VeltoConnect/JoinCodeBlock.h"
 #include "VeltoConnect/MenuBarLabel.h"
+#include "VeltoConnect/PanelWords.h"
 #include "VeltoConnect/ProviderLogo.h"
 #include "VeltoConnect/ProvidersScreen.h"
 #include "VeltoConnect/SignInCard.h"
@@ -19,13 +29,57 @@ namespace velto::connect {
 
 namespace {
 
-// How often a waiting alert looks for the user's answer.
-constexpr platform::Duration alertPoll{0.1};
+// Ends when the alert is answered or the task is cancelled; sleeps without waking the loop meanwhile.
+asio::awaitable<void> untilAnswered(std::shared_ptr<ConnectScenes::Alert> alert) {
+    auto timer = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+    alert->answered.push_back([weak = std::weak_ptr<asio::steady_timer>(timer)] {
+        if (auto t = weak.lock()) t->cancel();
+    });
+    while (!alert->chosen) {
+        std::error_code ended;
+        co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ended));
+        if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) co_return;
+    }
+}
+
+std::vector<UsageRow> limitsAt(const ConnectModel& model, platform::Date now) {
+    if (!model.usage()) return {};
+    // Made once: making a calendar reads the time zone's data, too much to do each second.
+    static const std::unique_ptr<icu::Calendar> calendar = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Calendar> made(icu::Calendar::createInstance(status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    }();
+    if (!calendar) return {};
+    return UsageFile::limitRows(model.usage(), now, *calendar, icu::Locale::getDefault());
+}
+
+// The panel's words as they show: the sentence under the name reads on screen only while it needs the
+// user and isn't online (elsewhere it is the status row's help text, read again when the pointer comes).
+Panel shownWords(const ConnectModel& model, platform::Date now) {
+    Panel panel = model.panel(now);
+    const bool lineShown = model.firstRun() || (healthStatus(panel.health, model.needsAttention()).word == "Needs attention" &&
+                                                panel.health != Health::online);
+    if (!lineShown) panel.line.clear();
+    return panel;
+}
 
 }  // namespace
 
+void ConnectScenes::Alert::answer(int button) {
+    if (chosen) return;
+    chosen = button;
+    for (auto& told : std::exchange(answered, {}))
+        if (told) told();
+}
+
 ConnectScenes::ConnectScenes(ConnectModel& model, ImageBook& images)
-    : model_(model), images_(images), refresh_(std::make_unique<ProvidersRefresh>(model)) {}
+    : model_(model),
+      images_(images),
+      refresh_(std::make_unique<ProvidersRefresh>(model)),
+      viewClock_(std::make_unique<ViewClock>(model.environment().clock, [this] {
+          if (redraw) redraw();
+      })) {}
 
 ConnectScenes::~ConnectScenes() = default;
 
@@ -67,6 +121,7 @@ PanelHost ConnectScenes::host(platform::Date now) {
         return ui::view(SignInCard{*session, line.step, std::move(actions), &env.workspace, &env.clipboard, &env.clock});
     };
     h.version = kit::InstalledVersion::of(platform::BundleFacts::at(platform::mainBundlePath()));
+    h.alertShown = [this] { return bringAlertForward(); };
     return h;
 }
 
@@ -82,7 +137,15 @@ ui::Node ConnectScenes::panel() {
     items.push_back(ui::Divider());
     if (alert_ && !alert_->chosen) items.push_back(alertBlock());
     items.push_back(ui::view(ConnectPanel{&model_, host(now)}));
-    return ui::VStack(std::move(items)).spacing(0).alignment(ui::Align::leading);
+    return placed(ui::VStack(std::move(items)).spacing(0).alignment(ui::Align::leading));
+}
+
+ui::Node ConnectScenes::placed(ui::Node root) const {
+    const ConnectEnvironment& env = model_.environment();
+    return std::move(root)
+        .environmentValue(viewClock, static_cast<platform::Clock*>(viewClock_.get()))
+        .environmentValue(viewBoard, &env.clipboard)
+        .environmentValue(visibleScreenHeight, screenHeight ? screenHeight() : std::nullopt);
 }
 
 ui::Node ConnectScenes::alertBlock() const {
@@ -90,7 +153,7 @@ ui::Node ConnectScenes::alertBlock() const {
     for (std::size_t i = 0; i < alert_->buttons.size(); ++i)
         buttons.push_back(ui::view(SmallButton{alert_->buttons[i], i == 0, [alert = alert_, i, redraw = redraw] {
             if (alert->chosen) return;
-            alert->chosen = static_cast<int>(i);
+            alert->answer(static_cast<int>(i));
             if (redraw) redraw();
         }}));
     return ui::VStack({ui::Text(alert_->title).font(ui::Font::headline),
@@ -105,12 +168,16 @@ ui::Node ConnectScenes::alertBlock() const {
 kit::UpdateCheckAlert::Show ConnectScenes::alerts() {
     return [this](const std::string& title, const std::string& body,
                   const std::vector<std::string>& buttons) -> asio::awaitable<int> {
-        auto alert = std::make_shared<Alert>(Alert{title, body, buttons, std::nullopt});
+        // One at a time: a later alert waits for the answer to the one on screen.
+        while (alert_ && !alert_->chosen) {
+            co_await untilAnswered(alert_);
+            if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) co_return 0;
+        }
+        auto alert = std::make_shared<Alert>(Alert{title, body, buttons, std::nullopt, {}});
         alert_ = alert;
         if (redraw) redraw();
-        platform::Clock& clock = model_.environment().clock;
-        while (!alert->chosen)
-            if (!co_await clock.sleep(alertPoll)) break;
+        bringAlertForward();
+        co_await untilAnswered(alert);
         if (alert_ == alert) alert_.reset();
         if (redraw) redraw();
         // An alert that went unanswered counts as its last button, the one that changes nothing.
@@ -119,24 +186,72 @@ kit::UpdateCheckAlert::Show ConnectScenes::alerts() {
     };
 }
 
-ui::Node ConnectScenes::away() const { return ui::view(AwayPane{&model_}); }
+bool ConnectScenes::bringAlertForward() {
+    if (!alert_ || alert_->chosen) return false;
+    if (model_.openScene) model_.openScene("panel");
+    return true;
+}
+
+ui::Node ConnectScenes::away() const { return placed(ui::view(AwayPane{&model_})); }
 
 ui::Node ConnectScenes::welcome() const {
     ConnectModel* m = &model_;
-    return ui::view(WelcomeView{&m->home(),
-                                [m] {
-                                    if (m->closeScene) m->closeScene("welcome");
-                                },
-                                &m->environment().workspace});
+    return placed(ui::view(WelcomeView{&m->home(),
+                                       [m] {
+                                           if (m->closeScene) m->closeScene("welcome");
+                                       },
+                                       &m->environment().workspace}));
 }
 
-std::string ConnectScenes::panelTitle() const {
-    return "Velto Connect " + MenuBarLabel::of(model_).title();
+std::string ConnectScenes::panelTitle() const { return MenuBarLabel::of(model_).windowTitle(); }
+
+void ConnectScenes::panelShown() {
+    model_.panelAppeared();
+    const platform::Date now = model_.environment().clock.now();
+    shownPanel_ = shownWords(model_, now);
+    shownLimits_ = limitsAt(model_, now);
+    limitsAsOf_ = now;
+    tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
 }
 
-void ConnectScenes::panelShown() { model_.panelAppeared(); }
+// The words that follow the clock ("Last heard…", a code's countdown, the limits' resets) are worked out
+// each second; the panel is drawn again only when they read differently.
+void ConnectScenes::tick() {
+    tick_.release();
+    const platform::Date now = model_.environment().clock.now();
+    Panel panel = shownWords(model_, now);
+    bool changed = panel != shownPanel_;
+    // The limits' words move by the minute at most, or when a window resets: worked out only then.
+    if (limitsDue(now)) {
+        std::vector<UsageRow> limits = limitsAt(model_, now);
+        limitsAsOf_ = now;
+        if (limits != shownLimits_) {
+            shownLimits_ = std::move(limits);
+            changed = true;
+        }
+    }
+    if (changed) {
+        shownPanel_ = std::move(panel);
+        if (redraw) redraw();
+    }
+    tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
+}
+
+bool ConnectScenes::limitsDue(platform::Date now) const {
+    if (!limitsAsOf_) return true;
+    const auto minute = [](platform::Date d) { return std::floor(d.unixSeconds() / 60); };
+    if (minute(now) != minute(*limitsAsOf_) || now < *limitsAsOf_) return true;
+    if (const auto& usage = model_.usage())
+        for (const auto& account : usage->accounts)
+            for (const auto& limit : account.limits)
+                if (auto reset = isoDate(limit.resetsAt); reset && *limitsAsOf_ < *reset && *reset <= now) return true;
+    return false;
+}
 
 void ConnectScenes::panelClosed() {
+    tick_.cancel();
+    shownPanel_.reset();
+    limitsAsOf_.reset();
     if (join_) join_->stopWatching();
     refresh_->hide();
 }

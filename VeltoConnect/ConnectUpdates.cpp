@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Platform/defaults/FileDefaults.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/workspace/Workspace.h"
@@ -56,6 +59,12 @@ ConnectUpdates::ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock,
     relaunch = [](const Path& app) { return kit::AppUpdateInstaller::relaunch(app, ::getpid(), "/bin/sh"); };
     terminate = [] { platform::Workspace::shared().quit(); };
     exitProcess = [](int status) { std::_Exit(status); };
+    offLoopAfter = [](platform::Duration wait, std::function<void()> then) {
+        std::thread([wait, then = std::move(then)] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait.count()));
+            then();
+        }).detach();
+    };
     bundle = updater_->running();
     updater_->onChange([weak = std::weak_ptr<ConnectUpdates*>(self_)] {
         if (auto* self = alive(weak)) self->changed();
@@ -165,30 +174,54 @@ void ConnectUpdates::relaunchAfterInstall(const Path& installed) {
     loop_.post([weak] {
         if (auto* self = alive(weak); self && self->terminate) self->terminate();
     });
-    // However termination goes, the process ends soon after the new copy was asked to open.
-    clock_.after(exitFallback, [exit = exitProcess] {
-              if (exit) exit(0);
-          })
-        .release();
+    // However termination goes, the process ends soon after the new copy was asked to open, also when
+    // a hung shutdown has stopped the main loop.
+    if (offLoopAfter)
+        offLoopAfter(exitFallback, [exit = exitProcess] {
+            if (exit) exit(0);
+        });
 }
 
 void ConnectUpdates::listenForHandoff() {
-    if (!ConnectDesktop::testDesktopIn(environment_) && !listener_) {
-        std::weak_ptr<ConnectUpdates*> weak = self_;
-        auto watch = platform::FolderWatch::open(
-            loop_, handoff_.file().parent_path(),
-            [weak] {
-                if (auto* self = alive(weak)) self->checkHandoff();
-            },
-            [weak] {
-                if (auto* self = alive(weak)) self->listener_.reset();
-            });
-        if (watch)
-            listener_ = std::move(watch).value();
-        else
-            appLog().notice("No watch for update hand-offs in %{public}s", handoff_.file().parent_path());
+    if (!ConnectDesktop::testDesktopIn(environment_)) {
+        armHandoffWatch();
+        if (!listener_) appLog().notice("No watch for update hand-offs in %{public}s yet", handoff_.file().parent_path());
     }
     checkHandoff();
+}
+
+void ConnectUpdates::armHandoffWatch() {
+    if (listener_) return;
+    std::weak_ptr<ConnectUpdates*> weak = self_;
+    // Gone: watched again once it is back, and a note that came meanwhile is looked at then.
+    auto again = [weak] {
+        if (auto* self = alive(weak)) {
+            self->listener_.reset();
+            self->waitingForFolder_.reset();
+            self->armHandoffWatch();
+            if (self->listener_) self->checkHandoff();
+        }
+    };
+    const fs::path folder = handoff_.file().parent_path();
+    auto watch = platform::FolderWatch::open(
+        loop_, folder,
+        [weak] {
+            if (auto* self = alive(weak)) self->checkHandoff();
+        },
+        [this, again] { loop_.post(again); });
+    if (watch) {
+        listener_ = std::move(watch).value();
+        waitingForFolder_.reset();
+        return;
+    }
+    // The nearest folder above that exists tells when the way down to the connect folder changes.
+    std::error_code ec;
+    fs::path above = folder.parent_path();
+    while (!above.empty() && !fs::is_directory(above, ec) && above != above.parent_path()) above = above.parent_path();
+    if (above.empty() || !fs::is_directory(above, ec)) return;
+    auto parent = platform::FolderWatch::open(
+        loop_, above, [this, again] { loop_.post(again); }, [this, again] { loop_.post(again); });
+    if (parent) waitingForFolder_ = std::move(parent).value();
 }
 
 void ConnectUpdates::checkHandoff() {

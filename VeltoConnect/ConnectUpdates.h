@@ -88,6 +88,9 @@ public:
     std::function<bool(const Path& app)> relaunch;
     std::function<void()> terminate;
     std::function<void(int status)> exitProcess;
+    // Runs the exit fallback after a wait that doesn't need the main loop, which quitting stops: by
+    // default on a thread of its own.
+    std::function<void(platform::Duration wait, std::function<void()> then)> offLoopAfter;
     // The bundle that the set-up tool updates, and the tool's time limit.
     Path bundle;
     platform::Duration setupLimit{1200};
@@ -95,6 +98,9 @@ public:
 private:
     asio::awaitable<void> attempts(std::weak_ptr<ConnectUpdates*> weak);
     void listenForHandoff();
+    // Watches the connect folder for hand-offs; while it is missing, the nearest folder above it that
+    // exists, to watch again once it is back.
+    void armHandoffWatch();
 
     platform::MainLoop& loop_;
     platform::Clock& clock_;
@@ -107,6 +113,7 @@ private:
     kit::UpdateHandoff handoff_;
     platform::Task handoffTask_;
     std::unique_ptr<platform::FolderWatch> listener_;
+    std::unique_ptr<platform::FolderWatch> waitingForFolder_;
     bool started_ = false;
     // Hooks and tasks that outlive this object see it gone through this.
     std::shared_ptr<ConnectUpdates*> self_;

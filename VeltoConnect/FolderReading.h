@@ -20,6 +20,8 @@ public:
     const ConnectFileBytes& bytes() const { return bytes_; }
     const std::set<std::string>& off() const { return off_; }
     const std::optional<UsageFile>& usage() const { return usage_; }
+    // "usage.json" is there but couldn't be read or decoded.
+    bool usageUnreadable() const { return usageUnreadable_; }
 
     // Takes a new read: only what differs is announced.
     void apply(ConnectFileBytes bytes);
@@ -33,6 +35,7 @@ private:
     ConnectFileBytes bytes_;
     std::set<std::string> off_;
     std::optional<UsageFile> usage_;
+    bool usageUnreadable_ = false;
     std::uint64_t looks_ = 0;
 };
 

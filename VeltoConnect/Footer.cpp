@@ -7,8 +7,9 @@
 namespace velto::connect {
 
 ui::Node Footer::body() const {
-    auto check = [updates = updates, home = home, loop = loop, clock = clock, present = present] {
+    auto check = [updates = updates, home = home, loop = loop, clock = clock, present = present, shown = alertShown] {
         if (!updates || !home || !loop || !clock) return;
+        if (shown && shown()) return;
         // The button returns at once; the alert and what follows run in a task of their own.
         platform::spawn(*loop, [](std::shared_ptr<kit::AppUpdater> updater, std::string restart, platform::Clock& c,
                                   kit::UpdateCheckAlert::Show show) -> asio::awaitable<void> {

@@ -22,6 +22,8 @@ struct Footer {
     // Shows the check's alert; the window host gives it.
     kit::UpdateCheckAlert::Show present;
     std::function<void()> quit;
+    // An alert still waits for its answer: brought forward, and true; a check then starts nothing.
+    std::function<bool()> alertShown;
 
     ui::Node body() const;
 };

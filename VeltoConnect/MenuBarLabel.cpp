@@ -15,10 +15,10 @@ std::string_view markSymbol(Mark mark) {
 
 MenuBarLabel MenuBarLabel::of(const ConnectModel& model) { return MenuBarLabel{model.mark(), model.percent()}; }
 
-std::string MenuBarLabel::title() const {
-    // The marks as text a title bar's font has.
-    std::string out = mark == Mark::filled ? "\u25A0" : mark == Mark::warning ? "\u26A0" : "\u25A1";
-    if (percent) out += " " + *percent;
+std::string MenuBarLabel::windowTitle() const {
+    // A title bar's font may lack the marks' symbols, so the title leaves them to the label.
+    std::string out = "Velto Connect";
+    if (percent) out += " \u2014 " + *percent;
     return out;
 }
 

@@ -25,8 +25,8 @@ struct MenuBarLabel {
 
     // What the model shows now.
     static MenuBarLabel of(const ConnectModel& model);
-    // The label in one line of text, for a window title.
-    std::string title() const;
+    // The label as a window title, in words only: "Velto Connect", and " — 82%" from the percentage.
+    std::string windowTitle() const;
     ui::Node body() const;
 };
 

@@ -1,6 +1,7 @@
 #include "VeltoConnect/PanelWords.h"
 
 #include <cmath>
+#include <memory>
 
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
@@ -32,10 +33,22 @@ std::string agoText(Date t, Date now, const icu::Locale& locale) {
     }
     const double count = std::floor(since / unit);
 
+    // Kept per thread and locale: the open panel asks for these words each second, and making a
+    // formatter loads its locale's data.
+    thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> format;
+    thread_local std::string formatLocale;
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter format(locale, nullptr, UDAT_STYLE_NARROW, UDISPCTX_CAPITALIZATION_NONE, status);
+    if (!format || formatLocale != locale.getName()) {
+        format = std::make_unique<icu::RelativeDateTimeFormatter>(locale, nullptr, UDAT_STYLE_NARROW,
+                                                                  UDISPCTX_CAPITALIZATION_NONE, status);
+        formatLocale = locale.getName();
+        if (U_FAILURE(status)) {
+            format.reset();
+            return "just now";
+        }
+    }
     icu::UnicodeString words;
-    if (U_SUCCESS(status)) format.formatNumeric(-count, name, words, status);
+    format->formatNumeric(-count, name, words, status);
     if (U_FAILURE(status)) return "just now";
     std::string out;
     words.toUTF8String(out);

@@ -94,7 +94,7 @@ void signInRow(ProviderRow& row, const BotLine& line, const ProviderContext& con
     switch (line.phase->kind()) {
         case StepPhase::Kind::failed:
             attention(stepOutcomeText(who, line.phase->code()), "Try again");
-            row.output = terminalFailureText(line.phase->code(), line.step);
+            row.output = stepFailureText(*line.phase, line.step);
             break;
         case StepPhase::Kind::running: busy("Waiting for the Terminal window to finish"); break;
         case StepPhase::Kind::signingIn: busy(std::nullopt); break;

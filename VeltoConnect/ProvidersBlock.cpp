@@ -96,7 +96,7 @@ kit::PlainProblem ConnectDetails::problem() const {
     else p.words = line.name + ": " + line.word;
     std::vector<std::string> lines;
     if (line.step) lines.push_back(line.step->title + ": " + line.step->command);
-    if (line.phase && line.phase->is(StepPhase::Kind::failed)) lines.push_back(terminalFailureText(line.phase->code(), line.step));
+    if (line.phase && line.phase->is(StepPhase::Kind::failed)) lines.push_back(stepFailureText(*line.phase, line.step));
     if (line.detail) lines.push_back(*line.detail);
     if (line.home) lines.push_back(homeWords(*line.home));
     if (line.test)
@@ -117,7 +117,7 @@ ui::Node ConnectDetails::body() const {
         parts.push_back(ui::view(CopyButton{line.step->command, line.name}));
     }
     if (line.phase && line.phase->is(StepPhase::Kind::failed))
-        parts.push_back(ui::view(DetailsText{terminalFailureText(line.phase->code(), line.step)}));
+        parts.push_back(ui::view(DetailsText{stepFailureText(*line.phase, line.step)}));
     if (line.home) parts.push_back(ui::Text(homeWords(*line.home)).font(ui::Font::subheadline).colour(ui::Colour::secondary).frame(wrapping));
     if (line.test) parts.push_back(ui::view(TestList{*line.test, line.name}));
     parts.push_back(ui::view(CopyForAIButton{problem(), line.name}));
@@ -209,7 +209,7 @@ std::pair<std::string, Tone> BotsBlock::summary() const {
 
 ui::Node BotsBlock::body() const {
     auto [words, tone] = summary();
-    return ui::view(FoldBlock{"Providers", words, tone, !allReady(), [panel = panel, actions = actions] {
+    return ui::view(FoldBlock{"Providers", words, tone, !allReady(), [panel = panel, actions = actions, failed = failedStep] {
                                   std::vector<ui::Node> items;
                                   if (!panel.running.empty())
                                       items.push_back(ui::Text("Working now: " + joined(panel.running))
@@ -221,6 +221,7 @@ ui::Node BotsBlock::body() const {
                                   for (const auto& line : panel.bots)
                                       lines.push_back(ui::view(BotLineView{line, actions}).identity(line.id));
                                   items.push_back(ui::VStack(std::move(lines)).spacing(2).alignment(ui::Align::leading));
+                                  if (failed) items.push_back(ui::view(TerminalFailedLine{failed}));
                                   items.push_back(ui::view(RecheckButton{panel.anyChecking(), actions.askRecheck}));
                                   return items;
                               }});

@@ -73,6 +73,8 @@ struct BotsBlock {
     static constexpr std::string_view viewName = "BotsBlock";
     Panel panel;
     ProviderActions actions;
+    // The step Terminal couldn't open, said under the lines.
+    std::optional<SetupStep> failedStep;
 
     bool allReady() const;
     // "Checking…" while any line checks, else how many of the lines are signed in.

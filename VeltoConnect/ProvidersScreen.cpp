@@ -1,5 +1,7 @@
 #include "VeltoConnect/ProvidersScreen.h"
 
+#include "VeltoConnect/ProvidersBlock.h"
+
 #include <algorithm>
 #include <charconv>
 #include <map>
@@ -95,6 +97,8 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
         }
         items.push_back(ui::VStack(std::move(cards)).spacing(8).alignment(ui::Align::leading));
     }
+    // A step that couldn't start says so where it was asked for.
+    items.push_back(ui::view(TerminalFailedLine{model->failedStep()}));
     const bool anyDetails = std::any_of(rows.begin(), rows.end(), [](const ProviderRow& r) { return r.command || r.output; });
     if (details)
         for (const auto& row : rows)

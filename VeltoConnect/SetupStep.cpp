@@ -149,6 +149,16 @@ string terminalFailureText(int code, const std::optional<SetupStep>& step) {
     return out;
 }
 
+string stepFailureText(const StepPhase& phase, const std::optional<SetupStep>& step) {
+    if (!phase.inApp()) return terminalFailureText(phase.code(), step);
+    const int code = phase.code();
+    string out = code == 127 ? string("The sign-in couldn't start: its program wasn't found (error 127).")
+                 : code == 124 ? string("The sign-in took too long and was stopped (error 124).")
+                               : "The sign-in stopped with error " + std::to_string(code) + ".";
+    if (step) out += "\nCommand: " + step->command;
+    return out;
+}
+
 bool isBareErrorCode(string_view text) {
     const string_view trimmed = platform::trimWhitespace(text);
     if (trimmed.empty()) return false;

@@ -35,6 +35,12 @@ public:
     enum class Kind { failed, running, signingIn, codeRefused, confirming, unconfirmed };
 
     static StepPhase failed(int code) { return StepPhase(Kind::failed, code); }
+    // A sign-in run inside the application, with no Terminal, that failed.
+    static StepPhase signInFailed(int code) {
+        StepPhase out(Kind::failed, code);
+        out.inApp_ = true;
+        return out;
+    }
     static StepPhase running() { return StepPhase(Kind::running); }
     static StepPhase signingIn() { return StepPhase(Kind::signingIn); }
     static StepPhase codeRefused() { return StepPhase(Kind::codeRefused); }
@@ -43,6 +49,8 @@ public:
 
     Kind kind() const { return kind_; }
     int code() const { return code_; }
+    // The step ran inside the application, not in Terminal.
+    bool inApp() const { return inApp_; }
     bool is(Kind k) const { return kind_ == k; }
 
     bool operator==(const StepPhase&) const = default;
@@ -51,6 +59,7 @@ private:
     explicit StepPhase(Kind kind, int code = 0) : kind_(kind), code_(kind == Kind::failed ? code : 0) {}
     Kind kind_;
     int code_;
+    bool inApp_ = false;
 };
 
 std::string_view name(StepPhase::Kind kind);
@@ -81,6 +90,8 @@ std::optional<SetupStep> setupStep(const ConnectState::Bot& bot, BotStatus statu
 std::string stepOutcomeText(std::string_view name, int code);
 // The technical lines of a failed Terminal step: what the code means and, with a step, its command.
 std::string terminalFailureText(int code, const std::optional<SetupStep>& step);
+// The same for a failed phase, in the words of where the step ran: Terminal, or a sign-in inside the app.
+std::string stepFailureText(const StepPhase& phase, const std::optional<SetupStep>& step);
 // Whether a problem text says nothing by itself: a vague word or a lone code such as ENOENT or HTTP_500.
 bool isBareErrorCode(std::string_view text);
 // The sentence to show for a provider's raw problem text: none for none or blank, the text itself when it

@@ -87,6 +87,18 @@ ui::Node UpdatesBlock::status() const {
     return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);
 }
 
+// When the last check that worked was, unless the status line above already says as much; never "Not
+// checked yet" under a check that failed.
+ui::Node UpdatesBlock::lastChecked(const AppUpdater& updater) const {
+    if (!updater.lastCheck()) {
+        if (updater.outcome().kind == kit::UpdateOutcome::Kind::failed) return callout("No check has worked yet", Ink::quiet);
+        const std::string words = kit::AppUpdates::lastCheckedWords(std::nullopt, now);
+        if (updater.statusLine() == words) return ui::Empty();
+        return callout(words, Ink::quiet);
+    }
+    return callout(kit::AppUpdates::lastCheckedWords(updater.lastCheck(), now), Ink::quiet);
+}
+
 ui::Node UpdatesBlock::settings(const ui::ViewState& state) const {
     AppUpdater& updater = updates->updater();
     auto handle = updates->updaterHandle();
@@ -110,7 +122,7 @@ ui::Node UpdatesBlock::settings(const ui::ViewState& state) const {
                        ui::HStack({ui::Text("Check").font(ui::Font::callout, ui::Weight::medium), ui::Spacer(), std::move(picker)}),
                        ui::HStack({ui::Text("Version " + version.value_or("unknown")).font(ui::Font::callout).colour(Ink::quiet).selectable(),
                                    ui::Spacer(), std::move(checkNow)}),
-                       callout(kit::AppUpdates::lastCheckedWords(updater.lastCheck(), now), Ink::quiet)})
+                       lastChecked(updater)})
         .spacing(6)
         .alignment(ui::Align::leading);
 }

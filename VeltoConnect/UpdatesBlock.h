@@ -42,6 +42,7 @@ struct UpdatesBlock {
 private:
     ui::Node status() const;
     ui::Node settings(const ui::ViewState& state) const;
+    ui::Node lastChecked(const kit::AppUpdater& updater) const;
     void startTask(asio::awaitable<void> work) const;
 };
 

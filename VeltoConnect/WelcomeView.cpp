@@ -46,7 +46,8 @@ ui::Node MoveToApplications::body() const {
                                         "start at login. Quit, drag it into Applications, then open it again.")
                                    .colour(ui::Colour::secondary),
                                centered),
-                       ui::HStack({ui::view(SmallButton{"Show Applications", true, [ws] { ws->open("/Applications"); }}),
+                       ui::HStack({ui::view(OpeningButton{"Show Applications", [ws] { return ws->open("/Applications"); },
+                                                          "Couldn't show Applications: xdg-open is missing or couldn't start.", false}),
                                    ui::view(SmallButton{"Quit", false, [ws] { ws->quit(); }})})
                            .spacing(8)})
         .spacing(10)

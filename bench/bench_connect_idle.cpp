@@ -1,8 +1,9 @@
 // Measures the release velto-connect on a private X server over the sample home (scripts/sample-connect):
 // the time from exec to the panel's picture written ("--picture", the test desktop), then, running as
-// usual, its resident memory once the panel shows and its CPU time and wake-ups per second over 30 s of
-// idling, read from /proc. Prints the figures beside the targets (first panel under 150 ms, idle CPU
-// under 0.1 %).
+// usual, its resident memory once the panel shows, then, after one "Check for updates…" that fails (a
+// loopback update address answering 404) and its notice answered with real clicks, its CPU time and
+// wake-ups per second over 30 s of idling with the panel shown and again with it closed, read from
+// /proc. Prints the figures beside the targets (first panel under 150 ms, idle CPU under 0.1 %).
 //
 //   bench_connect_idle [program] [seconds of idle]
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,6 +29,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <httplib.h>
+
+#include "tests/support/display/XPointer.h"
 
 namespace {
 
@@ -152,6 +158,91 @@ std::optional<double> timeToPicture(const std::string& program, const std::map<s
     return out;
 }
 
+// Waits until the process has used no CPU time for a whole second (at most 20 s).
+void untilStill(pid_t pid) {
+    std::uint64_t last = 0;
+    int still = 0;
+    for (int i = 0; i < 200 && still < 10; ++i) {
+        std::this_thread::sleep_for(100ms);
+        const std::uint64_t now = usageOf(pid).cpuNs;
+        still = now == last ? still + 1 : 0;
+        last = now;
+    }
+}
+
+struct Idle {
+    double cpuPercent = 0;
+    double wakeups = 0;
+};
+
+Idle idleOver(pid_t pid, int seconds) {
+    const Usage before = usageOf(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const Usage after = usageOf(pid);
+    return {static_cast<double>(after.cpuNs - before.cpuNs) / 1e9 / seconds * 100,
+            static_cast<double>(after.switches - before.switches) / seconds};
+}
+
+// The first button of an alert is filled with the accent blue; the topmost run of it is the notice's.
+std::optional<std::pair<int, int>> blueButton(const std::vector<std::uint32_t>& pixels, int width) {
+    auto blue = [](std::uint32_t p) {
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        return b > 190 && r < 90 && g > 60 && g < 170;
+    };
+    const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
+    for (int row = 0; row < height; ++row) {
+        int first = -1, count = 0;
+        for (int col = 0; col < width; ++col)
+            if (blue(pixels[static_cast<std::size_t>(row * width + col)])) {
+                if (first < 0) first = col;
+                ++count;
+            }
+        if (count < 12) continue;
+        int last = row;
+        while (last + 1 < height && blue(pixels[static_cast<std::size_t>((last + 1) * width + first + count / 2)])) ++last;
+        return std::pair{first + count / 2, (row + last) / 2};
+    }
+    return std::nullopt;
+}
+
+// Asks "Check for updates…" in the panel (the footer's row above "Quit") and answers the notice, whose
+// button comes above any blue button the panel showed before.
+bool failedCheck(const std::string& display) {
+    velto::test::XPointer pointer(display);
+    if (!pointer.connected()) return false;
+    auto panel = pointer.find("Velto Connect");
+    if (!panel) return false;
+    const auto before = blueButton(pointer.pixels(*panel), panel->width);
+    pointer.click(*panel, 60, panel->height - 44);
+    for (int i = 0; i < 100; ++i) {
+        std::this_thread::sleep_for(100ms);
+        panel = pointer.find("Velto Connect");
+        if (!panel) return false;
+        auto ok = blueButton(pointer.pixels(*panel), panel->width);
+        if (ok && (!before || ok->second < before->second)) {
+            pointer.click(*panel, ok->first, ok->second);
+            std::this_thread::sleep_for(500ms);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The agents keep "state.json" fresh while the computer is online; the sample is written once, so its
+// stamp is moved an hour on to keep it online for the whole run.
+void keepOnline(const fs::path& home) {
+    const fs::path state = home / ".velto/run/connect/state.json";
+    std::string text = slurp(state);
+    const auto at = text.find("\"at\":\"");
+    if (at == std::string::npos) return;
+    const auto start = at + 6, end = text.find('"', start);
+    const std::time_t later = std::time(nullptr) + 3600;
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S.000Z", std::gmtime(&later));
+    text.replace(start, end - start, stamp);
+    std::ofstream(state) << text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +262,15 @@ int main(int argc, char** argv) {
     }
     fs::create_directories(folder / "run");
     ::chmod((folder / "run").c_str(), 0700);
+    keepOnline(home);
+    // An update address that answers 404.
+    httplib::Server updates;
+    const int updatesPort = updates.bind_to_any_port("127.0.0.1");
+    std::thread serving([&updates] { updates.listen_after_bind(); });
+    fs::create_directories(folder / "config/velto/defaults");
+    std::ofstream(folder / "config/velto/defaults/com.kestrelby.velto.connect.json")
+        << "{\"updates.url\": \"http://127.0.0.1:" << updatesPort << "/manifest.json\"}\n";
+
     std::map<std::string, std::string> environment{{"PATH", "/usr/bin:/bin"},
                                                    {"HOME", home.string()},
                                                    {"XDG_RUNTIME_DIR", (folder / "run").string()},
@@ -185,37 +285,42 @@ int main(int argc, char** argv) {
         if (auto ms = timeToPicture(program, pictured, folder)) launches.push_back(*ms);
     if (launches.empty()) {
         std::fprintf(stderr, "The program wrote no picture.\n");
+        updates.stop();
+        serving.join();
         return 1;
     }
     std::sort(launches.begin(), launches.end());
 
     // As usual: no test variables, one copy holding its place.
     pid_t pid = spawn({program}, environment);
-    // The panel shows once the program stops working: no CPU time for a whole second.
-    std::uint64_t last = 0;
-    int still = 0;
-    for (int i = 0; i < 200 && still < 10; ++i) {
-        std::this_thread::sleep_for(100ms);
-        const std::uint64_t now = usageOf(pid).cpuNs;
-        still = now == last ? still + 1 : 0;
-        last = now;
-    }
+    // The panel shows once the program stops working.
+    untilStill(pid);
     const auto rss = residentKiB(pid);
-    const Usage before = usageOf(pid);
-    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-    const Usage after = usageOf(pid);
+    const bool checked = failedCheck(x.display);
+    untilStill(pid);
+    const Idle shown = idleOver(pid, idleSeconds);
+    bool closed = false;
+    {
+        velto::test::XPointer pointer(x.display);
+        if (auto panel = pointer.find("Velto Connect")) closed = pointer.close(*panel);
+    }
+    untilStill(pid);
+    const Idle hidden = idleOver(pid, idleSeconds);
     const bool alive = ::kill(pid, 0) == 0;
     ::kill(pid, SIGTERM);
     const int status = waitFor(pid);
+    updates.stop();
+    serving.join();
     fs::remove_all(folder);
 
-    const double cpuPercent = static_cast<double>(after.cpuNs - before.cpuNs) / 1e9 / idleSeconds * 100;
-    const double wakeups = static_cast<double>(after.switches - before.switches) / idleSeconds;
     std::printf("first panel (exec to picture written), %zu runs: median %.1f ms, best %.1f ms (target under 150 ms)\n",
                 launches.size(), launches[launches.size() / 2], launches.front());
     std::printf("resident memory with the panel shown: %.1f MiB\n", rss ? static_cast<double>(*rss) / 1024 : -1.0);
-    std::printf("idle over %d s: CPU %.4f %% (target under 0.1 %%), %.2f wake-ups per second\n", idleSeconds, cpuPercent,
-                wakeups);
+    std::printf("after a failed update check%s:\n", checked ? "" : " (NOT DONE: the notice wasn't found)");
+    std::printf("idle over %d s with the panel shown: CPU %.4f %% (target under 0.1 %%), %.2f wake-ups per second\n",
+                idleSeconds, shown.cpuPercent, shown.wakeups);
+    std::printf("idle over %d s with the panel closed%s: CPU %.4f %% (target under 0.1 %%), %.2f wake-ups per second\n",
+                idleSeconds, closed ? "" : " (NOT CLOSED)", hidden.cpuPercent, hidden.wakeups);
     std::printf("ended by SIGTERM with status %d%s\n", status, alive ? "" : " (it had already ended)");
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/foundation/Termination.h"
 #include "Platform/ui/Dump.h"
+#include "Platform/ui/screen/Window.h"
 #include "Platform/ui/screen/WindowHost.h"
 #include "Platform/workspace/DesktopSpaces.h"
 #include "VeltoConnect/AppLog.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     ConnectScenes scenes(model, ImageBook::shared());
     scenes.quit = [&host] { host.stop(); };
     scenes.redraw = [&host] { host.setNeedsDraw(); };
+    scenes.screenHeight = [] { return ui::screen::workAreaHeight(); };
     model.onChange([&host] { host.setNeedsDraw(); });
     model.home().onChange([&host] { host.setNeedsDraw(); });
     model.kept().onChange([&host] { host.setNeedsDraw(); });
@@ -152,11 +154,13 @@ int main(int argc, char** argv) {
               {},
               [&] {
                   scenes.panelShown();
-                  // The label appears with the panel: the delegate takes the model, then the label's task runs.
-                  delegate.labelAppeared(model);
+                  // The label appears with the panel. Its task gives the model the window actions first, so
+                  // that the asks kept since launch (an address given to the first start) open their own
+                  // windows when the delegate then takes the model.
                   labelTask(
                       model, [&host](const std::string& id) { host.open(id); },
                       [&host](const std::string& id) { host.close(id); });
+                  delegate.labelAppeared(model);
                   if (options.picture && !labelSeen) loop.post(takePicture);
                   labelSeen = true;
               },

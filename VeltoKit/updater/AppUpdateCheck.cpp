@@ -26,7 +26,8 @@ asio::awaitable<UpdateOutcome> check(std::string urlText, std::optional<std::str
     if (!address) co_return UpdateOutcome::failed(address.error().words);
     auto bytes = co_await fetcher.manifestData(*address);
     if (!bytes) {
-        if (bytes.error().failure) co_return UpdateOutcome::failed(bytes.error().failure->words);
+        // What failed is the address, not an install: its own sentence says so.
+        if (const auto& failure = bytes.error().failure) co_return UpdateOutcome::failed(failure->detail.value_or(failure->words));
         co_return UpdateOutcome::failed("Couldn't check for updates right now, and Velto will try again later.");
     }
     auto manifest = parse(*bytes);

@@ -267,6 +267,26 @@ TEST(AwaySetup, AnUnusableCustomAddressRunsNothing) {
     }
 }
 
+TEST(AwaySetup, ACloudflareNameThatIsntAHostNameRunsNothing) {
+    for (const std::string& name : std::vector<std::string>{"", "--help", "-velto.example.com", "velto example.com", "velto.example.com\n--x",
+                                   std::string("velto.exa\0mple.com", 18), "https://velto.example.com", "velto..example.com",
+                                   "localhost", "velto.example.com/", "vélto.example.com", "velto-.example.com"}) {
+        SCOPED_TRACE(::testing::PrintToString(name));
+        AwayRig rig;
+        auto tool = test::awayTool(rig.dir, {"{\"done\":true}\n"});
+        auto away = rig.make(tool);
+        away->run(AwayKind::cloudflare, name, "", 0);
+        EXPECT_FALSE(away->running());
+        rig.loop.runUntilIdle();
+        EXPECT_EQ(callsOf(tool), 0u);
+        EXPECT_EQ(away->result(), "Give the web address as a host name only, like velto.example.com.");
+    }
+    // A host name, blanks around it trimmed, goes.
+    for (const std::string name : {" velto.example.com\t", "a-b.c0.example"}) {
+        EXPECT_EQ(cloudflareHostProblem(name), std::nullopt) << name;
+    }
+}
+
 TEST(AwaySetup, LooksWaitAMinuteOnTheUptimeClockUnlessForced) {
     AwayRig rig;
     auto tool = test::awayTool(rig.dir, {"{\"done\":true,\"status\":{\"kind\":\"tailscale\",\"working\":\"yes\"}}\n"});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/AwayPane.h"
@@ -302,6 +303,30 @@ TEST_F(AwayViews, PaneDerivedValues) {
         }
         model.reset();
     }
+}
+
+TEST_F(AwayViews, PaneSaysWhyNothingCanBeCheckedWithoutTheToolAndWhatALookFound) {
+    // No set-up tool in the bundle: said, and nothing offered that would do nothing.
+    make();
+    ASSERT_FALSE(away().canSetUp());
+    ui::Scene bare([&] { return ui::view(AwayPane{model.get()}); });
+    ui::Node tree = bare.render();
+    EXPECT_TRUE(ui::hasText(tree, std::string(AwayPane::noTool))) << ui::dump(tree);
+    EXPECT_FALSE(ui::hasText(tree, "Not checked"));
+    EXPECT_FALSE(enabled(tree, "Check Again"));
+
+    // A tool whose look gives no status: the look's own words, and Check Again asks again.
+    withTool({"{\"done\":false,\"text\":\"Tailscale isn't answering.\"}\n"});
+    make();
+    ui::Scene pane([&] { return ui::view(AwayPane{model.get()}); });
+    pane.render();
+    idle();
+    tree = pane.render();
+    EXPECT_TRUE(ui::hasText(tree, "Tailscale isn't answering.")) << ui::dump(tree);
+    EXPECT_FALSE(ui::hasText(tree, "Not checked"));
+    ASSERT_TRUE(ui::press(tree, "Check Again"));
+    idle();
+    EXPECT_EQ(calls(), 2u);
 }
 
 TEST_F(AwayViews, PaneFollowsTheStatusActsAndAsksBeforeTurningOff) {

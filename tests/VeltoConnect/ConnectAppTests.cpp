@@ -155,7 +155,7 @@ TEST_F(AppFixture, TheLabelShowsTheMarkAndTheFullestFiveHourLimit) {
     const ui::Node tree = scene.render();
     EXPECT_NE(ui::findSymbol(tree, "exclamationmark.triangle.fill"), nullptr);
     EXPECT_NE(ui::dump(tree).find("5-hour limit 82% used"), std::string::npos) << ui::dump(tree);
-    EXPECT_EQ(label.title(), "\u26A0 82%");
+    EXPECT_EQ(label.windowTitle(), "Velto Connect \u2014 82%");
 
     // Once the window resets, only the mark is left.
     clock.advance(Duration(601));
@@ -163,6 +163,7 @@ TEST_F(AppFixture, TheLabelShowsTheMarkAndTheFullestFiveHourLimit) {
     label = MenuBarLabel::of(*model);
     EXPECT_FALSE(label.percent);
     EXPECT_EQ(ui::dump(ui::Scene([&] { return ui::view(label); }).render()).find("used"), std::string::npos);
+    EXPECT_EQ(label.windowTitle(), "Velto Connect");
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ TEST(ConnectLaunch, ALaunchAtLoginAndATestRun) {
     EXPECT_FALSE(launchedAtLogin({"velto-connect"}, Duration(600)));
     EXPECT_FALSE(testRun({{"HOME", "/home/ana"}, {"XVELTO_ROOT", "x"}}));
     EXPECT_TRUE(testRun({{"HOME", "/home/ana"}, {"VELTO_ROOT", ""}}));
+    // The test desktop keeps one copy per place.
+    EXPECT_FALSE(testRun({{"VELTO_BOT_DESKTOP", "1"}, {"VELTO_TEST_OPEN", "away"}, {"VELTO_TEST_TALL", "1"}}));
+    EXPECT_TRUE(testRun({{"VELTO_BOT_DESKTOP", "1"}, {"VELTO_CONNECT_DIR", "/tmp/c"}}));
 }
 
 TEST(AskFilter, TheSameAskWithinASecondIsDropped) {

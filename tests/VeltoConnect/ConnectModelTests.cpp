@@ -93,6 +93,19 @@ std::string stateWithBot(platform::Date at, const std::string& checkedAt, bool r
            (checking ? "true" : "false") + "}]}";
 }
 
+TEST_F(ConnectModelTest, AFailedSignInInsideTheAppIsToldAsOneNotATerminalStep) {
+    temp.write("home/.local/bin/codex", "#!/bin/sh\nexit 127\n", true);
+    auto& m = make();
+    m.runStep(signInStep("codex login"), "codex");
+    ASSERT_EQ(m.phases().at("codex"), StepPhase::signingIn());
+    ASSERT_TRUE(loop.runUntil([&] { return m.phases().at("codex").is(StepPhase::Kind::failed); }, std::chrono::seconds(10)));
+    const StepPhase phase = m.phases().at("codex");
+    EXPECT_TRUE(phase.inApp());
+    const std::string words = stepFailureText(phase, signInStep("codex login"));
+    EXPECT_EQ(words.find("Terminal"), std::string::npos) << words;
+    EXPECT_NE(words.find("The sign-in"), std::string::npos) << words;
+}
+
 TEST_F(ConnectModelTest, StepsRunByTheirKind) {
     temp.write("home/.local/bin/codex", "#!/bin/sh\necho \"$@\" > \"" + (temp / "args").string() + "\"\nsleep 30\n", true);
     auto& m = make();
@@ -171,7 +184,7 @@ TEST_F(ConnectModelTest, HowASignInsEndMovesItsPhase) {
         const char* command;
         StepPhase phase;
     };
-    const Case cases[] = {{"exit 4", StepPhase::failed(4)}, {"echo 'https://sign.test/oauth/authorize?a=1'; read c; exit 1", StepPhase::codeRefused()}};
+    const Case cases[] = {{"exit 4", StepPhase::signInFailed(4)}, {"echo 'https://sign.test/oauth/authorize?a=1'; read c; exit 1", StepPhase::codeRefused()}};
     for (const Case& c : cases) {
         environment["VELTO_TEST_SIGNIN_COMMAND"] = c.command;
         auto& m = make();

@@ -57,8 +57,10 @@ TEST_F(PanelFixture, OnlineShowsRunningAndOpenVeltoWithTheUpdatesUnderMore) {
     ASSERT_TRUE(ui::press(tree, "More"));
     tree = draw();
     EXPECT_TRUE(ui::hasText(tree, "Updates"));
-    // The fixture's desktop has no opener to hand the address to.
+    // The fixture's desktop has no opener to hand the address to: the button says so.
+    EXPECT_FALSE(ui::hasText(tree, "Couldn't open Velto: xdg-open is missing or couldn't start."));
     EXPECT_TRUE(ui::press(tree, "Open Velto"));
+    EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
 }
 
 TEST_F(PanelFixture, AFailedSaveNeedsAttentionWithoutTheSentence) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <cstdlib>
 #include <map>
 
@@ -178,10 +181,43 @@ TEST_F(UpdatesFixture, AnInstallThatAsksForARelaunchQuitsAndEndsTheProcessEightS
     loop.runUntilIdle();
     EXPECT_EQ(relaunched, std::vector<Path>{app});
     EXPECT_EQ(terminated, 1);
-    clock.advance(Duration(7.9));
+    // The fallback waits off the main loop, which a hung shutdown may have stopped.
+    ASSERT_EQ(fallbacks.size(), 1u);
+    EXPECT_EQ(fallbacks[0].first.count(), 8);
     EXPECT_TRUE(exits.empty());
-    clock.advance(Duration(0.1));
+    loop.context().stop();
+    fallbacks[0].second();
     EXPECT_EQ(exits, std::vector<int>{0});
+}
+
+TEST_F(UpdatesFixture, TheExitFallbackRunsWhenTheMainLoopNoLongerRuns) {
+    make(std::nullopt);
+    std::atomic<bool> ran = false;
+    // The application's own way of waiting, over a short wait, with the loop stopped.
+    ConnectUpdates own(loop, clock, updater, kit::UpdateHandoff(handoffPath()), environment);
+    loop.context().stop();
+    own.offLoopAfter(Duration(0.02), [&ran] { ran = true; });
+    for (int i = 0; i < 200 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(UpdatesFixture, TheHandoffWatchComesBackWithTheConnectFolder) {
+    make(std::nullopt);
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.8.1");
+    const Path folder = handoffPath().parent_path();
+    // Missing at start, then made; removed later, then made again.
+    updates->start(*home, {});
+    EXPECT_FALSE(updates->listening());
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(loop.runUntil([&] { return updates->listening(); }, std::chrono::seconds(5)));
+    std::filesystem::remove_all(folder.parent_path());
+    ASSERT_TRUE(loop.runUntil([&] { return !updates->listening(); }, std::chrono::seconds(5)));
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(loop.runUntil([&] { return updates->listening(); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(updates->handoffRunning());
+    writeNote("2026.11.9.0");
+    EXPECT_TRUE(loop.runUntil([&] { return updates->handoffRunning(); }, std::chrono::seconds(5)));
 }
 
 TEST_F(UpdatesFixture, ARelaunchThatDoesntStartKeepsTheAppRunning) {

@@ -132,7 +132,8 @@ struct FooterFixture : UpdatesFixture {
                           titles.push_back(title);
                           co_return 1;
                       },
-                      [this] { ++quits; }};
+                      [this] { ++quits; },
+                      {}};
         return render(ui::view(footer));
     }
 };

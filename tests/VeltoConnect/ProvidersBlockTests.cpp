@@ -33,7 +33,7 @@ struct Lines {
     Calls calls;
     std::optional<bool> detailsOpen = false;
     Panel panel;
-    ui::Scene scene{[this] { return ui::view(BotsBlock{panel, actions()}); }};
+    ui::Scene scene{[this] { return ui::view(BotsBlock{panel, actions(), {}}); }};
 
     ProviderActions actions() {
         ProviderActions a;
@@ -57,18 +57,18 @@ struct Lines {
 
 TEST(BotsBlock, TheSummaryCountsTheSignedInAndOpensWhenSomeAreNot) {
     Lines two({lineOf("claude", BotStatus::ready), lineOf("codex", BotStatus::ready), lineOf("hermes", BotStatus::needsSignIn, Tone::attention)});
-    EXPECT_EQ((BotsBlock{two.panel, {}}.summary()), (std::pair<std::string, Tone>{"2 of 3 signed in", Tone::attention}));
+    EXPECT_EQ((BotsBlock{two.panel, {}, {}}.summary()), (std::pair<std::string, Tone>{"2 of 3 signed in", Tone::attention}));
     Node tree = two.draw();
     EXPECT_TRUE(ui::hasText(tree, "Hermes"));
     ASSERT_TRUE(ui::press(tree, "Re-check Providers"));
     EXPECT_EQ(two.calls, Calls{"recheck"});
 
     Lines all({lineOf("claude", BotStatus::ready), lineOf("codex", BotStatus::ready)});
-    EXPECT_EQ((BotsBlock{all.panel, {}}.summary()), (std::pair<std::string, Tone>{"2 of 2 signed in", Tone::faint}));
+    EXPECT_EQ((BotsBlock{all.panel, {}, {}}.summary()), (std::pair<std::string, Tone>{"2 of 2 signed in", Tone::faint}));
     EXPECT_FALSE(ui::hasText(all.draw(), "Claude"));
 
     Lines checking({lineOf("claude", BotStatus::ready), lineOf("codex", BotStatus::checking, Tone::live)});
-    EXPECT_EQ((BotsBlock{checking.panel, {}}.summary().first), "Checking…");
+    EXPECT_EQ((BotsBlock{checking.panel, {}, {}}.summary().first), "Checking…");
     tree = checking.draw();
     EXPECT_FALSE(ui::findButton(tree, "Re-check Providers"));
     EXPECT_EQ(ui::findAll(tree, [](const Node& n) { return n.kind == ui::Kind::text && n.text == "Checking…"; }).size(), 2u);

@@ -144,6 +144,18 @@ TEST(FailureWords, StepOutcomesAndTerminalDetail) {
     EXPECT_EQ(terminalFailureText(127, step),
               "Terminal could not find the program it was told to run (error 127).\nCommand: curl x | sh");
     EXPECT_EQ(terminalFailureText(2, std::nullopt), "The command stopped with error 2.");
+
+    // A sign-in run inside the app names no Terminal.
+    const struct {
+        StepPhase phase;
+        std::string words;
+    } cases[] = {
+        {StepPhase::failed(127), "Terminal could not find the program it was told to run (error 127).\nCommand: curl x | sh"},
+        {StepPhase::signInFailed(127), "The sign-in couldn't start: its program wasn't found (error 127).\nCommand: curl x | sh"},
+        {StepPhase::signInFailed(124), "The sign-in took too long and was stopped (error 124).\nCommand: curl x | sh"},
+        {StepPhase::signInFailed(3), "The sign-in stopped with error 3.\nCommand: curl x | sh"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stepFailureText(c.phase, step), c.words);
 }
 
 TEST(StepPhase, FailedCarriesItsCodeAndTheOthersCarryNone) {

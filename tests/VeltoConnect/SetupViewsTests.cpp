@@ -112,13 +112,16 @@ TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
         ViewsRig rig;
         rig.make();
         rig.setup->setMustMove(true);
-        ui::Node tree = rig.welcome();
+        // Kept while its buttons are pressed: they keep their words in the scene's state.
+        ui::Scene scene([&] { return ui::view(WelcomeView{rig.setup.get(), nullptr, &rig.opened.workspace}); });
+        ui::Node tree = scene.render();
         EXPECT_TRUE(ui::hasText(tree, "Add this Mac to your Velto"));
         EXPECT_FALSE(ui::hasText(tree, "It shows up in Devices in the Velto app."));
         ASSERT_TRUE(ui::press(tree, "Show Applications"));
         ASSERT_TRUE(ui::press(tree, "Quit"));
         EXPECT_EQ(rig.opened.calls, Strings{"xdg-open /Applications"});
         EXPECT_EQ(rig.opened.quits, 1);
+        EXPECT_FALSE(ui::hasText(scene.render(), "Couldn't show Applications: xdg-open is missing or couldn't start."));
     }
 }
 

@@ -69,6 +69,42 @@ TEST_F(UpdatesView, AFailedCheckShowsInTheAttentionColour) {
     EXPECT_EQ(status->look.colour, Ink::attention);
 }
 
+TEST_F(UpdatesView, TheSettingsNeverSayNotCheckedUnderAFailedCheckNorTwice) {
+    make(std::nullopt);
+    updater->setUrl("");
+    auto settingsOpen = [&] {
+        Node tree = scene.render();
+        if (ui::findButton(tree, "Update settings")) {
+            EXPECT_TRUE(ui::press(tree, "Update settings"));
+            tree = scene.render();
+        }
+        return tree;
+    };
+    auto count = [](const Node& tree, const std::string& words) {
+        const auto shown = ui::texts(tree);
+        return std::count(shown.begin(), shown.end(), words);
+    };
+    // Never checked: said once.
+    updater->setUrl(std::string(base) + "manifest.json");
+    Node tree = settingsOpen();
+    EXPECT_EQ(count(tree, "Not checked yet"), 1) << ui::dump(tree);
+
+    // A check that failed: its words, and nothing that says no check was made.
+    check();
+    tree = settingsOpen();
+    EXPECT_TRUE(ui::hasText(tree, "The update address answered 404, not a release."));
+    EXPECT_EQ(count(tree, "Not checked yet"), 0) << ui::dump(tree);
+    EXPECT_TRUE(ui::hasText(tree, "No check has worked yet"));
+
+    // Once one has worked, when that was.
+    publishManifest("2026.11.8.0");
+    check();
+    fetcher->files.clear();
+    check();
+    tree = settingsOpen();
+    EXPECT_TRUE(ui::hasText(tree, "Checked just now")) << ui::dump(tree);
+}
+
 TEST_F(UpdatesView, InstallAsksFirstAndCancelGoesBack) {
     make(std::nullopt);
     updater->setAutoDownload(false);

@@ -67,6 +67,8 @@ struct UpdatesFixture : ::testing::Test {
     std::vector<Path> relaunched;
     int terminated = 0;
     std::vector<int> exits;
+    // The exit fallbacks asked for: the wait and what follows it.
+    std::vector<std::pair<platform::Duration, std::function<void()>>> fallbacks;
 
     UpdatesFixture() {
         defaults->set("updates.teamKey", key.publicBase64);
@@ -102,6 +104,9 @@ struct UpdatesFixture : ::testing::Test {
         };
         updates->terminate = [this] { ++terminated; };
         updates->exitProcess = [this](int status) { exits.push_back(status); };
+        updates->offLoopAfter = [this](platform::Duration wait, std::function<void()> then) {
+            fallbacks.emplace_back(wait, std::move(then));
+        };
     }
 
     kit::UpdateOffer offer(const std::string& version) const {

@@ -33,6 +33,7 @@
 #include "VeltoConnect/OneCopy.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/display/XPointer.h"
 #include "tests/support/display/XvfbServer.h"
 
 namespace velto::connect {
@@ -173,6 +174,23 @@ struct ConnectProgram : ::testing::Test {
     fs::path socketOf(const fs::path& bundle) const {
         return runtime() / ("velto-connect-" + OneCopy::placeKey(bundle) + ".sock");
     }
+    // The titles of the windows shown on the display now.
+    std::vector<std::string> titles() {
+        velto::test::XPointer x(server.display());
+        std::vector<std::string> out;
+        for (const auto& w : x.shown()) out.push_back(w.title);
+        return out;
+    }
+    bool shows(const std::string& titleStart) {
+        for (const auto& t : titles())
+            if (t.starts_with(titleStart)) return true;
+        return false;
+    }
+    // Ends a copy as the system would and waits for it.
+    void end(Child& child) {
+        ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
+        EXPECT_EQ(child.wait(), 0) << child.errors();
+    }
 };
 
 // How many distinct colours a PNG holds; 0 when it can't be read.
@@ -242,6 +260,7 @@ TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
     }
 
     // The same place, by its path and through a link; an address of another scheme goes along unread.
+    ASSERT_TRUE(waitFor([&] { return shows("Velto Connect"); })) << ::testing::PrintToString(titles());
     fs::create_directory_symlink(bundleOf(program), temp / "Linked.app");
     for (const fs::path& again : {program, temp / "Linked.app/Contents/MacOS/Velto Connect"}) {
         SCOPED_TRACE(again.string());
@@ -249,6 +268,15 @@ TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
         ASSERT_EQ(second->wait(), 0) << second->errors();
         EXPECT_NE(second->errors().find(line), std::string::npos) << second->errors();
     }
+    EXPECT_TRUE(first->running());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(shows("Away from home"));
+
+    // An address of the application's own scheme is acted on by the copy that runs.
+    auto asking = start(program, {"velto-connect://away"}, environment);
+    ASSERT_EQ(asking->wait(), 0) << asking->errors();
+    EXPECT_NE(asking->errors().find(line), std::string::npos) << asking->errors();
+    EXPECT_TRUE(waitFor([&] { return shows("Away from home"); }, 20s)) << ::testing::PrintToString(titles());
     EXPECT_TRUE(first->running());
 
     // A copy of the application elsewhere is another place, and runs beside it.
@@ -354,6 +382,39 @@ TEST_F(ConnectProgram, AQuickClickOpensAFoldAtOnceTheWindowFitsItAndARebuildKeep
     EXPECT_EQ(height(), open);
     ASSERT_EQ(::kill(child->pid, SIGTERM), 0);
     EXPECT_EQ(child->wait(), 0) << child->errors();
+}
+
+TEST_F(ConnectProgram, OnTheTestDesktopASecondStartHandsOverToo) {
+    auto env = environment;
+    env["VELTO_BOT_DESKTOP"] = "1";
+    env["VELTO_TEST_OPEN"] = "panel";
+    auto first = start(program, {}, env);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(socketOf(bundleOf(program))) || !first->running(); })) << first->errors();
+    ASSERT_TRUE(first->running()) << first->errors();
+    auto second = start(program, {"--show-panel"}, env);
+    ASSERT_EQ(second->wait(), 0) << second->errors();
+    EXPECT_NE(second->errors().find("Another process of this app (pid " + std::to_string(first->pid) + ")"), std::string::npos)
+        << second->errors();
+    EXPECT_EQ(sockets().size(), 1u);
+    EXPECT_TRUE(first->running());
+    end(*first);
+    EXPECT_TRUE(sockets().empty());
+}
+
+TEST_F(ConnectProgram, AnAddressGivenAtFirstLaunchOpensItsWindow) {
+    const struct {
+        std::string address;
+        std::string window;
+    } cases[] = {{"velto-connect://away", "Away from home"}, {"velto-connect:start", "Add this Mac"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto child = start(program, {c.address}, environment);
+        EXPECT_TRUE(waitFor([&] { return shows(c.window) || !child->running(); }, 30s)) << ::testing::PrintToString(titles());
+        EXPECT_TRUE(child->running()) << child->errors();
+        // It stands alone: the launch's other windows closed.
+        EXPECT_EQ(titles(), std::vector<std::string>{c.window});
+        end(*child);
+    }
 }
 
 TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {

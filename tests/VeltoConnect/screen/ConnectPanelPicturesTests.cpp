@@ -7,7 +7,11 @@
 
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
+#include "Platform/ui/Dump.h"
+#include "Platform/ui/Query.h"
 #include "VeltoConnect/ConnectPanel.h"
+#include "VeltoConnect/ConnectScenes.h"
+#include "VeltoConnect/ProviderLogo.h"
 #include "VeltoConnect/FoldBlock.h"
 #include "tests/VeltoConnect/ConnectModelFixture.h"
 #include "tests/support/TempDir.h"
@@ -30,22 +34,26 @@ struct Pictures : test::ConnectModelFixture {
                "\",\"installed\":\"yes\",\"signedIn\":\"" + signedIn + "\",\"own\":{\"state\":\"ready\"}}";
     }
 
-    void draw(const std::string& file) {
-        ui::Scene scene([this] {
-            PanelHost host;
-            host.now = clock.now();
-            host.joinCode = [] { return ui::Text("Type the code Velto shows for this Mac."); };
-            host.version = "2026.11.8.0";
-            return ui::view(ConnectPanel{model.get(), host});
-        });
+    // Draws the panel, by default with stand-ins for the parts other windows place; gives the tree drawn.
+    ui::Node draw(const std::string& file, std::function<ui::Node()> root = {}) {
+        if (!root)
+            root = [this] {
+                PanelHost host;
+                host.now = clock.now();
+                host.joinCode = [] { return ui::Text("Type the code Velto shows for this Mac."); };
+                host.version = "2026.11.8.0";
+                return ui::view(ConnectPanel{model.get(), host});
+            };
+        ui::Scene scene(root);
         scene.environment().set(openAllFoldsOverride, std::optional<bool>(true));
         // Tall enough to show everything in one picture.
         scene.environment().set(tallPanelOverride, std::optional<bool>(true));
         auto png = velto::test::binaryDir() / file;
         std::filesystem::remove(png);
         auto written = ui::screen::writeSnapshot(scene, png, ui::screen::SnapshotOptions{.width = 320, .scale = 2});
-        ASSERT_TRUE(written.ok()) << written.error().message;
+        EXPECT_TRUE(written.ok()) << written.error().message;
         EXPECT_EQ(velto::test::readWholeFile(png).substr(1, 3), "PNG");
+        return scene.render();
     }
 };
 
@@ -66,8 +74,16 @@ TEST_F(Pictures, TheOnlinePanelWithItsProvidersAndMoreOpen) {
 TEST_F(Pictures, TheWaitingPanelWithAPairingCode) {
     write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"pairing\",\"running\":[],\"bots\":[],\"features\":[],"
                         "\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" + stamp(245) + "\"}}");
+    write("app.json", "{\"welcomed\":true,\"firstRunBegan\":true}");
     make();
-    draw("connect-panel-waiting.png");
+    ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).code.has_value(); }));
+    // Past the first run, as the application's window shows it.
+    model->setFirstRun(std::nullopt);
+    ConnectScenes scenes(*model, ImageBook::shared());
+    const ui::Node tree = draw("connect-panel-waiting.png", [&] { return scenes.panel(); });
+    if (IsSkipped()) return;
+    EXPECT_TRUE(ui::hasText(tree, "482913")) << ui::dump(tree);
+    EXPECT_NE(ui::findButton(tree, "Copy pairing code"), nullptr);
 }
 
 TEST_F(Pictures, TheFirstRunsPairAndLaunchSteps) {

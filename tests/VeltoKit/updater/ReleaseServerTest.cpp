@@ -15,7 +15,6 @@ using velto::test::runOnLoop;
 namespace {
 
 const char* const later = "Couldn't check for updates right now, and Velto will try again later.";
-const char* const couldntInstall = "The update couldn't be installed and nothing was changed, so try again.";
 
 std::string manifest(const std::string& version, const std::string& name, const std::string& kind = "connect") {
     return R"({"schema":1,"version":")" + version + R"(","notes":"\n  Faster panel.  \nMore.","files":[{"name":")" +
@@ -65,7 +64,8 @@ TEST_F(ReleaseServer, CheckOutcomes) {
         {"  \n", UpdateOutcome::off()},
         {"http://example.com/m.json",
          UpdateOutcome::failed("Updates need an https address. Plain http is only for this computer's own test server.")},
-        {base + "/missing.json", UpdateOutcome::failed(couldntInstall)},
+        // A check that fails says what answered, not that an install failed.
+        {base + "/missing.json", UpdateOutcome::failed("The update address answered 404, not a release.")},
         {base + "/other.json", UpdateOutcome::failed("Version 2026.11.9.0 isn't ready for this app yet.")},
         {base + "/slash.json",
          UpdateOutcome::failed("The release lists a download name that isn't a plain file name, so it was not used.")},

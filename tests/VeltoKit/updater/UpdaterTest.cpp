@@ -197,7 +197,7 @@ TEST_F(Updater, StatusLineAndAddress) {
     const auto before = u->lastCheck();
     clock.advance(Duration(10));
     run(u->checkNow());
-    EXPECT_EQ(u->statusLine(), "The update couldn't be installed and nothing was changed, so try again.");
+    EXPECT_EQ(u->statusLine(), "The update address answered 404, not a release.");
     EXPECT_EQ(u->lastCheck(), before);
     publish("2026.11.8.0");
     run(u->checkNow());

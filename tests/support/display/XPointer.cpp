@@ -1,0 +1,128 @@
+#include "tests/support/display/XPointer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <functional>
+
+namespace velto::test {
+
+namespace {
+
+Display* x(void* d) { return static_cast<Display*>(d); }
+
+std::string titleOf(Display* display, Window window) {
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        out.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+        return out;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+}  // namespace
+
+XPointer::XPointer(const std::string& display) {
+    display_ = XOpenDisplay(display.c_str());
+    if (!display_) return;
+    int event = 0, error = 0, major = 0, minor = 0;
+    xtest_ = XTestQueryExtension(x(display_), &event, &error, &major, &minor);
+}
+
+XPointer::~XPointer() {
+    if (display_) XCloseDisplay(x(display_));
+}
+
+std::vector<ShownWindow> XPointer::shown() {
+    std::vector<ShownWindow> out;
+    if (!display_) return out;
+    Display* d = x(display_);
+    XSync(d, False);
+    // Top-level windows, and one level further in for a window manager's frames.
+    std::function<void(Window, int)> walk = [&](Window parent, int depth) {
+        Window root = 0, up = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, parent, &root, &up, &children, &n)) return;
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+            std::string title = titleOf(d, children[i]);
+            if (title.empty()) {
+                if (depth == 0) walk(children[i], 1);
+                continue;
+            }
+            int rx = 0, ry = 0;
+            Window child = 0;
+            XTranslateCoordinates(d, children[i], root, 0, 0, &rx, &ry, &child);
+            out.push_back({children[i], std::move(title), rx, ry, a.width, a.height});
+        }
+        if (children) XFree(children);
+    };
+    walk(DefaultRootWindow(d), 0);
+    return out;
+}
+
+std::optional<ShownWindow> XPointer::find(const std::string& start) {
+    for (auto& w : shown())
+        if (w.title.starts_with(start)) return w;
+    return std::nullopt;
+}
+
+bool XPointer::click(const ShownWindow& window, int px, int py) {
+    if (!connected()) return false;
+    Display* d = x(display_);
+    XTestFakeMotionEvent(d, -1, window.x + px, window.y + py, CurrentTime);
+    XSync(d, False);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    return true;
+}
+
+bool XPointer::close(const ShownWindow& window) {
+    if (!display_) return false;
+    Display* d = x(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.id;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window.id, False, NoEventMask, &event) != 0;
+    XSync(d, False);
+    return sent;
+}
+
+std::vector<std::uint32_t> XPointer::pixels(const ShownWindow& window) {
+    std::vector<std::uint32_t> out;
+    if (!display_) return out;
+    Display* d = x(display_);
+    XImage* image = XGetImage(d, window.id, 0, 0, static_cast<unsigned>(window.width), static_cast<unsigned>(window.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return out;
+    out.reserve(static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
+    for (int row = 0; row < window.height; ++row)
+        for (int col = 0; col < window.width; ++col)
+            out.push_back(static_cast<std::uint32_t>(XGetPixel(image, col, row) & 0xFFFFFF));
+    XDestroyImage(image);
+    return out;
+}
+
+}  // namespace velto::test

@@ -1,0 +1,46 @@
+#pragma once
+// Another program's windows on an X display as a person meets them: the top-level windows shown, by
+// title and place, what one of them shows, and clicks through the XTEST extension (real pointer events,
+// the press and the release within a millisecond).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velto::test {
+
+struct ShownWindow {
+    unsigned long id = 0;
+    std::string title;
+    // On the screen, in pixels.
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class XPointer {
+public:
+    // Connects to `display` (":NN"); `connected()` is false when it can't, or the server lacks XTEST.
+    explicit XPointer(const std::string& display);
+    ~XPointer();
+    XPointer(const XPointer&) = delete;
+    XPointer& operator=(const XPointer&) = delete;
+
+    bool connected() const { return display_ != nullptr && xtest_; }
+
+    // The top-level windows mapped and viewable now.
+    std::vector<ShownWindow> shown();
+    // The first shown window whose title begins with `start`.
+    std::optional<ShownWindow> find(const std::string& start);
+    // Presses and releases the first button at a point of the window (its pixels, from its top left).
+    bool click(const ShownWindow& window, int x, int y);
+    // Asks the window to close, as its title bar's close button would.
+    bool close(const ShownWindow& window);
+    // The window's pixels, row by row, as 0xRRGGBB; empty when it can't be read.
+    std::vector<std::uint32_t> pixels(const ShownWindow& window);
+
+private:
+    void* display_ = nullptr;
+    bool xtest_ = false;
+};
+
+}  // namespace velto::test
