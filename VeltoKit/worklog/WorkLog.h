@@ -22,6 +22,7 @@
 namespace velto::kit {
 
 struct Message;
+struct WorkStatus;
 
 struct AskAnswer {
     // Answered, with the chosen choice's name or the answer text when known; else waiting.
@@ -104,6 +105,10 @@ struct WorkLog {
     static WorkLog ofActivity(const std::vector<std::string>& lines, const IdSource& newId = {});
     // By its updates, or by its activity lines when it has none.
     static WorkLog of(const Message& message, const IdSource& newId = {});
+
+    // The last running step of the last run of steps, when the log ends with one.
+    std::optional<ToolStep> runningStep() const;
+    WorkStatus status() const;
 
     // The items without the last note when that note is the answer itself.
     std::vector<WorkItem> withoutAnswer(std::string_view answer) const;
