@@ -45,6 +45,9 @@ struct StepContext {
     std::function<std::string(const std::string&)> botName;
     std::set<std::string> waiting;
     std::function<std::optional<std::string>(const Trigger&)> when;
+
+    // A routine trigger's plain words, projects named by the last piece of their path; fits `when`.
+    static std::optional<std::string> scheduleWords(const Trigger& trigger);
 };
 
 }  // namespace velto::kit

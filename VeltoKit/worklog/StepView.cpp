@@ -1,6 +1,9 @@
 #include "VeltoKit/worklog/StepView.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
+#include "VeltoKit/routines/RoutineTrigger.h"
 #include "VeltoKit/worklog/HubToolSteps.h"
 #include "VeltoKit/worklog/StepAttempts.h"
 #include "VeltoKit/worklog/StepText.h"
@@ -23,6 +26,15 @@ std::string StepView::pillWords() const {
     std::string out = subject ? *subject : done;
     if (attempts && !chips.empty()) out += " · " + chips.front().text;
     return out;
+}
+
+std::optional<std::string> StepContext::scheduleWords(const Trigger& trigger) {
+    platform::json::Ordered object = platform::json::Ordered::object();
+    for (const auto& [key, value] : trigger) object[key] = value.toJson();
+    auto read = platform::json::decodeWith<RoutineTrigger>(platform::json::text(object),
+                                                           [](const platform::json::Obj& o) { return RoutineTrigger::read(o); });
+    if (!read) return std::nullopt;
+    return read->plainWords([](const std::string& project) { return RoutineTrigger::shortProjectName(project); });
 }
 
 const StepView& StepViewCache::view(const ToolStep& step, const StepContext& context) {

@@ -158,3 +158,19 @@ TEST(StepViewCache, ReusesALineWhileItsStepIsUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StepContextScheduleWords, TriggersAndOtherObjects) {
+    using Value = AcpToolCard::Value;
+    const StepContext::Trigger days = {{"kind", Value{std::string("days")}},
+                                       {"days", Value{Value::Array{Value{1.0}, Value{2.0}, Value{3.0}, Value{4.0}, Value{5.0}}}},
+                                       {"at", Value{std::string("09:30")}}};
+    EXPECT_EQ(StepContext::scheduleWords(days), "Every weekday at 9:30 AM");
+    const StepContext::Trigger event = {{"kind", Value{std::string("event")}}, {"event", Value{std::string("task.added")}},
+                                        {"project", Value{std::string("/Users/me/src/site")}}};
+    EXPECT_EQ(StepContext::scheduleWords(event), "When a task is added in site");
+    EXPECT_EQ(StepContext::scheduleWords({{"name", Value{std::string("x")}}}), "On a trigger this app doesn't know yet");
+}
+
+}  // namespace
