@@ -1,0 +1,305 @@
+#include "VeltoKit/routines/RoutineTrigger.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cctype>
+#include <set>
+
+#include "VeltoKit/foundation/MomentWords.h"
+
+namespace velto::kit {
+namespace {
+
+constexpr std::string_view eventNames[] = {"task.added", "run.failed", "computer.online", "plan.item.added", "plan.item.assigned",
+                                           "plan.item.state"};
+constexpr std::string_view fullDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::string_view shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+std::vector<std::string> fieldsOf(std::string_view text, std::string_view cuts = " \t\n\r\v\f") {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && cuts.find(text[i]) != std::string_view::npos) ++i;
+        const std::size_t start = i;
+        while (i < text.size() && cuts.find(text[i]) == std::string_view::npos) ++i;
+        if (i > start) out.emplace_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+// A decimal whole number with an optional sign.
+std::optional<int64_t> number(std::string_view s) {
+    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+    if (s.empty()) return std::nullopt;
+    int64_t v = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::string clock(int64_t hour, int64_t minute) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(hour), static_cast<int>(minute));
+    return clockWords(buf);
+}
+
+std::string listed(const std::vector<std::string>& items) {
+    if (items.empty()) return {};
+    std::string out = items[0];
+    for (std::size_t i = 1; i + 1 < items.size(); ++i) out += ", " + items[i];
+    if (items.size() >= 2) out += " and " + items.back();
+    return out;
+}
+
+std::string ordinalWords(int64_t n) {
+    const int64_t h = n % 100, l = n % 10;
+    const char* s = (h >= 11 && h <= 13) ? "th" : l == 1 ? "st" : l == 2 ? "nd" : l == 3 ? "rd" : "th";
+    return std::to_string(n) + s;
+}
+
+std::optional<int64_t> weekday(std::string_view part) {
+    if (auto n = number(part)) {
+        if (*n < 0 || *n > 7) return std::nullopt;
+        return *n;
+    }
+    std::string lower(part);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (int64_t d = 0; d < 7; ++d) {
+        std::string s(shortDays[d]);
+        s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+        if (lower == s) return d;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<int64_t>> dayList(std::string_view field) {
+    if (field == "*") return std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6};
+    std::set<int64_t> days;
+    for (const auto& piece : fieldsOf(field, ",")) {
+        const auto parts = fieldsOf(piece, "-");
+        if (parts.size() == 1) {
+            auto d = weekday(parts[0]);
+            if (!d) return std::nullopt;
+            days.insert(*d % 7);
+        } else if (parts.size() == 2) {
+            auto a = weekday(parts[0]), b = weekday(parts[1]);
+            if (!a || !b) return std::nullopt;
+            const int64_t first = *a, last = *b;
+            if (last < first) return std::nullopt;
+            for (int64_t d = first; d <= last; ++d) days.insert(d % 7);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (days.empty()) return std::nullopt;
+    return std::vector<int64_t>(days.begin(), days.end());
+}
+
+std::string daySuffix(const std::vector<int64_t>& days) {
+    if (days == std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6}) return {};
+    std::string w = RoutineTrigger::dayListWords(days);
+    if (w.starts_with("Every") || w == "Weekends") w[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(w[0])));
+    return ", " + w;
+}
+
+}  // namespace
+
+RoutineEvent RoutineEvent::fromRaw(std::string_view raw) {
+    RoutineEvent e;
+    for (std::size_t i = 0; i < std::size(eventNames); ++i)
+        if (eventNames[i] == raw) {
+            e.case_ = static_cast<Case>(i);
+            return e;
+        }
+    e.unknown_ = std::string(raw);
+    return e;
+}
+
+std::string RoutineEvent::rawValue() const {
+    return case_ == Case::unknown ? unknown_ : std::string(eventNames[static_cast<std::size_t>(case_)]);
+}
+
+std::string RoutineEvent::words(const std::optional<std::string>& project, const std::optional<std::string>& machine) const {
+    std::string suffix;
+    if (project) suffix = " in " + (project->find('/') != std::string::npos ? RoutineTrigger::shortProjectName(*project) : *project);
+    switch (case_) {
+    case Case::taskAdded: return "When a task is added" + suffix;
+    case Case::runFailed: return "When a bot's reply fails" + suffix;
+    case Case::computerOnline: return machine ? "When " + *machine + " comes back online" : "When a computer comes back online";
+    case Case::planItemAdded: return "When a plan item is added" + suffix;
+    case Case::planItemAssigned: return "When a plan item is given to a bot" + suffix;
+    case Case::planItemState: return "When a plan item changes state" + suffix;
+    case Case::unknown: break;
+    }
+    return "On a trigger this app doesn't know yet";
+}
+
+RoutineTrigger RoutineTrigger::read(const platform::json::Obj& o) {
+    const std::string kind = o.lenient<std::string>("kind", "");
+    if (kind == "days") {
+        auto days = o.lenient<std::vector<int64_t>>("days");
+        auto at = o.lenient<std::string>("at");
+        if (days && !days->empty() && at && !at->empty()) return {Days{std::move(*days), std::move(*at)}};
+        return {Unknown{"days"}};
+    }
+    if (kind == "hours") {
+        auto every = o.lenient<int64_t>("every");
+        if (!every) return {Unknown{"hours"}};
+        return {Hours{*every, o.lenient<int64_t>("minute", 0)}};
+    }
+    if (kind == "cron") {
+        auto expr = o.lenient<std::string>("expr");
+        if (expr && expr->find_first_not_of(" \t") != std::string::npos) return {Cron{*expr}};
+        return {Unknown{"cron"}};
+    }
+    if (kind == "webhook") return {Webhook{}};
+    if (kind == "event") {
+        const std::string text = o.lenient<std::string>("event", "");
+        RoutineEvent e = RoutineEvent::fromRaw(text);
+        if (e.kind() == RoutineEvent::Case::unknown) return {Unknown{"event " + text}};
+        return {Event{e, o.lenient<std::string>("project"), o.lenient<std::string>("machine")}};
+    }
+    return {Unknown{kind}};
+}
+
+platform::json::Ordered RoutineTrigger::toJson() const {
+    platform::json::Ordered out = platform::json::Ordered::object();
+    if (const auto* d = std::get_if<Days>(&value)) {
+        out["kind"] = "days";
+        out["days"] = d->days;
+        out["at"] = d->at;
+    } else if (const auto* h = std::get_if<Hours>(&value)) {
+        out["kind"] = "hours";
+        out["every"] = h->every;
+        out["minute"] = h->minute;
+    } else if (const auto* c = std::get_if<Cron>(&value)) {
+        out["kind"] = "cron";
+        const auto f = fieldsOf(c->expression);
+        std::string joined;
+        for (const auto& x : f) joined += (joined.empty() ? "" : " ") + x;
+        out["expr"] = joined;
+    } else if (std::holds_alternative<Webhook>(value)) {
+        out["kind"] = "webhook";
+    } else if (const auto* e = std::get_if<Event>(&value)) {
+        out["kind"] = "event";
+        out["event"] = e->event.rawValue();
+        out["project"] = e->project ? platform::json::Ordered(*e->project) : platform::json::Ordered(nullptr);
+        out["machine"] = e->machine ? platform::json::Ordered(*e->machine) : platform::json::Ordered(nullptr);
+    } else {
+        out["kind"] = std::get<Unknown>(value).kind;
+    }
+    return out;
+}
+
+std::string RoutineTrigger::shortProjectName(std::string_view project) {
+    const auto parts = fieldsOf(project, "/");
+    return parts.empty() ? std::string(project) : parts.back();
+}
+
+std::string RoutineTrigger::dayListWords(const std::vector<int64_t>& input) {
+    std::set<int64_t> kept;
+    for (int64_t d : input)
+        if (d >= 0 && d <= 6) kept.insert(d);
+    std::vector<int64_t> days(kept.begin(), kept.end());
+    if (days == std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6}) return "Every day";
+    if (days == std::vector<int64_t>{1, 2, 3, 4, 5}) return "Every weekday";
+    if (days == std::vector<int64_t>{0, 6}) return "Weekends";
+    if (days.empty()) return "Never";
+    std::stable_sort(days.begin(), days.end(), [](int64_t a, int64_t b) { return (a + 6) % 7 < (b + 6) % 7; });
+    std::vector<std::string> names;
+    for (int64_t d : days) names.push_back(days.size() < 3 ? std::string(fullDays[d]) + "s" : std::string(shortDays[d]));
+    return listed(names);
+}
+
+std::string RoutineTrigger::intervalWords(int64_t m) {
+    if (m % 1440 == 0) return m == 1440 ? "Every day" : "Every " + std::to_string(m / 1440) + " days";
+    if (m % 60 != 0) return m == 1 ? "Every minute" : "Every " + std::to_string(m) + " minutes";
+    return m == 60 ? "Every hour" : "Every " + std::to_string(m / 60) + " hours";
+}
+
+std::optional<std::string> RoutineTrigger::cronWords(std::string_view expression) {
+    const auto f = fieldsOf(expression);
+    if (f.size() != 5 || f[2] != "*" || f[3] != "*") return std::nullopt;
+    const std::string &minute = f[0], &hour = f[1], &weekdayField = f[4];
+    if (hour == "*" && weekdayField == "*") {
+        if (minute == "*") return "Every minute";
+        if (minute.starts_with("*/"))
+            if (auto n = number(std::string_view(minute).substr(2)); n && *n > 0) return intervalWords(*n);
+        if (auto n = number(minute); n && *n >= 0 && *n <= 59) return *n == 0 ? "Every hour" : "Every hour, at " + std::to_string(*n) + " past";
+        return std::nullopt;
+    }
+    // Steps within hours.
+    if (minute.starts_with("*/")) {
+        auto n = number(std::string_view(minute).substr(2));
+        const auto range = fieldsOf(hour, "-");
+        const bool oneDash = std::count(hour.begin(), hour.end(), '-') == 1 && range.size() == 2;
+        auto a = oneDash ? number(range[0]) : std::nullopt;
+        auto b = oneDash ? number(range[1]) : std::nullopt;
+        auto days = dayList(weekdayField);
+        if (n && *n >= 1 && *n <= 59 && a && b && *a >= 0 && *a <= *b && *b <= 23 && days)
+            return intervalWords(*n) + " from " + clock(*a, 0) + " to " + clock(*b, *n * (59 / *n)) + daySuffix(*days);
+    }
+    // Every few hours.
+    if (hour.starts_with("*/") && weekdayField == "*") {
+        auto e = number(std::string_view(hour).substr(2));
+        auto m = number(minute);
+        if (e && *e > 0 && m && *m >= 0 && *m <= 59)
+            return intervalWords(*e * 60) + (*m != 0 ? ", at " + std::to_string(*m) + " past" : "");
+    }
+    // At set hours.
+    auto m = number(minute);
+    auto days = dayList(weekdayField);
+    if (m && *m >= 0 && *m <= 59 && days) {
+        std::vector<int64_t> hours;
+        for (const auto& piece : fieldsOf(hour, ",")) {
+            auto h = number(piece);
+            if (!h || *h < 0 || *h > 23) return std::nullopt;
+            hours.push_back(*h);
+        }
+        if (hours.empty()) return std::nullopt;
+        std::sort(hours.begin(), hours.end());
+        std::vector<std::string> times;
+        for (int64_t h : hours) times.push_back(clock(h, *m));
+        return dayListWords(*days) + " at " + listed(times);
+    }
+    return std::nullopt;
+}
+
+std::string RoutineTrigger::words(const ProjectNamer& projectName) const {
+    if (const auto* d = std::get_if<Days>(&value)) return dayListWords(d->days) + " at " + clockWords(d->at);
+    if (const auto* h = std::get_if<Hours>(&value))
+        return (h->every == 1 ? std::string("Every hour") : "Every " + std::to_string(h->every) + " hours") +
+               (h->minute != 0 ? ", at " + std::to_string(h->minute) + " past" : "");
+    if (const auto* c = std::get_if<Cron>(&value)) {
+        if (auto w = cronWords(c->expression)) return *w;
+        return "At custom times " + c->expression;
+    }
+    if (const auto* e = std::get_if<Event>(&value)) {
+        std::optional<std::string> project;
+        if (e->project) project = projectName ? projectName(*e->project) : *e->project;
+        return e->event.words(project, e->machine);
+    }
+    if (std::holds_alternative<Webhook>(value)) return "When something sends to its address";
+    return "On a trigger this app doesn't know yet";
+}
+
+std::string RoutineTrigger::plainWords(const ProjectNamer& projectName) const {
+    if (const auto* c = std::get_if<Cron>(&value)) {
+        const auto f = fieldsOf(c->expression);
+        if (f.size() == 5 && f[4] == "*") {
+            auto minute = number(f[0]), hour = number(f[1]), day = number(f[2]);
+            if (minute && hour && day && *minute >= 0 && *minute <= 59 && *hour >= 0 && *hour <= 23 && *day >= 1 && *day <= 31) {
+                char at[32];
+                std::snprintf(at, sizeof at, "%02d:%02d", static_cast<int>(*hour), static_cast<int>(*minute));
+                if (f[3] == "*") return "Monthly on the " + ordinalWords(*day) + " at " + clockWords(at);
+                if (auto month = number(f[3]); month && *month >= 1 && *month <= 12)
+                    return "Every year on " + std::string(months[*month - 1]) + " " + std::to_string(*day) + " at " + clockWords(at);
+            }
+        }
+    }
+    return words(projectName);
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,82 @@
+#pragma once
+// When a routine starts, with its wire form, and its trigger in one line of plain words.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
+namespace velto::kit {
+
+class RoutineEvent {
+public:
+    enum class Case { taskAdded, runFailed, computerOnline, planItemAdded, planItemAssigned, planItemState, unknown };
+
+    // Never fails: any other text is kept as unknown.
+    static RoutineEvent fromRaw(std::string_view raw);
+    Case kind() const { return case_; }
+    std::string rawValue() const;
+    // "When a task is added in app", "When mini comes back online".
+    std::string words(const std::optional<std::string>& project, const std::optional<std::string>& machine) const;
+
+    bool operator==(const RoutineEvent&) const = default;
+
+private:
+    Case case_ = Case::unknown;
+    std::string unknown_;
+};
+
+struct RoutineTrigger {
+    struct Days {
+        std::vector<int64_t> days;
+        std::string at;
+        bool operator==(const Days&) const = default;
+    };
+    struct Hours {
+        int64_t every = 1;
+        int64_t minute = 0;
+        bool operator==(const Hours&) const = default;
+    };
+    struct Cron {
+        std::string expression;
+        bool operator==(const Cron&) const = default;
+    };
+    struct Webhook {
+        bool operator==(const Webhook&) const = default;
+    };
+    struct Event {
+        RoutineEvent event;
+        std::optional<std::string> project;
+        std::optional<std::string> machine;
+        bool operator==(const Event&) const = default;
+    };
+    struct Unknown {
+        std::string kind;
+        bool operator==(const Unknown&) const = default;
+    };
+    using ProjectNamer = std::function<std::string(const std::string&)>;
+
+    std::variant<Days, Hours, Cron, Webhook, Event, Unknown> value{Unknown{}};
+
+    static RoutineTrigger read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
+
+    // The trigger's one line, calendar forms of custom times included: "Monthly on the 3rd at 9:30 AM".
+    std::string plainWords(const ProjectNamer& projectName) const;
+    std::string words(const ProjectNamer& projectName) const;
+
+    static std::string dayListWords(const std::vector<int64_t>& days);
+    static std::optional<std::string> cronWords(std::string_view expression);
+    static std::string intervalWords(int64_t minutes);
+    static std::string shortProjectName(std::string_view project);
+
+    bool operator==(const RoutineTrigger&) const = default;
+};
+
+}  // namespace velto::kit
