@@ -370,6 +370,20 @@ void ConnectModel::unskipStep(const std::string& bot) {
     saveNotes();
 }
 
+ViewServices ConnectModel::services() const {
+    return {env_.loop, env_.clock, env_.workspace, env_.clipboard, env_.environment, env_.botDesktop};
+}
+
+void ConnectModel::openAwayWindow() {
+    if (!openScene) {
+        windows.panelWaiting = true;
+        return;
+    }
+    for (const auto& id : LaunchWindows::others("away"))
+        if (closeScene) closeScene(id);
+    openScene("away");
+}
+
 void ConnectModel::stepBack() {
     if (!firstRun_) return;
     const auto steps = firstRunSteps(hubHere());

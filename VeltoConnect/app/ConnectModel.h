@@ -15,6 +15,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "VeltoConnect/connect/AppNotes.h"
+#include "VeltoConnect/away/AwayModel.h"
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/app/ConnectEnvironment.h"
 #include "VeltoConnect/agents/ConnectAgent.h"
@@ -37,6 +38,7 @@
 #include "VeltoConnect/providers/SetupStep.h"
 #include "VeltoConnect/providers/SignInKind.h"
 #include "VeltoConnect/providers/SignInSessions.h"
+#include "VeltoConnect/providers/ProvidersModel.h"
 #include "VeltoConnect/providers/StepPhases.h"
 #include "VeltoConnect/providers/TerminalSteps.h"
 
@@ -44,7 +46,7 @@ namespace velto::connect {
 
 class AgentJobs;
 
-class ConnectModel : public Observed {
+class ConnectModel : public Observed, public ProvidersModel, public AwayModel {
 public:
     explicit ConnectModel(ConnectEnvironment environment);
     ~ConnectModel();
@@ -52,24 +54,26 @@ public:
     ConnectModel& operator=(const ConnectModel&) = delete;
 
     const ConnectEnvironment& environment() const { return env_; }
+    ViewServices services() const override;
     const std::filesystem::path& folder() const { return env_.folder; }
 
     // The feature models, made once and never replaced.
     HomeSetup& home() { return *home_; }
     const HomeSetup& home() const { return *home_; }
     ConnectKept& kept() { return *kept_; }
-    ProviderSetup& providers() { return *providers_; }
-    const ProviderSetup& providers() const { return *providers_; }
-    SignInSessions& signIn() { return *signIn_; }
+    ProviderSetup& providers() override { return *providers_; }
+    const ProviderSetup& providers() const override { return *providers_; }
+    SignInSessions& signIn() override { return *signIn_; }
     const SignInSessions& signIn() const { return *signIn_; }
-    AwaySetup& away() { return *away_; }
-    const AwaySetup& away() const { return *away_; }
+    AwaySetup& away() override { return *away_; }
+    const AwaySetup& away() const override { return *away_; }
 
     // The app shell's windows: what the launch has opened, and the actions that open and close a window
     // by its id, set once the shell can (not observed).
     LaunchWindows windows;
     std::function<void(const std::string&)> openScene;
     std::function<void(const std::string&)> closeScene;
+    void openAwayWindow() override;
 
     // What the connect folder says.
     const Reading& reading() const { return folderReading_.reading(); }
@@ -85,7 +89,7 @@ public:
 
     // The set-up steps.
     const std::map<std::string, StepPhase>& phases() const { return steps_.phases(); }
-    const std::optional<SetupStep>& failedStep() const { return steps_.failedStep(); }
+    const std::optional<SetupStep>& failedStep() const override { return steps_.failedStep(); }
     StepFacts stepFacts(platform::Date now) const;
     const std::optional<platform::Date>& asked() const { return rechecks_.asked(); }
     const std::map<std::string, std::filesystem::path>& markers() const { return terminal_.markers(); }
@@ -94,16 +98,16 @@ public:
 
     // Runs a provider's step by its kind: a copy-only step goes on the clipboard, a sign-in the application
     // can run itself runs here, any other opens Terminal.
-    void runStep(const SetupStep& step, const std::string& bot);
+    void runStep(const SetupStep& step, const std::string& bot) override;
     void startSignIn(SignInKind kind, std::string command, const std::string& bot);
-    void cancelSignIn(const std::string& bot);
-    void signInInTerminal(const SetupStep& step, const std::string& bot);
-    bool sendSignInCode(std::string_view code, const std::string& bot);
+    void cancelSignIn(const std::string& bot) override;
+    void signInInTerminal(const SetupStep& step, const std::string& bot) override;
+    bool sendSignInCode(std::string_view code, const std::string& bot) override;
     void skipStep(const std::string& bot);
     void unskipStep(const std::string& bot);
     // Moves the first run along its steps; past the last it ends.
-    void stepForward();
-    void stepBack();
+    void stepForward() override;
+    void stepBack() override;
     void endFirstRun();
 
     // The panel's words for now.
@@ -113,9 +117,9 @@ public:
 
     // Writes "recheck" so the agents check again now, and wakes the look loop. A failed write shows
     // through `saveFailed` and isn't noted.
-    void askRecheck();
+    void askRecheck() override;
     // Switches one share on or off in "shares.json", then looks at the folder again.
-    void setShared(std::string_view name, bool on);
+    void setShared(std::string_view name, bool on) override;
     // Writes "app.json"; a failure shows through `saveFailed`.
     void saveNotes();
 

@@ -9,9 +9,9 @@
 #include <unicode/calendar.h>
 
 #include "Platform/foundation/BundleFacts.h"
-#include "VeltoConnect/app/AwayPane.h"
-#include "VeltoConnect/app/AwayPanelRow.h"
-#include "VeltoConnect/app/AwayStep.h"
+#include "VeltoConnect/away/AwayPane.h"
+#include "VeltoConnect/away/AwayPanelRow.h"
+#include "VeltoConnect/away/AwayStep.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/app/ConnectModel.h"
 #include "VeltoConnect/look/CopiedMark.h"
@@ -19,7 +19,7 @@
 #include "VeltoConnect/app/MenuBarLabel.h"
 #include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
-#include "VeltoConnect/app/ProvidersScreen.h"
+#include "VeltoConnect/panel/ProvidersScreen.h"
 #include "VeltoConnect/providers/SignInCard.h"
 #include "VeltoConnect/home/WelcomeView.h"
 #include "VeltoKit/discovery/AvahiBrowser.h"

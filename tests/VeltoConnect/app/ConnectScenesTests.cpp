@@ -14,7 +14,7 @@
 #include "VeltoConnect/app/ConnectScenes.h"
 #include "VeltoConnect/look/FoldBlock.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
-#include "VeltoConnect/app/ProvidersScreen.h"
+#include "VeltoConnect/panel/ProvidersScreen.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
 namespace velto::connect {

@@ -7,9 +7,9 @@
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Symbols.h"
 #include "Platform/ui/screen/Window.h"
-#include "VeltoConnect/app/AwayPane.h"
+#include "VeltoConnect/away/AwayPane.h"
 #include "VeltoConnect/away/AwaySetup.h"
-#include "VeltoConnect/app/AwayStep.h"
+#include "VeltoConnect/away/AwayStep.h"
 #include "tests/VeltoConnect/away/AwayTool.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 

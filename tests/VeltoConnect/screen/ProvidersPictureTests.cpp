@@ -6,7 +6,7 @@
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
-#include "VeltoConnect/app/ProvidersScreen.h"
+#include "VeltoConnect/panel/ProvidersScreen.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
 namespace velto::connect {

@@ -1,9 +1,10 @@
-#include "VeltoConnect/app/AwayPanelRow.h"
+#include "VeltoConnect/away/AwayPanelRow.h"
 
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Block.h"
 #include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/app/ConnectModel.h"
+#include "VeltoConnect/away/AwayModel.h"
+#include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoKit/setup/Away.h"
 
@@ -26,15 +27,7 @@ string AwayPanelRow::stateWord() const {
     return string(Away::workingWord(status->working, status->checkedAt.has_value()));
 }
 
-void AwayPanelRow::openAway() const {
-    if (!model->openScene) {
-        model->windows.panelWaiting = true;
-        return;
-    }
-    for (const auto& id : LaunchWindows::others("away"))
-        if (model->closeScene) model->closeScene(id);
-    model->openScene("away");
-}
+void AwayPanelRow::openAway() const { model->openAwayWindow(); }
 
 ui::Node AwayPanelRow::body(ui::ViewState& state) const {
     if (!state.get<bool>("shown")) {
@@ -48,7 +41,7 @@ ui::Node AwayPanelRow::body(ui::ViewState& state) const {
     const bool on = status && (status->working == AwayCheckState::yes || status->working == AwayCheckState::no);
     const string word = stateWord();
     const bool fix = status && status->needsFix();
-    ConnectModel* m = model;
+    AwayModel* m = model;
 
     ui::Node line =
         ui::HStack({ui::view(SymbolCircle{status ? string(status->kind.symbol()) : "globe", tone, on, 26}),

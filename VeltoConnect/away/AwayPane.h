@@ -14,7 +14,7 @@
 
 namespace velto::connect {
 
-class ConnectModel;
+class AwayModel;
 
 struct AwayPane {
     static constexpr std::string_view viewName = "AwayPane";
@@ -33,7 +33,7 @@ struct AwayPane {
         bool askOff = false;
     };
 
-    ConnectModel* model = nullptr;
+    AwayModel* model = nullptr;
 
     ui::Node body(ui::ViewState& state) const;
 

@@ -1,7 +1,9 @@
-#include "VeltoConnect/app/ProviderControls.h"
+#include "VeltoConnect/providers/ProviderControls.h"
 
 #include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/app/ConnectModel.h"
+#include "VeltoConnect/providers/ProvidersModel.h"
+#include "VeltoConnect/providers/ProviderSetup.h"
+#include "VeltoConnect/providers/SignInSessions.h"
 
 namespace velto::connect {
 
@@ -9,14 +11,14 @@ using std::string;
 
 namespace {
 
-std::function<void()> recheck(ConnectModel* model) {
+std::function<void()> recheck(ProvidersModel* model) {
     return [model] { model->askRecheck(); };
 }
 
 }  // namespace
 
 ui::Node ChoiceControl::body() const {
-    ConnectModel* m = model;
+    ProvidersModel* m = model;
     const ProviderRow r = row;
     std::vector<ui::PickerOption> options{{string(name(ProviderChoice::ownCopy)), "Clean: Velto's own copy"},
                                           {string(name(ProviderChoice::computer)), "Existing: the one on this computer"}};
@@ -35,7 +37,7 @@ ui::Node ChoiceControl::body() const {
 }
 
 ui::Node UseRow::body() const {
-    ConnectModel* m = model;
+    ProvidersModel* m = model;
     const string id = row.id;
     const string label = "Use my " + row.name;
     return ui::HStack({ui::Text(label).font(ui::Font::callout), ui::Spacer(4),
@@ -55,7 +57,7 @@ ui::Node UseRow::body() const {
 }
 
 ui::Node TerminalRow::body(ui::ViewState&) const {
-    ConnectModel* m = model;
+    ProvidersModel* m = model;
     const string bot = id;
     std::vector<ui::Node> items;
     auto text = [](string words, ui::Colour colour) { return ui::Text(std::move(words)).font(ui::Font::callout).colour(colour); };

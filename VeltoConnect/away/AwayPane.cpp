@@ -1,11 +1,12 @@
-#include "VeltoConnect/app/AwayPane.h"
+#include "VeltoConnect/away/AwayPane.h"
 
 #include <memory>
 
 #include "VeltoConnect/away/AwayRows.h"
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/app/ConnectModel.h"
+#include "VeltoConnect/away/AwayModel.h"
+#include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Dot.h"
 #include "VeltoKit/setup/Away.h"
 #include "VeltoKit/setup/SetupText.h"
@@ -159,13 +160,13 @@ void AwayPane::pick(const ui::ViewState& state, AwayKind kind) const {
 }
 
 void AwayPane::answer(const ui::ViewState& state, const AwayStepRow& row) const {
-    if (row.open) model->environment().workspace.openURL(row.open->text());
+    if (row.open) model->services().workspace.openURL(row.open->text());
     AwaySetup& away = model->away();
     if (away.kind()) away.run(*away.kind(), picks(state).hostname, "", 180);
 }
 
 void AwayPane::copy(const ui::ViewState& state, const string& address) const {
-    model->environment().clipboard.setText(address);
+    model->services().clipboard.setText(address);
     state.set("copied", true);
     Resets resets = state.get<Resets>("resets").value_or(nullptr);
     if (!resets) {
@@ -173,7 +174,7 @@ void AwayPane::copy(const ui::ViewState& state, const string& address) const {
         state.set("resets", resets);
     }
     // Each press waits its own 1.5 s; an earlier press still resets at its own time.
-    resets->push_back(model->environment().clock.after(copiedFor, [state] { state.set("copied", false); }));
+    resets->push_back(model->services().clock.after(copiedFor, [state] { state.set("copied", false); }));
 }
 
 std::vector<ui::Node> AwayPane::checkSections(const ui::ViewState& state, const Picks& p) const {

@@ -1,11 +1,12 @@
-#include "VeltoConnect/app/AwayStep.h"
+#include "VeltoConnect/away/AwayStep.h"
 
 #include <memory>
 
 #include "VeltoConnect/away/AwayRows.h"
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/app/ConnectModel.h"
+#include "VeltoConnect/away/AwayModel.h"
+#include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoKit/setup/Away.h"
 #include "VeltoKit/setup/SetupText.h"
 
@@ -121,7 +122,7 @@ void AwayStep::proceed(const ui::ViewState& state) const {
 }
 
 void AwayStep::answer(const ui::ViewState& state, const AwayStepRow& row) const {
-    if (row.open) model->environment().workspace.openURL(row.open->text());
+    if (row.open) model->services().workspace.openURL(row.open->text());
     AwaySetup& away = model->away();
     if (away.kind()) away.run(*away.kind(), picks(state).hostname, "", 180);
 }
@@ -148,7 +149,7 @@ void AwayStep::goBack(const ui::ViewState& state) const {
 }
 
 void AwayStep::testDrive(const ui::ViewState& state) const {
-    const ConnectEnvironment& env = model->environment();
+    const ViewServices env = model->services();
     if (!env.botDesktop) return;
     auto it = env.environment.find("VELTO_TEST_AWAY");
     if (it == env.environment.end()) return;
@@ -265,7 +266,7 @@ ui::Node AwayStep::progressScreen(const ui::ViewState& state, const Picks& p) co
 
 ui::Node AwayStep::buttonBar(const ui::ViewState& state, const Picks& p) const {
     const AwaySetup& away = model->away();
-    ConnectModel* m = model;
+    AwayModel* m = model;
     std::vector<ui::Node> bar{ui::view(SmallButton{"Back", false, [step = *this, state] { step.goBack(state); }}),
                               ui::Spacer()};
     if (!p.settingUp) {

@@ -16,11 +16,11 @@
 
 namespace velto::connect {
 
-class ConnectModel;
+class ProvidersModel;
 class ImageBook;
 
 // The rows of the screen for the panel's bot lines, in their order.
-std::vector<ProviderRow> providerRows(const Panel& panel, const ConnectModel& model, platform::Date now);
+std::vector<ProviderRow> providerRows(const Panel& panel, const ProvidersModel& model, platform::Date now);
 
 struct StepHeader {
     static constexpr std::string_view viewName = "StepHeader";
@@ -40,14 +40,14 @@ struct DetailsToggle {
 struct DetailsBox {
     static constexpr std::string_view viewName = "DetailsBox";
     ProviderRow row;
-    ConnectModel* model = nullptr;
+    ProvidersModel* model = nullptr;
     ui::Node body(ui::ViewState& state) const;
 };
 
 struct ProvidersScreen {
     static constexpr std::string_view viewName = "ProvidersScreen";
     Panel panel;
-    ConnectModel* model = nullptr;
+    ProvidersModel* model = nullptr;
     ImageBook* images = nullptr;
     ui::Node body(ui::ViewState& state) const;
 };
@@ -59,7 +59,7 @@ class ProvidersRefresh {
 public:
     static constexpr platform::Duration pause{10};
 
-    explicit ProvidersRefresh(ConnectModel& model);
+    explicit ProvidersRefresh(ProvidersModel& model);
     ~ProvidersRefresh();
     ProvidersRefresh(const ProvidersRefresh&) = delete;
     ProvidersRefresh& operator=(const ProvidersRefresh&) = delete;
@@ -81,7 +81,7 @@ private:
     void runTestStep(const std::string& action, const std::string& bot);
     std::string keyNow() const;
 
-    ConnectModel& model_;
+    ProvidersModel& model_;
     Panel panel_;
     int activations_ = 0;
     std::string key_;

@@ -1,4 +1,4 @@
-#include "VeltoConnect/app/ProvidersScreen.h"
+#include "VeltoConnect/panel/ProvidersScreen.h"
 
 #include "VeltoConnect/panel/ProvidersBlock.h"
 
@@ -8,15 +8,17 @@
 
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
-#include "VeltoConnect/app/ConnectModel.h"
+#include "VeltoConnect/providers/ProvidersModel.h"
+#include "VeltoConnect/providers/ProviderSetup.h"
+#include "VeltoConnect/providers/SignInSessions.h"
 #include "VeltoConnect/look/CopiedMark.h"
-#include "VeltoConnect/app/ProviderCard.h"
+#include "VeltoConnect/providers/ProviderCard.h"
 
 namespace velto::connect {
 
 using std::string;
 
-std::vector<ProviderRow> providerRows(const Panel& panel, const ConnectModel& model, platform::Date now) {
+std::vector<ProviderRow> providerRows(const Panel& panel, const ProvidersModel& model, platform::Date now) {
     const bool checking = panel.anyChecking();
     const bool online = panel.health == Health::online;
     std::vector<ProviderRow> rows;
@@ -52,15 +54,15 @@ ui::Node DetailsBox::body(ui::ViewState& state) const {
         items.push_back(ui::Text(*row.output).font(ui::Font::caption.withDesign(ui::Design::monospaced)).colour(ui::Colour::secondary).selectable());
     if (row.command) {
         const bool copied = CopiedMark::on(state);
-        ConnectModel* m = model;
+        ProvidersModel* m = model;
         const string command = *row.command;
         items.push_back(ui::Text("Command").font(ui::Font::subheadline, ui::Weight::semibold).colour(ui::Colour::secondary));
         items.push_back(ui::Text(command).font(ui::Font::caption.withDesign(ui::Design::monospaced)).selectable());
         items.push_back(ui::Button(ui::Label(copied ? "Copied" : "Copy", copied ? "checkmark" : "doc.on.doc"),
                                    [m, command, state] {
                                        if (!m) return;
-                                       m->environment().clipboard.setText(command);
-                                       CopiedMark::copied(state, m->environment().clock);
+                                       m->services().clipboard.setText(command);
+                                       CopiedMark::copied(state, m->services().clock);
                                    })
                             .controlSize(ui::ControlSize::small)
                             .accessibility(copied ? "Copied" : "Copy command for " + row.name));
@@ -74,7 +76,7 @@ ui::Node DetailsBox::body(ui::ViewState& state) const {
 }
 
 ui::Node ProvidersScreen::body(ui::ViewState& state) const {
-    const auto& env = model->environment();
+    const auto env = model->services();
     const bool detailsAtFirst = env.botDesktop && switchOn(env.environment, "VELTO_TEST_DETAILS");
     const bool details = state.get<bool>("details").value_or(detailsAtFirst);
     const auto rows = providerRows(panel, *model, env.clock.now());
@@ -108,7 +110,7 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
                                     .spacing(4)
                                     .alignment(ui::Align::leading)
                                     .identity("details-" + row.id));
-    ConnectModel* m = model;
+    ProvidersModel* m = model;
     std::vector<ui::Node> footer;
     footer.push_back(ui::view(SmallButton{"Skip for now", false, [m] { m->stepForward(); }, "Skip Providers for now"}));
     if (anyDetails) footer.push_back(ui::view(DetailsToggle{details, [state](bool open) { state.set("details", open); }, "Details"}));
@@ -123,7 +125,7 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
     return ui::VStack(std::move(items)).spacing(8).alignment(ui::Align::leading);
 }
 
-ProvidersRefresh::ProvidersRefresh(ConnectModel& model) : model_(model), alive_(std::make_shared<bool>(true)) {}
+ProvidersRefresh::ProvidersRefresh(ProvidersModel& model) : model_(model), alive_(std::make_shared<bool>(true)) {}
 
 ProvidersRefresh::~ProvidersRefresh() {
     *alive_ = false;
@@ -143,12 +145,12 @@ void ProvidersRefresh::show(const Panel& panel) {
     panel_ = panel;
     if (!shown_) {
         shown_ = true;
-        tasks_.push_back(platform::spawn(model_.environment().loop, testSwitches(alive_)));
+        tasks_.push_back(platform::spawn(model_.services().loop, testSwitches(alive_)));
     }
     const string key = keyNow();
     if (key == key_ && loop_.valid() && !loop_.done()) return;
     key_ = key;
-    loop_ = platform::spawn(model_.environment().loop, passes(alive_));
+    loop_ = platform::spawn(model_.services().loop, passes(alive_));
 }
 
 void ProvidersRefresh::becameActive() {
@@ -173,14 +175,14 @@ asio::awaitable<void> ProvidersRefresh::passes(std::shared_ptr<bool> alive) {
         co_await model_.providers().look(std::move(ids));
         if (!*alive) co_return;
         ++passes_;
-        if (!co_await model_.environment().clock.sleep(pause)) co_return;
+        if (!co_await model_.services().clock.sleep(pause)) co_return;
     }
 }
 
 asio::awaitable<void> ProvidersRefresh::testSwitches(std::shared_ptr<bool> alive) {
-    co_await model_.environment().clock.sleep(platform::Duration(1));
+    co_await model_.services().clock.sleep(platform::Duration(1));
     if (!*alive) co_return;
-    const auto& env = model_.environment();
+    const auto& env = model_.services();
     if (!env.botDesktop) co_return;
     auto split = [](const string& text, char by) {
         std::vector<string> out;
@@ -205,7 +207,7 @@ asio::awaitable<void> ProvidersRefresh::testSwitches(std::shared_ptr<bool> alive
         if (error != std::errc() || end != pieces[0].data() + pieces[0].size()) continue;
         auto wait = [](ProvidersRefresh* self, std::shared_ptr<bool> alive, double seconds, string action,
                        string bot) -> asio::awaitable<void> {
-            co_await self->model_.environment().clock.sleep(platform::Duration(seconds));
+            co_await self->model_.services().clock.sleep(platform::Duration(seconds));
             if (*alive) self->runTestStep(action, bot);
         };
         tasks_.push_back(platform::spawn(env.loop, wait(this, alive, seconds, pieces[1], pieces[2])));
@@ -213,7 +215,7 @@ asio::awaitable<void> ProvidersRefresh::testSwitches(std::shared_ptr<bool> alive
 }
 
 void ProvidersRefresh::runTestStep(const string& action, const string& bot) {
-    ConnectModel* m = &model_;
+    ProvidersModel* m = &model_;
     auto recheck = [m] { m->askRecheck(); };
     ProviderSetup& providers = model_.providers();
     auto line = std::find_if(panel_.bots.begin(), panel_.bots.end(), [&](const BotLine& l) { return l.id == bot; });
@@ -223,9 +225,9 @@ void ProvidersRefresh::runTestStep(const string& action, const string& bot) {
     else if (action == "computer")
         providers.pick(ProviderChoice::computer, bot, recheck);
     else if (action == "getown")
-        providers.askOwnCopy(bot, model_.environment().clock.now(), recheck);
+        providers.askOwnCopy(bot, model_.services().clock.now(), recheck);
     else if (action == "setup" && found && found->step)
-        providers.install(bot, found->step->command, model_.environment().environment, recheck);
+        providers.install(bot, found->step->command, model_.services().environment, recheck);
     else if (action == "signin" && found && found->step)
         model_.runStep(*found->step, bot);
     else if (action == "fix")

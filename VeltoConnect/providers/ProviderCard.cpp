@@ -1,9 +1,11 @@
-#include "VeltoConnect/app/ProviderCard.h"
+#include "VeltoConnect/providers/ProviderCard.h"
 
 #include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/app/ConnectModel.h"
+#include "VeltoConnect/providers/ProvidersModel.h"
+#include "VeltoConnect/providers/ProviderSetup.h"
+#include "VeltoConnect/providers/SignInSessions.h"
 #include "VeltoConnect/look/ConnectTheme.h"
-#include "VeltoConnect/app/ProviderControls.h"
+#include "VeltoConnect/providers/ProviderControls.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
 #include "VeltoConnect/providers/SignInCard.h"
 
@@ -17,10 +19,10 @@ std::string stepsLabel(bool getDone) {
 
 void ProviderCard::act() const {
     if (!line || !model) return;
-    ConnectModel* m = model;
+    ProvidersModel* m = model;
     auto recheck = [m] { m->askRecheck(); };
     ProviderSetup& providers = m->providers();
-    const auto& env = m->environment();
+    const auto& env = m->services();
     const bool installStep = line->step && line->step->kind == SetupStep::Kind::install;
     switch (row.stage) {
         case ProviderStage::failed:
@@ -117,11 +119,11 @@ ui::Node ProviderCard::body(ui::ViewState& state) const {
     }
     if (model)
         if (auto session = model->signIn().session(row.id)) {
-            ConnectModel* m = model;
+            ProvidersModel* m = model;
             SignInActions actions{[m](const string& bot) { m->cancelSignIn(bot); },
                                   [m](const SetupStep& step, const string& bot) { m->signInInTerminal(step, bot); },
                                   [m](const string& code, const string& bot) { return m->sendSignInCode(code, bot); }};
-            auto& env = model->environment();
+            const auto env = model->services();
             below.push_back(ui::view(SignInCard{*session, line ? line->step : std::nullopt, std::move(actions),
                                                 &env.workspace, &env.clipboard, &env.clock}));
         }

@@ -9,12 +9,12 @@
 
 namespace velto::connect {
 
-class ConnectModel;
+class AwayModel;
 
 struct AwayPanelRow {
     static constexpr std::string_view viewName = "AwayPanelRow";
 
-    ConnectModel* model = nullptr;
+    AwayModel* model = nullptr;
 
     // The row's second line.
     std::string stateWord() const;

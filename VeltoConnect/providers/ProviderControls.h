@@ -10,19 +10,19 @@
 
 namespace velto::connect {
 
-class ConnectModel;
+class ProvidersModel;
 
 struct ChoiceControl {
     static constexpr std::string_view viewName = "ChoiceControl";
     ProviderRow row;
-    ConnectModel* model = nullptr;
+    ProvidersModel* model = nullptr;
     ui::Node body() const;
 };
 
 struct UseRow {
     static constexpr std::string_view viewName = "UseRow";
     ProviderRow row;
-    ConnectModel* model = nullptr;
+    ProvidersModel* model = nullptr;
     ui::Node body() const;
 };
 
@@ -34,7 +34,7 @@ struct TerminalRow {
     std::string id;
     std::string name;
     TerminalState state = TerminalState::needsFix;
-    ConnectModel* model = nullptr;
+    ProvidersModel* model = nullptr;
     ui::Node body(ui::ViewState& state) const;
 };
 

@@ -13,7 +13,7 @@
 
 namespace velto::connect {
 
-class ConnectModel;
+class AwayModel;
 
 struct AwayStep {
     static constexpr std::string_view viewName = "AwayStep";
@@ -28,7 +28,7 @@ struct AwayStep {
         std::string hostname;
     };
 
-    ConnectModel* model = nullptr;
+    AwayModel* model = nullptr;
 
     ui::Node body(ui::ViewState& state) const;
 

@@ -12,7 +12,7 @@
 
 namespace velto::connect {
 
-class ConnectModel;
+class ProvidersModel;
 class ImageBook;
 
 struct ProviderCard {
@@ -20,7 +20,7 @@ struct ProviderCard {
 
     ProviderRow row;
     std::optional<BotLine> line;
-    ConnectModel* model = nullptr;
+    ProvidersModel* model = nullptr;
     ImageBook* images = nullptr;
 
     // What the card's button does for the row's stage.
