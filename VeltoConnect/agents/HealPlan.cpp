@@ -5,9 +5,9 @@
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::connect {
 

@@ -7,8 +7,8 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/AtomicFile.h"
-#include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoConnect/agents/RepairPass.h"
+#include "VeltoConnect/connect/PanelWords.h"
 
 namespace velto::connect {
 

@@ -4,9 +4,9 @@
 #include "Platform/foundation/BundleFacts.h"
 #include "VeltoConnect/agents/AgentJobs.h"
 #include "VeltoConnect/agents/AgentRegistration.h"
-#include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/agents/RepairPass.h"
 #include "VeltoConnect/app/StartChecks.h"
+#include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/connect/ConnectWrites.h"
 #include "VeltoConnect/home/MainApp.h"
 

@@ -4,22 +4,22 @@
 
 #include <unicode/calendar.h>
 
+#include "VeltoConnect/app/ConnectModel.h"
 #include "VeltoConnect/home/BackupBlock.h"
+#include "VeltoConnect/home/JoinCodeBlock.h"
+#include "VeltoConnect/home/WelcomeView.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/look/CappedScroll.h"
-#include "VeltoConnect/panel/CodeBlock.h"
-#include "VeltoConnect/app/ConnectModel.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoConnect/look/Dot.h"
-#include "VeltoConnect/panel/FirstRunBody.h"
 #include "VeltoConnect/look/FoldBlock.h"
+#include "VeltoConnect/panel/CodeBlock.h"
+#include "VeltoConnect/panel/FirstRunBody.h"
 #include "VeltoConnect/panel/Footer.h"
-#include "VeltoConnect/home/JoinCodeBlock.h"
 #include "VeltoConnect/panel/LimitsRows.h"
 #include "VeltoConnect/panel/Notes.h"
 #include "VeltoConnect/panel/ShareRows.h"
 #include "VeltoConnect/updates/UpdatesBlock.h"
-#include "VeltoConnect/home/WelcomeView.h"
 
 namespace velto::connect {
 

@@ -10,8 +10,8 @@
 #include "Platform/foundation/Date.h"
 #include "VeltoConnect/connect/AppNotes.h"
 #include "VeltoConnect/connect/ConnectState.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/home/SetupProgress.h"
+#include "VeltoConnect/providers/FirstRunStep.h"
 
 namespace velto::connect {
 

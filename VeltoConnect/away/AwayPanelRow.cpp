@@ -1,10 +1,10 @@
 #include "VeltoConnect/away/AwayPanelRow.h"
 
+#include "VeltoConnect/away/AwayModel.h"
+#include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Block.h"
 #include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/away/AwayModel.h"
-#include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoKit/setup/Away.h"
 

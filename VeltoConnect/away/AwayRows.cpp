@@ -3,8 +3,8 @@
 #include <map>
 #include <mutex>
 
-#include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/away/PhoneCode.h"
+#include "VeltoConnect/look/Buttons.h"
 #include "VeltoKit/setup/Away.h"
 
 namespace velto::connect {

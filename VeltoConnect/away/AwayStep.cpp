@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "VeltoConnect/away/AwayModel.h"
 #include "VeltoConnect/away/AwayRows.h"
 #include "VeltoConnect/away/AwaySetup.h"
-#include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/away/AwayModel.h"
 #include "VeltoConnect/away/AwaySetup.h"
+#include "VeltoConnect/look/Buttons.h"
 #include "VeltoKit/setup/Away.h"
 #include "VeltoKit/setup/SetupText.h"
 

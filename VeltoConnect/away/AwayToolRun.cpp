@@ -1,7 +1,7 @@
 #include "VeltoConnect/away/AwayToolRun.h"
 
-#include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoConnect/connect/SetupLine.h"
+#include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 
 namespace velto::connect {

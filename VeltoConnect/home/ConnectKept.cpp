@@ -6,8 +6,8 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/SkeletonDate.h"
-#include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 
 namespace velto::connect {

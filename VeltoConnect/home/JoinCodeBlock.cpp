@@ -3,8 +3,8 @@
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/Logger.h"
-#include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/connect/ConnectWrites.h"
+#include "VeltoConnect/look/Buttons.h"
 
 namespace velto::connect {
 

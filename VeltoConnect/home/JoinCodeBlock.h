@@ -16,8 +16,8 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Node.h"
-#include "VeltoConnect/home/HubsOnNetwork.h"
 #include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/home/HubsOnNetwork.h"
 
 namespace velto::connect {
 

@@ -1,8 +1,8 @@
 #include "VeltoConnect/home/WelcomeView.h"
 
+#include "VeltoConnect/home/MainApp.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/look/ConnectTheme.h"
-#include "VeltoConnect/home/MainApp.h"
 
 namespace velto::connect {
 

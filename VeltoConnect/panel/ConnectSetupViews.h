@@ -9,8 +9,8 @@
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 #include "Platform/workspace/Workspace.h"
-#include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoConnect/agents/LaunchAtLogin.h"
+#include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoKit/problems/PlainProblem.h"
 
 namespace velto::connect {

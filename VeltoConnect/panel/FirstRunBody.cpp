@@ -1,9 +1,9 @@
 #include "VeltoConnect/panel/FirstRunBody.h"
 
-#include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/panel/CodeBlock.h"
 #include "VeltoConnect/home/JoinCodeBlock.h"
 #include "VeltoConnect/home/WelcomeView.h"
+#include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/panel/CodeBlock.h"
 
 namespace velto::connect {
 

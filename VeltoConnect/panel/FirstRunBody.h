@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "Platform/ui/Node.h"
-#include "VeltoConnect/panel/ConnectSetupViews.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/home/HomeSetup.h"
+#include "VeltoConnect/panel/ConnectSetupViews.h"
 #include "VeltoConnect/panel/Panel.h"
+#include "VeltoConnect/providers/FirstRunStep.h"
 
 namespace velto::connect {
 

@@ -6,8 +6,8 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/ui/Node.h"
-#include "VeltoConnect/updates/ConnectUpdates.h"
 #include "VeltoConnect/home/HomeSetup.h"
+#include "VeltoConnect/updates/ConnectUpdates.h"
 #include "VeltoKit/updater/UpdateCheckAlert.h"
 
 namespace velto::connect {

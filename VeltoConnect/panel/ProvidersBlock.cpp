@@ -1,13 +1,13 @@
 #include "VeltoConnect/panel/ProvidersBlock.h"
 
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
-#include "VeltoConnect/panel/ConnectSetupViews.h"
+#include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/look/Dot.h"
 #include "VeltoConnect/look/FoldBlock.h"
+#include "VeltoConnect/panel/ConnectSetupViews.h"
 #include "VeltoConnect/panel/Notes.h"
 #include "VeltoConnect/providers/TestLine.h"
 

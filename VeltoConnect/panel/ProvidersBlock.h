@@ -10,8 +10,8 @@
 #include "Platform/ui/Environment.h"
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/panel/Panel.h"
+#include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/providers/SetupStep.h"
 #include "VeltoKit/problems/PlainProblem.h"
 

@@ -6,13 +6,13 @@
 #include <charconv>
 #include <map>
 
-#include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
-#include "VeltoConnect/providers/ProvidersModel.h"
-#include "VeltoConnect/providers/ProviderSetup.h"
-#include "VeltoConnect/providers/SignInSessions.h"
+#include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/providers/ProviderCard.h"
+#include "VeltoConnect/providers/ProviderSetup.h"
+#include "VeltoConnect/providers/ProvidersModel.h"
+#include "VeltoConnect/providers/SignInSessions.h"
 
 namespace velto::connect {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "VeltoConnect/connect/ConnectState.h"
-#include "VeltoConnect/providers/SetupStep.h"
 #include "VeltoConnect/connect/Tone.h"
+#include "VeltoConnect/providers/SetupStep.h"
 
 namespace velto::connect {
 

@@ -1,13 +1,13 @@
 #include "VeltoConnect/providers/ProviderCard.h"
 
 #include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/providers/ProvidersModel.h"
-#include "VeltoConnect/providers/ProviderSetup.h"
-#include "VeltoConnect/providers/SignInSessions.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoConnect/providers/ProviderControls.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
+#include "VeltoConnect/providers/ProviderSetup.h"
+#include "VeltoConnect/providers/ProvidersModel.h"
 #include "VeltoConnect/providers/SignInCard.h"
+#include "VeltoConnect/providers/SignInSessions.h"
 
 namespace velto::connect {
 

@@ -1,8 +1,8 @@
 #include "VeltoConnect/providers/ProviderControls.h"
 
 #include "VeltoConnect/look/Buttons.h"
-#include "VeltoConnect/providers/ProvidersModel.h"
 #include "VeltoConnect/providers/ProviderSetup.h"
+#include "VeltoConnect/providers/ProvidersModel.h"
 #include "VeltoConnect/providers/SignInSessions.h"
 
 namespace velto::connect {

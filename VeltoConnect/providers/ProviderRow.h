@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
+#include "VeltoConnect/connect/Tone.h"
 #include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/providers/ProviderSetup.h"
-#include "VeltoConnect/connect/Tone.h"
 
 namespace velto::connect {
 

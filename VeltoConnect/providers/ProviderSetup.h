@@ -20,8 +20,8 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/providers/FirstRunStep.h"
 
 namespace velto::connect {
 

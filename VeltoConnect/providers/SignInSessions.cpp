@@ -8,8 +8,8 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Utf8.h"
-#include "VeltoConnect/providers/Installer.h"
 #include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/providers/Installer.h"
 
 namespace velto::connect {
 

@@ -11,8 +11,8 @@
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 #include "VeltoConnect/home/ConnectKept.h"
-#include "VeltoConnect/updates/ConnectUpdates.h"
 #include "VeltoConnect/home/HomeSetup.h"
+#include "VeltoConnect/updates/ConnectUpdates.h"
 
 namespace velto::connect {
 

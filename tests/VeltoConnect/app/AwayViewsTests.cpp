@@ -6,13 +6,13 @@
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
+#include "VeltoConnect/app/LaunchWindows.h"
 #include "VeltoConnect/away/AwayPane.h"
 #include "VeltoConnect/away/AwayPanelRow.h"
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/away/AwayStep.h"
-#include "VeltoConnect/app/LaunchWindows.h"
-#include "tests/VeltoConnect/away/AwayTool.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
+#include "tests/VeltoConnect/away/AwayTool.h"
 
 namespace velto::connect {
 namespace {

@@ -6,8 +6,8 @@
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/app/ConnectPanel.h"
-#include "VeltoConnect/look/FoldBlock.h"
 #include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/look/FoldBlock.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
 namespace velto::connect {

@@ -13,8 +13,8 @@
 #include "VeltoConnect/app/ConnectModel.h"
 #include "VeltoConnect/app/ConnectScenes.h"
 #include "VeltoConnect/look/FoldBlock.h"
-#include "VeltoConnect/providers/ProviderLogo.h"
 #include "VeltoConnect/panel/ProvidersScreen.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
 namespace velto::connect {

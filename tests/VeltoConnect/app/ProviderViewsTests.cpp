@@ -5,10 +5,10 @@
 
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
+#include "VeltoConnect/panel/ProvidersScreen.h"
 #include "VeltoConnect/providers/ProviderCard.h"
 #include "VeltoConnect/providers/ProviderControls.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
-#include "VeltoConnect/panel/ProvidersScreen.h"
 #include "VeltoConnect/providers/SignInCard.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 

@@ -5,8 +5,8 @@
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
-#include "VeltoConnect/panel/CodeBlock.h"
 #include "VeltoConnect/look/CopiedMark.h"
+#include "VeltoConnect/panel/CodeBlock.h"
 
 namespace velto::connect {
 namespace {

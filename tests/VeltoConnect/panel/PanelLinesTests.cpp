@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Date.h"
-#include "VeltoConnect/panel/Panel.h"
 #include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/panel/Panel.h"
 
 namespace velto::connect {
 namespace {

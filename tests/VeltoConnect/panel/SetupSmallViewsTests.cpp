@@ -5,9 +5,9 @@
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
-#include "VeltoConnect/panel/ConnectSetupViews.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoConnect/look/CopiedMark.h"
+#include "VeltoConnect/panel/ConnectSetupViews.h"
 #include "tests/support/TempDir.h"
 
 namespace velto::connect {

@@ -10,8 +10,8 @@
 #include "VeltoConnect/away/AwayPane.h"
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/away/AwayStep.h"
-#include "tests/VeltoConnect/away/AwayTool.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
+#include "tests/VeltoConnect/away/AwayTool.h"
 
 namespace velto::connect {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <fstream>
 
-#include "Platform/ui/Scene.h"
-#include "Platform/ui/screen/Window.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/Window.h"
 #include "VeltoConnect/app/ConnectPanel.h"
 #include "VeltoConnect/app/ConnectScenes.h"
-#include "VeltoConnect/providers/ProviderLogo.h"
 #include "VeltoConnect/look/FoldBlock.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 #include "tests/support/TempDir.h"
 

@@ -5,8 +5,8 @@
 
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
-#include "VeltoConnect/providers/ProviderLogo.h"
 #include "VeltoConnect/panel/ProvidersScreen.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
 namespace velto::connect {
