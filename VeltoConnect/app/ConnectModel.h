@@ -46,7 +46,7 @@ namespace velto::connect {
 
 class AgentJobs;
 
-class ConnectModel : public Observed, public ProvidersModel, public AwayModel {
+class ConnectModel final : public Observed, public ProvidersModel, public AwayModel {
 public:
     explicit ConnectModel(ConnectEnvironment environment);
     ~ConnectModel();
