@@ -15,9 +15,9 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "VeltoConnect/ConnectState.h"
-#include "VeltoConnect/ConnectUsage.h"
-#include "VeltoConnect/SetupProgress.h"
+#include "VeltoConnect/connect/ConnectState.h"
+#include "VeltoConnect/connect/ConnectUsage.h"
+#include "VeltoConnect/home/SetupProgress.h"
 
 namespace velto::fuzz {
 

@@ -17,10 +17,10 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/ChatState.h"
+#include "VeltoKit/feeds/BotOrder.h"
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/HubEvent.h"
-#include "VeltoKit/feeds/BotOrder.h"
 #include "VeltoKit/status/Vitals.h"
 
 namespace velto::fuzz {

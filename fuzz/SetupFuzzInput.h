@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/setup/Away.h"
 #include "VeltoKit/setup/BackupRules.h"
 #include "VeltoKit/setup/BundledSetup.h"

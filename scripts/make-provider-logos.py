@@ -2,7 +2,7 @@
 """Draws the single-colour provider marks of the application (our own simple shapes) as 64x64 PNGs.
 
 The shapes are templates: only their alpha counts; the application colours them when it draws them.
-Run: scripts/make-provider-logos.py VeltoConnect/bundle/Resources
+Run: scripts/make-provider-logos.py VeltoConnect/app/bundle/Resources
 """
 import math
 import struct

@@ -30,7 +30,7 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/OneCopy.h"
+#include "VeltoConnect/app/OneCopy.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/display/XPointer.h"

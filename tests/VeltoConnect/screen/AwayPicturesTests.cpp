@@ -7,11 +7,11 @@
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Symbols.h"
 #include "Platform/ui/screen/Window.h"
-#include "VeltoConnect/AwayPane.h"
-#include "VeltoConnect/AwaySetup.h"
-#include "VeltoConnect/AwayStep.h"
-#include "tests/VeltoConnect/AwayTool.h"
-#include "tests/VeltoConnect/ConnectModelFixture.h"
+#include "VeltoConnect/away/AwayPane.h"
+#include "VeltoConnect/away/AwaySetup.h"
+#include "VeltoConnect/away/AwayStep.h"
+#include "tests/VeltoConnect/app/ConnectModelFixture.h"
+#include "tests/VeltoConnect/away/AwayTool.h"
 
 namespace velto::connect {
 namespace {

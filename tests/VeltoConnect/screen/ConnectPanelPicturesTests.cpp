@@ -5,15 +5,15 @@
 
 #include <fstream>
 
-#include "Platform/ui/Scene.h"
-#include "Platform/ui/screen/Window.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
-#include "VeltoConnect/ConnectPanel.h"
-#include "VeltoConnect/ConnectScenes.h"
-#include "VeltoConnect/ProviderLogo.h"
-#include "VeltoConnect/FoldBlock.h"
-#include "tests/VeltoConnect/ConnectModelFixture.h"
+#include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/Window.h"
+#include "VeltoConnect/app/ConnectPanel.h"
+#include "VeltoConnect/app/ConnectScenes.h"
+#include "VeltoConnect/look/FoldBlock.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
+#include "tests/VeltoConnect/app/ConnectModelFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace velto::connect {

@@ -7,7 +7,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/ui/screen/WindowHost.h"
 #include "Platform/workspace/DesktopSpaces.h"
-#include "VeltoConnect/ConnectDesktop.h"
+#include "VeltoConnect/connect/ConnectDesktop.h"
 #include "tests/support/display/XvfbServer.h"
 
 namespace velto::connect {

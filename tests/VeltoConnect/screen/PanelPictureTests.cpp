@@ -5,11 +5,11 @@
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
-#include "VeltoConnect/Block.h"
-#include "VeltoConnect/CappedScroll.h"
-#include "VeltoConnect/ConnectTheme.h"
-#include "VeltoConnect/Dot.h"
-#include "VeltoConnect/FoldBlock.h"
+#include "VeltoConnect/look/Block.h"
+#include "VeltoConnect/look/CappedScroll.h"
+#include "VeltoConnect/look/ConnectTheme.h"
+#include "VeltoConnect/look/Dot.h"
+#include "VeltoConnect/look/FoldBlock.h"
 #include "tests/support/TempDir.h"
 
 namespace velto::connect {

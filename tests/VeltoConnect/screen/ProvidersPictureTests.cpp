@@ -5,9 +5,9 @@
 
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
-#include "VeltoConnect/ProviderLogo.h"
-#include "VeltoConnect/ProvidersScreen.h"
-#include "tests/VeltoConnect/ConnectModelFixture.h"
+#include "VeltoConnect/panel/ProvidersScreen.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
+#include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
 namespace velto::connect {
 namespace {
@@ -61,7 +61,7 @@ TEST_F(ProvidersPicture, ReadyInstallingAndSigningInAreDrawnToAPng) {
     Panel panel;
     panel.health = Health::online;
     panel.bots = {codex, hermes, claude};
-    ImageBook images(velto::test::sourceDir() / "VeltoConnect/bundle/Resources");
+    ImageBook images(velto::test::sourceDir() / "VeltoConnect/app/bundle/Resources");
     ui::Scene scene([&] { return ui::view(ProvidersScreen{panel, &m, &images}); });
     const std::filesystem::path png = velto::test::binaryDir() / "connect-providers.png";
     std::filesystem::remove(png);

@@ -9,10 +9,10 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
-#include "VeltoConnect/BackupBlock.h"
-#include "VeltoConnect/JoinCodeBlock.h"
-#include "VeltoConnect/WelcomeView.h"
-#include "tests/VeltoConnect/FakeSetupTool.h"
+#include "VeltoConnect/home/BackupBlock.h"
+#include "VeltoConnect/home/JoinCodeBlock.h"
+#include "VeltoConnect/home/WelcomeView.h"
+#include "tests/VeltoConnect/home/FakeSetupTool.h"
 #include "tests/support/TempDir.h"
 
 namespace velto::connect {

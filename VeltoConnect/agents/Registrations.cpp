@@ -1,0 +1,89 @@
+#include "VeltoConnect/agents/Registrations.h"
+
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <algorithm>
+
+namespace velto::connect {
+
+namespace {
+
+// Passes the turn on when a run ends, however it ends.
+struct Turn {
+    std::shared_ptr<Registrations*> self;
+    std::function<void()> pass;
+    ~Turn() {
+        if (*self) pass();
+    }
+};
+
+}  // namespace
+
+bool jobsNowWork(bool welcomed, bool jobsWorked, const AgentStates& answer) {
+    return welcomed && !jobsWorked && !answer.empty() &&
+           std::all_of(answer.begin(), answer.end(), [](const auto& a) { return a.second == AgentState::on; });
+}
+
+std::optional<std::string> jobsTrouble(const AgentStates& agents) {
+    for (ConnectAgent agent : allAgents) {
+        auto it = agents.find(agent);
+        if (it == agents.end()) continue;
+        if (it->second == AgentState::needsApproval)
+            return "Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.";
+        if (it->second == AgentState::failed)
+            return "Couldn't start Velto Connect's background jobs. Open Login Items to check.";
+    }
+    return std::nullopt;
+}
+
+Registrations::Registrations(platform::MainLoop& loop, platform::Clock& clock, Hooks hooks)
+    : loop_(loop), clock_(clock), hooks_(std::move(hooks)), self_(std::make_shared<Registrations*>(this)) {}
+
+Registrations::~Registrations() { *self_ = nullptr; }
+
+asio::awaitable<void> Registrations::registerAgents() {
+    auto self = self_;
+    const std::uint64_t ticket = tickets_++;
+    if (serving_ != ticket) {
+        // Not a timing wait: the timer only parks this run until the one before wakes it.
+        asio::steady_timer parked(loop_.context(), asio::steady_timer::time_point::max());
+        waiting_[ticket] = [&parked] { parked.cancel(); };
+        std::error_code woken;
+        co_await parked.async_wait(asio::redirect_error(asio::use_awaitable, woken));
+        if (!*self) co_return;
+        waiting_.erase(ticket);
+    }
+    Turn turn{self, [this] {
+                  ++serving_;
+                  if (auto next = waiting_.find(serving_); next != waiting_.end()) next->second();
+              }};
+    if (!hooks_.registerAgents) co_return;
+    AgentStates answer = co_await hooks_.registerAgents();
+    if (!*self) co_return;
+    assign(agents_, answer);
+    if (hooks_.answered) hooks_.answered(answer);
+}
+
+void Registrations::registerSoon() {
+    auto run = [](std::shared_ptr<Registrations*> self) -> asio::awaitable<void> {
+        if (*self) co_await (*self)->registerAgents();
+    };
+    platform::spawn(loop_, run(self_)).detach();
+}
+
+void Registrations::keepRegistering() { loopTask_ = platform::spawn(loop_, loopRuns(self_)); }
+
+asio::awaitable<void> Registrations::loopRuns(std::shared_ptr<Registrations*> self) {
+    for (;;) {
+        if (!*self) co_return;
+        co_await (*self)->registerAgents();
+        if (!*self) co_return;
+        // Kept out of the condition: gcc 12 mishandles a co_await there.
+        const bool slept = co_await (*self)->clock_.sleep(every);
+        if (!slept) co_return;
+    }
+}
+
+}  // namespace velto::connect

@@ -1,0 +1,68 @@
+#pragma once
+// Keeping the agents registered: at once when the model starts, then every 300 s, and whenever a set-up
+// run or a repair ends or the panel shows. Runs go one at a time, in the order they were asked for, and
+// the latest answer is kept for the panel. Main loop only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Task.h"
+#include "VeltoConnect/agents/ConnectAgent.h"
+#include "VeltoConnect/connect/Observed.h"
+
+namespace velto::connect {
+
+class Registrations : public Observed {
+public:
+    struct Hooks {
+        // One registration and each agent's state after it; none when this run never registers (the test
+        // desktop, or no agents to register).
+        std::function<asio::awaitable<AgentStates>()> registerAgents;
+        // Told each answer, before the next run starts.
+        std::function<void(const AgentStates&)> answered;
+    };
+
+    static constexpr platform::Duration every{300};
+
+    Registrations(platform::MainLoop& loop, platform::Clock& clock, Hooks hooks);
+    ~Registrations();
+    Registrations(const Registrations&) = delete;
+    Registrations& operator=(const Registrations&) = delete;
+
+    const AgentStates& agents() const { return agents_; }
+    // One run, after those asked for before it have ended.
+    asio::awaitable<void> registerAgents();
+    // Starts one run and doesn't wait for it.
+    void registerSoon();
+    // The loop: a run at once, then every 300 s while the owner lives.
+    void keepRegistering();
+
+private:
+    static asio::awaitable<void> loopRuns(std::shared_ptr<Registrations*> self);
+
+    platform::MainLoop& loop_;
+    platform::Clock& clock_;
+    Hooks hooks_;
+    AgentStates agents_;
+    std::uint64_t tickets_ = 0;
+    std::uint64_t serving_ = 0;
+    // The runs waiting for their turn, by ticket: each entry wakes its run.
+    std::map<std::uint64_t, std::function<void()>> waiting_;
+    platform::Task loopTask_;
+    std::shared_ptr<Registrations*> self_;
+};
+
+// The answer shows, for the first time since the welcome, every agent on: the jobs now work.
+bool jobsNowWork(bool welcomed, bool jobsWorked, const AgentStates& answer);
+// The words for the first agent in trouble (the helper before the runner): waiting for approval or failed.
+std::optional<std::string> jobsTrouble(const AgentStates& agents);
+
+}  // namespace velto::connect

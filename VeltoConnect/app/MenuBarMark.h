@@ -1,0 +1,32 @@
+#pragma once
+// What the menu-bar label shows: a symbol for the panel's health and the fullest usage window's percent.
+// Both follow the time as well as the folder, so they are worked out on every apply; only a different
+// value is announced.
+
+#include <optional>
+#include <string>
+
+#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/panel/Panel.h"
+
+namespace velto::connect {
+
+enum class Mark { filled, outline, warning };
+
+// Only a computer that is online gets the filled symbol; one still connecting or not yet checked the
+// outline; anything that needs the user the warning.
+Mark markOf(Health health);
+
+class MenuBarMark : public Observed {
+public:
+    Mark mark() const { return mark_; }
+    const std::optional<std::string>& percent() const { return percent_; }
+
+    void update(Health health, std::optional<std::string> percent);
+
+private:
+    Mark mark_ = Mark::outline;
+    std::optional<std::string> percent_;
+};
+
+}  // namespace velto::connect

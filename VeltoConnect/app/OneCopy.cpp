@@ -1,0 +1,281 @@
+#include "VeltoConnect/app/OneCopy.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <asio/posix/stream_descriptor.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/PrivateFolder.h"
+#include "VeltoConnect/app/ConnectLaunch.h"
+
+namespace velto::connect {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<sockaddr_un> addressOf(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof(address.sun_path)) return std::nullopt;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return address;
+}
+
+std::optional<ucred> peerOf(int fd) {
+    ucred cred{};
+    socklen_t size = sizeof(cred);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0) return std::nullopt;
+    return cred;
+}
+
+void setTimeout(int fd, int option) {
+    const auto micros = static_cast<long>(OneCopy::readLimit.count() * 1e6);
+    timeval limit{micros / 1000000, micros % 1000000};
+    ::setsockopt(fd, SOL_SOCKET, option, &limit, sizeof(limit));
+}
+
+// A newcomer of this user, accepted from the listener; -1 when none is waiting, or for another user's,
+// which is hung up on.
+int acceptNewcomer(int listener, int flags) {
+    for (;;) {
+        int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | flags);
+        if (fd < 0 && errno == ECONNABORTED) continue;
+        if (fd < 0) return -1;
+        if (auto peer = peerOf(fd); peer && peer->uid == ::geteuid()) return fd;
+        ::close(fd);
+    }
+}
+
+// The known words of a whole message, a line each; unknown ones are left out.
+std::vector<std::string> wordsOf(const std::string& message) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0, end; start < message.size(); start = end + 1) {
+        end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        const std::string word = message.substr(start, end - start);
+        if (word == "reopen" || askNamed(word)) out.push_back(word);
+    }
+    return out;
+}
+
+bool sendAll(int fd, const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Asks the holder's socket who it is and hands over the asks.
+std::optional<pid_t> handOver(const fs::path& socketPath, const std::vector<std::string>& asks) {
+    auto address = addressOf(socketPath);
+    if (!address) return std::nullopt;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return std::nullopt;
+    setTimeout(fd, SO_SNDTIMEO);
+    std::optional<pid_t> pid;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0)
+        if (auto peer = peerOf(fd); peer && peer->uid == ::geteuid()) {
+            pid = peer->pid;
+            std::string message;
+            for (const auto& ask : asks.empty() ? std::vector<std::string>{"reopen"} : asks) message += ask + "\n";
+            (void)sendAll(fd, message);
+        }
+    ::close(fd);
+    return pid;
+}
+
+}  // namespace
+
+std::string OneCopy::placeKey(const fs::path& bundle) {
+    std::error_code ec;
+    fs::path resolved = fs::weakly_canonical(bundle, ec);
+    if (ec) resolved = bundle.lexically_normal();
+    std::string text = resolved.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size && out.size() < 32; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, const std::vector<std::string>& asks) {
+    Claim out;
+    if (!platform::isPrivateFolder(runtime)) {
+        out.unusable = true;
+        return out;
+    }
+    const std::string stem = "velto-connect-" + placeKey(bundle);
+    const fs::path lockPath = runtime / (stem + ".lock");
+    const fs::path socketPath = runtime / (stem + ".sock");
+    int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        out.unusable = true;
+        return out;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        out.other = handOver(socketPath, asks);
+        return out;
+    }
+    // The lock is ours, so a socket left there belongs to a copy that is gone.
+    ::unlink(socketPath.c_str());
+    auto address = addressOf(socketPath);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (!address || fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
+        ::listen(fd, 8) != 0) {
+        if (fd >= 0) ::close(fd);
+        // Holding the lock still keeps a second copy out; it just can't hand over its asks.
+        out.held.emplace(OneCopy(lock, -1, fs::path()));
+        return out;
+    }
+    ::chmod(socketPath.c_str(), 0600);
+    out.held.emplace(OneCopy(lock, fd, socketPath));
+    return out;
+}
+
+OneCopy::OneCopy(OneCopy&& other) noexcept
+    : lock_(std::exchange(other.lock_, -1)), socket_(std::exchange(other.socket_, -1)),
+      socketPath_(std::exchange(other.socketPath_, fs::path())), listening_(std::move(other.listening_)) {}
+
+namespace {
+
+// The holder's watch: the listener, and each newcomer whose message is still coming.
+struct Listening {
+    struct Newcomer {
+        asio::posix::stream_descriptor socket;
+        std::string message;
+        platform::TimerHandle limit;
+    };
+
+    Listening(asio::io_context& context, int watched, int listener, platform::Clock& clock,
+              std::function<void(std::vector<std::string>)> onAsks)
+        : readable(context, watched), listener(listener), clock(clock), onAsks(std::move(onAsks)) {}
+
+    asio::posix::stream_descriptor readable;
+    int listener;
+    platform::Clock& clock;
+    std::function<void(std::vector<std::string>)> onAsks;
+    std::map<std::uint64_t, std::unique_ptr<Newcomer>> newcomers;
+    std::uint64_t next = 0;
+};
+
+void readFrom(const std::shared_ptr<Listening>& listening, std::uint64_t id);
+
+// Reads what the newcomer has sent so far; heard once it hangs up, dropped when it says too much.
+void readMore(Listening& l, std::uint64_t id) {
+    auto it = l.newcomers.find(id);
+    if (it == l.newcomers.end()) return;
+    Listening::Newcomer& newcomer = *it->second;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = ::recv(newcomer.socket.native_handle(), buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n > 0) {
+            newcomer.message.append(buffer, static_cast<std::size_t>(n));
+            if (newcomer.message.size() <= OneCopy::largestMessage) continue;
+        }
+        // Hung up, failed or too long: the newcomer is done either way.
+        const bool whole = n == 0 && newcomer.message.size() <= OneCopy::largestMessage;
+        std::vector<std::string> words = whole ? wordsOf(newcomer.message) : std::vector<std::string>{};
+        l.newcomers.erase(it);
+        if (whole) l.onAsks(std::move(words));
+        return;
+    }
+}
+
+void readFrom(const std::shared_ptr<Listening>& listening, std::uint64_t id) {
+    auto it = listening->newcomers.find(id);
+    if (it == listening->newcomers.end()) return;
+    it->second->socket.async_wait(asio::posix::stream_descriptor::wait_read,
+                                  [weak = std::weak_ptr<Listening>(listening), id](std::error_code ec) {
+                                      auto l = weak.lock();
+                                      if (!l || ec) return;
+                                      readMore(*l, id);
+                                      readFrom(l, id);
+                                  });
+}
+
+void arm(const std::shared_ptr<Listening>& listening) {
+    listening->readable.async_wait(asio::posix::stream_descriptor::wait_read,
+                                   [weak = std::weak_ptr<Listening>(listening)](std::error_code ec) {
+                                       auto l = weak.lock();
+                                       if (!l || ec) return;
+                                       for (int fd; (fd = acceptNewcomer(l->listener, SOCK_NONBLOCK)) >= 0;) {
+                                           const std::uint64_t id = l->next++;
+                                           auto newcomer = std::make_unique<Listening::Newcomer>(
+                                               Listening::Newcomer{asio::posix::stream_descriptor(l->readable.get_executor(), fd), {}, {}});
+                                           newcomer->limit = l->clock.after(OneCopy::readLimit, [weak, id] {
+                                               if (auto held = weak.lock()) held->newcomers.erase(id);
+                                           });
+                                           l->newcomers.emplace(id, std::move(newcomer));
+                                           readFrom(l, id);
+                                       }
+                                       arm(l);
+                                   });
+}
+
+}  // namespace
+
+void OneCopy::listen(platform::MainLoop& loop, platform::Clock& clock, std::function<void(std::vector<std::string>)> onAsks) {
+    if (socket_ < 0) return;
+    const int watched = ::dup(socket_);
+    if (watched < 0) return;
+    auto listening = std::make_shared<Listening>(loop.context(), watched, socket_, clock, std::move(onAsks));
+    arm(listening);
+    listening_ = listening;
+}
+
+OneCopy::~OneCopy() {
+    // The watch goes first: it reads the socket closed below.
+    listening_.reset();
+    if (socket_ >= 0) {
+        ::close(socket_);
+        ::unlink(socketPath_.c_str());
+    }
+    if (lock_ >= 0) ::close(lock_);
+}
+
+std::optional<std::vector<std::string>> OneCopy::take() {
+    if (socket_ < 0) return std::nullopt;
+    const int fd = acceptNewcomer(socket_, 0);
+    if (fd < 0) return std::nullopt;
+    setTimeout(fd, SO_RCVTIMEO);
+    std::string message;
+    char buffer[512];
+    for (;;) {
+        ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        message.append(buffer, static_cast<std::size_t>(n));
+        if (message.size() > largestMessage) break;
+    }
+    ::close(fd);
+    if (message.size() > largestMessage) return std::nullopt;
+    return wordsOf(message);
+}
+
+}  // namespace velto::connect

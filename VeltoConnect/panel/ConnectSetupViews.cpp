@@ -1,0 +1,83 @@
+#include "VeltoConnect/panel/ConnectSetupViews.h"
+
+#include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/look/ConnectTheme.h"
+#include "VeltoConnect/look/CopiedMark.h"
+#include "VeltoConnect/panel/Notes.h"
+#include "VeltoConnect/providers/TestLine.h"
+#include "VeltoKit/problems/ProblemText.h"
+
+namespace velto::connect {
+
+namespace {
+
+const ui::Frame wraps{.maxWidth = ui::infinity, .alignment = ui::Align::leading};
+
+}  // namespace
+
+ui::Node LaunchBlock::body() const {
+    ui::Node toggle = ui::Toggle("Launch at login", launchSwitchOn(launch),
+                                 [set = setLaunchAtLogin](bool on) {
+                                     if (set) set(on);
+                                 })
+                          .labelsHidden()
+                          .toggleStyle(ui::ToggleStyle::switchStyle)
+                          .controlSize(ui::ControlSize::small)
+                          .tint(ui::Colour::accent)
+                          .disabled(launch == LaunchAtLogin::onByInstaller || loginNeedsApplications);
+    std::vector<ui::Node> items{ui::HStack({ui::Text("Keep it in the menu bar after a restart"), ui::Spacer(8), std::move(toggle)})
+                                    .spacing(8)
+                                    .frame(ui::Frame{.minHeight = 28})};
+    if (auto note = launchNote(launch, launchFailed, loginNeedsApplications)) {
+        const bool warn = launchFailed || launch == LaunchAtLogin::needsApproval || loginNeedsApplications;
+        ui::Node text = ui::Text(note->text).font(ui::Font::callout).colour(warn ? Ink::attention : Ink::quiet).frame(wraps);
+        if (note->opensSettings)
+            text = ui::Button(std::move(text), [ws = workspace] { openLoginItems(*ws); })
+                       .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
+                       .accessibility(note->text);
+        items.push_back(std::move(text));
+    }
+    if (jobsTrouble)
+        items.push_back(ui::Button(ui::Text(*jobsTrouble).colour(Ink::attention).frame(wraps), [ws = workspace] { openLoginItems(*ws); })
+                            .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
+                            .accessibility(*jobsTrouble));
+    return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);
+}
+
+ui::Node TestList::body() const {
+    const bool warn = test.status == "warn" || test.status == "fail";
+    std::vector<ui::Node> items{ui::Text(testWord(name, test.status))
+                                    .font(ui::Font::subheadline, ui::Weight::medium)
+                                    .colour(warn ? Ink::attention : Ink::quiet)};
+    for (const auto& line : TestLine::lines(test)) {
+        const bool fine = line.level == TestLine::Level::fine;
+        items.push_back(ui::HStack({ui::Symbol(fine ? "checkmark.circle.fill" : "exclamationmark.circle.fill")
+                                        .font(ui::Font::subheadline)
+                                        .colour(fine ? Ink::good : Ink::attention),
+                                    ui::Text(line.text).font(ui::Font::subheadline).colour(fine ? Ink::quiet : Ink::text)})
+                            .spacing(6));
+        if (line.detail)
+            items.push_back(ui::Text(*line.detail)
+                                .font(ui::Font::system(ui::pointSize(ui::TextStyle::caption), ui::Weight::regular, ui::Design::monospaced))
+                                .colour(ui::Colour::secondary)
+                                .selectable());
+    }
+    return ui::VStack(std::move(items)).spacing(2).alignment(ui::Align::leading).accessibilityCombine();
+}
+
+ui::Node CopyButton::body(ui::ViewState& state) const {
+    const bool copied = CopiedMark::on(state);
+    return ui::view(SmallButton{copied ? "Copied" : "Copy command", false,
+                                [state, text = command] { CopiedMark::copy(state, text); },
+                                copied ? std::string("Copied") : "Copy command for " + name});
+}
+
+ui::Node CopyForAIButton::body(ui::ViewState& state) const {
+    const bool copied = CopiedMark::on(state);
+    return ui::view(SmallButton{copied ? "Copied" : "Copy for an AI", false, [state, problem = problem, bot = bot] {
+                                    auto context = kit::ProblemContext::current("Velto Connect", bot, std::nullopt);
+                                    CopiedMark::copy(state, kit::ProblemText::copyForAI(problem, context));
+                                }});
+}
+
+}  // namespace velto::connect

@@ -1,0 +1,111 @@
+#include "VeltoConnect/panel/FirstRunBody.h"
+
+#include "VeltoConnect/home/JoinCodeBlock.h"
+#include "VeltoConnect/home/WelcomeView.h"
+#include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/panel/CodeBlock.h"
+
+namespace velto::connect {
+
+namespace {
+
+ui::Node made(const std::function<ui::Node()>& make) { return make ? make() : ui::Empty(); }
+
+std::string statusWord(Health health) {
+    switch (health) {
+        case Health::connecting: return "Connecting";
+        case Health::removed: return "Removed";
+        case Health::notRunning: return "Not running";
+        case Health::notSetUp: return "Not set up";
+        case Health::notChecked: return "Not checked";
+        case Health::online:
+        case Health::waiting: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+PairState FirstRunBody::pairState() const {
+    if (home && home->installed() == HomeInstall::hub) return PairState::hubHere;
+    if (panel.health == Health::online) return PairState::added;
+    if (home && home->choice() == HomeChoice::join) return PairState::typeCode;
+    auto news = JoinNews::inFolder(folder);
+    return news && !news->hub.empty() ? PairState::asking : PairState::typeCode;
+}
+
+bool FirstRunBody::showsSetupChoices() const {
+    return step == FirstRunStep::scan && home && (home->canSetUp() || home->busy() || home->mustMove());
+}
+
+ui::Node FirstRunBody::body() const {
+    if (step == FirstRunStep::away) return made(awayStep);
+    if (step == FirstRunStep::scan) {
+        if (!showsSetupChoices()) return made(providersScreen);
+        return ui::VStack({ui::view(SetupChoices{home, false}),
+                           ui::Text("macOS may say Background Items Added. That's Velto starting at login.")
+                               .font(ui::Font::caption)
+                               .colour(ui::Colour::secondary)})
+            .spacing(8)
+            .alignment(ui::Align::leading);
+    }
+
+    std::string title, line, mainTitle = "Continue";
+    std::optional<std::string> caption;
+    ui::Node content = ui::Empty();
+    if (step == FirstRunStep::launch) {
+        title = "Launch at login";
+        line = "Velto Connect is already set to start when you log in, so macOS may have said it was added to Login Items. "
+               "This switch turns that off.";
+        content = ui::view(launch);
+        mainTitle = "Done";
+    } else {
+        const PairState state = pairState();
+        caption = "macOS asks nothing here.";
+        switch (state) {
+            case PairState::hubHere:
+                title = "Your Velto is running";
+                line = "It runs on this Mac, and other computers on this network find it by themselves.";
+                content = ui::view(HostingBlock{home});
+                break;
+            case PairState::typeCode:
+                title = "Add to your Velto";
+                line = "Type the code Velto shows for this Mac.";
+                content = made(joinCode);
+                caption = "macOS may ask to let Velto Connect find devices on your network. Choose Allow, so it can find "
+                          "your Velto.";
+                mainTitle = "Continue without adding";
+                break;
+            case PairState::asking:
+                title = "Add to your Velto";
+                line = panel.code ? "One step left to add this Mac." : "Waiting for a code…";
+                content = panel.code ? ui::view(CodeBlock{*panel.code})
+                                     : ui::HStack({ui::Progress().controlSize(ui::ControlSize::small),
+                                                   ui::Text(statusWord(panel.health))})
+                                           .spacing(8)
+                                           .accessibilityCombine();
+                mainTitle = "Continue without adding";
+                break;
+            case PairState::added:
+                title = "Added to your Velto";
+                line = "This Mac is in your Velto and connected.";
+                break;
+        }
+    }
+
+    std::vector<ui::Node> items{ui::VStack({ui::Text(title).font(ui::Font::headline),
+                                            ui::Text(line).font(ui::Font::callout).colour(ui::Colour::secondary)})
+                                    .spacing(2)
+                                    .alignment(ui::Align::leading),
+                                std::move(content)};
+    if (caption) items.push_back(ui::Text(*caption).font(ui::Font::caption).colour(ui::Colour::secondary));
+    items.push_back(ui::HStack({ui::view(QuietButton{"Not now", notNow}), ui::Spacer(),
+                                ui::Button(mainTitle, stepForward)
+                                    .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::glassProminent))
+                                    .controlSize(ui::ControlSize::large)})
+                        .spacing(8)
+                        .padding(ui::Edge::top, 2));
+    return ui::VStack(std::move(items)).spacing(10).alignment(ui::Align::leading);
+}
+
+}  // namespace velto::connect

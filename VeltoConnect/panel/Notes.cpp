@@ -1,0 +1,91 @@
+#include "VeltoConnect/panel/Notes.h"
+
+#include "Platform/foundation/Environment.h"
+#include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/look/ConnectTheme.h"
+
+namespace velto::connect {
+
+const DetailsWords& jobDetailsWords() {
+    static const DetailsWords words{"Hide background job details", "Background job details"};
+    return words;
+}
+
+void openLoginItems(platform::Workspace& workspace) {
+    auto env = platform::processEnvironment();
+    auto config = env.find("XDG_CONFIG_HOME");
+    std::filesystem::path base = config != env.end() && !config->second.empty() && config->second.front() == '/'
+                                     ? std::filesystem::path(config->second)
+                                     : platform::homeFolder(env) / ".config";
+    std::error_code ec;
+    std::filesystem::create_directories(base / "autostart", ec);
+    workspace.open(base / "autostart");
+}
+
+ui::Node NoteRow::body() const {
+    std::vector<ui::Node> items{ui::Symbol(symbol).font(ui::Font::callout).colour(toneColour(tone)).accessibilityHidden(),
+                                ui::Text(text).font(ui::Font::callout).colour(Ink::text).frame(
+                                    ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading})};
+    if (opens)
+        items.push_back(ui::Symbol("arrow.up.forward").font(ui::Font::caption, ui::Weight::semibold).colour(ui::Colour::secondary));
+    return ui::HStack(std::move(items)).spacing(6).alignment(ui::Align::firstTextBaseline).contentShape().accessibilityCombine();
+}
+
+ui::Node DetailsText::body() const {
+    return ui::Text(text)
+        .font(ui::Font::system(ui::pointSize(ui::TextStyle::subheadline), ui::Weight::regular, ui::Design::monospaced))
+        .colour(ui::Colour::secondary)
+        .selectable();
+}
+
+ui::Node DetailsButton::body() const {
+    ui::Node face = open ? ui::Label("Hide details", "chevron.down") : ui::Label("Details", "chevron.right");
+    return ui::Button(std::move(face).font(ui::Font::subheadline).colour(ui::Colour::secondary),
+                      [set = setOpen, open = open] {
+                          if (set) set(!open);
+                      })
+        .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::borderless))
+        .controlSize(ui::ControlSize::small)
+        .accessibility(open ? accessibility.open : accessibility.closed);
+}
+
+ui::Node HealNoteView::body(ui::ViewState& state) const {
+    const bool open = state.get<bool>("details").value_or(false);
+    std::vector<ui::Node> items{ui::view(NoteRow{note.ok ? "checkmark.circle.fill" : "exclamationmark.triangle.fill",
+                                                 note.ok ? Tone::good : Tone::attention, note.sentence, false}),
+                                ui::view(DetailsButton{open, [state](bool on) { state.set("details", on); }, jobDetailsWords()})};
+    if (open) items.push_back(ui::view(DetailsText{note.details}));
+    return ui::VStack(std::move(items)).spacing(4).alignment(ui::Align::leading);
+}
+
+ui::Node CopyNoticeView::body(ui::ViewState& state) const {
+    const bool open = state.get<bool>("details").value_or(false);
+    std::vector<ui::Node> items{
+        ui::view(NoteRow{"square.on.square", Tone::attention, notice.sentence, false}),
+        ui::HStack({ui::view(SmallButton{"Use this copy", true, useThisCopy}),
+                    ui::view(DetailsButton{open, [state](bool on) { state.set("details", on); }, jobDetailsWords()})})
+            .spacing(8)};
+    if (open) items.push_back(ui::view(DetailsText{notice.details}));
+    return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);
+}
+
+std::vector<ui::Node> Notes::items() const {
+    std::vector<ui::Node> out;
+    if (facts.loginNeedsApplications && !facts.mustMove)
+        out.push_back(ui::view(NoteRow{"arrow.down.app.fill", Tone::attention,
+                                       "Move Velto Connect to Applications, then open it from there. Here, macOS won't let "
+                                       "it start at login.",
+                                       false}));
+    if (facts.jobsTrouble)
+        out.push_back(ui::Button(ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, *facts.jobsTrouble, true}),
+                                 [ws = workspace] { openLoginItems(*ws); })
+                          .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
+                          .accessibility(*facts.jobsTrouble));
+    if (facts.copyNotice) out.push_back(ui::view(CopyNoticeView{*facts.copyNotice, useThisCopy}));
+    if (facts.healNote && !facts.healNote->ok) out.push_back(ui::view(HealNoteView{*facts.healNote}));
+    if (facts.saveFailed)
+        out.push_back(ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, "Couldn't save that change", false}));
+    return out;
+}
+
+}  // namespace velto::connect

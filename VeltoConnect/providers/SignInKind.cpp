@@ -1,0 +1,55 @@
+#include "VeltoConnect/providers/SignInKind.h"
+
+#include <vector>
+
+#include "Platform/foundation/Utf8.h"
+#include "VeltoConnect/home/HomeSetup.h"
+
+namespace velto::connect {
+
+namespace {
+
+bool bareProgram(std::string_view word) {
+    if (word.empty() || word.front() == '-') return false;
+    for (char c : word) {
+        const bool fine = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                          c == '_' || c == '+' || c == '-' || c == '/' || c == '@';
+        if (!fine) return false;
+    }
+    return true;
+}
+
+std::vector<std::string_view> wordsIn(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        size_t j = i;
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+        if (j > i) out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<SignInCommand> signInCommand(std::string_view bot, std::string_view command) {
+    const std::string trimmed(platform::trimWhitespace(command));
+    const auto w = wordsIn(trimmed);
+    if (w.empty() || !bareProgram(w[0])) return std::nullopt;
+    if (bot == "claude" && w.size() == 3 && w[1] == "auth" && w[2] == "login")
+        return SignInCommand{SignInKind::claude, trimmed};
+    if (bot == "codex" && w.size() == 2 && w[1] == "login")
+        return SignInCommand{SignInKind::codex, trimmed + " --device-auth"};
+    return std::nullopt;
+}
+
+std::string signInPath(const platform::Environment& environment) {
+    const std::string home = homeFolderURL(environment).string();
+    auto path = environment.find("PATH");
+    return home + "/.local/bin:" + home + "/.claude/local:" + home + "/.bun/bin:/opt/homebrew/bin:/usr/local/bin:" +
+           (path != environment.end() ? path->second : std::string("/usr/bin:/bin:/usr/sbin:/sbin"));
+}
+
+}  // namespace velto::connect

@@ -1,0 +1,121 @@
+#pragma once
+// Signing Claude Code and Codex in inside the application: the provider's own login command runs out of
+// sight, the sign-in page (and Codex's one-time code) is read from its output, a code the user pastes is
+// typed back, and the run's end is reported once. Nothing of the output is kept, logged or shown but the
+// page, its host and the device code.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "Platform/dispatch/ChildProcess.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/Environment.h"
+#include "Platform/net/Url.h"
+#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/providers/SignInKind.h"
+
+namespace velto::connect {
+
+// The hosts whose pages a sign-in may open; settings with built-in values.
+struct SignInHosts {
+    std::string claude = "claude.ai";
+    std::string claudeConsole = "console.anthropic.com";
+    std::string codex = "auth.openai.com";
+    bool operator==(const SignInHosts&) const = default;
+};
+
+struct SignInPrompt {
+    std::string url;
+    std::optional<std::string> code;
+    bool asksForCode = false;
+    bool operator==(const SignInPrompt&) const = default;
+};
+
+struct SignInSession {
+    std::string bot;
+    std::string name;
+    SignInKind kind = SignInKind::claude;
+    std::optional<SignInPrompt> prompt;
+    bool codeSent = false;
+    bool operator==(const SignInSession&) const = default;
+};
+
+// The output reader of one run, fed on the runner's thread.
+class SignInReader {
+public:
+    // Kept output passing this many characters is cut to the last `keep`.
+    static constexpr std::size_t keepAbove = 64000;
+    static constexpr std::size_t keep = 32000;
+
+    SignInReader(SignInKind kind, SignInHosts hosts) : kind_(kind), hosts_(std::move(hosts)) {}
+
+    // Adds a chunk; the prompt the first time the output holds one, never again afterwards.
+    std::optional<SignInPrompt> feed(std::string_view chunk);
+    // How much output is kept now (for tests of the bound).
+    std::size_t kept() const;
+
+    static std::optional<SignInPrompt> findPrompt(std::string_view text, SignInKind kind, const SignInHosts& hosts);
+    // Without terminal commands and colour sequences, CR LF as LF and no lone CR.
+    static std::string stripEscapes(std::string_view text);
+    // The first whole link that passes `accept`, and where its match ended.
+    static std::optional<std::pair<std::string, std::size_t>> firstLink(
+        std::string_view text, const std::function<bool(const platform::Url&)>& accept);
+    static bool isClaudePage(const platform::Url& url, const SignInHosts& hosts);
+    static bool isCodexPage(const platform::Url& url, const SignInHosts& hosts);
+    static std::optional<std::string> deviceCode(std::string_view text, std::size_t after);
+
+private:
+    mutable std::mutex lock_;
+    std::string text_;
+    bool found_ = false;
+    SignInKind kind_;
+    SignInHosts hosts_;
+};
+
+class SignInSessions : public Observed {
+public:
+    // (code, flag): (1, true) cancelled, (124, false) timed out, (0, true) signed in, (2, true) code refused,
+    // (status, false) failed.
+    using OnEnd = std::function<void(int code, bool flag)>;
+
+    SignInSessions(platform::MainLoop& loop, platform::Clock& clock, SignInHosts hosts = SignInHosts());
+    ~SignInSessions();
+    SignInSessions(const SignInSessions&) = delete;
+    SignInSessions& operator=(const SignInSessions&) = delete;
+
+    const std::map<std::string, SignInSession>& sessions() const { return sessions_; }
+    std::optional<SignInSession> session(const std::string& bot) const;
+
+    // Starts a login run (a newer one for the same provider silences the older); returns at once.
+    void start(SignInKind kind, std::string command, const std::string& bot, std::string name,
+               platform::Environment environment, OnEnd onEnd);
+    // Types the trimmed code and a line end into the login, once per session; false when it didn't go in.
+    bool sendCode(std::string_view code, const std::string& bot);
+    void cancel(const std::string& bot);
+
+    platform::Duration limit{900};
+
+private:
+    struct Hand;
+    void publish(SignInPrompt prompt, const std::string& bot, std::uint64_t run);
+    void finish(const std::string& bot, std::uint64_t run, const platform::RunResult& result, const OnEnd& onEnd);
+
+    platform::MainLoop& loop_;
+    platform::Clock& clock_;
+    SignInHosts hosts_;
+    std::map<std::string, SignInSession> sessions_;
+    std::map<std::string, std::shared_ptr<platform::RunControl>> controls_;
+    std::map<std::string, std::uint64_t> current_;
+    std::uint64_t runs_ = 0;
+    std::shared_ptr<Hand> hand_;
+};
+
+}  // namespace velto::connect

@@ -1,0 +1,269 @@
+#include "VeltoConnect/updates/ConnectUpdates.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Platform/defaults/FileDefaults.h"
+#include "Platform/foundation/BundleFacts.h"
+#include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/connect/AppLog.h"
+#include "VeltoConnect/connect/ConnectDesktop.h"
+#include "VeltoConnect/connect/SetupLine.h"
+#include "VeltoConnect/home/HomeSetup.h"
+#include "VeltoKit/foundation/VeltoPlaces.h"
+#include "VeltoKit/updater/AppUpdates.h"
+#include "VeltoKit/updater/ReleaseVersion.h"
+#include "VeltoKit/updater/SystemCommands.h"
+#include "VeltoKit/updater/URLSessionFetcher.h"
+
+namespace velto::connect {
+
+using kit::AppUpdater;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The places of the install in use, as the set-up tool and the hand-off file see them.
+kit::VeltoPlaces placesIn(const platform::Environment& env) {
+    return kit::VeltoPlaces::here(homeFolderURL(env).string(), env, [](const std::string& path) {
+        std::error_code ec;
+        return fs::exists(path, ec);
+    });
+}
+
+ConnectUpdates* alive(const std::weak_ptr<ConnectUpdates*>& weak) {
+    auto self = weak.lock();
+    return self ? *self : nullptr;
+}
+
+// A coroutine of its own, so that it holds what it needs in its parameters.
+asio::awaitable<AppUpdater::CustomResult> installThroughTool(std::weak_ptr<ConnectUpdates*> weak, fs::path tool,
+                                                             kit::UpdateOffer offer, AppUpdater::Reporter progress) {
+    auto* self = alive(weak);
+    if (!self) co_return AppUpdater::CustomResult{false, std::string(ConnectUpdates::didntFinish), false};
+    co_return co_await self->updateWithSetupTool(std::move(tool), std::move(offer), std::move(progress));
+}
+
+}  // namespace
+
+ConnectUpdates::ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock, std::shared_ptr<AppUpdater> updater,
+                               kit::UpdateHandoff handoff, platform::Environment environment)
+    : loop_(loop),
+      clock_(clock),
+      environment_(std::move(environment)),
+      updater_(std::move(updater)),
+      handoff_(std::move(handoff)),
+      self_(std::make_shared<ConnectUpdates*>(this)) {
+    relaunch = [](const Path& app) { return kit::AppUpdateInstaller::relaunch(app, ::getpid(), "/bin/sh"); };
+    terminate = [] { platform::Workspace::shared().quit(); };
+    exitProcess = [](int status) { std::_Exit(status); };
+    offLoopAfter = [](platform::Duration wait, std::function<void()> then) {
+        std::thread([wait, then = std::move(then)] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait.count()));
+            then();
+        }).detach();
+    };
+    bundle = updater_->running();
+    updater_->onChange([weak = std::weak_ptr<ConnectUpdates*>(self_)] {
+        if (auto* self = alive(weak)) self->changed();
+    });
+}
+
+ConnectUpdates::~ConnectUpdates() {
+    *self_ = nullptr;
+    self_.reset();
+    handoffTask_.cancel();
+}
+
+std::unique_ptr<ConnectUpdates> ConnectUpdates::make(platform::MainLoop& loop, platform::Clock& clock,
+                                                     platform::Environment environment) {
+    auto main = platform::BundleFacts::at(platform::mainBundlePath());
+    AppUpdater::Setup setup;
+    setup.kind = kit::ReleaseFileKind::connect;
+    setup.running = main.path;
+    setup.installedVersion = kit::InstalledVersion::of(main);
+    setup.defaults = updateDefaultsFor(environment, platform::FileDefaults::defaultFolder(environment));
+    setup.bundledAddress = kit::InstalledVersion::address(main);
+    // The application announces nothing of its own installs.
+    setup.handoff = std::nullopt;
+    setup.fetcher = std::make_shared<kit::URLSessionFetcher>();
+    setup.commands = std::make_shared<kit::SystemCommands>();
+    setup.cache = kit::AppUpdateInstaller::defaultCache();
+    auto updater = std::make_shared<AppUpdater>(loop, clock, std::move(setup));
+    kit::UpdateHandoff handoff(handoffFile(environment));
+    return std::make_unique<ConnectUpdates>(loop, clock, std::move(updater), std::move(handoff), std::move(environment));
+}
+
+std::shared_ptr<platform::UserDefaults> ConnectUpdates::updateDefaultsFor(const platform::Environment& env,
+                                                                          const Path& folder) {
+    if (ConnectDesktop::testDesktopIn(env)) {
+        auto suite = std::make_shared<platform::FileDefaults>(std::string(testSuite), folder);
+        if (auto url = env.find("VELTO_TEST_UPDATES_URL"); url != env.end())
+            suite->set(kit::AppUpdates::urlKey, url->second);
+        suite->remove(kit::AppUpdates::lastCheckKey);
+        return suite;
+    }
+    auto id = platform::BundleFacts::at(platform::mainBundlePath()).identifier();
+    return std::make_shared<platform::FileDefaults>(id.value_or("com.kestrelby.velto.connect"), folder);
+}
+
+ConnectUpdates::Path ConnectUpdates::handoffFile(const platform::Environment& env) {
+    return fs::path(placesIn(env).connect) / kit::UpdateHandoff::fileName;
+}
+
+void ConnectUpdates::start(HomeSetup& home, RunningNow running) {
+    if (started_) return;
+    started_ = true;
+    home_ = &home;
+    running_ = std::move(running);
+    std::weak_ptr<ConnectUpdates*> weak = self_;
+    updater_->waitReason = [weak]() -> std::optional<std::string> {
+        auto* self = alive(weak);
+        return self ? self->waitReason() : std::nullopt;
+    };
+    updater_->onInstalled = [weak](const Path& installed) {
+        if (auto* self = alive(weak)) self->relaunchAfterInstall(installed);
+    };
+    if (auto tool = home.launcher())
+        updater_->customInstall = [weak, tool = *tool](kit::UpdateOffer offer, AppUpdater::Reporter progress) {
+            return installThroughTool(weak, tool, std::move(offer), std::move(progress));
+        };
+    updater_->start();
+    listenForHandoff();
+}
+
+std::optional<std::string> ConnectUpdates::waitReason() const {
+    if (running_ && !running_().empty()) return std::string(replyRunning);
+    return std::nullopt;
+}
+
+bool ConnectUpdates::hasNews() const {
+    return updater_->phase().kind == kit::UpdaterPhase::Kind::installing || updater_->offer() ||
+           updater_->installMessage();
+}
+
+std::string ConnectUpdates::restartWords(const HomeSetup& home) {
+    if (!home.launcher()) return "Connect closes and opens again as the new version. Nothing else restarts.";
+    return "On this Mac, Velto is updated first: new messages wait a few minutes, then everything sent goes. Connect "
+           "closes and opens again. If the new version doesn't come back healthy, the old one is put back.";
+}
+
+asio::awaitable<AppUpdater::CustomResult> ConnectUpdates::updateWithSetupTool(Path tool, kit::UpdateOffer offer,
+                                                                             AppUpdater::Reporter progress) {
+    std::vector<std::string> arguments = placesIn(environment_).setupArguments();
+    for (std::string word : {"update", "--json", "--manifest"}) arguments.push_back(word);
+    arguments.push_back(offer.manifestURL);
+    arguments.push_back("--connect-app");
+    arguments.push_back(bundle.string());
+    // Named rather than a temporary of the awaited call: GCC destroys such temporaries twice.
+    std::function<void(const SetupLine&)> onLine = [progress](const SetupLine& line) {
+        if (line.say && progress) progress(*line.say);
+    };
+    std::string program = tool.string();
+    SetupEnding ending =
+        co_await runSetupTool(std::move(program), std::move(arguments), environment_, setupLimit, std::move(onLine));
+    co_return AppUpdater::CustomResult{ending.succeeded, *ending.words("Updated.", didntFinish),
+                                       ending.final && ending.final->relaunch.value_or(false)};
+}
+
+void ConnectUpdates::relaunchAfterInstall(const Path& installed) {
+    if (!relaunch || !relaunch(installed)) return;
+    std::weak_ptr<ConnectUpdates*> weak = self_;
+    loop_.post([weak] {
+        if (auto* self = alive(weak); self && self->terminate) self->terminate();
+    });
+    // However termination goes, the process ends soon after the new copy was asked to open, also when
+    // a hung shutdown has stopped the main loop.
+    if (offLoopAfter)
+        offLoopAfter(exitFallback, [exit = exitProcess] {
+            if (exit) exit(0);
+        });
+}
+
+void ConnectUpdates::listenForHandoff() {
+    if (!ConnectDesktop::testDesktopIn(environment_)) {
+        armHandoffWatch();
+        if (!listener_) appLog().notice("No watch for update hand-offs in %{public}s yet", handoff_.file().parent_path());
+    }
+    checkHandoff();
+}
+
+void ConnectUpdates::armHandoffWatch() {
+    if (listener_) return;
+    std::weak_ptr<ConnectUpdates*> weak = self_;
+    // Gone: watched again once it is back, and a note that came meanwhile is looked at then.
+    auto again = [weak] {
+        if (auto* self = alive(weak)) {
+            self->listener_.reset();
+            self->waitingForFolder_.reset();
+            self->armHandoffWatch();
+            if (self->listener_) self->checkHandoff();
+        }
+    };
+    const fs::path folder = handoff_.file().parent_path();
+    auto watch = platform::FolderWatch::open(
+        loop_, folder,
+        [weak] {
+            if (auto* self = alive(weak)) self->checkHandoff();
+        },
+        [this, again] { loop_.post(again); });
+    if (watch) {
+        listener_ = std::move(watch).value();
+        waitingForFolder_.reset();
+        return;
+    }
+    // The nearest folder above that exists tells when the way down to the connect folder changes.
+    std::error_code ec;
+    fs::path above = folder.parent_path();
+    while (!above.empty() && !fs::is_directory(above, ec) && above != above.parent_path()) above = above.parent_path();
+    if (above.empty() || !fs::is_directory(above, ec)) return;
+    auto parent = platform::FolderWatch::open(
+        loop_, above, [this, again] { loop_.post(again); }, [this, again] { loop_.post(again); });
+    if (parent) waitingForFolder_ = std::move(parent).value();
+}
+
+void ConnectUpdates::checkHandoff() {
+    if (handoffTask_.valid()) return;
+    if (!handoff_.pending(updater_->installedVersion())) return;
+    handoffTask_ = platform::spawn(loop_, attempts(self_));
+    changed();
+}
+
+asio::awaitable<void> ConnectUpdates::attempts(std::weak_ptr<ConnectUpdates*> weak) {
+    std::shared_ptr<AppUpdater> updater;
+    platform::Clock* clock = nullptr;
+    if (auto* self = alive(weak)) {
+        updater = self->updater_;
+        clock = &self->clock_;
+    }
+    for (int attempt = 0; updater && attempt < handoffAttempts; ++attempt) {
+        auto* self = alive(weak);
+        if (!self) co_return;
+        auto note = self->handoff_.pending(updater->installedVersion());
+        if (!note) break;
+        co_await updater->checkNow();
+        co_await updater->prepare();
+        self = alive(weak);
+        if (!self) co_return;
+        auto offer = updater->readyOffer();
+        if (!offer) offer = updater->offer();
+        std::optional<std::string_view> offered;
+        if (offer) offered = offer->version;
+        const bool mustWait = updater->waitReason && updater->waitReason();
+        if (kit::ReleaseVersion::compare(offered, note->version) >= 0 && !mustWait) {
+            co_await updater->install();
+            if (updater->installFailed()) break;
+        }
+        if (!co_await clock->sleep(handoffPause)) break;
+    }
+    if (auto* self = alive(weak)) {
+        // Ending by itself: let the task go rather than cancel it.
+        self->handoffTask_.detach();
+        self->handoffTask_ = platform::Task();
+        self->changed();
+    }
+}
+
+}  // namespace velto::connect

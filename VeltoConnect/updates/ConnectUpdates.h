@@ -1,0 +1,122 @@
+#pragma once
+// The application's own updates: the kit's updater for this bundle, an install held back while a reply
+// runs, installs through the set-up tool's "update" command when the bundle carries the tool, the quit
+// and reopen after an install, and catching up with a release the companion app announced in
+// "update-handoff.json". Main loop only.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/FolderWatch.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Environment.h"
+#include "VeltoConnect/connect/Observed.h"
+#include "VeltoKit/updater/AppUpdater.h"
+#include "VeltoKit/updater/UpdateHandoff.h"
+
+namespace velto::connect {
+
+class HomeSetup;
+
+class ConnectUpdates : public Observed {
+public:
+    using Path = std::filesystem::path;
+    // The names of the bots running a reply now, as the panel's words give them.
+    using RunningNow = std::function<std::vector<std::string>()>;
+
+    static constexpr std::string_view replyRunning = "A reply is running. Install once it finishes.";
+    static constexpr std::string_view didntFinish =
+        "That didn't finish. Nothing was changed that the repair check can't fix.";
+    static constexpr std::string_view testSuite = "velto-connect-test-run";
+    static constexpr int handoffAttempts = 30;
+    static constexpr platform::Duration handoffPause{60};
+    static constexpr platform::Duration exitFallback{8};
+
+    ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock, std::shared_ptr<kit::AppUpdater> updater,
+                   kit::UpdateHandoff handoff, platform::Environment environment = platform::processEnvironment());
+    // The application's updater for its own bundle, settings and caches, with its hand-off file, for the
+    // process environment given (made once per process, with the central model).
+    static std::unique_ptr<ConnectUpdates> make(platform::MainLoop& loop, platform::Clock& clock,
+                                                platform::Environment environment = platform::processEnvironment());
+    ~ConnectUpdates();
+    ConnectUpdates(const ConnectUpdates&) = delete;
+    ConnectUpdates& operator=(const ConnectUpdates&) = delete;
+
+    // The test suite on the test desktop (seeded with VELTO_TEST_UPDATES_URL, no last check), else the
+    // application's own store, both in `folder`.
+    static std::shared_ptr<platform::UserDefaults> updateDefaultsFor(const platform::Environment& env,
+                                                                     const Path& folder);
+    // "update-handoff.json" in the connect folder of the places in use (VELTO_CONNECT_DIR plays no part).
+    static Path handoffFile(const platform::Environment& env);
+
+    // Sets the updater's hooks and starts it and the hand-off listener. Once.
+    void start(HomeSetup& home, RunningNow running);
+    // Starts the hand-off attempts for a pending newer note, unless they already run.
+    void checkHandoff();
+
+    static std::string restartWords(const HomeSetup& home);
+    // An install that is due, offered or under way: the block belongs in the panel's main body.
+    bool hasNews() const;
+    std::optional<std::string> waitReason() const;
+
+    kit::AppUpdater& updater() const { return *updater_; }
+    const std::shared_ptr<kit::AppUpdater>& updaterHandle() const { return updater_; }
+    bool asking() const { return asking_; }
+    void setAsking(bool on) { assign(asking_, on); }
+    bool showSettings() const { return showSettings_; }
+    void setShowSettings(bool on) { assign(showSettings_, on); }
+    const HomeSetup* home() const { return home_; }
+    const kit::UpdateHandoff& handoff() const { return handoff_; }
+    bool handoffRunning() const { return handoffTask_.valid(); }
+    bool listening() const { return listener_ != nullptr; }
+
+    // The install through the set-up tool at `tool`, as the updater's custom install.
+    asio::awaitable<kit::AppUpdater::CustomResult> updateWithSetupTool(Path tool, kit::UpdateOffer offer,
+                                                                      kit::AppUpdater::Reporter progress);
+    // Reopens the installed copy once this process has ended, then quits.
+    void relaunchAfterInstall(const Path& installed);
+
+    // What the hooks do outside this object; tests replace them.
+    std::function<bool(const Path& app)> relaunch;
+    std::function<void()> terminate;
+    std::function<void(int status)> exitProcess;
+    // Runs the exit fallback after a wait that doesn't need the main loop, which quitting stops: by
+    // default on a thread of its own.
+    std::function<void(platform::Duration wait, std::function<void()> then)> offLoopAfter;
+    // The bundle that the set-up tool updates, and the tool's time limit.
+    Path bundle;
+    platform::Duration setupLimit{1200};
+
+private:
+    asio::awaitable<void> attempts(std::weak_ptr<ConnectUpdates*> weak);
+    void listenForHandoff();
+    // Watches the connect folder for hand-offs; while it is missing, the nearest folder above it that
+    // exists, to watch again once it is back.
+    void armHandoffWatch();
+
+    platform::MainLoop& loop_;
+    platform::Clock& clock_;
+    platform::Environment environment_;
+    std::shared_ptr<kit::AppUpdater> updater_;
+    bool asking_ = false;
+    bool showSettings_ = false;
+    HomeSetup* home_ = nullptr;
+    RunningNow running_;
+    kit::UpdateHandoff handoff_;
+    platform::Task handoffTask_;
+    std::unique_ptr<platform::FolderWatch> listener_;
+    std::unique_ptr<platform::FolderWatch> waitingForFolder_;
+    bool started_ = false;
+    // Hooks and tasks that outlive this object see it gone through this.
+    std::shared_ptr<ConnectUpdates*> self_;
+};
+
+}  // namespace velto::connect

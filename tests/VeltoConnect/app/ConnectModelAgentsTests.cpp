@@ -1,0 +1,200 @@
+// The central model with its agents on a fake systemctl: the registration runs it starts, and what their
+// answers leave in "app.json".
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "Platform/foundation/AtomicFile.h"
+
+#include "tests/VeltoConnect/agents/AgentsFixture.h"
+#include "tests/VeltoConnect/app/ConnectModelFixture.h"
+
+namespace velto::connect {
+namespace {
+
+using Reply = velto::test::FakeSystemctl::Reply;
+
+struct ConnectModelAgentsTest : test::ConnectModelFixture {
+    fixture::AgentsHere here;
+
+    ConnectModelAgentsTest() {
+        agents = std::make_shared<AgentRegistration>(here.setup());
+        for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) {
+            here.writeUnit(unit);
+            here.systemctl.answer(fixture::isEnabled(unit), Reply{0, "enabled\n"});
+        }
+    }
+};
+
+TEST_F(ConnectModelAgentsTest, TheFirstRegistrationAfterTheWelcomeWithEveryJobOnNotesThatTheJobsWork) {
+    temp.write("connect/app.json", R"({"welcomed":true,"jobsWorked":false})");
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return !m.agents().empty(); }));
+    EXPECT_EQ(m.agents(), (AgentStates{{ConnectAgent::helper, AgentState::on}, {ConnectAgent::runner, AgentState::on}}));
+    EXPECT_TRUE(m.notes().jobsWorked);
+    EXPECT_NE(temp.read("connect/app.json").find(R"("jobsWorked":true)"), std::string::npos);
+}
+
+TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderMustMoveFirst) {
+    EXPECT_FALSE(make().loginNeedsApplications());
+    EXPECT_FALSE(model->home().mustMove());
+    model.reset();
+    const auto moved = here.home() / "Downloads/Velto Connect.app";
+    std::filesystem::create_directories(moved);
+    std::filesystem::copy(here.bundle(), moved, std::filesystem::copy_options::recursive);
+    agents = std::make_shared<AgentRegistration>(here.setup(moved));
+    EXPECT_TRUE(make().loginNeedsApplications());
+    EXPECT_TRUE(model->home().mustMove());
+}
+
+TEST_F(ConnectModelAgentsTest, TheLoginItemIsTakenOnceOnACopyThatMayRegister) {
+    const auto entry = temp / "home/.config/autostart/com.kestrelby.velto.connect.desktop";
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return m.notes().loginTaken; }));
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_EQ(m.login().launch(), LaunchAtLogin::on);
+    EXPECT_NE(temp.read("connect/app.json").find(R"("loginTaken":true)"), std::string::npos);
+
+    model.reset();
+    std::filesystem::remove(entry);
+    auto& again = make();
+    ASSERT_TRUE(loop.runUntil([&] { return again.login().launch() == LaunchAtLogin::off; }));
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(entry)) << "the user's choice stands";
+}
+
+TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderLeavesTheLoginItemAlone) {
+    const auto moved = here.home() / "Downloads/Velto Connect.app";
+    std::filesystem::create_directories(moved);
+    std::filesystem::copy(here.bundle(), moved, std::filesystem::copy_options::recursive);
+    agents = std::make_shared<AgentRegistration>(here.setup(moved));
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return m.login().launch() == LaunchAtLogin::off; }));
+    settle();
+    EXPECT_FALSE(m.notes().loginTaken);
+    EXPECT_FALSE(std::filesystem::exists(temp / "home/.config/autostart"));
+}
+
+TEST_F(ConnectModelAgentsTest, TheOlderInstallersAgentStandsForTheLoginItemUnlessItIsDisabled) {
+    const auto entry = temp / "home/.config/autostart/com.kestrelby.velto.connect.desktop";
+    here.writeUnit("com.kestrelby.velto.connect.service");
+    struct Case {
+        const char* listing;
+        LaunchAtLogin launch;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"", LaunchAtLogin::onByInstaller, false},
+        {"com.kestrelby.velto.connect.service disabled enabled\n", LaunchAtLogin::on, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder());
+        here.systemctl.answer("list-unit-files --state=disabled,masked", Reply{0, c.listing});
+        auto& m = make();
+        ASSERT_TRUE(loop.runUntil([&] { return m.login().launch() == c.launch; })) << c.listing;
+        settle();
+        EXPECT_EQ(m.notes().loginTaken, c.taken) << c.listing;
+        EXPECT_EQ(std::filesystem::exists(entry), c.taken) << c.listing;
+        m.switchLoginItem(!c.taken);
+        EXPECT_FALSE(std::filesystem::exists(entry)) << "switching does nothing while the older agent stands for it";
+        EXPECT_EQ(m.login().launch(), c.taken ? LaunchAtLogin::off : LaunchAtLogin::onByInstaller);
+        model.reset();
+        loop.runUntilIdle();
+    }
+}
+
+TEST_F(ConnectModelAgentsTest, AJobWaitingForApprovalIsTroubleAndShowingThePanelRegistersAgain) {
+    here.systemctl.answer(fixture::isEnabled(fixture::runnerUnit), Reply{0, "masked\n"});
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return !m.agents().empty(); }));
+    EXPECT_EQ(m.jobsTrouble(),
+              "Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.")
+        << "a runner the user masked waits for approval";
+    here.systemctl.forgetCalls();
+    m.panelAppeared();
+    ASSERT_TRUE(loop.runUntil([&] { return !here.systemctl.calls().empty(); }));
+}
+
+TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
+    environment["VELTO_BOT_DESKTOP"] = "1";
+    auto& m = make();
+    settle();
+    clock.advance(platform::Duration(300));
+    settle();
+    EXPECT_TRUE(m.agents().empty());
+    EXPECT_FALSE(m.repairs().healing());
+    EXPECT_TRUE(here.systemctl.calls().empty());
+}
+
+// Both jobs answer as running from this bundle's helper program.
+struct HealingModelTest : ConnectModelAgentsTest {
+    static constexpr pid_t helperPid = 4242;
+    static constexpr pid_t runnerPid = 4343;
+
+    HealingModelTest() {
+        const std::string program = (here.bundle() / "Contents/MacOS/Velto Connect Helper").string();
+        for (const auto& [unit, pid] : {std::pair{fixture::helperUnit, helperPid}, std::pair{fixture::runnerUnit, runnerPid}})
+            here.systemctl.answer(fixture::show(unit),
+                                  Reply{0, "LoadState=loaded\nActiveState=active\nSubState=running\nResult=success\n"
+                                           "ExecMainStatus=0\nExecMainCode=0\nNRestarts=0\nFragmentPath=/x\nExecStart={ path=" +
+                                               program + " ; argv[]=" + program + " ; ignore_errors=no }\nMainPID=" +
+                                               std::to_string(pid) + "\n"});
+        here.systemctl.otherwise(Reply{0, ""});
+        AgentsSetup s = here.setup();
+        s.processPath = [program](pid_t pid) -> std::optional<std::string> {
+            if (pid == helperPid || pid == runnerPid) return program;
+            return std::nullopt;
+        };
+        agents = std::make_shared<AgentRegistration>(std::move(s));
+        std::filesystem::create_directories(folder());
+        ::chmod(folder().c_str(), 0700);
+    }
+
+    std::size_t resets() const {
+        const auto calls = here.systemctl.calls();
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), std::string("disable --now -- ") + fixture::helperUnit));
+    }
+};
+
+TEST_F(HealingModelTest, AnAskWrittenIntoTheFolderIsAnsweredOnceAfterThePassThatRuns) {
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return m.repairs().healing(); })) << "the first check after start";
+    settle();
+    const std::string at = platform::iso8601::writeMillis(clock.now() - platform::Duration(10));
+    temp.write("connect/heal.json", R"({"at":")" + at + R"(","label":")" + fixture::helperLabel + R"("})");
+    ::chmod((folder() / "heal.json").c_str(), 0600);
+    temp.write("connect/state.json", "{");
+    m.lookSoon();
+    ASSERT_TRUE(loop.runUntil([&] { return m.reading().isUnreadable(); }));
+    EXPECT_EQ(m.repairs().lastHealAsk(), std::nullopt) << "left in the folder while a pass runs";
+
+    clock.advance(platform::Duration(10));
+    ASSERT_TRUE(loop.runUntil([&] { return !m.repairs().healing(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(resets(), 0u) << "the routine check found both jobs well";
+    EXPECT_FALSE(std::filesystem::exists(folder() / "heal-result.json"));
+
+    m.lookSoon();
+    ASSERT_TRUE(loop.runUntil([&] { return std::filesystem::exists(folder() / "heal-result.json") && !m.repairs().healing(); },
+                              std::chrono::seconds(20)));
+    EXPECT_EQ(m.repairs().lastHealAsk(), at);
+    EXPECT_EQ(temp.read("connect/heal-result.json"),
+              R"({"at":")" + at + R"(","details":"com.kestrelby.velto.connect.helper: reset when asked","ok":true,)"
+              R"("sentence":"Velto Connect's background jobs didn't answer a restart, so they were switched off and )"
+              R"(registered again, and they are running."})");
+    EXPECT_EQ(resets(), 2u) << "booted out and switched off once";
+    EXPECT_EQ(m.healNote(), std::nullopt) << "a repair that went well before the jobs ever worked shows nothing";
+
+    std::filesystem::remove(folder() / "heal-result.json");
+    temp.write("connect/state.json", R"({"at":"x","machine":"m","hub":"","connection":"connecting","running":[],)"
+                                     R"("bots":[],"features":[]})");
+    m.lookSoon();
+    ASSERT_TRUE(loop.runUntil([&] { return m.reading().stateIfAny() != nullptr; }));
+    settle();
+    EXPECT_FALSE(m.repairs().healing());
+    EXPECT_EQ(resets(), 2u) << "the same ask seen again starts nothing";
+    EXPECT_FALSE(std::filesystem::exists(folder() / "heal-result.json"));
+}
+
+}  // namespace
+}  // namespace velto::connect

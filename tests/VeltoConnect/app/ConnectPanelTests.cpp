@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/ui/Dump.h"
+#include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "VeltoConnect/app/ConnectPanel.h"
+#include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/look/FoldBlock.h"
+#include "tests/VeltoConnect/app/ConnectModelFixture.h"
+
+namespace velto::connect {
+namespace {
+
+using platform::Duration;
+using ui::Node;
+
+struct PanelFixture : test::ConnectModelFixture {
+    std::optional<float> screen = 900;
+    ui::Scene scene{[this] { return ui::view(ConnectPanel{model.get(), host()}); }};
+
+    PanelHost host() {
+        PanelHost h;
+        h.now = clock.now();
+        h.joinCode = [] { return ui::Text("join code block"); };
+        h.providersScreen = [] { return ui::Text("providers screen"); };
+        h.awayStep = [] { return ui::Text("away step"); };
+        h.version = "2026.11.8.0";
+        return h;
+    }
+    std::string stamp(double ago) { return platform::iso8601::writeMillis(clock.now() - Duration(ago)); }
+    void state(const std::string& connection, const std::string& extra = "") {
+        std::filesystem::create_directories(folder());
+        std::ofstream(folder() / "state.json") << "{\"at\":\"" + stamp(2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
+                                                     "\"connection\":\"" + connection + "\",\"lastContact\":\"" + stamp(20) + "\",\"running\":[],\"bots\":[],\"features\":[]" +
+                                                         extra + "}";
+    }
+    Node draw() {
+        scene.environment().set(visibleScreenHeight, screen);
+        scene.environment().set(openAllFoldsOverride, std::optional<bool>(false));
+        return scene.render();
+    }
+    const Node* scroll(const Node& tree) {
+        return ui::find(tree, [](const Node& n) { return n.madeBy == "CappedScroll"; });
+    }
+};
+
+TEST_F(PanelFixture, OnlineShowsRunningAndOpenVeltoWithTheUpdatesUnderMore) {
+    state("connected");
+    make();
+    Node tree = draw();
+    EXPECT_TRUE(ui::hasText(tree, "Studio Mac"));
+    EXPECT_TRUE(ui::hasText(tree, "Running"));
+    EXPECT_TRUE(ui::findButton(tree, "Open Velto"));
+    EXPECT_FALSE(ui::hasText(tree, "Updates"));
+    ASSERT_TRUE(ui::press(tree, "More"));
+    tree = draw();
+    EXPECT_TRUE(ui::hasText(tree, "Updates"));
+    // The fixture's desktop has no opener to hand the address to: the button says so.
+    EXPECT_FALSE(ui::hasText(tree, "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    EXPECT_TRUE(ui::press(tree, "Open Velto"));
+    EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+}
+
+TEST_F(PanelFixture, AFailedSaveNeedsAttentionWithoutTheSentence) {
+    state("connected");
+    make();
+    model->setCopyNotice(std::nullopt);
+    EXPECT_FALSE(model->needsAttention());
+    model->setHealNote(HealNote{"Couldn't repair the helper.", "x", false, false});
+    EXPECT_TRUE(model->needsAttention());
+    Node tree = draw();
+    EXPECT_TRUE(ui::hasText(tree, "Needs attention"));
+    EXPECT_FALSE(ui::hasText(tree, "Last heard " + agoText(clock.now() - Duration(20), clock.now())));
+    EXPECT_TRUE(ui::hasText(tree, "Couldn't repair the helper."));
+
+    model->setHealNote(HealNote{"Repaired.", "x", true, false});
+    model->setLoginNeedsApplications(true);
+    model->home().setMustMove(true);
+    EXPECT_FALSE(model->needsAttention());
+    model->home().setMustMove(false);
+    EXPECT_TRUE(model->needsAttention());
+}
+
+TEST_F(PanelFixture, WaitingShowsTheLineAndTheCodeWhenAHubIsKnown) {
+    state("pairing", ",\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" +
+                         platform::iso8601::writeMillis(clock.now() + Duration(61)) + "\"}");
+    make();
+    // A computer past its first run: a waiting one would otherwise be shown the first run.
+    model->endFirstRun();
+    Node tree = draw();
+    EXPECT_TRUE(ui::hasText(tree, "This computer isn't approved yet"));
+    EXPECT_TRUE(ui::hasText(tree, "482913"));
+    EXPECT_TRUE(ui::hasText(tree, "Expires in 2m"));
+    EXPECT_TRUE(ui::findButton(tree, "Type a code instead"));
+    EXPECT_FALSE(ui::hasText(tree, "join code block"));
+    EXPECT_FALSE(ui::findButton(tree, "Open Velto"));
+}
+
+TEST_F(PanelFixture, WaitingWithoutAHubShowsOnlyTheJoinCode) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "state.json") << "{\"at\":\"" + stamp(2) + "\",\"machine\":\"\",\"hub\":\"\",\"connection\":\"pairing\",\"running\":[],\"bots\":[],\"features\":[]}";
+    make();
+    model->endFirstRun();
+    Node tree = draw();
+    EXPECT_TRUE(ui::hasText(tree, "join code block"));
+    EXPECT_FALSE(ui::findButton(tree, "Type a code instead"));
+    EXPECT_TRUE(ui::hasText(tree, "Getting a new code") == false);
+}
+
+TEST_F(PanelFixture, TheFirstRunTakesTheMainBodysPlaceWithItsOwnCap) {
+    state("connected");
+    make();
+    screen = 700;
+    model->setFirstRun(FirstRunStep::launch);
+    Node tree = draw();
+    EXPECT_TRUE(ui::hasText(tree, "Launch at login"));
+    EXPECT_EQ(scroll(tree)->layout.frame->height.value_or(0) <= 440, true);
+    EXPECT_FALSE(ui::findButton(tree, "More"));
+    model->setFirstRun(std::nullopt);
+    tree = draw();
+    EXPECT_TRUE(ui::findButton(tree, "More"));
+    EXPECT_FALSE(ui::hasText(tree, "Launch at login"));
+}
+
+}  // namespace
+}  // namespace velto::connect

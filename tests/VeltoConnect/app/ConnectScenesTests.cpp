@@ -1,0 +1,265 @@
+// The windows as the application builds them (ConnectScenes over a central model): their views get the
+// application's clock, clipboard and screen height, a wait that ends redraws them, the panel's words
+// follow the clock while it shows, and the update alerts come one at a time.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "Platform/dispatch/Task.h"
+#include "Platform/ui/Dump.h"
+#include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "VeltoConnect/app/ConnectModel.h"
+#include "VeltoConnect/app/ConnectScenes.h"
+#include "VeltoConnect/look/FoldBlock.h"
+#include "VeltoConnect/panel/ProvidersScreen.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
+#include "tests/VeltoConnect/app/ConnectModelFixture.h"
+
+namespace velto::connect {
+namespace {
+
+using platform::Duration;
+
+struct ScenesFixture : test::ConnectModelFixture {
+    std::unique_ptr<ConnectScenes> scenes;
+    int redraws = 0;
+    std::vector<std::string> opened;
+
+    std::string stamp(double fromNow) { return platform::iso8601::writeMillis(clock.now() + Duration(fromNow)); }
+
+    // A computer waiting to be approved with the code "482913", past its first run.
+    void waitingWithACode(double expiresIn = 245) {
+        std::filesystem::create_directories(folder());
+        std::ofstream(folder() / "state.json")
+            << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"pairing\","
+               "\"running\":[],\"bots\":[],\"features\":[],\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" + stamp(expiresIn) + "\"}}";
+        make();
+        ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).code.has_value(); }));
+        model->setFirstRun(std::nullopt);
+        scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+        scenes->redraw = [this] { ++redraws; };
+        model->openScene = [this](const std::string& id) { opened.push_back(id); };
+    }
+
+    ~ScenesFixture() override { scenes.reset(); }
+};
+
+TEST_F(ScenesFixture, CopyingTheCodeUsesTheAppsClipboardAndCopiedGoesBackWithARedraw) {
+    waitingWithACode();
+    ui::Scene panel([this] { return scenes->panel(); });
+    ui::Node tree = panel.render();
+    ASSERT_TRUE(ui::hasText(tree, "482913")) << ui::dump(tree);
+    ASSERT_TRUE(ui::press(tree, "Copy pairing code"));
+    EXPECT_EQ(clipboard.text(), "482913");
+    tree = panel.render();
+    EXPECT_NE(ui::findButton(tree, "Copied"), nullptr);
+
+    const int before = redraws;
+    clock.advance(Duration(1.4));
+    EXPECT_NE(ui::findButton(panel.render(), "Copied"), nullptr);
+    clock.advance(Duration(0.1));
+    EXPECT_GT(redraws, before) << "the wait that ended changed what the window shows";
+    tree = panel.render();
+    EXPECT_EQ(ui::findButton(tree, "Copied"), nullptr);
+    EXPECT_NE(ui::findButton(tree, "Copy pairing code"), nullptr);
+}
+
+TEST_F(ScenesFixture, ThePanelsCapsFollowTheScreensHeight) {
+    waitingWithACode();
+    std::optional<float> height;
+    scenes->screenHeight = [&] { return height; };
+    const struct {
+        std::optional<float> screen;
+        std::string cap;
+    } cases[] = {{500, "300"}, {700, "420"}, {300, "160"}, {std::nullopt, "420"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen ? std::to_string(*c.screen) : "no screen");
+        height = c.screen;
+        ui::Scene panel([this] { return scenes->panel(); });
+        // The body measures far taller than any cap.
+        const ui::Node first = panel.render();
+        const ui::Node* scroll = ui::find(first, [](const ui::Node& n) { return static_cast<bool>(n.scroll.onContentHeight); });
+        ASSERT_NE(scroll, nullptr);
+        scroll->scroll.onContentHeight(2000);
+        const ui::Node tree = panel.render();
+        auto scrolls = ui::madeBy(tree, "CappedScroll");
+        ASSERT_FALSE(scrolls.empty());
+        EXPECT_NE(ui::dump(*scrolls.front()).find("frame=height:" + c.cap + " "), std::string::npos) << ui::dump(*scrolls.front());
+    }
+}
+
+TEST_F(ScenesFixture, WhileThePanelShowsItsClockWordsAreRedrawnEachSecondAndClosedItRests) {
+    waitingWithACode(30);
+    scenes->panelShown();
+    EXPECT_TRUE(scenes->ticking());
+    // The code's countdown moves on: a redraw each second.
+    for (int second = 1; second <= 3; ++second) {
+        const int before = redraws;
+        clock.advance(Duration(1));
+        EXPECT_EQ(redraws, before + 1) << second;
+    }
+    scenes->panelClosed();
+    const int settled = redraws;
+    EXPECT_FALSE(scenes->ticking());
+    const std::size_t pending = clock.pendingTimers();
+    clock.advance(Duration(5));
+    EXPECT_EQ(redraws, settled);
+    EXPECT_LE(clock.pendingTimers(), pending);
+}
+
+TEST_F(ScenesFixture, AnOnlineComputersLastHeardIsOnlyHelpTextAndDrawsNothingEachSecond) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "state.json")
+        << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
+           "\"lastContact\":\"" + stamp(-6) + "\",\"running\":[],\"features\":[],\"bots\":[]}";
+    make();
+    ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).health == Health::online; }));
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    scenes->redraw = [this] { ++redraws; };
+    scenes->panelShown();
+    const std::string before = model->panel(clock.now()).line;
+    clock.advance(Duration(3));
+    ASSERT_NE(model->panel(clock.now()).line, before) << "the help text moved on";
+    EXPECT_EQ(redraws, 0);
+    scenes->panelClosed();
+}
+
+TEST_F(ScenesFixture, ALimitThatResetsWhileThePanelShowsIsRedrawnAtOnce) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "state.json")
+        << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
+           "\"lastContact\":\"" + stamp(-6) + "\",\"running\":[],\"features\":[],\"bots\":[]}";
+    std::ofstream(folder() / "usage.json")
+        << "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":82,"
+           "\"resetsAt\":\"" + stamp(20.5) + "\"}]}]}";
+    make();
+    ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).health == Health::online && model->usage(); }));
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    scenes->redraw = [this] { ++redraws; };
+    scenes->panelShown();
+    clock.advance(Duration(20));
+    EXPECT_EQ(redraws, 0);
+    clock.advance(Duration(1));
+    EXPECT_EQ(redraws, 1) << "the window reset";
+    scenes->panelClosed();
+}
+
+TEST_F(ScenesFixture, AlertsComeOneAtATimeAndASecondCheckBringsTheFirstForward) {
+    waitingWithACode();
+    ui::Scene panel([this] { return scenes->panel(); });
+    auto show = scenes->alerts();
+    std::vector<int> answers;
+    auto ask = [&](std::string title) {
+        return platform::spawn(loop, [](kit::UpdateCheckAlert::Show s, std::string t, std::vector<int>& out) -> asio::awaitable<void> {
+            out.push_back(co_await s(t, "Body of " + t, {"OK"}));
+        }(show, std::move(title), answers));
+    };
+    loop.runUntilIdle();
+    const std::size_t timers = clock.pendingTimers();
+    auto first = ask("First");
+    auto second = ask("Second");
+    loop.runUntilIdle();
+    ASSERT_TRUE(scenes->alert());
+    EXPECT_EQ(scenes->alert()->title, "First");
+    EXPECT_EQ(opened, std::vector<std::string>{"panel"});
+    // Waiting for an answer costs no timers.
+    EXPECT_LE(clock.pendingTimers(), timers);
+
+    // "Check for updates…" while the alert waits brings it forward and checks nothing.
+    opened.clear();
+    ASSERT_TRUE(ui::press(panel.render(), "Check for updates…"));
+    loop.runUntilIdle();
+    EXPECT_EQ(opened, std::vector<std::string>{"panel"});
+    EXPECT_EQ(scenes->alert()->title, "First");
+
+    clock.advance(Duration(30));
+    EXPECT_TRUE(answers.empty());
+
+    ASSERT_TRUE(ui::press(panel.render(), "OK"));
+    loop.runUntilIdle();
+    ASSERT_TRUE(scenes->alert());
+    EXPECT_EQ(scenes->alert()->title, "Second");
+    ASSERT_TRUE(ui::press(panel.render(), "OK"));
+    loop.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(first.done());
+    EXPECT_TRUE(second.done());
+    EXPECT_FALSE(scenes->alert());
+    EXPECT_FALSE(ui::hasText(panel.render(), "Body of Second"));
+}
+
+TEST_F(ScenesFixture, AStepThatCouldntStartIsSaidWhereItWasAskedFor) {
+    std::filesystem::create_directories(folder());
+    std::ofstream(folder() / "state.json")
+        << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
+           "\"lastContact\":\"" + stamp(-5) + "\",\"running\":[],\"features\":[],\"bots\":[{\"id\":\"hermes\",\"name\":\"Hermes\","
+           "\"proof\":\"yes\",\"installed\":\"yes\",\"signedIn\":\"no\"}]}";
+    make();
+    ASSERT_TRUE(lookUntil([&] { return !model->panel(clock.now()).bots.empty(); }));
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    ui::Scene panel([this] { return scenes->panel(); });
+    panel.environment().set(openAllFoldsOverride, std::optional<bool>(true));
+    EXPECT_FALSE(ui::hasText(panel.render(), "Couldn't open Terminal"));
+
+    // No terminal program here: the step can't start.
+    model->runStep(SetupStep{SetupStep::Kind::signIn, "Sign in", "", "hermes setup", "Sign in"}, "hermes");
+    ASSERT_TRUE(model->failedStep());
+    const ui::Node tree = panel.render();
+    EXPECT_TRUE(ui::hasText(tree, "Couldn't open Terminal")) << ui::dump(tree);
+    ASSERT_TRUE(ui::press(tree, "Copy command"));
+    EXPECT_EQ(clipboard.text(), "hermes setup");
+
+    // The first run's providers screen says it too.
+    ui::Scene screen([this] { return ui::view(ProvidersScreen{model->panel(clock.now()), model.get(), &ImageBook::shared()}); });
+    EXPECT_TRUE(ui::hasText(screen.render(), "Couldn't open Terminal"));
+}
+
+TEST_F(ScenesFixture, AnUnreadableUsageFileIsSaidWhereTheLimitsWouldBe) {
+    const struct {
+        std::optional<std::string> usage;
+        bool said;
+    } cases[] = {{std::nullopt, false}, {"{\"accounts\": [", true}, {"[1, 2]", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.usage.value_or("no file"));
+        scenes.reset();
+        std::filesystem::remove(folder() / "usage.json");
+        if (c.usage) {
+            std::filesystem::create_directories(folder());
+            std::ofstream(folder() / "usage.json") << *c.usage;
+        }
+        waitingWithACode();
+        ui::Scene panel([this] { return scenes->panel(); });
+        panel.environment().set(openAllFoldsOverride, std::optional<bool>(true));
+        const ui::Node tree = panel.render();
+        EXPECT_EQ(ui::hasText(tree, std::string(usageUnreadableWords)), c.said) << ui::dump(tree);
+        EXPECT_EQ(ui::hasText(tree, "Plan limits"), c.said);
+    }
+}
+
+TEST_F(ScenesFixture, MoreOffersAwayAccessOnlyWhereTheSetupToolCanSetItUp) {
+    environment["VELTO_BOT_DESKTOP"] = "1";
+    environment["VELTO_TEST_HOSTING"] = "1";
+    const std::filesystem::path tool = temp / "velto-setup";
+    std::ofstream(tool) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "with the set-up tool" : "without it");
+        setupTool = present ? std::optional(tool) : std::nullopt;
+        scenes.reset();
+        waitingWithACode();
+        ASSERT_TRUE(model->hubHere());
+        ui::Scene panel([this] { return scenes->panel(); });
+        panel.environment().set(openAllFoldsOverride, std::optional<bool>(true));
+        const ui::Node tree = panel.render();
+        ASSERT_TRUE(ui::hasText(tree, "More"));
+        EXPECT_EQ(ui::madeBy(tree, "AwayPanelRow").empty(), !present) << ui::dump(tree);
+    }
+}
+
+}  // namespace
+}  // namespace velto::connect

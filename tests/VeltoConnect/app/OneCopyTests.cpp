@@ -1,0 +1,172 @@
+// One copy per place: the lock and socket in a private runtime folder, the newcomer's hand-over and what
+// the holder takes from it.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "VeltoConnect/app/OneCopy.h"
+#include "tests/support/TempDir.h"
+
+namespace velto::connect {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OneCopyTest : ::testing::Test {
+    velto::test::TempDir temp;
+    fs::path runtime() const { return temp / "run"; }
+    fs::path bundle() const { return temp / "Applications/Velto Connect.app"; }
+    OneCopyTest() {
+        fs::create_directories(runtime());
+        ::chmod(runtime().c_str(), 0700);
+        fs::create_directories(bundle());
+    }
+    // A connection to the holder's socket, left open; -1 when it fails.
+    static int dial(const fs::path& socket) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    static void write(int fd, const std::string& bytes) {
+        ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Writes raw bytes to the holder's socket, as a stranger might.
+    void send(const fs::path& socket, const std::string& bytes) {
+        int fd = dial(socket);
+        ASSERT_GE(fd, 0);
+        write(fd, bytes);
+        ::close(fd);
+    }
+    // The holder has hung up on this connection.
+    static bool hungUp(int fd) {
+        char byte;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};
+};
+
+TEST_F(OneCopyTest, ThePlaceIsTheResolvedBundlePath) {
+    fs::create_directory_symlink(bundle(), temp / "link.app");
+    const auto key = OneCopy::placeKey(bundle());
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(OneCopy::placeKey(bundle().string() + "/"), key);
+    EXPECT_EQ(OneCopy::placeKey(temp / "link.app"), key);
+    EXPECT_NE(OneCopy::placeKey(temp / "Copy/Velto Connect.app"), key);
+}
+
+TEST_F(OneCopyTest, ALaterCopyFromTheSamePlaceHandsOverItsAsksAndLearnsTheHoldersPid) {
+    auto first = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_TRUE(first.held);
+    EXPECT_FALSE(first.held->take()) << "no newcomer yet";
+    struct stat st {};
+    ASSERT_EQ(::lstat(first.held->socketPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto second = OneCopy::claim(runtime(), temp / "link.app/../Applications/Velto Connect.app", {"panel", "start"});
+    EXPECT_FALSE(second.held);
+    EXPECT_EQ(second.other, ::getpid());
+    EXPECT_EQ(first.held->take(), (std::vector<std::string>{"panel", "start"}));
+
+    auto third = OneCopy::claim(runtime(), bundle(), {});
+    EXPECT_EQ(third.other, ::getpid());
+    EXPECT_EQ(first.held->take(), std::vector<std::string>{"reopen"}) << "a start without asks is a reopen";
+
+    fs::create_directories(temp / "Copy/Velto Connect.app");
+    auto copied = OneCopy::claim(runtime(), temp / "Copy/Velto Connect.app", {});
+    EXPECT_TRUE(copied.held) << "another place keeps running";
+
+    const fs::path socket = first.held->socketPath();
+    first.held.reset();
+    EXPECT_FALSE(fs::exists(socket)) << "the socket goes with its holder";
+    auto after = OneCopy::claim(runtime(), bundle(), {});
+    EXPECT_TRUE(after.held);
+}
+
+TEST_F(OneCopyTest, TheHolderTakesOnlyKnownWordsOfAShortMessage) {
+    auto holder = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_TRUE(holder.held);
+    send(holder.held->socketPath(), "away\nrm -rf /\nwelcome\n\n");
+    EXPECT_EQ(holder.held->take(), (std::vector<std::string>{"away", "welcome"}));
+    send(holder.held->socketPath(), std::string(OneCopy::largestMessage + 1, 'p'));
+    EXPECT_FALSE(holder.held->take()) << "too long";
+    send(holder.held->socketPath(), "panel");
+    EXPECT_EQ(holder.held->take(), std::vector<std::string>{"panel"}) << "and the next one is still heard";
+}
+
+TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
+    std::vector<std::vector<std::string>> heard;
+    {
+        auto holder = OneCopy::claim(runtime(), bundle(), {});
+        ASSERT_TRUE(holder.held);
+        holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+        EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {"away"}).other, ::getpid());
+        ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
+        EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {}).other, ::getpid());
+        ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 2; }));
+    }
+    loop.runUntilIdle();
+    EXPECT_EQ(heard, (std::vector<std::vector<std::string>>{{"away"}, {"reopen"}}));
+}
+
+TEST_F(OneCopyTest, ANewcomerThatSaysNothingHoldsUpNeitherTheLoopNorTheOthers) {
+    auto holder = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_TRUE(holder.held);
+    std::vector<std::vector<std::string>> heard;
+    holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+    const fs::path socket = holder.held->socketPath();
+
+    const int silent = dial(socket);
+    const int slow = dial(socket);
+    const int chatty = dial(socket);
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(slow, 0);
+    ASSERT_GE(chatty, 0);
+    write(slow, "aw");
+    write(chatty, std::string(OneCopy::largestMessage + 1, 'p'));
+    // Waiting on any of them would keep this newcomer waiting too.
+    EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {"welcome"}).other, ::getpid());
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
+    EXPECT_EQ(heard.back(), std::vector<std::string>{"welcome"});
+    ASSERT_TRUE(loop.runUntil([&] { return hungUp(chatty); })) << "too long a message is dropped at once";
+    EXPECT_FALSE(hungUp(silent)) << "still listened to, and nothing waited for it";
+
+    write(slow, "ay\n");
+    ::shutdown(slow, SHUT_WR);
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard.back(), std::vector<std::string>{"away"}) << "a message in pieces is heard whole";
+
+    clock.advance(OneCopy::readLimit);
+    EXPECT_TRUE(hungUp(silent)) << "dropped once its time is up";
+    loop.runUntilIdle();
+    EXPECT_EQ(heard.size(), 2u) << "and not heard";
+    for (int fd : {silent, slow, chatty}) ::close(fd);
+}
+
+TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {
+    ::chmod(runtime().c_str(), 0755);
+    auto claim = OneCopy::claim(runtime(), bundle(), {});
+    EXPECT_TRUE(claim.unusable);
+    EXPECT_FALSE(claim.held);
+    EXPECT_TRUE(fs::is_empty(runtime()));
+}
+
+}  // namespace
+}  // namespace velto::connect

@@ -1,0 +1,262 @@
+// The welcome, set-up and backup views drawn from models put in each state by fake set-up tools.
+
+#include <gtest/gtest.h>
+
+#include <unicode/timezone.h>
+
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Task.h"
+#include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "VeltoConnect/home/BackupBlock.h"
+#include "VeltoConnect/home/WelcomeView.h"
+#include "tests/VeltoConnect/home/FakeSetupTool.h"
+#include "tests/support/TempDir.h"
+
+namespace velto::connect {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Date;
+using Strings = std::vector<std::string>;
+
+bool contains(const Strings& all, const std::string& text) { return std::find(all.begin(), all.end(), text) != all.end(); }
+
+// Records what the views would open.
+struct Opened {
+    Strings calls;
+    int quits = 0;
+    platform::Workspace workspace;
+    explicit Opened(platform::Environment env)
+        : workspace(std::move(env), [this](const std::string& program, const Strings& args) {
+              calls.push_back(std::filesystem::path(program).filename().string() + " " + (args.empty() ? "" : args.back()));
+              return true;
+          }) {
+        workspace.onQuit = [this] { ++quits; };
+    }
+};
+
+struct ViewsRig {
+    test::TempDir dir;
+    std::filesystem::path home = dir / "home";
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, Date::fromUnix(1772357400)};
+    Opened opened{env()};
+    std::unique_ptr<HomeSetup> setup;
+
+    ViewsRig() {
+        std::filesystem::create_directories(home);
+        dir.write("bin/xdg-open", "#!/bin/sh\n", true);
+        dir.write("bin/gtk-launch", "#!/bin/sh\n", true);
+    }
+    platform::Environment env() const {
+        return {{"HOME", home.string()}, {"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}, {"XDG_DATA_DIRS", (dir / "share").string()}};
+    }
+    HomeSetup& make(std::vector<std::string> chunks = {}, int status = 0, double sleep = 0, bool tool = true) {
+        auto path = test::fakeSetupTool(dir, chunks, status, sleep);
+        setup = std::make_unique<HomeSetup>(loop, clock, tool ? std::optional(path) : std::nullopt, home, env());
+        return *setup;
+    }
+    void finish() {
+        ASSERT_TRUE(loop.runUntil([&] { return !setup->busy(); }, 20s));
+        loop.runUntilIdle();
+    }
+    void install(const std::string& rel) { dir.write("home/.velto/" + rel, "x"); }
+    ui::Node welcome() {
+        return ui::Scene([this] { return ui::view(WelcomeView{setup.get(), nullptr, &opened.workspace}); }).render();
+    }
+    ui::Node choices(bool centered = false) {
+        return ui::Scene([this, centered] { return ui::view(SetupChoices{setup.get(), centered, &opened.workspace}); })
+            .render();
+    }
+};
+
+TEST(WelcomeView, NothingInstalledOffersBothChoices) {
+    ViewsRig rig;
+    rig.make();
+    auto texts = ui::texts(rig.welcome());
+    EXPECT_TRUE(contains(texts, "Add this Mac to your Velto"));
+    EXPECT_TRUE(contains(texts, "It shows up in Devices in the Velto app."));
+    ui::Node tree = rig.welcome();
+    EXPECT_TRUE(ui::findButton(tree, "Add this Mac"));
+    EXPECT_TRUE(ui::findButton(tree, "Set up a new Velto here"));
+    EXPECT_FALSE(ui::findButton(tree, "Check this Mac"));
+}
+
+TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
+    {
+        ViewsRig rig;
+        rig.install("helper/chat-helper.mjs");
+        rig.make();
+        EXPECT_TRUE(ui::hasText(rig.welcome(), "This Mac is added"));
+        EXPECT_FALSE(ui::findButton(rig.choices(), "Add this Mac"));
+        EXPECT_TRUE(ui::findButton(rig.choices(), "Set up a new Velto here"));
+    }
+    {
+        ViewsRig rig;
+        rig.install("app/hub.mjs");
+        rig.make();
+        ui::Node tree = rig.welcome();
+        EXPECT_TRUE(ui::hasText(tree, "Your Velto is ready"));
+        EXPECT_TRUE(ui::hasText(tree, "The Velto app isn't on this Mac yet. It's in the same download as Velto Connect."));
+        EXPECT_FALSE(ui::findButton(rig.choices(), "Set up a new Velto here"));
+        rig.dir.write("share/applications/com.kestrelby.velto.mac.desktop", "[Desktop Entry]\n");
+        int dismissed = 0;
+        tree = ui::Scene([&] { return ui::view(WelcomeView{rig.setup.get(), [&] { ++dismissed; }, &rig.opened.workspace}); })
+                   .render();
+        ASSERT_TRUE(ui::press(tree, "Open Velto"));
+        EXPECT_EQ(rig.opened.calls, Strings{"gtk-launch com.kestrelby.velto.mac"});
+        EXPECT_EQ(dismissed, 1);
+    }
+    {
+        ViewsRig rig;
+        rig.make();
+        rig.setup->setMustMove(true);
+        // Kept while its buttons are pressed: they keep their words in the scene's state.
+        ui::Scene scene([&] { return ui::view(WelcomeView{rig.setup.get(), nullptr, &rig.opened.workspace}); });
+        ui::Node tree = scene.render();
+        EXPECT_TRUE(ui::hasText(tree, "Add this Mac to your Velto"));
+        EXPECT_FALSE(ui::hasText(tree, "It shows up in Devices in the Velto app."));
+        ASSERT_TRUE(ui::press(tree, "Show Applications"));
+        ASSERT_TRUE(ui::press(tree, "Quit"));
+        EXPECT_EQ(rig.opened.calls, Strings{"xdg-open /Applications"});
+        EXPECT_EQ(rig.opened.quits, 1);
+        EXPECT_FALSE(ui::hasText(scene.render(), "Couldn't show Applications: xdg-open is missing or couldn't start."));
+    }
+}
+
+TEST(WelcomeView, ARunShowsItsTitleThenItsResult) {
+    ViewsRig rig;
+    rig.make({"{\"done\":false,\"text\":\"The code was wrong.\"}\n"}, 0, 0.3);
+    rig.setup->start(HomeChoice::join);
+    ui::Node tree = rig.welcome();
+    EXPECT_TRUE(ui::hasText(tree, "This takes a minute or two."));
+    EXPECT_TRUE(ui::hasText(tree, "Adding this Mac to your Velto"));  // the spinner's words before any progress
+    rig.finish();
+    tree = rig.welcome();
+    // Nothing is installed, so the choices stay, with the failure and a check under them.
+    EXPECT_TRUE(ui::findButton(tree, "Add this Mac"));
+    const ui::Node* words = ui::findText(tree, "The code was wrong.");
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->look.colour, ui::Colour::orange);
+    ASSERT_TRUE(ui::press(tree, "Check this Mac"));
+    EXPECT_EQ(rig.setup->busy(), "Checking this Mac");
+    rig.finish();
+}
+
+TEST(WelcomeView, AFailedRunWithTheHelperShowsOnlyItsWords) {
+    ViewsRig rig;
+    rig.install("helper/chat-helper.mjs");
+    rig.make({"{\"done\":false,\"text\":\"No luck.\"}\n"});
+    rig.setup->start(HomeChoice::start);
+    rig.finish();
+    ui::Node tree = rig.welcome();
+    EXPECT_TRUE(ui::hasText(tree, "No luck."));
+    EXPECT_TRUE(ui::findButton(tree, "Check this Mac"));
+    EXPECT_FALSE(ui::findButton(tree, "Set up a new Velto here"));
+}
+
+TEST(SetupViews, ResultLineOffersACheckOnlyAfterAChoiceOrAnInstall) {
+    ViewsRig rig;
+    rig.make({"{\"done\":false,\"text\":\"Broken.\"}\n"});
+    rig.setup->check();
+    rig.finish();
+    auto block = ui::Scene([&] { return ui::view(SetupResultBlock{rig.setup.get()}); }).render();
+    EXPECT_TRUE(ui::hasText(block, "Broken."));
+    EXPECT_FALSE(ui::findButton(block, "Check this Mac"));
+    EXPECT_TRUE(ui::hasText(ui::Scene([&] { return ui::view(HostingBlock{rig.setup.get()}); }).render(), "Broken."));
+    rig.install("hub-setup-unfinished");
+    EXPECT_TRUE(ui::hasText(rig.choices(), "Starting didn't finish. Start again."));
+}
+
+struct KeptRig {
+    test::TempDir dir;
+    platform::MainLoop loop;
+    ConnectKept kept{loop, {{"HOME", "/Users/ana"}, {"PATH", "/usr/bin:/bin"}}};
+    std::shared_ptr<icu::Calendar> calendar;
+    Opened opened{{{"PATH", (dir / "bin").string()}}};
+    int backUps = 0, goBacks = 0;
+    KeptRig() {
+        UErrorCode status = U_ZERO_ERROR;
+        calendar.reset(icu::Calendar::createInstance(icu::TimeZone::createTimeZone("America/New_York"),
+                                                     icu::Locale("en_US"), status));
+        dir.write("bin/xdg-open", "#!/bin/sh\n", true);
+    }
+    void status(const std::string& line) {
+        auto tool = dir.write("velto-setup", "#!/bin/sh\necho '" + line + "'\n", true);
+        bool done = false;
+        auto task = platform::spawn(loop, [](ConnectKept& k, std::filesystem::path t, bool& d) -> asio::awaitable<void> {
+            co_await k.refresh(t);
+            d = true;
+        }(kept, tool, done));
+        ASSERT_TRUE(loop.runUntil([&] { return done; }, 20s));
+    }
+    ui::Node block(Date now, bool blocked = false) {
+        return ui::Scene([&, now, blocked] {
+                   return ui::view(BackupBlock{&kept, blocked, [this] { ++backUps; }, now, calendar, icu::Locale("en_US"),
+                                               "/Users/ana/", &opened.workspace});
+               })
+            .render();
+    }
+    ui::Node row(bool blocked = false) {
+        return ui::Scene([&, blocked] { return ui::view(GoBackRow{&kept, blocked, [this] { ++goBacks; }}); }).render();
+    }
+};
+
+TEST(BackupViews, NothingKnown) {
+    KeptRig rig;
+    ui::Node tree = rig.block(Date::fromUnix(1772427620));
+    EXPECT_TRUE(ui::hasText(tree, "No backup made yet"));
+    EXPECT_TRUE(ui::hasText(tree, "Copies are kept 30 days."));
+    const ui::Node* button = ui::findButton(tree, "Back up now");
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(ui::isDisabled(tree, *button));
+    ASSERT_TRUE(ui::press(tree, "Back up now"));
+    EXPECT_EQ(rig.backUps, 1);
+    tree = rig.block(Date::fromUnix(1772427620), true);
+    EXPECT_TRUE(ui::isDisabled(tree, *ui::findButton(tree, "Back up now")));
+    EXPECT_TRUE(ui::texts(rig.row()).empty());
+}
+
+TEST(BackupViews, TheLastBackupsWordsCrossMidnightAtTheNextRedraw) {
+    KeptRig rig;
+    // 2026-03-01 23:59:30 in New York.
+    rig.status(R"({"done":true,"backupAt":"2026-03-02T04:59:30Z","backupFolder":"/Users/ana/Velto Backups/2026-03-01","version":"1.9","previous":"1.8"})");
+    const Date beforeMidnight = Date::fromUnix(1772427590);  // 23:59:50
+    ui::Node tree = rig.block(beforeMidnight);
+    EXPECT_TRUE(ui::hasText(tree, "Last backup today at 11:59 PM"));
+    EXPECT_TRUE(ui::hasText(tree, "Saved in ~/Velto Backups. Kept 30 days."));
+    tree = rig.block(beforeMidnight + BackupBlock::redrawEvery);
+    EXPECT_TRUE(ui::hasText(tree, "Last backup yesterday at 11:59 PM"));
+    ASSERT_TRUE(ui::press(tree, "Show the last backup in Finder"));
+    EXPECT_EQ(rig.opened.calls, Strings{"xdg-open /Users/ana/Velto Backups"});
+
+    rig.status(R"({"done":true,"backupAt":"2026-03-02T04:59:30Z","backupFolder":"/Volumes/Disk/velto/one"})");
+    EXPECT_TRUE(ui::hasText(rig.block(beforeMidnight), "Saved in /Volumes/Disk/velto. Kept 30 days."));
+}
+
+TEST(BackupViews, TheGoBackRowAsksFirst) {
+    KeptRig rig;
+    rig.status(R"({"done":true,"version":"1.9","previous":"1.8"})");
+    ui::Node row = rig.row();
+    EXPECT_TRUE(ui::hasText(row, "Previous version"));
+    EXPECT_TRUE(ui::hasText(row, "This Mac is on version 1.9"));
+    ASSERT_TRUE(ui::press(row, "Go back to the previous version"));
+    EXPECT_TRUE(rig.kept.asking());
+    row = rig.row(true);
+    EXPECT_TRUE(ui::hasText(row, "Go back to version 1.8? Velto on this Mac restarts, so new messages wait a few "
+                                 "minutes. Your chats and data stay, and a backup is made first. If it doesn't come "
+                                 "back healthy, this version is put back."));
+    EXPECT_FALSE(ui::isDisabled(row, *ui::findButton(row, "Cancel")));
+    ASSERT_TRUE(ui::press(row, "Go back to 1.8"));  // never disabled by the view, even when blocked
+    EXPECT_EQ(rig.goBacks, 1);
+    ASSERT_TRUE(ui::press(row, "Cancel"));
+    EXPECT_FALSE(rig.kept.asking());
+
+    KeptRig versionOnly;
+    versionOnly.status(R"({"done":true,"version":"1.9"})");
+    EXPECT_TRUE(ui::texts(versionOnly.row()).empty());
+}
+
+}  // namespace
+}  // namespace velto::connect

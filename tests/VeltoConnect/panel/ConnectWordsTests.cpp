@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "VeltoConnect/panel/ConnectWords.h"
+
+namespace velto::connect {
+namespace {
+
+using platform::Date;
+using platform::Duration;
+
+const Date wordsNow = *platform::iso8601::withoutFraction("2026-03-01T10:00:00Z");
+
+TEST(ConnectWords, ExpiryWordsRoundUpToSecondsThenMinutes) {
+    struct Case {
+        double left;
+        const char* words;
+    } cases[] = {{0.2, "1s"}, {1, "1s"}, {45, "45s"}, {58.5, "59s"}, {59, "59s"}, {59.2, "1m"}, {60, "1m"},
+                 {61, "2m"}, {120, "2m"}, {121, "3m"}, {3600, "60m"}};
+    for (auto& c : cases) EXPECT_EQ(expiryWords(wordsNow + Duration(c.left), wordsNow), c.words) << c.left;
+}
+
+TEST(ConnectWords, APairingCodeShowsWhileItsExpiryLiesAhead) {
+    using Pairing = ConnectState::Pairing;
+    struct Case {
+        const char* what;
+        std::optional<Pairing> pairing;
+        CodeToApprove code;
+    } cases[] = {
+        {"no pairing", std::nullopt, {}},
+        {"expired a second ago", Pairing{"482913", "2026-03-01T09:59:59Z"}, {}},
+        {"expires now", Pairing{"482913", "2026-03-01T10:00:00Z"}, {}},
+        {"an unreadable expiry", Pairing{"482913", "soon"}, {}},
+        {"61 s left", Pairing{"482913", "2026-03-01T10:01:01Z"}, {"482913", "Expires in 2m"}},
+        {"59.2 s left", Pairing{"482913", "2026-03-01T10:00:59.200Z"}, {"482913", "Expires in 1m"}},
+        {"59 s left", Pairing{"482913", "2026-03-01T10:00:59Z"}, {"482913", "Expires in 59s"}},
+        {"a zone offset", Pairing{"A1", "2026-03-01T11:00:30+01:00"}, {"A1", "Expires in 30s"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(codeToApprove(c.pairing, wordsNow), c.code) << c.what;
+}
+
+TEST(ConnectWords, SharesFollowTheirProofAndTheOffList) {
+    using Feature = ConnectState::Feature;
+    std::vector<Feature> features{{"files", "Files", Proof::yes},
+                                  {"screen", "Screen", Proof::yes},
+                                  {"mail", "Mail", Proof::no},
+                                  {"camera", "Camera", Proof::no},
+                                  {"notes", "Notes", Proof::unknown},
+                                  {"music", "Music", Proof::unknown}};
+    std::set<std::string> off{"screen", "camera", "music"};
+    std::vector<SwitchRow> expected{
+        {"files", "Files", true, Tone::good, std::nullopt, std::nullopt},
+        {"screen", "Screen", false, Tone::faint, std::nullopt, std::nullopt},
+        {"camera", "Camera", false, Tone::faint, std::nullopt, std::nullopt},
+        {"notes", "Notes", true, Tone::faint, "Not checked", std::nullopt},
+        {"music", "Music", false, Tone::faint, "Not checked", std::nullopt},
+    };
+    EXPECT_EQ(shareRows(features, off), expected);
+    EXPECT_TRUE(shareRows({}, off).empty());
+}
+
+}  // namespace
+}  // namespace velto::connect

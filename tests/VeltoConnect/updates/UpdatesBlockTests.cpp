@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ui/Dump.h"
+#include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "VeltoConnect/home/ConnectKept.h"
+#include "VeltoConnect/look/ConnectTheme.h"
+#include "VeltoConnect/updates/UpdatesBlock.h"
+#include "tests/VeltoConnect/home/FakeSetupTool.h"
+#include "tests/VeltoConnect/updates/UpdatesFixture.h"
+#include "tests/support/RunOnLoop.h"
+
+namespace velto::connect {
+namespace {
+
+using platform::Duration;
+using ui::Node;
+
+struct UpdatesView : UpdatesFixture {
+    ConnectKept kept{loop, environment};
+    bool backupsApply = false;
+    std::optional<std::string> version = "2026.11.8.0";
+    ui::Scene scene{[this] {
+        return ui::view(UpdatesBlock{updates.get(), home.get(), &kept, backupsApply, [] {}, &loop, clock.now(), version});
+    }};
+
+    void check() {
+        test::runOnLoop(loop, [](std::shared_ptr<kit::AppUpdater> u) -> asio::awaitable<bool> {
+            co_await u->checkNow();
+            co_return true;
+        }(updater));
+    }
+    const Node* text(const Node& tree, std::string_view words) {
+        const Node* n = ui::findText(tree, words);
+        EXPECT_NE(n, nullptr) << words << "\n" << ui::dump(tree);
+        return n;
+    }
+};
+
+TEST_F(UpdatesView, UpToDateShowsTheStatusLineAndTheSettingsOnlyWhenAsked) {
+    make(std::nullopt);
+    updates->start(*home, {});
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.8.0");
+    check();
+    Node tree = scene.render();
+    const Node* status = text(tree, "Up to date (2026.11.8.0)");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->look.colour, Ink::quiet);
+    EXPECT_FALSE(ui::hasText(tree, "Update address"));
+    EXPECT_FALSE(ui::findButton(tree, "Restart to Update"));
+
+    ASSERT_TRUE(ui::press(tree, "Update settings"));
+    tree = scene.render();
+    EXPECT_TRUE(ui::hasText(tree, "Update address"));
+    EXPECT_TRUE(ui::findButton(tree, "Done with update settings"));
+    EXPECT_TRUE(ui::hasText(tree, "Version 2026.11.8.0"));
+    ASSERT_TRUE(ui::press(tree, "Done with update settings"));
+    EXPECT_FALSE(ui::hasText(scene.render(), "Update address"));
+}
+
+TEST_F(UpdatesView, AFailedCheckShowsInTheAttentionColour) {
+    make(std::nullopt);
+    check();
+    Node tree = scene.render();
+    ASSERT_EQ(updater->outcome().kind, kit::UpdateOutcome::Kind::failed);
+    const Node* status = text(tree, updater->statusLine());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->look.colour, Ink::attention);
+}
+
+TEST_F(UpdatesView, TheSettingsNeverSayNotCheckedUnderAFailedCheckNorTwice) {
+    make(std::nullopt);
+    updater->setUrl("");
+    auto settingsOpen = [&] {
+        Node tree = scene.render();
+        if (ui::findButton(tree, "Update settings")) {
+            EXPECT_TRUE(ui::press(tree, "Update settings"));
+            tree = scene.render();
+        }
+        return tree;
+    };
+    auto count = [](const Node& tree, const std::string& words) {
+        const auto shown = ui::texts(tree);
+        return std::count(shown.begin(), shown.end(), words);
+    };
+    // Never checked: said once.
+    updater->setUrl(std::string(base) + "manifest.json");
+    Node tree = settingsOpen();
+    EXPECT_EQ(count(tree, "Not checked yet"), 1) << ui::dump(tree);
+
+    // A check that failed: its words, and nothing that says no check was made.
+    check();
+    tree = settingsOpen();
+    EXPECT_TRUE(ui::hasText(tree, "The update address answered 404, not a release."));
+    EXPECT_EQ(count(tree, "Not checked yet"), 0) << ui::dump(tree);
+    EXPECT_TRUE(ui::hasText(tree, "No check has worked yet"));
+
+    // Once one has worked, when that was.
+    publishManifest("2026.11.8.0");
+    check();
+    fetcher->files.clear();
+    check();
+    tree = settingsOpen();
+    EXPECT_TRUE(ui::hasText(tree, "Checked just now")) << ui::dump(tree);
+}
+
+TEST_F(UpdatesView, InstallAsksFirstAndCancelGoesBack) {
+    make(std::nullopt);
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.9.0", "Faster sign-in");
+    check();
+    Node tree = scene.render();
+    EXPECT_TRUE(ui::hasText(tree, "Update available: 2026.11.9.0"));
+    EXPECT_TRUE(ui::hasText(tree, "Faster sign-in"));
+    EXPECT_FALSE(ui::findButton(tree, "Install and restart Connect"));
+
+    ASSERT_TRUE(ui::press(tree, "Install"));
+    EXPECT_TRUE(updates->asking());
+    tree = scene.render();
+    EXPECT_TRUE(ui::hasText(tree, ConnectUpdates::restartWords(*home)));
+    EXPECT_TRUE(ui::findButton(tree, "Cancel"));
+    EXPECT_FALSE(ui::findButton(tree, "Install"));
+    ASSERT_TRUE(ui::press(tree, "Cancel"));
+    tree = scene.render();
+    EXPECT_FALSE(ui::findButton(tree, "Install and restart Connect"));
+    EXPECT_TRUE(ui::findButton(tree, "Install"));
+    EXPECT_TRUE(updater->offer());
+}
+
+TEST_F(UpdatesView, AnOfferWithoutNotesShowsNoNotesLine) {
+    make(std::nullopt);
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.9.0", "");
+    check();
+    Node tree = scene.render();
+    auto shown = ui::texts(tree);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), ""), 0) << ui::dump(tree);
+}
+
+TEST_F(UpdatesView, InstallingWhileAReplyRunsKeepsTheOfferAndSaysWhy) {
+    make(test::fakeSetupTool(dir, {"{\"done\":true,\"relaunch\":true}\n"}));
+    runningNow = {"Claude"};
+    updates->start(*home, [this] { return runningNow; });
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.9.0");
+    check();
+    ASSERT_TRUE(ui::press(scene.render(), "Install"));
+    Node tree = scene.render();
+    // Never disabled, even while the reason stands.
+    ASSERT_TRUE(ui::press(tree, "Install and restart Connect"));
+    EXPECT_FALSE(updates->asking());
+    loop.runUntilIdle();
+    tree = scene.render();
+    EXPECT_TRUE(ui::findButton(tree, "Install"));
+    auto reasons = ui::findAll(tree, [](const Node& n) { return n.kind == ui::Kind::text && n.text == ConnectUpdates::replyRunning; });
+    ASSERT_EQ(reasons.size(), 2u) << ui::dump(tree);
+    for (auto* r : reasons) EXPECT_EQ(r->look.colour, Ink::attention);
+    EXPECT_TRUE(updater->installFailed());
+    EXPECT_FALSE(std::filesystem::exists(dir / "tool/velto-setup.args"));
+}
+
+TEST_F(UpdatesView, AReadyUpdateWaitsForTheReplyToFinish) {
+    make(std::nullopt);
+    runningNow = {"Claude"};
+    updates->start(*home, [this] { return runningNow; });
+    publish("2026.11.9.0");
+    check();
+    ASSERT_TRUE(loop.runUntil([&] { return updater->readyOffer().has_value(); }, std::chrono::seconds(20)));
+    Node tree = scene.render();
+    EXPECT_TRUE(ui::hasText(tree, "Update ready: 2026.11.9.0"));
+    EXPECT_TRUE(ui::hasText(tree, "Connect closes and opens again as the new version. Nothing else restarts."));
+    const Node* restart = ui::findButton(tree, "Restart to Update");
+    ASSERT_NE(restart, nullptr);
+    EXPECT_TRUE(ui::isDisabled(tree, *restart));
+    const Node* reason = text(tree, ConnectUpdates::replyRunning);
+    ASSERT_NE(reason, nullptr);
+    EXPECT_EQ(reason->look.colour, Ink::attention);
+
+    runningNow.clear();
+    tree = scene.render();
+    EXPECT_FALSE(ui::hasText(tree, ConnectUpdates::replyRunning));
+    EXPECT_FALSE(ui::isDisabled(tree, *ui::findButton(tree, "Restart to Update")));
+}
+
+TEST_F(UpdatesView, WhileInstallingOnlyTheProgressLineShows) {
+    make(test::fakeSetupTool(dir, {"{\"say\":\"Stopping Velto\"}\n", "{\"done\":true,\"text\":\"Velto is current.\"}\n"}, 0));
+    // The tool pauses after its first line, long enough to look at the block.
+    dir.write("tool/velto-setup", "#!/bin/sh\necho '{\"say\":\"Stopping Velto\"}'\nsleep 1\necho '{\"done\":true,\"text\":\"Velto is current.\"}'\n", true);
+    updates->start(*home, {});
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.9.0");
+    check();
+    ASSERT_TRUE(ui::press(scene.render(), "Install"));
+    ASSERT_TRUE(ui::press(scene.render(), "Install and restart Connect"));
+    ASSERT_TRUE(loop.runUntil([&] { return updater->phase().line == "Stopping Velto"; }, std::chrono::seconds(10)));
+    Node tree = scene.render();
+    EXPECT_TRUE(ui::hasText(tree, "Stopping Velto"));
+    EXPECT_TRUE(ui::find(tree, [](const Node& n) { return n.kind == ui::Kind::progress; }));
+    EXPECT_FALSE(ui::hasText(tree, "Update available: 2026.11.9.0"));
+    EXPECT_TRUE(updates->hasNews());
+
+    ASSERT_TRUE(loop.runUntil([&] { return updater->phase().kind == kit::UpdaterPhase::Kind::idle; }, std::chrono::seconds(10)));
+    tree = scene.render();
+    const Node* message = text(tree, "Velto is current.");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->look.colour, Ink::quiet);
+}
+
+TEST_F(UpdatesView, TheAddressIsTrimmedOnReturnAndEmptyTurnsChecksOff) {
+    make(std::nullopt);
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.8.0");
+    check();
+    updates->setShowSettings(true);
+    Node tree = scene.render();
+    const Node* field = ui::findControl(tree, "Update address");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text, std::string(base) + "manifest.json");
+    EXPECT_EQ(field->control.prompt, "https://…/manifest.json");
+
+    ASSERT_TRUE(ui::type(tree, "Update address", "  https://elsewhere.example.com/m.json \n"));
+    ASSERT_TRUE(ui::submit(scene.render(), "Update address"));
+    EXPECT_EQ(updater->url(), "https://elsewhere.example.com/m.json");
+    // The field keeps what was typed.
+    EXPECT_EQ(ui::findControl(scene.render(), "Update address")->text, "  https://elsewhere.example.com/m.json \n");
+    check();
+    const auto outcome = updater->outcome();
+    ASSERT_TRUE(ui::submit(scene.render(), "Update address"));
+    EXPECT_EQ(updater->outcome(), outcome);
+
+    ASSERT_TRUE(ui::type(scene.render(), "Update address", ""));
+    ASSERT_TRUE(ui::submit(scene.render(), "Update address"));
+    EXPECT_EQ(updater->url(), "");
+    EXPECT_TRUE(updater->isOff());
+    tree = scene.render();
+    EXPECT_TRUE(ui::isDisabled(tree, *ui::findButton(tree, "Check now")));
+    EXPECT_TRUE(ui::hasText(tree, "No update address is set, so Velto won't check for updates."));
+}
+
+TEST_F(UpdatesView, DoneKeepsTheTypedAddressAsReturnDoes) {
+    make(std::nullopt);
+    updates->setShowSettings(true);
+    ASSERT_TRUE(ui::type(scene.render(), "Update address", " https://elsewhere.example.com/m.json"));
+    ASSERT_TRUE(ui::press(scene.render(), "Done"));
+    EXPECT_FALSE(updates->showSettings());
+    EXPECT_EQ(updater->url(), "https://elsewhere.example.com/m.json");
+}
+
+TEST_F(UpdatesView, CheckNowAppliesTheTypedAddressFirst) {
+    make(std::nullopt);
+    updater->setAutoDownload(false);
+    fetcher->files["https://elsewhere.example.com/m.json"] =
+        kit::writeManifest({1, "2026.11.9.0", "", {}, {}, {{"Velto-2026.11.9.0.tar.xz", "connect", std::string(64, '0'), 10}}});
+    updates->setShowSettings(true);
+    ASSERT_TRUE(ui::type(scene.render(), "Update address", "https://elsewhere.example.com/m.json"));
+    ASSERT_TRUE(ui::press(scene.render(), "Check now"));
+    EXPECT_EQ(updater->url(), "https://elsewhere.example.com/m.json");
+    loop.runUntilIdle();
+    EXPECT_TRUE(updater->offer());
+}
+
+TEST_F(UpdatesView, TheSchedulePickerListsTheChoicesInOrder) {
+    make(std::nullopt);
+    updates->setShowSettings(true);
+    Node tree = scene.render();
+    const Node* picker = ui::find(tree, [](const Node& n) { return n.kind == ui::Kind::picker; });
+    ASSERT_NE(picker, nullptr);
+    std::vector<std::string> titles, tags;
+    for (auto& o : picker->control.options) {
+        titles.push_back(o.label);
+        tags.push_back(o.tag);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"Every 6 hours", "Every 12 hours", "Once a day", "Once a week",
+                                                "Only when I press Check now"}));
+    EXPECT_EQ(picker->control.selection, "24");
+    for (auto [tag, hours] : std::vector<std::pair<std::string, int64_t>>{{"6", 6}, {"12", 12}, {"168", 168}, {"0", 0}, {"24", 24}}) {
+        ASSERT_TRUE(ui::pick(scene.render(), "Check", tag));
+        EXPECT_EQ(updater->everyHours(), hours) << tag;
+    }
+}
+
+TEST_F(UpdatesView, WithoutAVersionTheSettingsSayUnknown) {
+    make(std::nullopt);
+    version.reset();
+    updates->setShowSettings(true);
+    EXPECT_TRUE(ui::hasText(scene.render(), "Version unknown"));
+}
+
+TEST_F(UpdatesView, TheGoBackRowShowsOnlyWhereBackupsApply) {
+    make(std::nullopt);
+    EXPECT_FALSE(ui::find(scene.render(), [](const Node& n) { return n.madeBy == "GoBackRow"; }));
+    backupsApply = true;
+    EXPECT_TRUE(ui::find(scene.render(), [](const Node& n) { return n.madeBy == "GoBackRow"; }));
+}
+
+}  // namespace
+}  // namespace velto::connect
