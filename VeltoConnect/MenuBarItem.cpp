@@ -20,20 +20,19 @@ constexpr platform::Duration focusTakenBy{0.5};
 // The gap between the point and the panel.
 constexpr std::int64_t gap = 4;
 
-// Light marks for the dark panels most desktops have, with a shadow that keeps them seen on light ones.
+// Light marks for the dark panels most desktops have, with a rim that keeps them seen on light ones.
 constexpr ui::screen::Rgba markColour{0.96f, 0.96f, 0.96f, 1};
 constexpr ui::screen::Rgba warningColour{1.0f, 0.75f, 0.1f, 1};
-constexpr ui::screen::Rgba shadowColour{0, 0, 0, 0.55f};
+constexpr ui::screen::Rgba shadowColour{0, 0, 0, 0.45f};
 
 std::int64_t clampTo(std::int64_t value, std::int64_t low, std::int64_t high) { return std::max(low, std::min(value, high)); }
 
-// How far the point lies outside the area, squared; 0 inside.
-std::int64_t distance(const ui::screen::ScreenArea& area, std::int64_t x, std::int64_t y) {
-    const std::int64_t dx = x - clampTo(x, area.x, std::int64_t{area.x} + area.width - 1);
-    const std::int64_t dy = y - clampTo(y, area.y, std::int64_t{area.y} + area.height - 1);
-    // Coordinates beyond any screen are cut down first, so the squares can't overflow.
-    const std::int64_t cx = clampTo(dx, -(1 << 30), 1 << 30), cy = clampTo(dy, -(1 << 30), 1 << 30);
-    return cx * cx + cy * cy;
+// How far the point lies outside the area, squared; 0 inside. In doubles: the squares of the coordinates
+// a host may send don't fit an integer.
+double distance(const ui::screen::ScreenArea& area, std::int64_t x, std::int64_t y) {
+    const auto dx = static_cast<double>(x - clampTo(x, area.x, std::int64_t{area.x} + area.width - 1));
+    const auto dy = static_cast<double>(y - clampTo(y, area.y, std::int64_t{area.y} + area.height - 1));
+    return dx * dx + dy * dy;
 }
 
 }  // namespace
@@ -45,10 +44,12 @@ platform::TrayPixmap trayIcon(Mark mark, int px) {
     const std::string name(markSymbol(mark));
     const float centre = static_cast<float>(px) / 2;
     const float size = static_cast<float>(px) * 0.78f;
-    const float shadow = std::max(1.0f, static_cast<float>(px) / 22);
-    ui::screen::drawSymbol(cr, fonts, name, centre, centre + shadow * 0.6f, size, shadowColour, true, 0);
-    ui::screen::drawSymbol(cr, fonts, name, centre, centre - shadow * 0.4f, size,
-                           mark == Mark::warning ? warningColour : markColour, true, 0);
+    // A thin dark rim all round, then the mark.
+    const float rim = std::max(1.0f, static_cast<float>(px) / 24);
+    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+        ui::screen::drawSymbol(cr, fonts, name, centre + rim * static_cast<float>(dx), centre + rim * static_cast<float>(dy), size,
+                               shadowColour, true, 0);
+    ui::screen::drawSymbol(cr, fonts, name, centre, centre, size, mark == Mark::warning ? warningColour : markColour, true, 0);
     cairo_destroy(cr);
     cairo_surface_flush(image);
     auto out = platform::TrayPixmap::fromPremultiplied(px, px, cairo_image_surface_get_stride(image),
