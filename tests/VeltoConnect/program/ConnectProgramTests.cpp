@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <cairo.h>
 #include <stb/stb_image.h>
 #include <systemd/sd-bus.h>
 
@@ -510,6 +511,22 @@ struct ConnectTray : ConnectProgram {
             .ok();
     }
 
+    // What the window shows, as PNG in the build folder, to look at.
+    void keepPicture(const velto::test::ShownWindow& window, const std::string& name) {
+        velto::test::XPointer x(server.display());
+        const auto pixels = x.pixels(window);
+        if (pixels.size() != static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height)) return;
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, window.width, window.height);
+        cairo_surface_flush(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        for (int y = 0; y < window.height; ++y)
+            std::memcpy(cairo_image_surface_get_data(image) + y * stride, pixels.data() + y * window.width,
+                        static_cast<std::size_t>(window.width) * 4);
+        cairo_surface_mark_dirty(image);
+        cairo_surface_write_to_png(image, (velto::test::binaryDir() / name).c_str());
+        cairo_surface_destroy(image);
+    }
+
     // The windows titled "Velto Connect…" shown now.
     std::vector<velto::test::ShownWindow> panels() {
         velto::test::XPointer x(server.display());
@@ -550,6 +567,7 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
         ASSERT_TRUE(activate(host, item, c.x, c.y));
         ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
         const auto panel = panels()[0];
+        if (c.below) keepPicture(panel, "tray-panel.png");
         EXPECT_EQ(panel.width, 320);
         EXPECT_GE(panel.x, 0);
         EXPECT_LE(panel.x + panel.width, 1280);
