@@ -1,6 +1,7 @@
 // The real velto-connect program under Xvfb, with a temp home (an install root naming a loopback hub's
 // port, a connect folder, private runtime and config folders) and an explicit environment with no
-// session bus: its pictures, one copy per place, its ending, and input it must shrug off.
+// session bus (the tray tests give one of their own): its pictures, one copy per place, its ending, its tray item,
+// and input it must shrug off.
 
 #include <gtest/gtest.h>
 
@@ -581,6 +582,16 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
         }
         ASSERT_TRUE(activate(host, item, c.x, c.y));
         EXPECT_TRUE(turnUntil([&] { return panels().empty(); })) << "a second click closes the panel";
+    }
+
+    // Focus taken elsewhere (here, by the screen's root window) closes the panel as well.
+    if (fs::exists("/usr/bin/xwininfo") && fs::exists("/usr/bin/xdotool")) {
+        ASSERT_TRUE(activate(host, item, 640, 28));
+        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1; }));
+        const std::string root = "DISPLAY=" + server.display() +
+                                 " sh -c 'xdotool windowfocus $(xwininfo -root | sed -n \"s/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p\")'" +
+                                 " >/dev/null 2>&1";
+        ASSERT_TRUE(turnUntil([&] { return std::system(root.c_str()) == 0 && panels().empty(); }, 20s)) << "losing the focus closes the panel";
     }
     end(*child);
 }
