@@ -1,5 +1,5 @@
-// velto-connect: one copy per place, the delegate's asks, the central model and its three windows on the
-// main loop. "--picture FILE" writes the window the launch opened as PNG (and its tree as text beside it)
+// velto-connect: one copy per place, the delegate's asks, the central model, its menu-bar item in the
+// desktop's tray and its three windows on the main loop. "--picture FILE" writes the window the launch opened as PNG (and its tree as text beside it)
 // once the first read of the connect folder is applied, then ends.
 
 #include <csignal>
@@ -13,6 +13,7 @@
 
 #include <asio/signal_set.hpp>
 
+#include "Platform/dispatch/AppActivation.h"
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
@@ -25,12 +26,14 @@
 #include "Platform/ui/screen/Window.h"
 #include "Platform/ui/screen/WindowHost.h"
 #include "Platform/workspace/DesktopSpaces.h"
+#include "VeltoKit/chat/BotLooks.h"
 #include "VeltoConnect/connect/AppLog.h"
 #include "VeltoConnect/home/BackupBlock.h"
 #include "VeltoConnect/app/ConnectApp.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/app/ConnectModel.h"
 #include "VeltoConnect/app/ConnectScenes.h"
+#include "VeltoConnect/app/MenuBarItem.h"
 #include "VeltoConnect/app/MenuBarLabel.h"
 #include "VeltoConnect/app/OneCopy.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
@@ -105,6 +108,8 @@ int main(int argc, char** argv) {
         }
 
     platform::SystemClock clock(loop);
+    // The bots' looks change on other threads; the views read them here.
+    kit::BotLooks::tellOn(loop);
     platform::BackgroundPool pool(loop);
     ui::screen::WindowHost host(loop, clock);
     int status = 0;
@@ -150,31 +155,82 @@ int main(int argc, char** argv) {
         host.stop();
     };
 
+    // The label's task and the delegate's kept asks, each time the label appears.
+    auto labelAppeared = [&] {
+        labelTask(
+            model, [&host](const std::string& id) { host.open(id); }, [&host](const std::string& id) { host.close(id); });
+        delegate.labelAppeared(model);
+    };
+    // The panel window and the item's panel may show at once; the panel's words follow the clock while
+    // either does.
+    int panelsShown = 0;
+    auto panelShown = [&scenes, &panelsShown] {
+        if (panelsShown++ == 0) scenes.panelShown();
+    };
+    auto panelClosed = [&scenes, &panelsShown] {
+        if (panelsShown > 0 && --panelsShown == 0) scenes.panelClosed();
+    };
+    auto becameActive = [&scenes] {
+        scenes.becameActive();
+        platform::AppActivation::shared().post();
+    };
+
     host.add({"panel", [&scenes] { return scenes.panelTitle(); }, ConnectScenes::panelWidth, [&scenes] { return scenes.panel(); },
               {},
               [&] {
-                  scenes.panelShown();
-                  // The label appears with the panel. Its task gives the model the window actions first, so
-                  // that the asks kept since launch (an address given to the first start) open their own
-                  // windows when the delegate then takes the model.
-                  labelTask(
-                      model, [&host](const std::string& id) { host.open(id); },
-                      [&host](const std::string& id) { host.close(id); });
-                  delegate.labelAppeared(model);
+                  panelShown();
+                  // Without a tray item the panel window carries the label. Its task gives the model the
+                  // window actions first, so that the asks kept since launch (an address given to the first
+                  // start) open their own windows when the delegate then takes the model.
+                  labelAppeared();
                   if (options.picture && !labelSeen) loop.post(takePicture);
                   labelSeen = true;
               },
-              [&scenes] { scenes.panelClosed(); }, [&scenes] { scenes.becameActive(); }, placement});
+              panelClosed, becameActive, placement});
     host.add({"away", [] { return std::string("Away from home"); }, ConnectScenes::awayWidth, [&scenes] { return scenes.away(); },
-              {}, {}, {}, [&scenes] { scenes.becameActive(); }, placement});
+              {}, {}, {}, becameActive, placement});
     host.add({"welcome", [] { return std::string("Add this Mac"); }, ConnectScenes::welcomeWidth,
-              [&scenes] { return scenes.welcome(); }, {}, {}, {}, [&scenes] { scenes.becameActive(); }, placement});
+              [&scenes] { return scenes.welcome(); }, {}, {}, {}, becameActive, placement});
     host.redrawEvery(BackupBlock::redrawEvery);
 
-    // The panel stands in for the menu-bar item, which shows from the start.
-    if (!host.open("panel")) {
+    // Without a tray host the panel window stands in for the menu-bar item, from the start and whenever
+    // the host goes.
+    auto openPanelWindow = [&] {
+        if (host.isOpen("panel")) return true;
+        if (host.open("panel")) return true;
         appLog().error("Couldn't show the panel: %{public}s", host.problem().value_or(""));
-        if (options.picture) return 1;
+        return false;
+    };
+
+    // The menu-bar item, in the desktop's tray; a picture needs none.
+    std::optional<MenuBarItem> item;
+    if (!options.picture) {
+        item.emplace(loop, clock, host);
+        ui::screen::HostedScene hanging{MenuBarItem::panelId,
+                                        [&scenes] { return scenes.panelTitle(); },
+                                        ConnectScenes::panelWidth,
+                                        [&scenes] { return scenes.panel(); },
+                                        {},
+                                        panelShown,
+                                        [&item, panelClosed] {
+                                            panelClosed();
+                                            if (item) item->panelClosed();
+                                        },
+                                        becameActive,
+                                        {}};
+        hanging.origin = [&item](int width, int height) { return item->origin(width, height); };
+        hanging.undecorated = true;
+        hanging.closesWhenInactive = true;
+        host.add(std::move(hanging));
+        item->show(MenuBarLabel::of(model));
+        model.onChange([&item, &model] { item->show(MenuBarLabel::of(model)); });
+        item->tray().onStateChange([&](platform::TrayState state) {
+            if (state == platform::TrayState::shown) labelAppeared();
+            else if (state == platform::TrayState::noHost) openPanelWindow();
+        });
+        item->tray().start(environment);
+    } else if (!openPanelWindow()) {
+        return 1;
     }
     delegate.didFinishLaunching();
     host.run();

@@ -107,6 +107,7 @@ void hearEvents(GLFWwindow* window) {
         Window* self = owner(w);
         if (!self) return;
         if (focused && self->onBecameActive) self->onBecameActive();
+        if (!focused && self->onLostFocus) self->onLostFocus();
         self->heard(true);
     });
 }
@@ -128,6 +129,23 @@ std::optional<float> workAreaHeight() {
     return static_cast<float>(height) / (scaleY > 0 ? scaleY : 1);
 }
 
+std::vector<ScreenArea> workAreas() {
+    std::vector<ScreenArea> out;
+    if (!glfwReady && !glfwInit()) return out;
+    glfwReady = true;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    GLFWmonitor* primary = glfwGetPrimaryMonitor();
+    for (int i = 0; monitors && i < count; ++i) {
+        ScreenArea area;
+        glfwGetMonitorWorkarea(monitors[i], &area.x, &area.y, &area.width, &area.height);
+        if (area.width <= 0 || area.height <= 0) continue;
+        if (monitors[i] == primary) out.insert(out.begin(), area);
+        else out.push_back(area);
+    }
+    return out;
+}
+
 platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     static std::int64_t opened = 0;
     std::unique_ptr<Window> w(new Window(std::move(options)));
@@ -143,6 +161,8 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    glfwWindowHint(GLFW_DECORATED, o.decorated ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_FLOATING, o.floating ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, o.windowClass.c_str());
     glfwWindowHintString(GLFW_X11_INSTANCE_NAME, o.windowClass.c_str());
     int pw = static_cast<int>(std::lround(static_cast<float>(o.width) * o.scale));
@@ -247,6 +267,10 @@ void Window::raise() {
     if (!window_) return;
     glfwShowWindow(window_);
     glfwFocusWindow(window_);
+}
+
+void Window::moveTo(int x, int y) {
+    if (window_) glfwSetWindowPos(window_, x, y);
 }
 
 bool Window::closing() const { return window_ && glfwWindowShouldClose(window_); }

@@ -34,6 +34,19 @@ struct WindowOptions {
     bool offscreen = false;
     // The window system's class (and instance) name of the window.
     std::string windowClass = "velto-connect";
+    // False for a window with no title bar or frame, as a panel hanging from a tray item is.
+    bool decorated = true;
+    // Kept above ordinary windows.
+    bool floating = false;
+};
+
+// A part of the display, in pixels from the top left of the whole display.
+struct ScreenArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const ScreenArea&) const = default;
 };
 
 class Window {
@@ -54,6 +67,8 @@ public:
     void setTitle(const std::string& title);
     // Shows the window and gives it the focus.
     void raise();
+    // Puts the window's top left corner at this point of the display (pixels).
+    void moveTo(int x, int y);
     bool visible() const;
     // The display system's number for the window (its X window id), else one this process gives it.
     std::int64_t number() const;
@@ -77,6 +92,8 @@ public:
 
     // Told each time the window gains the focus: the application became active.
     std::function<void()> onBecameActive;
+    // Told each time the window loses the focus.
+    std::function<void()> onLostFocus;
     // Told of every input or window event the window takes (pointer, keys, size, focus, exposure).
     std::function<void()> onEvent;
 
@@ -116,6 +133,8 @@ private:
 // The height in points of the primary display's work area (the screen less panels and docks); none when
 // there is no display.
 std::optional<float> workAreaHeight();
+// The work area of each display (less panels and docks), the primary one first; empty without a display.
+std::vector<ScreenArea> workAreas();
 
 struct SnapshotOptions {
     int width = 320;

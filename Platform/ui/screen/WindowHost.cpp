@@ -31,6 +31,8 @@ struct WindowHost::Open {
     std::unique_ptr<Window> window;
     std::unique_ptr<Scene> scene;
     bool told = false;
+    // Where the window was put last.
+    std::optional<std::pair<int, int>> origin;
 };
 
 struct WindowHost::Placed final : platform::DesktopWindow {
@@ -84,6 +86,10 @@ bool WindowHost::open(const std::string& id) {
     options.title = s.title ? s.title() : id;
     options.width = s.width;
     options.height = 200;
+    options.decorated = !s.undecorated;
+    options.floating = s.undecorated;
+    // A placed window shows where it belongs, never first where the window system put it.
+    options.visible = !s.origin;
     auto made = Window::open(options);
     if (!made) {
         problem_ = made.error().message;
@@ -93,6 +99,13 @@ bool WindowHost::open(const std::string& id) {
     open->window = std::move(made).value();
     open->window->onEvent = [this] { dirty_ = true; };
     open->window->onBecameActive = s.becameActive;
+    if (s.closesWhenInactive)
+        // Closed after the event is handled: the window is still inside its callback.
+        open->window->onLostFocus = [this, id] {
+            loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id] {
+                if (auto self = weak.lock(); self && *self) (*self)->close(id);
+            });
+        };
     open->scene = std::make_unique<Scene>(s.root, s.environment);
     std::shared_ptr<Placed>& placed = placed_[id];
     if (!placed) placed = std::make_shared<Placed>();
@@ -203,6 +216,14 @@ bool WindowHost::draw(const std::string& id, Open& open) {
         window.frame(open.scene->render());
         ++frames_;
         if (!isOpen(id)) return false;
+    }
+    if (scene.origin) {
+        const float scale = 1 / window.pointsPerPixel();
+        const auto origin = scene.origin(static_cast<int>(std::lround(static_cast<float>(window.width()) * scale)),
+                                         static_cast<int>(std::lround(static_cast<float>(window.height()) * scale)));
+        if (origin != open.origin) window.moveTo(origin.first, origin.second);
+        open.origin = origin;
+        if (!window.visible()) window.raise();
     }
     if (!open.told) {
         open.told = true;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/dispatch/Clock.h"
@@ -41,6 +42,13 @@ struct HostedScene {
     // Told as the window opens, before its first frame, with the window as the desktops see it: the same
     // one each time this scene opens, standing for whichever window shows it (none while it is closed).
     std::function<void(const std::shared_ptr<platform::DesktopWindow>&)> shown;
+    // Where the window's top left goes on the display (pixels) for its size in pixels, asked each time
+    // its size settles; the window shows only once placed. Left to the window system when empty.
+    std::function<std::pair<int, int>(int width, int height)> origin = {};
+    // No title bar or frame, kept above other windows.
+    bool undecorated = false;
+    // Closes when it loses the focus, as a panel hanging from a menu-bar item does.
+    bool closesWhenInactive = false;
 };
 
 class WindowHost {

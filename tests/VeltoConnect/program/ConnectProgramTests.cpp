@@ -1,6 +1,7 @@
 // The real velto-connect program under Xvfb, with a temp home (an install root naming a loopback hub's
 // port, a connect folder, private runtime and config folders) and an explicit environment with no
-// session bus: its pictures, one copy per place, its ending, and input it must shrug off.
+// session bus (the tray tests give one of their own): its pictures, one copy per place, its ending, its tray item,
+// and input it must shrug off.
 
 #include <gtest/gtest.h>
 
@@ -26,13 +27,20 @@
 #include <thread>
 #include <vector>
 
+#include <cairo.h>
 #include <stb/stb_image.h>
+#include <systemd/sd-bus.h>
 
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 #include "VeltoConnect/app/OneCopy.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/bus/BusPeer.h"
+#include "tests/support/bus/PrivateBus.h"
+#include "tests/support/bus/TestWatcher.h"
 #include "tests/support/display/XPointer.h"
 #include "tests/support/display/XvfbServer.h"
 
@@ -428,6 +436,201 @@ TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {
     EXPECT_NE(velto::test::readWholeFile(fs::path(png).replace_extension(".txt")).find("Studio Mac"), std::string::npos);
     // The program held its place only while it ran.
     EXPECT_TRUE(sockets().empty());
+}
+
+// The program with a private session bus: the tray's watcher and host are the test's.
+struct ConnectTray : ConnectProgram {
+    static constexpr const char* itemPath = "/StatusNotifierItem";
+    static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
+
+    platform::MainLoop loop;
+    platform::SystemClock clock{loop};
+    velto::test::PrivateBus bus;
+
+    void SetUp() override {
+        ConnectProgram::SetUp();
+        if (IsSkipped()) return;
+        if (!bus.running()) GTEST_SKIP() << "No private session bus: " << bus.problem();
+        environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
+    }
+
+    // Runs the test's side of the bus while waiting for `done`.
+    bool turnUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            loop.runUntilIdle();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    std::string text(velto::test::BusPeer& host, const std::string& item, const char* name) {
+        velto::test::BusReply r = host.property(item, itemPath, itemInterface, name);
+        const char* value = nullptr;
+        if (!r.ok() || sd_bus_message_read(r.message.get(), "s", &value) < 0 || !value) return "<unreadable>";
+        return value;
+    }
+
+    // The tooltip's title and text.
+    std::pair<std::string, std::string> toolTip(velto::test::BusPeer& host, const std::string& item) {
+        velto::test::BusReply r = host.property(item, itemPath, itemInterface, "ToolTip");
+        sd_bus_message* m = r.message.get();
+        const char *title = nullptr, *body = nullptr;
+        if (!r.ok() || sd_bus_message_enter_container(m, 'r', "sa(iiay)ss") < 0 || sd_bus_message_skip(m, "sa(iiay)") < 0 ||
+            sd_bus_message_read(m, "ss", &title, &body) < 0)
+            return {"<unreadable>", ""};
+        return {title, body};
+    }
+
+    struct Icon {
+        int width = 0, height = 0;
+        // Pixels a host would show (alpha above a half).
+        int seen = 0;
+    };
+    std::vector<Icon> icons(velto::test::BusPeer& host, const std::string& item) {
+        std::vector<Icon> out;
+        velto::test::BusReply r = host.property(item, itemPath, itemInterface, "IconPixmap");
+        sd_bus_message* m = r.message.get();
+        if (!r.ok() || sd_bus_message_enter_container(m, 'a', "(iiay)") < 0) return out;
+        while (sd_bus_message_enter_container(m, 'r', "iiay") > 0) {
+            Icon icon;
+            const void* data = nullptr;
+            std::size_t size = 0;
+            if (sd_bus_message_read(m, "ii", &icon.width, &icon.height) < 0 || sd_bus_message_read_array(m, 'y', &data, &size) < 0)
+                break;
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            for (std::size_t i = 0; i + 3 < size; i += 4) icon.seen += bytes[i] > 128 ? 1 : 0;
+            out.push_back(icon);
+            sd_bus_message_exit_container(m);
+        }
+        return out;
+    }
+
+    bool activate(velto::test::BusPeer& host, const std::string& item, int x, int y) {
+        return host.call(item, itemPath, itemInterface, "Activate", [&](sd_bus_message* m) { sd_bus_message_append(m, "ii", x, y); })
+            .ok();
+    }
+
+    // What the window shows, as PNG in the build folder, to look at.
+    void keepPicture(const velto::test::ShownWindow& window, const std::string& name) {
+        velto::test::XPointer x(server.display());
+        const auto pixels = x.pixels(window);
+        if (pixels.size() != static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height)) return;
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, window.width, window.height);
+        cairo_surface_flush(image);
+        const int stride = cairo_image_surface_get_stride(image);
+        for (int y = 0; y < window.height; ++y)
+            std::memcpy(cairo_image_surface_get_data(image) + y * stride, pixels.data() + y * window.width,
+                        static_cast<std::size_t>(window.width) * 4);
+        cairo_surface_mark_dirty(image);
+        cairo_surface_write_to_png(image, (velto::test::binaryDir() / name).c_str());
+        cairo_surface_destroy(image);
+    }
+
+    // The windows titled "Velto Connect…" shown now.
+    std::vector<velto::test::ShownWindow> panels() {
+        velto::test::XPointer x(server.display());
+        std::vector<velto::test::ShownWindow> out;
+        for (const auto& w : x.shown())
+            if (w.title.starts_with("Velto Connect")) out.push_back(w);
+        return out;
+    }
+};
+
+TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
+    velto::test::TestWatcher watcher(loop, clock, bus.address());
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+    const std::string item = watcher.items().front();
+    velto::test::BusPeer host(loop, clock, bus.address());
+
+    // The label follows the connect folder's first read.
+    EXPECT_TRUE(turnUntil([&] { return text(host, item, "XAyatanaLabel") == "82%"; })) << child->errors();
+    EXPECT_EQ(text(host, item, "Title"), "Velto Connect \u2014 82%");
+    EXPECT_EQ(toolTip(host, item), (std::pair<std::string, std::string>{"Velto Connect \u2014 82%", "5-hour limit 82% used"}));
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& icon : icons(host, item)) {
+        sizes.emplace_back(icon.width, icon.height);
+        EXPECT_GT(icon.seen, icon.width * icon.height / 10) << icon.width << " px: the mark is missing";
+    }
+    EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}}));
+    // With a tray the panel waits for a click.
+    EXPECT_TRUE(panels().empty());
+
+    // Each click opens the panel at its point or closes it: below a point at the top, above one at the
+    // bottom of the 1280 by 1024 screen.
+    const struct {
+        int x, y;
+        bool below;
+    } cases[] = {{640, 28, true}, {1270, 1010, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(activate(host, item, c.x, c.y));
+        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+        const auto panel = panels()[0];
+        if (c.below) keepPicture(panel, "tray-panel.png");
+        EXPECT_EQ(panel.width, 320);
+        EXPECT_GE(panel.x, 0);
+        EXPECT_LE(panel.x + panel.width, 1280);
+        EXPECT_LE(panel.y + panel.height, 1024);
+        if (c.below) {
+            EXPECT_EQ(panel.x, c.x - 160);
+            EXPECT_NEAR(panel.y, c.y, 8);
+        } else {
+            EXPECT_EQ(panel.x, 1280 - 320);
+            EXPECT_NEAR(panel.y + panel.height, c.y, 8);
+        }
+        ASSERT_TRUE(activate(host, item, c.x, c.y));
+        EXPECT_TRUE(turnUntil([&] { return panels().empty(); })) << "a second click closes the panel";
+    }
+
+    // Focus taken elsewhere (here, by the screen's root window) closes the panel as well.
+    if (fs::exists("/usr/bin/xwininfo") && fs::exists("/usr/bin/xdotool")) {
+        ASSERT_TRUE(activate(host, item, 640, 28));
+        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1; }));
+        const std::string root = "DISPLAY=" + server.display() +
+                                 " sh -c 'xdotool windowfocus $(xwininfo -root | sed -n \"s/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p\")'" +
+                                 " >/dev/null 2>&1";
+        ASSERT_TRUE(turnUntil([&] { return std::system(root.c_str()) == 0 && panels().empty(); }, 20s)) << "losing the focus closes the panel";
+    }
+    end(*child);
+}
+
+TEST_F(ConnectTray, WithoutATrayHostThePanelOpensAtLaunch) {
+    enum class Tray { noBus, noWatcher, watcherWithoutHost };
+    const struct {
+        const char* what;
+        Tray tray;
+    } cases[] = {{"no session bus", Tray::noBus}, {"a bus with no watcher", Tray::noWatcher}, {"a watcher with no host", Tray::watcherWithoutHost}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto env = environment;
+        if (c.tray == Tray::noBus) env.erase("DBUS_SESSION_BUS_ADDRESS");
+        std::optional<velto::test::TestWatcher> watcher;
+        if (c.tray == Tray::watcherWithoutHost) watcher.emplace(loop, clock, bus.address(), velto::test::TestWatcher::Options{false, true});
+        auto child = start(program, {}, env);
+        EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
+        // Said once.
+        const std::string errors = child->errors();
+        const auto said = errors.find("No tray host");
+        EXPECT_NE(said, std::string::npos) << errors;
+        EXPECT_EQ(errors.find("No tray host", said + 1), std::string::npos) << errors;
+        end(*child);
+        EXPECT_TRUE(turnUntil([&] { return panels().empty(); }));
+    }
+}
+
+TEST_F(ConnectTray, WhenTheTrayGoesThePanelWindowOpens) {
+    std::optional<velto::test::TestWatcher> watcher;
+    watcher.emplace(loop, clock, bus.address());
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(watcher->waitForItems(1)) << child->errors();
+    velto::test::BusPeer host(loop, clock, bus.address());
+    ASSERT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
+    EXPECT_TRUE(panels().empty());
+    watcher.reset();
+    EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
+    end(*child);
 }
 
 TEST(ConnectDesktopEntry, HandsTheSchemesAddressesToTheInstalledProgram) {
