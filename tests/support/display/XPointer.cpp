@@ -35,9 +35,14 @@ std::string titleOf(Display* display, Window window) {
     return out;
 }
 
+// A window the program closes while the walk looks at it is gone by the time the server answers; Xlib's
+// own handler would end the test for it. The call that asked then reports failure and the walk skips it.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 XPointer::XPointer(const std::string& display) {
+    XSetErrorHandler(ignoreErrors);
     display_ = XOpenDisplay(display.c_str());
     if (!display_) return;
     int event = 0, error = 0, major = 0, minor = 0;
