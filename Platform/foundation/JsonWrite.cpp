@@ -4,23 +4,44 @@ namespace velto::platform::json {
 
 namespace {
 
+// Follows a JSON text one character at a time: outside every string, a string's quote, an escape (the
+// backslash or the character it escapes), or a string's own character.
+class StringWalk {
+public:
+    enum class Place { outside, quote, escape, inside };
+    Place step(char c) {
+        if (!inString_) {
+            if (c != '"') return Place::outside;
+            inString_ = true;
+            return Place::quote;
+        }
+        if (escaped_) {
+            escaped_ = false;
+            return Place::escape;
+        }
+        if (c == '\\') {
+            escaped_ = true;
+            return Place::escape;
+        }
+        if (c == '"') {
+            inString_ = false;
+            return Place::quote;
+        }
+        return Place::inside;
+    }
+
+private:
+    bool inString_ = false, escaped_ = false;
+};
+
 // Counts the brackets outside strings; the parser itself would build every level before anything
 // could be refused.
 bool nestsWithin(std::string_view text, std::size_t limit) {
     std::size_t depth = 0;
-    bool inString = false, escaped = false;
+    StringWalk walk;
     for (char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
+        if (walk.step(c) != StringWalk::Place::outside) continue;
+        if (c == '[' || c == '{') {
             if (++depth > limit) return false;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
@@ -41,21 +62,9 @@ std::optional<nlohmann::json> parseForChange(std::string_view text) {
 std::string escapeSlashes(std::string_view encoded) {
     std::string out;
     out.reserve(encoded.size() + 8);
-    bool inString = false, escaped = false;
+    StringWalk walk;
     for (char c : encoded) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            } else if (c == '/') {
-                out += '\\';
-            }
-        } else if (c == '"') {
-            inString = true;
-        }
+        if (walk.step(c) == StringWalk::Place::inside && c == '/') out += '\\';
         out += c;
     }
     return out;
