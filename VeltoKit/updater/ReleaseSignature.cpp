@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Base64.h"
 
 namespace velto::kit::ReleaseSignature {
 
@@ -18,19 +19,6 @@ namespace {
 const char* const unsignedWords = "The download isn't signed, so it was not installed.";
 const char* const badSignatureWords = "The download's signature doesn't check out, so it was not installed.";
 const char* const otherTeamWords = "The download isn't signed by the same team as this app, so it was not installed.";
-
-std::optional<std::string> decodeBase64(std::string_view text) {
-    if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-    std::string out(text.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
-    std::size_t padding = 0;
-    if (text.back() == '=') ++padding;
-    if (text.size() > 1 && text[text.size() - 2] == '=') ++padding;
-    out.resize(static_cast<std::size_t>(n) - padding);
-    return out;
-}
 
 // The file's bytes mapped for reading; empty files map to nothing.
 struct Mapped {
@@ -75,7 +63,7 @@ std::optional<std::string> problem(const std::filesystem::path& file, std::strin
     if (!std::filesystem::is_regular_file(signatureFile(file), ec)) return unsignedWords;
     auto signature = platform::readFile(signatureFile(file), signatureSize + 1);
     if (!signature || signature->size() != signatureSize) return badSignatureWords;
-    auto key = decodeBase64(teamKeyBase64);
+    auto key = platform::base64Decode(teamKeyBase64);
     if (!key || key->size() != 32) return badSignatureWords;
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key->data()),
