@@ -55,13 +55,13 @@ bool readBlock(const Element& e, Block& b) {
         std::optional<std::string_view>* slot = nullptr;
         switch (key.size()) {
         case 4:
-            if (key == "type") slot = &b.type;
-            else if (key == "path") slot = &b.path;
+            if (detail::isWord(key, "type")) slot = &b.type;
+            else if (detail::isWord(key, "path")) slot = &b.path;
             break;
         case 7:
-            if (key == "newText") slot = &b.newText;
-            else if (key == "oldText") slot = &b.oldText;
-            else if (key == "content") {
+            if (detail::isWord(key, "newText")) slot = &b.newText;
+            else if (detail::isWord(key, "oldText")) slot = &b.oldText;
+            else if (detail::isWord(key, "content")) {
                 if (b.hasContent || x.is_null()) continue;
                 b.hasContent = true;
                 if (!readTextShape(x, b.contentText)) return false;
@@ -69,7 +69,7 @@ bool readBlock(const Element& e, Block& b) {
             }
             break;
         case 10:
-            if (key == "terminalId") slot = &b.terminalId;
+            if (detail::isWord(key, "terminalId")) slot = &b.terminalId;
             break;
         default: break;
         }
@@ -91,13 +91,13 @@ bool readBlocks(const Element& e, std::vector<AcpToolContent>& out) {
             out = {};
             return false;
         }
-        if (b.type && *b.type == "diff") {
+        if (b.type && detail::isWord(*b.type, "diff")) {
             if (!b.newText) continue;
             auto& d = out.emplace_back().value.emplace<AcpToolContent::Diff>();
             if (b.path) d.path = *b.path;
             if (b.oldText) d.oldText.emplace(*b.oldText);
             d.newText = *b.newText;
-        } else if (b.type && *b.type == "terminal") {
+        } else if (b.type && detail::isWord(*b.type, "terminal")) {
             if (b.terminalId) out.emplace_back().value.emplace<AcpToolContent::Terminal>().terminalId = *b.terminalId;
         } else if (b.contentText) {
             std::get<AcpToolContent::Text>(out.emplace_back().value).text = *b.contentText;
@@ -115,16 +115,31 @@ bool readInput(const Element& e, Input& in) {
     simdjson::dom::object members = e.get_object().value_unsafe();
     for (auto field : members) {
         std::string_view key = field.key;
-        std::optional<std::string_view>* slot = key == "command"       ? &in.command
-                                                : key == "cmd"         ? &in.cmd
-                                                : key == "file_path"   ? &in.filePath
-                                                : key == "path"        ? &in.path
-                                                : key == "query"       ? &in.query
-                                                : key == "url"         ? &in.url
-                                                : key == "pattern"     ? &in.pattern
-                                                : key == "skill"       ? &in.skill
-                                                : key == "description" ? &in.description
-                                                                       : nullptr;
+        std::optional<std::string_view>* slot = nullptr;
+        switch (key.size()) {
+        case 3:
+            if (detail::isWord(key, "cmd")) slot = &in.cmd;
+            else if (detail::isWord(key, "url")) slot = &in.url;
+            break;
+        case 4:
+            if (detail::isWord(key, "path")) slot = &in.path;
+            break;
+        case 5:
+            if (detail::isWord(key, "query")) slot = &in.query;
+            else if (detail::isWord(key, "skill")) slot = &in.skill;
+            break;
+        case 7:
+            if (detail::isWord(key, "command")) slot = &in.command;
+            else if (detail::isWord(key, "pattern")) slot = &in.pattern;
+            break;
+        case 9:
+            if (detail::isWord(key, "file_path")) slot = &in.filePath;
+            break;
+        case 11:
+            if (detail::isWord(key, "description")) slot = &in.description;
+            break;
+        default: break;
+        }
         if (!slot || slot->has_value() || field.value.is_null()) continue;
         *slot = textOf(field.value);
         if (!*slot) return false;

@@ -63,7 +63,7 @@ Message Message::read(const Obj& o) {
     if (!f[MessageKey::kRole] || f[MessageKey::kRole]->isNull()) o.need("role");
     m.role = f[MessageKey::kRole]->stringView() == "you" ? Role::you : Role::bot;
     m.text = f.required<std::string>(MessageKey::kText, "text");
-    m.status = f.required<MessageStatus>(MessageKey::kStatus, "status");
+    m.status = MessageStatus::fromRaw(f.requiredText(MessageKey::kStatus, "status"));
     m.detail = f.optional<std::string>(MessageKey::kDetail).value_or("");
     if (auto v = f.optional<std::vector<std::string>>(MessageKey::kActivity)) m.activity = std::move(*v);
     if (auto v = f.optional<std::vector<AcpUpdate>>(MessageKey::kUpdates)) m.updates = std::move(*v);

@@ -27,7 +27,7 @@ MessageRun MessageRun::read(const Obj& o) {
     MessageRun r;
     r.id = f.required<std::string>(RunKey::kId, "id");
     r.bot = f.lenient<BotID>(RunKey::kBot);
-    r.status = f.required<MessageStatus>(RunKey::kStatus, "status");
+    r.status = MessageStatus::fromRaw(f.requiredText(RunKey::kStatus, "status"));
     r.reason = f.optional<std::string>(RunKey::kReason);
     r.queuedAt = f.optional<Date>(RunKey::kQueuedAt);
     r.startedAt = f.optional<Date>(RunKey::kStartedAt);
