@@ -28,7 +28,7 @@ TEST(ListWords, JoinsWithAndAtStandardWidth) {
 TEST(TextOrder, StandardOrderCountsNumbersAndIgnoresCase) {
     std::vector<std::string> names = {"file 10", "File 9", "apple", "Banana", "éclair", "eclair"};
     TextOrder order(TextOrder::Kind::standard, "en_US");
-    std::stable_sort(names.begin(), names.end(), order);
+    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return order(a, b); });
     EXPECT_EQ(names, (std::vector<std::string>{"apple", "Banana", "eclair", "éclair", "File 9", "file 10"}));
     EXPECT_EQ(order.compare("ABC", "abc"), 0);
     EXPECT_NE(order.compare("abc", "äbc"), 0) << "accents count";

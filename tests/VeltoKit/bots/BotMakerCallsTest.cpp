@@ -28,7 +28,7 @@ struct BotMakerCallsTest : ::testing::Test {
     test::RecordingHub hub;
     BotMakerCallsTest() {
         for (const char* name : {"bot.create", "bot.read", "bot.update"}) hub.reply(name, R"({"bot":)" + madeText + "}");
-        hub.reply("bot.providers", R"({"providers":[{"id":"claude","name":"Claude"}]})");
+        hub.reply("bot.providers", R"({"providers":[{"id":"claude","name":"Claude","machine":"mini","online":true}]})");
         hub.reply("bot.hello", R"({"bot":"quill","outcome":"works","word":"Works","sentence":"It answered.","draft":false})");
         hub.reply("bot.instructions.draft", R"({"instructions":"Be brief.","provider":"claude","seconds":12.5})");
         hub.reply("bot.delete", R"({"removed":"quill"})");

@@ -81,12 +81,15 @@ std::string madeReply(const std::string& id, const std::string& model) {
 }
 
 Bot bot(const std::string& id, bool made) {
-    Bot b;
-    b.id = BotID::fromRaw(id);
+    Bot b{BotID::fromRaw(id)};
     b.name = id;
     b.made = made;
     return b;
 }
+
+const std::string settingsText =
+    R"({"seq":1,"groups":[],"settings":[{"scope":"bot:claude","key":"chats.model","type":"choice",)"
+    R"("choices":[{"value":"m1","label":"Default"},{"value":"m2","label":"Large"}],"default":"m1","value":"m1","seq":1}]})";
 
 struct ModelDefaultSaverTest : ::testing::Test {
     platform::MainLoop loop;
@@ -101,11 +104,11 @@ struct ModelDefaultSaverTest : ::testing::Test {
     std::vector<platform::Task> tasks;
 
     ModelDefaultSaverTest() {
-        hub->reply("settings.read",
-                   R"({"seq":1,"groups":[],"settings":[{"scope":"bot:claude","key":"chats.model","type":"choice",)"
-                   R"("choices":[{"value":"m1","label":"Default"},{"value":"m2","label":"Large"}],"default":"m1","value":"m1","seq":1}]})");
+        hub->reply("settings.read", settingsText);
         hub->reply("settings.history", R"({"changes":[]})");
-        hub->slow = {"bot.update"};
+        hub->reply("settings.set", settingsText);
+        hub->reply("settings.reset", settingsText);
+        hub->slow = {"bot.update", "settings.set", "settings.reset"};
     }
     void readSettings() {
         test::runOnLoop(loop, [](std::shared_ptr<HubSettingsModel> m) -> asio::awaitable<bool> {
@@ -142,8 +145,11 @@ TEST_F(ModelDefaultSaverTest, AProviderBotsDefaultIsItsHubSetting) {
     EXPECT_EQ(saver->problem(claude, *settings), "It broke.");
     make("m1", claude);
     EXPECT_EQ(saver->problem(claude, *settings), std::nullopt);
-    loop.runUntilIdle();
+    EXPECT_EQ(saver->saved(claude, *settings), "m1");
+    answer();
+    answer();
     EXPECT_EQ(hub->callsOf("settings.reset").size(), 1u) << "the default is a reset, not an empty value";
+    EXPECT_EQ(hub->callsOf("settings.set").size(), 1u);
     EXPECT_TRUE(hub->callsOf("bot.update").empty());
     EXPECT_EQ(saver->saved(bot("codex", false), *settings), std::nullopt) << "no setting for that scope";
 }
