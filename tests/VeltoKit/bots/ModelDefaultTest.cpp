@@ -81,7 +81,8 @@ std::string madeReply(const std::string& id, const std::string& model) {
 }
 
 Bot bot(const std::string& id, bool made) {
-    Bot b{BotID::fromRaw(id)};
+    auto b = platform::json::decode<Bot>(R"({"id":"x","name":"x","machine":"","online":true})").value();
+    b.id = BotID::fromRaw(id);
     b.name = id;
     b.made = made;
     return b;
