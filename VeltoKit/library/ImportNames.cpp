@@ -276,7 +276,12 @@ std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKi
     if (kind == ImportKind::app) {
         const bool joined = text.find_first_of(" -_") != std::string::npos;
         if (!joined && !library::isAllLower(text) && !library::isAllUpper(text)) return text.empty() ? std::nullopt : std::optional(text);
-        if (text.find(' ') != std::string::npos) return join(whiteSpaceSplit(text), " ");
+        if (text.find(' ') != std::string::npos) {
+            // Blanks alone make no name.
+            std::string words = join(whiteSpaceSplit(text), " ");
+            if (words.empty()) return std::nullopt;
+            return words;
+        }
     }
 
     Words words = splitWords(text);

@@ -42,6 +42,7 @@ TEST(ImportNames, PlainName) {
         {"myHTTPServer", ImportKind::skill, "My HTTP Server"},
         {"vscode-youtube-apis", ImportKind::skill, "VS Code YouTube APIs"},
         {"://", ImportKind::skill, std::nullopt},
+        {"apps/ .", ImportKind::app, std::nullopt},
         {"uvx mcp-server-time --local-timezone x", ImportKind::tool, "Time"},
     };
     for (const auto& c : cases) EXPECT_EQ(ImportNames::plainName(c.raw, c.kind), c.name) << c.raw;
