@@ -1,6 +1,7 @@
 #include "Platform/foundation/TextSearch.h"
 
 #include <unicode/coll.h>
+#include <unicode/listformatter.h>
 #include <unicode/locid.h>
 #include <unicode/stsearch.h>
 #include <unicode/tblcoll.h>
@@ -61,6 +62,74 @@ bool CaseInsensitiveFinder::foundIn(std::string_view text) const {
     if (U_FAILURE(status)) return false;
     int32_t at = finder.first(status);
     return U_SUCCESS(status) && at != USEARCH_DONE;
+}
+
+namespace {
+
+icu::UnicodeString wide(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+// The locale asked for; the C locale names no language, so the root stands in for it.
+icu::Locale peopleLocale(const char* locale) {
+    icu::Locale where = locale ? icu::Locale(locale) : icu::Locale::getDefault();
+    if (std::string_view(where.getName()) == "en_US_POSIX") where = icu::Locale::getRoot();
+    return where;
+}
+
+}  // namespace
+
+std::string listWords(const std::vector<std::string>& items, const char* locale) {
+    if (items.empty()) return {};
+    if (items.size() == 1) return items.front();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale where = locale ? icu::Locale(locale) : icu::Locale::getDefault();
+    std::unique_ptr<icu::ListFormatter> formatter(
+        icu::ListFormatter::createInstance(where, ULISTFMT_TYPE_AND, ULISTFMT_WIDTH_WIDE, status));
+    std::vector<icu::UnicodeString> pieces;
+    pieces.reserve(items.size());
+    for (const auto& item : items) pieces.push_back(wide(item));
+    icu::UnicodeString joined;
+    if (U_SUCCESS(status) && formatter) formatter->format(pieces.data(), static_cast<int32_t>(pieces.size()), joined, status);
+    std::string out;
+    if (U_FAILURE(status) || !formatter) {
+        // Without the locale's data the English form stands in.
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) out += items.size() == 2 ? " and " : (i + 1 == items.size() ? ", and " : ", ");
+            out += items[i];
+        }
+        return out;
+    }
+    joined.toUTF8String(out);
+    return out;
+}
+
+struct LocalizedOrder::Collation {
+    std::unique_ptr<icu::Collator> collator;
+};
+
+LocalizedOrder::LocalizedOrder(Kind kind, const char* locale) : collation_(std::make_unique<Collation>()) {
+    UErrorCode status = U_ZERO_ERROR;
+    collation_->collator.reset(icu::Collator::createInstance(peopleLocale(locale), status));
+    if (U_FAILURE(status) || !collation_->collator) {
+        collation_->collator.reset();
+        return;
+    }
+    // Secondary strength: accents count, case doesn't.
+    collation_->collator->setStrength(icu::Collator::SECONDARY);
+    if (kind == Kind::standard) collation_->collator->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+}
+
+LocalizedOrder::~LocalizedOrder() = default;
+
+int LocalizedOrder::compare(std::string_view a, std::string_view b) const {
+    if (!collation_->collator) return a.compare(b);
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult r = collation_->collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                                           icu::StringPiece(b.data(), static_cast<int32_t>(b.size())),
+                                                           status);
+    if (U_FAILURE(status)) return a.compare(b);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
 }  // namespace velto::platform

@@ -3,7 +3,9 @@
 // diacritics, in the user's locale.
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::platform {
 
@@ -27,6 +29,31 @@ private:
     struct Search;
     std::unique_ptr<Search> search_;
     bool empty_ = false;
+};
+
+// Texts joined as a list of the "and" kind at standard width in `locale` (the process's default when
+// none): "A and B", "A, B, and C" in English; one text stays as it is, none gives the empty text.
+std::string listWords(const std::vector<std::string>& items, const char* locale = nullptr);
+
+// A locale's order of texts for people, built once and used for many comparisons. `standard` is the
+// order a file browser sorts names in: numbers by their value ("File 9" before "File 10"), case ignored,
+// accents kept. `caseInsensitive` ignores case only. Under the C locale the root's rules stand in. One
+// thread at a time.
+class LocalizedOrder {
+public:
+    enum class Kind { standard, caseInsensitive };
+    explicit LocalizedOrder(Kind kind = Kind::standard, const char* locale = nullptr);
+    ~LocalizedOrder();
+    LocalizedOrder(const LocalizedOrder&) = delete;
+    LocalizedOrder& operator=(const LocalizedOrder&) = delete;
+
+    // Below, at or above zero as `a` sorts before, with or after `b`.
+    int compare(std::string_view a, std::string_view b) const;
+    bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+
+private:
+    struct Collation;
+    std::unique_ptr<Collation> collation_;
 };
 
 }  // namespace velto::platform

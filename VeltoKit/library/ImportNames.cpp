@@ -1,0 +1,354 @@
+#include "VeltoKit/library/ImportNames.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Platform/foundation/Utf8.h"
+#include "Platform/net/Url.h"
+#include "VeltoKit/foundation/UpperFirst.h"
+#include "VeltoKit/library/LibraryText.h"
+
+namespace velto::kit {
+namespace {
+
+using Words = std::vector<std::string>;
+
+const std::unordered_map<std::string, std::string>& displayForms() {
+    static const auto* forms = [] {
+        auto* m = new std::unordered_map<std::string, std::string>;
+        for (const char* w : {"ai",  "api",  "mcp", "pdf", "ui",  "ux",  "cli", "url",   "sql", "html", "css", "json", "yaml",
+                              "xml", "csv",  "tv",  "ocr", "seo", "aws", "gcp", "ssh",   "qa",  "ci",   "cd",  "id",   "repl",
+                              "ide", "http", "https", "cpu", "gpu", "llm", "rss", "pr", "ml", "js", "ts"}) {
+            std::string upper(w);
+            for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+            m->emplace(w, upper);
+        }
+        const std::pair<const char*, const char*> others[] = {
+            {"apis", "APIs"},         {"urls", "URLs"},           {"ids", "IDs"},         {"prs", "PRs"},
+            {"npm", "npm"},           {"ios", "iOS"},             {"ipados", "iPadOS"},   {"macos", "macOS"},
+            {"watchos", "watchOS"},   {"tvos", "tvOS"},           {"github", "GitHub"},   {"gitlab", "GitLab"},
+            {"openai", "OpenAI"},     {"xcode", "Xcode"},         {"swiftui", "SwiftUI"}, {"swiftdata", "SwiftData"},
+            {"uikit", "UIKit"},       {"youtube", "YouTube"},     {"tiktok", "TikTok"},   {"linkedin", "LinkedIn"},
+            {"chatgpt", "ChatGPT"},   {"vscode", "VS Code"},      {"mysql", "MySQL"},     {"sqlite", "SQLite"},
+            {"postgresql", "PostgreSQL"}, {"oauth", "OAuth"},     {"iphone", "iPhone"},   {"ipad", "iPad"},
+            {"imessage", "iMessage"}, {"icloud", "iCloud"},       {"ffmpeg", "FFmpeg"},   {"devtools", "DevTools"},
+            {"hindsight", "Hindsight"}};
+        for (const auto& [w, shown] : others) m->emplace(w, shown);
+        return m;
+    }();
+    return *forms;
+}
+
+using Set = std::unordered_set<std::string_view>;
+
+const Set& smallWords() {
+    static const Set set = {"of", "and", "the", "for", "to", "in", "on", "a", "an", "or", "with", "by", "vs"};
+    return set;
+}
+const Set& extensions() {
+    static const Set set = {"md",  "markdown", "txt", "json", "toml", "yaml",    "yml", "plist", "app",
+                            "sh",  "py",       "js",  "mjs",  "cjs",  "ts",      "command", "pkg", "dmg",
+                            "skill", "zip",    "tgz", "bak",  "conf", "cfg",     "ini", "env"};
+    return set;
+}
+const Set& leadingLabels() {
+    static const Set set = {"com", "org", "net", "io", "app", "dev", "co", "me", "ai", "edu", "gov"};
+    return set;
+}
+const Set& genericFirstLabels() {
+    static const Set set = {"www", "mcp", "api", "app", "server", "docs", "mail"};
+    return set;
+}
+const Set& genericFileNames() {
+    static const Set set = {"skill.md", "readme.md", "index.js", "index.ts", "index.mjs",
+                            "main.py",  "__init__.py", "server.js", "server.py"};
+    return set;
+}
+bool isServerWord(std::string_view word, ImportKind kind) {
+    if (kind == ImportKind::tool) return word == "mcp" || word == "server" || word == "servers";
+    return word == "mcp";
+}
+
+Words split(std::string_view text, char at) {
+    Words out;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t end = text.find(at, from);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > from) out.emplace_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
+std::string join(const Words& words, std::string_view between) {
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) out += between;
+        out += words[i];
+    }
+    return out;
+}
+
+std::string leafName(std::string_view text) {
+    Words pieces = split(text, '/');
+    if (pieces.empty()) return std::string(text);
+    while (pieces.size() > 1 && genericFileNames().contains(library::lowered(pieces.back()))) pieces.pop_back();
+    return pieces.back();
+}
+
+std::string withoutExtensions(std::string text) {
+    for (;;) {
+        size_t dot = text.rfind('.');
+        if (dot == std::string::npos || dot == 0) return text;
+        if (!extensions().contains(library::lowered(std::string_view(text).substr(dot + 1)))) return text;
+        text.resize(dot);
+    }
+}
+
+std::string siteWord(std::string_view host) {
+    Words pieces = split(library::lowered(host), '.');
+    if (pieces.empty()) return std::string(host);
+    if (pieces.size() >= 2) pieces.pop_back();
+    while (pieces.size() > 1 && genericFirstLabels().contains(pieces.front())) pieces.erase(pieces.begin());
+    return pieces.back();
+}
+
+std::string withoutReversedDomain(const std::string& text) {
+    Words pieces = split(text, '.');
+    if (pieces.size() > 2 && leadingLabels().contains(library::lowered(pieces.front())))
+        return join(Words(pieces.begin() + 2, pieces.end()), ".");
+    return text;
+}
+
+std::u32string points(std::string_view text) {
+    icu::UnicodeString w = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::u32string out;
+    for (int32_t i = 0; i < w.length(); i = w.moveIndex32(i, 1)) out.push_back(static_cast<char32_t>(w.char32At(i)));
+    return out;
+}
+
+std::string utf8(const std::u32string& text) {
+    icu::UnicodeString w;
+    for (char32_t c : text) w.append(static_cast<UChar32>(c));
+    std::string out;
+    w.toUTF8String(out);
+    return out;
+}
+
+Words splitWords(std::string_view text) {
+    const std::u32string in = points(text);
+    std::u32string spaced;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (i > 0 && u_isupper(static_cast<UChar32>(in[i]))) {
+            const bool afterLower = u_islower(static_cast<UChar32>(in[i - 1]));
+            const bool endsCapitals = u_isupper(static_cast<UChar32>(in[i - 1])) && i + 1 < in.size() &&
+                                      u_islower(static_cast<UChar32>(in[i + 1]));
+            if (afterLower || endsCapitals) spaced.push_back(U' ');
+        }
+        spaced.push_back(in[i]);
+    }
+    const std::string lower = library::lowered(utf8(spaced));
+    Words out;
+    std::string word;
+    for (char c : lower) {
+        if (std::string_view("-_. \t:+()[]{}").find(c) != std::string_view::npos) {
+            if (!word.empty()) out.push_back(std::move(word));
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    return out;
+}
+
+bool looksLikeHexID(std::string_view word) {
+    return word.size() >= 8 && std::all_of(word.begin(), word.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+bool isVersionWord(std::string_view word) {
+    std::u32string p = points(word);
+    size_t i = !p.empty() && p[0] == U'v' ? 1 : 0;
+    if (i == p.size()) return false;
+    for (; i < p.size(); ++i)
+        if (u_charType(static_cast<UChar32>(p[i])) != U_DECIMAL_DIGIT_NUMBER) return false;
+    return true;
+}
+
+bool isWholeNumber(std::string_view word) {
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool asciiLabel(std::string_view label) {
+    return !label.empty() && std::all_of(label.begin(), label.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
+
+// Labels of letters, digits and hyphens ending in one of a few top-level domains.
+bool isDomain(std::string_view text) {
+    if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+    Words labels = split(text, '.');
+    if (labels.size() < 2 || text.find("..") != std::string_view::npos) return false;
+    if (!std::all_of(labels.begin(), labels.end(), [](const std::string& l) { return asciiLabel(l); })) return false;
+    static const Set tlds = {"com", "org", "net", "io", "app", "dev", "ai", "co", "so", "me", "cloud", "xyz"};
+    return tlds.contains(library::lowered(labels.back()));
+}
+
+bool isCommandLine(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) ||
+                               std::string_view("_@.~/-").find(text[i]) != std::string_view::npos))
+        ++i;
+    return i > 0 && i < text.size() && text[i] == ' ';
+}
+
+// Unicode white space, as code-point runs.
+Words whiteSpaceSplit(std::string_view text) {
+    Words out;
+    std::u32string word;
+    for (char32_t c : points(text)) {
+        if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+            if (!word.empty()) out.push_back(utf8(word));
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) out.push_back(utf8(word));
+    return out;
+}
+
+std::string trimmedOf(std::string_view text, std::u32string_view marks) {
+    std::u32string p = points(text);
+    size_t from = 0, to = p.size();
+    while (from < to && marks.find(p[from]) != std::u32string_view::npos) ++from;
+    while (to > from && marks.find(p[to - 1]) != std::u32string_view::npos) --to;
+    return utf8(p.substr(from, to - from));
+}
+
+std::optional<std::string> hostOf(std::string_view text) {
+    if (auto url = platform::Url::parse(text); url && !url->host().empty()) return url->host();
+    if (auto url = platform::Url::parse("https://" + std::string(text)); url && !url->host().empty()) return url->host();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKind kind) {
+    std::string_view trimmed = platform::trimWhitespace(raw);
+    if (trimmed.empty()) return std::nullopt;
+
+    std::string text;
+    if (trimmed.find("://") != std::string_view::npos) {
+        auto host = hostOf(trimmed);
+        if (!host) return std::nullopt;
+        text = siteWord(*host);
+    } else if (kind != ImportKind::app && isDomain(trimmed)) {
+        text = siteWord(trimmed);
+    } else if (kind == ImportKind::tool && trimmed.find(' ') != std::string_view::npos && isCommandLine(trimmed)) {
+        Words pieces = split(trimmed, ' ');
+        text = pieces.front();
+        for (size_t i = 1; i < pieces.size(); ++i)
+            if (pieces[i][0] != '-') {
+                text = pieces[i];
+                break;
+            }
+    } else {
+        text = std::string(trimmed);
+    }
+
+    text = leafName(text);
+    if (size_t at = text.find('@'); at != std::string::npos && at != 0) text.resize(at);
+    text = trimmedOf(text, U"@~.");
+    text = withoutReversedDomain(withoutExtensions(std::move(text)));
+
+    if (kind == ImportKind::app) {
+        const bool joined = text.find_first_of(" -_") != std::string::npos;
+        if (!joined && !library::isAllLower(text) && !library::isAllUpper(text)) return text.empty() ? std::nullopt : std::optional(text);
+        if (text.find(' ') != std::string::npos) {
+            // Blanks alone make no name.
+            std::string words = join(whiteSpaceSplit(text), " ");
+            if (words.empty()) return std::nullopt;
+            return words;
+        }
+    }
+
+    Words words = splitWords(text);
+    while (words.size() > 1 && isVersionWord(words.back())) words.pop_back();
+    while (words.size() > 1 && isServerWord(words.front(), kind)) words.erase(words.begin());
+    while (words.size() > 1 && isServerWord(words.back(), kind)) words.pop_back();
+    std::erase_if(words, [](const std::string& w) { return w.empty(); });
+    if (words.empty()) return std::nullopt;
+    if (words.size() == 1 && (looksLikeHexID(words[0]) || isWholeNumber(words[0]))) return std::nullopt;
+
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (auto form = displayForms().find(words[i]); form != displayForms().end())
+            words[i] = form->second;
+        else if (i > 0 && smallWords().contains(words[i]))
+            continue;
+        else
+            words[i] = upperFirst(words[i]);
+    }
+    return join(words, " ");
+}
+
+std::optional<std::string> ImportNames::usableTitle(std::string_view title, ImportKind kind) {
+    std::string text = trimmedOf(join(whiteSpaceSplit(title), " "), U" .:-\u2013\u2014\"'`#*");
+    if (text.empty() || platform::graphemeCount(text) > 60 || text.find('/') != std::string::npos || text[0] == '~')
+        return std::nullopt;
+    if (text.find(' ') == std::string::npos && library::lowered(text) == text) return plainName(text, kind);
+    return text;
+}
+
+std::optional<std::string> ImportNames::fileTitle(std::string_view raw) {
+    const std::string base = withoutExtensions(library::lowered(leafName(raw)));
+    static const std::unordered_map<std::string_view, std::string_view> known = {
+        {"claude", "Claude rules"},  {"agents", "Agent rules"},  {"soul", "Personality"},
+        {"gemini", "Gemini rules"},  {"memory", "Memory notes"}, {"instructions", "Instructions"}};
+    auto it = known.find(base);
+    if (it == known.end()) return std::nullopt;
+    return std::string(it->second);
+}
+
+std::string ImportNames::clean(std::string_view raw, ImportKind kind, const std::optional<std::string>& title,
+                               const std::optional<std::string>& hint) {
+    if (title)
+        if (auto t = usableTitle(*title, kind)) return *t;
+    if (kind == ImportKind::rule)
+        if (auto t = fileTitle(raw)) return *t;
+    if (auto t = plainName(raw, kind)) return *t;
+    if (hint)
+        if (auto t = plainName(*hint, kind)) return *t;
+    return "Unnamed " + std::string(singular(kind));
+}
+
+std::string ImportNames::details(std::string_view raw, const std::optional<std::string>& found) {
+    std::string out;
+    if (found) out = "Found in " + placeWords(*found) + " \u00b7 ";
+    return out + "Name on disk: " + std::string(raw);
+}
+
+std::string ImportNames::placeWords(std::string_view path) {
+    const std::string lower = library::lowered(path);
+    const std::string shown(path);
+    for (std::string_view own : {"/providers/", "velto/providers", "/bots/", "velto/bots"})
+        if (lower.find(own) != std::string::npos) return "Velto's own folder for a provider (" + shown + ")";
+    const std::pair<std::string_view, std::string_view> places[] = {
+        {".claude", "Claude"}, {".codex", "Codex"}, {".hermes", "Hermes"}, {".agents", "the shared agents folder"}};
+    for (const auto& [folder, name] : places)
+        if (lower.find(folder) != std::string::npos) return std::string(name) + "'s setup (" + shown + ")";
+    return shown;
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,56 @@
+#include "VeltoKit/library/LibraryText.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "Platform/foundation/Utf8.h"
+
+namespace velto::kit::library {
+namespace {
+
+icu::UnicodeString wide(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+}  // namespace
+
+std::string lowered(std::string_view text) {
+    std::string out;
+    wide(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
+    return out;
+}
+
+std::string searchText(std::string_view query) { return lowered(platform::trimBlanks(query)); }
+
+bool matches(std::string_view field, std::string_view search) {
+    return search.empty() || lowered(field).find(search) != std::string::npos;
+}
+
+namespace {
+
+bool hasCase(const icu::UnicodeString& w) {
+    for (int32_t i = 0; i < w.length(); i = w.moveIndex32(i, 1))
+        if (u_hasBinaryProperty(w.char32At(i), UCHAR_CASED)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool isAllLower(std::string_view text) {
+    icu::UnicodeString w = wide(text);
+    if (!hasCase(w)) return false;
+    icu::UnicodeString l = w;
+    l.toLower(icu::Locale::getRoot());
+    return w == l;
+}
+
+bool isAllUpper(std::string_view text) {
+    icu::UnicodeString w = wide(text);
+    if (!hasCase(w)) return false;
+    icu::UnicodeString u = w;
+    u.toUpper(icu::Locale::getRoot());
+    return w == u;
+}
+
+}  // namespace velto::kit::library

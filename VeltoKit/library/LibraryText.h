@@ -1,0 +1,20 @@
+#pragma once
+// The text rules the home library's lists share: full lower-casing without a locale, and the search text
+// (blanks trimmed at both ends, lowered) found as a plain substring of a lowered field.
+
+#include <string>
+#include <string_view>
+
+namespace velto::kit::library {
+
+std::string lowered(std::string_view text);
+// Tabs and space separators trimmed at both ends (line breaks stay), then lowered.
+std::string searchText(std::string_view query);
+// An empty search matches anything.
+bool matches(std::string_view field, std::string_view search);
+// Whether the text has a letter with case and equals its own lower (upper) case form; text without case
+// is neither.
+bool isAllLower(std::string_view text);
+bool isAllUpper(std::string_view text);
+
+}  // namespace velto::kit::library

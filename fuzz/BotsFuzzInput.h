@@ -1,0 +1,85 @@
+#pragma once
+// How a fuzz input drives the bots' readers and naming rules, shared by the fuzz target and the test that
+// replays the inputs it found: the bytes are read as every bots reply, a starter that reads fills a draft,
+// and the import naming rules take the text. Nothing may crash; what reads must write back the same, a
+// draft filled from a starter must hold only what the starter gives, the tool rows must cover the tools
+// once, and titles made of valid text must be non-empty valid text within their bounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/bots/BotDraft.h"
+#include "VeltoKit/bots/BotHello.h"
+#include "VeltoKit/bots/BotMakerCalls.h"
+#include "VeltoKit/bots/BotStarters.h"
+#include "VeltoKit/bots/BotTools.h"
+#include "VeltoKit/library/ImportNames.h"
+
+namespace velto::fuzz {
+
+// The first broken promise, or empty.
+inline std::string runBotsInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kit;
+    namespace json = platform::json;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    if (auto answer = json::decode<MadeBotAnswer>(bytes)) {
+        auto again = json::decode<MadeBot>(json::text(answer->bot.toJson()));
+        if (!again || !(*again == answer->bot)) return "a made bot that doesn't read back as it was written";
+        BotDraft draft(answer->bot);
+        (void)draft.nameProblem({answer->bot.name, answer->bot.id});
+        (void)draft.instructionsProblem();
+    }
+    (void)json::decodeWith<std::vector<Bot>>(bytes, [](const json::Obj& o) { return o.required<std::vector<Bot>>("providers"); });
+    (void)json::decode<BotHello>(bytes);
+    (void)json::decode<BotInstructionsDraft>(bytes);
+
+    if (auto tools = json::decode<BotTools>(bytes)) {
+        std::size_t grouped = 0;
+        for (const auto& s : tools->groups()) grouped += s.tools.size();
+        if (grouped != tools->tools.size()) return "sections that don't hold every tool once";
+        for (const auto& t : tools->tools) {
+            if (t.choices().empty() || !(t.choices().back() == BotToolLevel::off())) return "a tool that can't be turned off";
+            auto rows = tools->mayDo(t.bots.empty() ? "" : t.bots.front().bot);
+            if (rows.size() != tools->tools.size()) return "rows that aren't one per tool";
+            for (const auto& row : rows)
+                if (row.hasSwitch() == row.noSwitchWords().has_value()) return "a row both with and without a switch";
+        }
+        if (tools->summary().empty()) return "an empty summary";
+    }
+
+    if (auto starter = json::decode<BotStarter>(bytes)) {
+        BotDraft draft;
+        draft.provider = "p";
+        draft.places = {"/x"};
+        draft.fill(*starter);
+        if (draft.provider != "p" || draft.places.size() != 1) return "a starter that changed the provider or places";
+        if (draft.approval != starter->approval) return "a starter whose approval didn't come along";
+        if (starter->isBlank() != !draft.look) return "a look that doesn't follow the starter";
+        if (starter->isBlank() && (!draft.name.empty() || !draft.instructions.empty())) return "a blank starter that left words";
+        if (!starter->isBlank() && draft.name != starter->name) return "a starter whose name didn't come along";
+    }
+
+    // The naming rules take a line of text at a time, as names on disk are short.
+    const std::string_view text = bytes.substr(0, 2048);
+    if (!platform::isValidUtf8(text)) return {};
+    for (ImportKind kind : allImportKinds()) {
+        if (auto name = ImportNames::plainName(text, kind); name && (name->empty() || !platform::isValidUtf8(*name)))
+            return "a plain name that is empty or not UTF-8";
+        if (auto title = ImportNames::usableTitle(text, kind);
+            title && (title->empty() || !platform::isValidUtf8(*title) ||
+                      title->find('/') != std::string::npos))
+            return "a usable title that is empty, not UTF-8 or holds a slash";
+        const std::string clean = ImportNames::clean(text, kind, std::string(text), std::string(text));
+        if (clean.empty() || !platform::isValidUtf8(clean)) return "a clean title that is empty or not UTF-8";
+    }
+    (void)ImportNames::fileTitle(text);
+    if (!platform::isValidUtf8(ImportNames::details(text, std::string(text)))) return "details that aren't UTF-8";
+    return {};
+}
+
+}  // namespace velto::fuzz
