@@ -352,6 +352,13 @@ void MarkdownReader::append(std::string_view piece) {
 }
 
 std::vector<ReplyBlock> MarkdownReader::unfinished() const {
+    // Inside a code block the half line only adds to it: join once, without copying the lines first.
+    if (open_.code && !platform::trimBlanks(pending_).starts_with("```")) {
+        std::string all = joined(*open_.code, "\n");
+        if (!open_.code->empty()) all += '\n';
+        all += pending_;
+        return {ReplyBlock::code(std::move(all))};
+    }
     Open copy = open_;
     std::vector<ReplyBlock> out;
     LineReader<std::vector<ReplyBlock>> reader{copy, out};
