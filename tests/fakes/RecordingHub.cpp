@@ -1,6 +1,8 @@
 #include "tests/fakes/RecordingHub.h"
 
-#include <asio/as_tuple.hpp>
+#include <algorithm>
+
+#include <asio/redirect_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -215,7 +217,10 @@ kit::HubAPI::Call<std::string> RecordingHub::heldReply(std::string name, Ordered
                                                      asio::steady_timer::time_point::max());
     held_[name].push_back(gate);
     // Released, or the caller was cancelled: either way the call answers now, with the reply set then.
-    co_await gate->async_wait(asio::as_tuple(asio::use_awaitable));
+    asio::error_code released;
+    co_await gate->async_wait(asio::redirect_error(asio::use_awaitable, released));
+    auto& queue = held_[name];
+    queue.erase(std::remove(queue.begin(), queue.end(), gate), queue.end());  // a cancelled caller's
     co_return replyOf(name);
 }
 
