@@ -236,8 +236,9 @@ struct LineReader {
     }
     void closeCode() {
         if (!o.code) return;
-        out.push_back(ReplyBlock::code(joined(*o.code, "\n")));
+        out.push_back(ReplyBlock::code(std::move(o.codeText)));
         o.code.reset();
+        o.codeText.clear();
     }
 
     void read(std::string_view raw) {
@@ -252,6 +253,8 @@ struct LineReader {
             return;
         }
         if (o.code) {
+            if (!o.code->empty()) o.codeText += '\n';
+            o.codeText += raw;
             o.code->emplace_back(raw);
             return;
         }
@@ -354,7 +357,9 @@ void MarkdownReader::append(std::string_view piece) {
 std::vector<ReplyBlock> MarkdownReader::unfinished() const {
     // Inside a code block the half line only adds to it: join once, without copying the lines first.
     if (open_.code && !platform::trimBlanks(pending_).starts_with("```")) {
-        std::string all = joined(*open_.code, "\n");
+        std::string all;
+        all.reserve(open_.codeText.size() + 1 + pending_.size());
+        all = open_.codeText;
         if (!open_.code->empty()) all += '\n';
         all += pending_;
         return {ReplyBlock::code(std::move(all))};

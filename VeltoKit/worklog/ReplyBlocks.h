@@ -175,6 +175,8 @@ public:
         std::optional<OpenList> list;
         std::vector<std::string> quote;
         std::optional<std::vector<std::string>> code;
+        // The open code block's lines joined as they come, so a snapshot copies it once.
+        std::string codeText;
         bool operator==(const Open&) const = default;
     };
     const Open& open() const { return open_; }
