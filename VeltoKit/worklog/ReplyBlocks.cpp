@@ -437,3 +437,29 @@ std::string plainReply(const ReplyBlocks& blocks) { return plainReply(blocks.blo
 std::string plainReply(std::string_view text) { return plainReply(replyBlocks(text)); }
 
 }  // namespace velto::kit
+
+size_t std::hash<velto::kit::ReplyBlock>::operator()(const velto::kit::ReplyBlock& block) const noexcept {
+    using B = velto::kit::ReplyBlock;
+    const std::hash<std::string> text;
+    size_t h = block.value().index();
+    auto mix = [&h](size_t v) { h = h * 1000003u ^ v; };
+    std::visit(
+        [&](const auto& b) {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, B::Table>) {
+                for (const auto& c : b.headers) mix(text(c));
+                for (const auto& row : b.rows) {
+                    mix(row.size());
+                    for (const auto& c : row) mix(text(c));
+                }
+            } else if constexpr (std::is_same_v<T, B::List>) {
+                mix(b.ordered);
+                mix(static_cast<size_t>(b.start));
+                for (const auto& i : b.items) mix(text(i));
+            } else {
+                mix(text(b.text));
+            }
+        },
+        block.value());
+    return h;
+}

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,3 +200,9 @@ std::string plainText(const ReplyBlock& block);
 std::string plainInline(std::string_view text);
 
 }  // namespace velto::kit
+
+// Over the case and its payload.
+template <>
+struct std::hash<velto::kit::ReplyBlock> {
+    size_t operator()(const velto::kit::ReplyBlock& block) const noexcept;
+};

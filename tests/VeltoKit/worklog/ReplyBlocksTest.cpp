@@ -163,6 +163,10 @@ TEST(ReplyBlocks, SnapshotsCompareTheirLiveBlocksAndFrozenCount) {
     EXPECT_EQ(r.snapshot().finished(), 2u);
     EXPECT_EQ(r.snapshot().blocks(), (std::vector<ReplyBlock>{B::heading("One"), B::text("para more")}));
 
+    const std::hash<ReplyBlock> hash;
+    EXPECT_EQ(hash(B::text("a")), hash(B::text("a")));
+    EXPECT_NE(hash(B::text("a")), hash(B::quote("a")));
+
     EXPECT_NE(ReplyBlocks("same"), ReplyBlocks("same"));  // each has its own source
     EXPECT_EQ(ReplyBlocks("same").blocks(), ReplyBlocks("same").blocks());
     EXPECT_TRUE(ReplyBlocks::empty().isEmpty());

@@ -8,6 +8,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/worklog/ReplyStyleEditor.h"
 #include "tests/fakes/RecordingHub.h"
 
@@ -174,15 +175,15 @@ TEST_F(ModelFixture, ClientIdsAreKeptOnlyWhileTheOutcomeIsUnclear) {
     struct Step {
         velto::platform::Result<std::string, HubFailure> reply;
         std::string id;
-        std::optional<std::string> problem;
     };
-    const std::string boom = "Your Velto server answered with an error (502).";
     for (const Step& s : {
-             Step{HubFailure(HubError::failing("boom")), "ID-1", std::nullopt},
-             Step{HubFailure(HubError::failing("boom")), "ID-1", std::nullopt},
-             Step{answer("brief", ""), "ID-1", std::nullopt},
-             Step{HubFailure(HubError::refused()), "ID-2", std::nullopt},
-             Step{HubFailure(HubError::failing("boom")), "ID-3", std::nullopt},
+             Step{HubFailure(HubError::failing("boom")), "ID-1"},
+             Step{HubFailure(HubError::failing("boom")), "ID-1"},
+             Step{answer("brief", ""), "ID-1"},
+             Step{HubFailure(HubError::server("No such style.")), "ID-2"},
+             Step{HubFailure(HubError::refused()), "ID-3"},
+             Step{HubFailure(HubError::failing("boom")), "ID-4"},
+             Step{HubFailure(HubError::unreachable()), "ID-4"},
          }) {
         hub.replies.insert_or_assign("bot.replystyle.set", s.reply);
         const bool ok = finish(model.choose("brief"));
@@ -190,7 +191,7 @@ TEST_F(ModelFixture, ClientIdsAreKeptOnlyWhileTheOutcomeIsUnclear) {
         EXPECT_EQ(sentId(hub.calls.size() - 1), s.id);
         if (!ok) {
             ASSERT_TRUE(model.problem());
-            const bool never = std::get<HubError>(s.reply.error()) == HubError::refused();
+            const bool never = hubNeverGotIt(s.reply.error());
             EXPECT_EQ(model.problem()->starts_with("Couldn't tell whether it changed. "), !never) << *model.problem();
         }
     }
