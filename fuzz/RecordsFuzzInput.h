@@ -22,6 +22,8 @@
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/status/Vitals.h"
+#include "VeltoKit/worklog/ReplyStyles.h"
+#include "VeltoKit/worklog/WorkTimeline.h"
 
 namespace velto::fuzz {
 
@@ -105,6 +107,39 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
         const double memory = vitals->memoryShare();
         const auto disk = vitals->diskShare();
         if (!(memory >= 0 && memory <= 1) || (disk && !(*disk >= 0 && *disk <= 1))) return "a share past 0...1";
+    }
+    if (auto view = json::decode<kit::ReplyStyleView>(bytes)) {
+        if (view->max < 1) return "a reply-style limit below 1";
+        for (const auto& bot : view->bots) {
+            if (view->bot(bot.bot)->held() != view->bot(bot.bot)->held()) return "a bot that isn't found";
+            const std::string words = kit::ReplyStyleRules::tidy(bot.text);
+            if (kit::ReplyStyleRules::tidy(words) != words) return "tidy words that tidy again differently";
+        }
+    }
+    if (auto timeline = json::decode<kit::WorkTimeline>(bytes)) {
+        if (!timeline->whole) return "a timeline read from the hub that isn't whole";
+        const kit::ActorName name = [](const std::string& who) { return who; };
+        for (const auto& e : timeline->events) {
+            if (!platform::isValidUtf8(e.words(name).subject)) return "event words that aren't UTF-8";
+            (void)e.note(name);
+            (void)e.runID();
+        }
+        (void)timeline->countWords();
+    }
+    {
+        // The same bytes as a run history: every run and file of a list of one kind or the other.
+        auto rows = json::decodeWith<std::vector<kit::ActivityRun>>(bytes, [](const json::Val& v) {
+            return json::readableRows<kit::ActivityRun>(v);
+        });
+        auto files = json::decodeWith<std::vector<kit::BotFile>>(bytes, [](const json::Val& v) {
+            return json::readableRows<kit::BotFile>(v);
+        });
+        if (rows || files) {
+            const auto pieced = kit::WorkTimeline::from(rows ? *rows : std::vector<kit::ActivityRun>{},
+                                                        files ? *files : std::vector<kit::BotFile>{});
+            for (std::size_t i = 1; i < pieced.events.size(); ++i)
+                if (pieced.events[i - 1].at < pieced.events[i].at) return "a pieced timeline out of order";
+        }
     }
     if (auto order = json::decode<kit::BotOrder>(bytes)) {
         // Dealing with each ask in turn counts the total afresh each time; counts never below zero give

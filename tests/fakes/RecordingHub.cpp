@@ -1,5 +1,11 @@
 #include "tests/fakes/RecordingHub.h"
 
+#include <algorithm>
+
+#include <asio/redirect_error.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
 #include "VeltoKit/hub/Empty.h"
 
 namespace velto::test {
@@ -71,6 +77,10 @@ std::vector<RecordingHub::Call> RecordingHub::callsOf(const std::string& name) c
 Result<std::string, HubFailure> RecordingHub::take(std::string name, Ordered input,
                                                    std::optional<platform::Duration> timeout) {
     calls.push_back(Call{name, std::move(input), timeout});
+    return replyOf(name);
+}
+
+Result<std::string, HubFailure> RecordingHub::replyOf(const std::string& name) const {
     auto it = replies.find(name);
     if (it == replies.end()) return HubFailure(kit::HubError::server(name + " is not on the list."));
     return it->second;
@@ -171,6 +181,7 @@ kit::HubEventStream RecordingHub::events(asio::any_io_executor) {
 }
 
 kit::HubAPI::Call<std::string> RecordingHub::action(std::string name, Ordered input) {
+    if (held_.count(name)) co_return co_await heldReply(std::move(name), std::move(input), std::nullopt);
     co_return take(std::move(name), std::move(input));
 }
 
@@ -179,7 +190,38 @@ kit::HubAPI::Call<std::string> RecordingHub::action(std::string name, Ordered in
         auto r = co_await HubAPI::action(std::move(name), std::move(input), timeout);
         co_return r;
     }
+    if (held_.count(name)) co_return co_await heldReply(std::move(name), std::move(input), timeout);
     co_return take(std::move(name), std::move(input), timeout);
+}
+
+void RecordingHub::hold(const std::string& name) { held_[name]; }
+
+bool RecordingHub::release(const std::string& name) {
+    auto it = held_.find(name);
+    if (it == held_.end() || it->second.empty()) return false;
+    auto gate = std::move(it->second.front());
+    it->second.pop_front();
+    gate->cancel();
+    return true;
+}
+
+std::size_t RecordingHub::waiting(const std::string& name) const {
+    auto it = held_.find(name);
+    return it == held_.end() ? 0 : it->second.size();
+}
+
+kit::HubAPI::Call<std::string> RecordingHub::heldReply(std::string name, Ordered input,
+                                                      std::optional<platform::Duration> timeout) {
+    calls.push_back(Call{name, std::move(input), timeout});
+    auto gate = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
+                                                     asio::steady_timer::time_point::max());
+    held_[name].push_back(gate);
+    // Released, or the caller was cancelled: either way the call answers now, with the reply set then.
+    asio::error_code released;
+    co_await gate->async_wait(asio::redirect_error(asio::use_awaitable, released));
+    auto& queue = held_[name];
+    queue.erase(std::remove(queue.begin(), queue.end(), gate), queue.end());  // a cancelled caller's
+    co_return replyOf(name);
 }
 
 kit::HubAPI::Call<ChatThread> RecordingHub::startChat(BotID bot, std::string text, Text project, Text part,

@@ -10,10 +10,14 @@
 // With `oldest`, the hub provides only the members every implementation must give, so the later ones
 // run through HubAPI's own defaults, as they would for an older implementation.
 
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <asio/steady_timer.hpp>
 
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/HubAPI.h"
@@ -38,6 +42,13 @@ public:
     void fail(const std::string& name, kit::HubFailure failure) { replies.insert_or_assign(name, std::move(failure)); }
     // The calls of one name, in order.
     std::vector<Call> callsOf(const std::string& name) const;
+
+    // Named actions of a held name are recorded at once and then wait, in order, until the test releases
+    // them one at a time; each answers with the reply set when it is released (or its caller cancelled).
+    void hold(const std::string& name);
+    // The oldest waiting call of the name goes on at the loop's next turn; false when none waits.
+    bool release(const std::string& name);
+    std::size_t waiting(const std::string& name) const;
 
     HubAPI::Call<std::optional<kit::HubHello>> hello() override;
     HubAPI::Call<std::vector<kit::Chat>> chats() override;
@@ -76,6 +87,11 @@ public:
     asio::awaitable<void> networkChanged() override;
 
 private:
+    platform::Result<std::string, kit::HubFailure> replyOf(const std::string& name) const;
+    HubAPI::Call<std::string> heldReply(std::string name, platform::json::Ordered input,
+                                        std::optional<platform::Duration> timeout);
+    std::map<std::string, std::deque<std::shared_ptr<asio::steady_timer>>> held_;
+
     // Records the call and gives its reply text.
     platform::Result<std::string, kit::HubFailure> take(std::string name, platform::json::Ordered input,
                                                         std::optional<platform::Duration> timeout = {});

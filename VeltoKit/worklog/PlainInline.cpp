@@ -1,0 +1,355 @@
+// The visible text of inline markdown, in one pass plus the emphasis matching; every lookup is
+// prepared up front, so no input makes it quadratic. White space and line breaks stay as written.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "VeltoKit/worklog/ReplyBlocks.h"
+
+namespace velto::kit {
+
+namespace {
+
+bool asciiPunctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+// Code spans: a run of n backticks up to the next run of exactly n. Gives, for each opening run's
+// position, where its closing run starts (npos when unmatched).
+std::vector<std::size_t> codeSpans(std::string_view s) {
+    std::vector<std::size_t> close(s.size(), std::string_view::npos);
+    struct Run {
+        std::size_t at, length;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < s.size();) {
+        if (s[i] != '`') {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < s.size() && s[j] == '`') ++j;
+        runs.push_back({i, j - i});
+        i = j;
+    }
+    // Next run of each length after a given one, found from the back.
+    std::vector<std::size_t> nextSame(runs.size(), std::string_view::npos);
+    std::vector<std::pair<std::size_t, std::size_t>> seen;  // length -> run index, small
+    for (std::size_t k = runs.size(); k-- > 0;) {
+        bool found = false;
+        for (auto& [length, index] : seen)
+            if (length == runs[k].length) {
+                nextSame[k] = index;
+                index = k;
+                found = true;
+                break;
+            }
+        if (!found) seen.emplace_back(runs[k].length, k);
+        if (seen.size() > 64) seen.erase(seen.begin());
+    }
+    for (std::size_t k = 0; k < runs.size();) {
+        const bool escaped = runs[k].at > 0 && s[runs[k].at - 1] == '\\';
+        if (!escaped && nextSame[k] != std::string_view::npos) {
+            close[runs[k].at] = runs[nextSame[k]].at;
+            const std::size_t after = nextSame[k];
+            k = after + 1;
+        } else {
+            ++k;
+        }
+    }
+    return close;
+}
+
+struct Node {
+    std::string text;
+    char delim = 0;  // '*', '_' or '~' for a delimiter run; 0 for text
+    int count = 0;
+    int length = 0;  // the run's length as written
+    bool canOpen = false;
+    bool canClose = false;
+    int prev = -1, next = -1;  // the active delimiter list
+    bool active = false;
+};
+
+UChar32 scalarBefore(std::string_view s, std::size_t i) {
+    if (i == 0) return ' ';
+    int32_t k = static_cast<int32_t>(i);
+    UChar32 c;
+    U8_PREV(s.data(), 0, k, c);
+    return c < 0 ? 0xFFFD : c;
+}
+
+UChar32 scalarAt(std::string_view s, std::size_t i) {
+    if (i >= s.size()) return ' ';
+    std::size_t k = i;
+    UChar32 c;
+    U8_NEXT(s.data(), k, s.size(), c);
+    return c < 0 ? 0xFFFD : c;
+}
+
+bool isSpace(UChar32 c) { return u_isUWhiteSpace(c); }
+bool isPunct(UChar32 c) { return (c < 0x80 && asciiPunctuation(static_cast<char>(c))) || u_ispunct(c); }
+
+std::string utf8(UChar32 c) {
+    if (c <= 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    char buf[4];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buf, n, c);
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+// "&amp;", "&#38;", "&#x26;" and a few common names; the length read, or 0.
+std::size_t entity(std::string_view s, std::size_t i, std::string& out) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> names{{
+        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\u00A0"},
+        {"copy", "\u00A9"}, {"reg", "\u00AE"}, {"trade", "\u2122"}, {"hellip", "\u2026"}, {"mdash", "\u2014"},
+        {"ndash", "\u2013"}, {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201C"}, {"rdquo", "\u201D"},
+        {"middot", "\u00B7"},
+    }};
+    const std::size_t semi = s.find(';', i + 1);
+    if (semi == std::string_view::npos || semi - i > 33) return 0;
+    const std::string_view body = s.substr(i + 1, semi - i - 1);
+    if (body.size() >= 2 && body[0] == '#') {
+        const bool hex = body[1] == 'x' || body[1] == 'X';
+        const std::string_view digits = body.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > (hex ? 6u : 7u)) return 0;
+        UChar32 c = 0;
+        for (char d : digits) {
+            int v;
+            if (d >= '0' && d <= '9') v = d - '0';
+            else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+            else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+            else return 0;
+            c = c * (hex ? 16 : 10) + v;
+        }
+        out += utf8(c);
+        return semi - i + 1;
+    }
+    for (const auto& [name, text] : names)
+        if (body == name) {
+            out += text;
+            return semi - i + 1;
+        }
+    return 0;
+}
+
+// "<scheme:...>": the length read, or 0.
+std::size_t autolink(std::string_view s, std::size_t i, std::string& out) {
+    std::size_t j = i + 1;
+    if (j >= s.size() || !((s[j] >= 'a' && s[j] <= 'z') || (s[j] >= 'A' && s[j] <= 'Z'))) return 0;
+    while (j < s.size() && j - i <= 33 &&
+           ((s[j] >= 'a' && s[j] <= 'z') || (s[j] >= 'A' && s[j] <= 'Z') || (s[j] >= '0' && s[j] <= '9') || s[j] == '+' ||
+            s[j] == '.' || s[j] == '-'))
+        ++j;
+    if (j - i - 1 < 2 || j >= s.size() || s[j] != ':') return 0;
+    for (std::size_t k = j + 1; k < s.size(); ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if (c == '>') {
+            out.append(s.substr(i + 1, k - i - 1));
+            return k - i + 1;
+        }
+        if (c <= ' ' || c == '<') return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string plainInline(std::string_view s) {
+    const std::vector<std::size_t> code = codeSpans(s);
+
+    // Brackets and parentheses matched in one pass, skipping code spans and escapes.
+    std::vector<std::size_t> match(s.size(), std::string_view::npos);
+    {
+        std::vector<std::size_t> brackets, parens;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            if (c == '\\' && i + 1 < s.size() && asciiPunctuation(s[i + 1])) {
+                ++i;
+            } else if (c == '`' && code[i] != std::string_view::npos) {
+                i = code[i];
+                while (i + 1 < s.size() && s[i + 1] == '`') ++i;
+            } else if (c == '[') {
+                brackets.push_back(i);
+            } else if (c == ']' && !brackets.empty()) {
+                match[brackets.back()] = i;
+                brackets.pop_back();
+            } else if (c == '(') {
+                parens.push_back(i);
+            } else if (c == ')' && !parens.empty()) {
+                match[parens.back()] = i;
+                parens.pop_back();
+            }
+        }
+    }
+    // Where a link's text ends: jump from its "]" past the destination's ")".
+    std::vector<std::size_t> jump(s.size(), std::string_view::npos);
+
+    std::vector<Node> nodes;
+    std::string text;
+    auto flush = [&] {
+        if (!text.empty()) nodes.push_back(Node{std::move(text)});
+        text.clear();
+    };
+
+    for (std::size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (jump[i] != std::string_view::npos) {
+            i = jump[i];
+            continue;
+        }
+        if (c == '\\') {
+            if (i + 1 < s.size() && asciiPunctuation(s[i + 1])) {
+                text += s[i + 1];
+                i += 2;
+            } else if (i + 1 < s.size() && s[i + 1] == '\n') {
+                ++i;  // a hard break: the line break stays
+            } else {
+                text += c;
+                ++i;
+            }
+            continue;
+        }
+        if (c == '`') {
+            std::size_t j = i;
+            while (j < s.size() && s[j] == '`') ++j;
+            if (code[i] == std::string_view::npos) {
+                text.append(s.substr(i, j - i));
+                i = j;
+                continue;
+            }
+            std::string_view inside = s.substr(j, code[i] - j);
+            if (inside.size() >= 2 && inside.front() == ' ' && inside.back() == ' ' &&
+                inside.find_first_not_of(' ') != std::string_view::npos)
+                inside = inside.substr(1, inside.size() - 2);
+            text.append(inside);
+            i = code[i] + (j - i);
+            continue;
+        }
+        if (c == '&') {
+            if (std::size_t n = entity(s, i, text)) {
+                i += n;
+                continue;
+            }
+        }
+        if (c == '<') {
+            if (std::size_t n = autolink(s, i, text)) {
+                i += n;
+                continue;
+            }
+        }
+        const bool image = c == '!' && i + 1 < s.size() && s[i + 1] == '[';
+        const std::size_t open = image ? i + 1 : i;
+        if ((c == '[' || image) && match[open] != std::string_view::npos) {
+            const std::size_t close = match[open];
+            if (close + 1 < s.size() && s[close + 1] == '(' && match[close + 1] != std::string_view::npos) {
+                jump[close] = match[close + 1] + 1;
+                i = open + 1;
+                continue;
+            }
+        }
+        if (c == '*' || c == '_' || c == '~') {
+            std::size_t j = i;
+            while (j < s.size() && s[j] == c) ++j;
+            const UChar32 before = scalarBefore(s, i);
+            const UChar32 after = scalarAt(s, j);
+            const bool left = !isSpace(after) && (!isPunct(after) || isSpace(before) || isPunct(before));
+            const bool right = !isSpace(before) && (!isPunct(before) || isSpace(after) || isPunct(after));
+            Node d;
+            d.delim = c;
+            d.length = d.count = static_cast<int>(std::min<std::size_t>(j - i, 1 << 20));
+            if (c == '_') {
+                d.canOpen = left && (!right || isPunct(before));
+                d.canClose = right && (!left || isPunct(after));
+            } else {
+                d.canOpen = left;
+                d.canClose = right;
+            }
+            if (c == '~' && d.length > 2) d.canOpen = d.canClose = false;
+            flush();
+            nodes.push_back(std::move(d));
+            i = j;
+            continue;
+        }
+        text += c;
+        ++i;
+    }
+    flush();
+
+    // Emphasis: each closer takes the nearest fitting opener, as the common rules say.
+    int last = -1;
+    for (int k = 0; k < static_cast<int>(nodes.size()); ++k) {
+        Node& n = nodes[static_cast<std::size_t>(k)];
+        if (!n.delim || !(n.canOpen || n.canClose)) continue;
+        n.active = true;
+        n.prev = last;
+        if (last >= 0) nodes[static_cast<std::size_t>(last)].next = k;
+        last = k;
+    }
+    auto unlink = [&](int k) {
+        Node& n = nodes[static_cast<std::size_t>(k)];
+        if (n.prev >= 0) nodes[static_cast<std::size_t>(n.prev)].next = n.next;
+        if (n.next >= 0) nodes[static_cast<std::size_t>(n.next)].prev = n.prev;
+        n.active = false;
+    };
+    // Below this node no opener fits a closer of this char and length class.
+    std::array<std::array<int, 6>, 3> bottom;
+    for (auto& row : bottom) row.fill(-1);
+    auto charIndex = [](char c) { return c == '*' ? 0 : c == '_' ? 1 : 2; };
+    for (int k = 0; k < static_cast<int>(nodes.size()); ++k) {
+        Node& closer = nodes[static_cast<std::size_t>(k)];
+        if (!closer.active || !closer.canClose) continue;
+        while (closer.count > 0) {
+            const std::size_t slot = static_cast<std::size_t>(closer.length % 3 + (closer.canOpen ? 3 : 0));
+            int& floor = bottom[static_cast<std::size_t>(charIndex(closer.delim))][slot];
+            int o = closer.prev;
+            bool found = false;
+            while (o > floor) {
+                const Node& op = nodes[static_cast<std::size_t>(o)];
+                if (op.delim == closer.delim && op.canOpen && op.count > 0) {
+                    const bool oddMatch = closer.delim != '~' && (op.canClose || closer.canOpen) &&
+                                          (op.length + closer.length) % 3 == 0 && !(op.length % 3 == 0 && closer.length % 3 == 0);
+                    const bool tildeMatch = closer.delim != '~' || op.count == closer.count;
+                    if (!oddMatch && tildeMatch) {
+                        found = true;
+                        break;
+                    }
+                }
+                o = op.prev;
+            }
+            if (!found) {
+                floor = closer.prev;
+                if (!closer.canOpen) unlink(k);
+                break;
+            }
+            Node& op = nodes[static_cast<std::size_t>(o)];
+            const int use = closer.delim == '~' ? closer.count : (op.count >= 2 && closer.count >= 2 ? 2 : 1);
+            op.count -= use;
+            closer.count -= use;
+            for (int between = op.next; between >= 0 && between != k;) {
+                const int after = nodes[static_cast<std::size_t>(between)].next;
+                unlink(between);
+                between = after;
+            }
+            if (op.count == 0) unlink(o);
+            if (closer.count == 0) unlink(k);
+        }
+    }
+
+    std::string out;
+    out.reserve(s.size());
+    for (const Node& n : nodes) {
+        if (!n.delim)
+            out += n.text;
+        else
+            out.append(static_cast<std::size_t>(n.count), n.delim);
+    }
+    return out;
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,465 @@
+#include "VeltoKit/worklog/ReplyBlocks.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "Platform/foundation/Utf8.h"
+
+namespace velto::kit {
+
+// ---- Frozen blocks ----
+
+// Segment i holds 16 << i slots, so a few pointers cover any reply. `filled` is claimed before a slot is
+// written, so two readers that share a segment never write one slot: the later one copies the segment.
+struct FrozenBlocks::Segment {
+    explicit Segment(std::size_t capacity) : slots(new ReplyBlock[capacity]), capacity(capacity) {}
+    std::unique_ptr<ReplyBlock[]> slots;
+    std::size_t capacity;
+    std::atomic<std::size_t> filled{0};
+};
+
+namespace {
+
+constexpr std::size_t firstSegment = 16;
+
+struct Place {
+    std::size_t segment;
+    std::size_t offset;
+};
+
+Place placeOf(std::size_t i) {
+    const std::size_t q = i / firstSegment + 1;
+    const std::size_t s = static_cast<std::size_t>(std::bit_width(q)) - 1;
+    return {s, i - firstSegment * ((std::size_t{1} << s) - 1)};
+}
+
+}  // namespace
+
+FrozenBlocks::FrozenBlocks(std::vector<ReplyBlock> blocks) {
+    for (auto& b : blocks) push_back(std::move(b));
+}
+
+const ReplyBlock& FrozenBlocks::operator[](std::size_t i) const {
+    const Place p = placeOf(i);
+    return segments_[p.segment]->slots[p.offset];
+}
+
+void FrozenBlocks::push_back(ReplyBlock block) {
+    const Place p = placeOf(size_);
+    if (p.segment == segments_.size()) {
+        auto fresh = std::make_shared<Segment>(firstSegment << p.segment);
+        fresh->filled = 1;
+        fresh->slots[0] = std::move(block);
+        segments_.push_back(std::move(fresh));
+        ++size_;
+        return;
+    }
+    std::size_t expected = p.offset;
+    if (!segments_[p.segment]->filled.compare_exchange_strong(expected, p.offset + 1)) {
+        // Another holder wrote past what this one shares: take a tail of its own.
+        const Segment& shared = *segments_[p.segment];
+        auto own = std::make_shared<Segment>(shared.capacity);
+        for (std::size_t k = 0; k < p.offset; ++k) own->slots[k] = shared.slots[k];
+        own->filled = p.offset + 1;
+        segments_[p.segment] = std::move(own);
+    }
+    segments_[p.segment]->slots[p.offset] = std::move(block);
+    ++size_;
+}
+
+FrozenBlocks FrozenBlocks::prefix(std::size_t n) const {
+    FrozenBlocks out;
+    n = std::min(n, size_);
+    out.size_ = n;
+    if (n > 0) out.segments_.assign(segments_.begin(), segments_.begin() + static_cast<std::ptrdiff_t>(placeOf(n - 1).segment + 1));
+    return out;
+}
+
+std::vector<ReplyBlock> FrozenBlocks::toVector() const { return {begin(), end()}; }
+
+bool FrozenBlocks::sameBlocks(const FrozenBlocks& other) const {
+    return size_ == other.size_ && std::equal(begin(), end(), other.begin());
+}
+
+bool FrozenBlocks::sameBlocks(const std::vector<ReplyBlock>& other) const {
+    return size_ == other.size() && std::equal(begin(), end(), other.begin());
+}
+
+// ---- Reply blocks ----
+
+namespace {
+std::atomic<int64_t> sourceCounter{0};
+}  // namespace
+
+int64_t ReplyBlocks::newSource() { return sourceCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+const ReplyBlocks& ReplyBlocks::empty() {
+    static const ReplyBlocks none;
+    return none;
+}
+
+ReplyBlocks::ReplyBlocks(std::vector<ReplyBlock> blocks, int64_t finished, int64_t source) : source(source) {
+    const auto n = static_cast<std::size_t>(std::clamp<int64_t>(finished, 0, static_cast<int64_t>(blocks.size())));
+    for (std::size_t i = 0; i < n; ++i) frozen.push_back(std::move(blocks[i]));
+    live.assign(std::make_move_iterator(blocks.begin() + static_cast<std::ptrdiff_t>(n)), std::make_move_iterator(blocks.end()));
+}
+
+ReplyBlocks::ReplyBlocks(std::string_view text) {
+    MarkdownReader reader(text);
+    frozen = reader.finished();
+    for (auto& b : reader.unfinished()) frozen.push_back(std::move(b));
+    source = reader.source();
+}
+
+std::vector<ReplyBlock> ReplyBlocks::blocks() const {
+    std::vector<ReplyBlock> out = frozen.toVector();
+    out.insert(out.end(), live.begin(), live.end());
+    return out;
+}
+
+// ---- Reading lines ----
+
+namespace {
+
+UChar32 firstScalar(std::string_view s, std::size_t* length = nullptr) {
+    if (s.empty()) return U_SENTINEL;
+    std::size_t i = 0;
+    UChar32 c;
+    U8_NEXT(s.data(), i, s.size(), c);
+    if (length) *length = i;
+    return c;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::string_view between) {
+    std::size_t total = 0;
+    for (const auto& l : lines) total += l.size() + between.size();
+    std::string out;
+    out.reserve(total);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += between;
+        out += lines[i];
+    }
+    return out;
+}
+
+struct Marker {
+    bool numbered = false;
+    int64_t number = 1;
+    std::size_t end = 0;  // where the item's text starts in T
+};
+
+std::size_t skipSpaces(std::string_view t, std::size_t i) {
+    while (i < t.size() && t[i] == ' ') ++i;
+    return i;
+}
+
+std::optional<Marker> bulletMarker(std::string_view t) {
+    std::size_t len = 0;
+    const UChar32 c = firstScalar(t, &len);
+    if (c != '-' && c != '*' && c != 0x2022) return std::nullopt;
+    if (len >= t.size() || t[len] != ' ') return std::nullopt;
+    return Marker{false, 1, skipSpaces(t, len)};
+}
+
+std::optional<Marker> numberMarker(std::string_view t) {
+    std::size_t i = 0;
+    bool ascii = true;
+    while (i < t.size()) {
+        std::size_t next = i;
+        UChar32 c;
+        U8_NEXT(t.data(), next, t.size(), c);
+        if (c < 0 || u_charType(c) != U_DECIMAL_DIGIT_NUMBER) break;
+        if (c > 0x7f) ascii = false;
+        i = next;
+    }
+    if (i == 0 || i + 1 >= t.size() || (t[i] != '.' && t[i] != ')') || t[i + 1] != ' ') return std::nullopt;
+    Marker m{true, 1, skipSpaces(t, i + 1)};
+    if (ascii) {
+        int64_t n = 0;
+        bool fits = true;
+        for (std::size_t k = 0; k < i && fits; ++k) {
+            const int d = t[k] - '0';
+            if (n > (INT64_MAX - d) / 10) fits = false;
+            else n = n * 10 + d;
+        }
+        if (fits) m.number = n;
+    }
+    return m;
+}
+
+bool isSeparatorCell(std::string_view cell) {
+    if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
+    if (!cell.empty() && cell.back() == ':') cell.remove_suffix(1);
+    return !cell.empty() && cell.find_first_not_of('-') == std::string_view::npos;
+}
+
+template <class Sink>
+struct LineReader {
+    MarkdownReader::Open& o;
+    Sink& out;
+
+    void closeParagraph() {
+        if (!o.text.empty()) {
+            const std::string all = joined(o.text, "\n");
+            const std::string_view t = platform::trimWhitespace(all);
+            if (!t.empty()) out.push_back(ReplyBlock::text(std::string(t)));
+            o.text.clear();
+        }
+    }
+    void closeTable() {
+        if (o.table.empty()) return;
+        std::vector<std::string> headers = std::move(o.table.front());
+        std::vector<std::vector<std::string>> rows(std::make_move_iterator(o.table.begin() + 1),
+                                                   std::make_move_iterator(o.table.end()));
+        out.push_back(ReplyBlock::table(std::move(headers), std::move(rows)));
+        o.table.clear();
+    }
+    void closeList() {
+        if (!o.list) return;
+        out.push_back(ReplyBlock::list(o.list->ordered, o.list->start, std::move(o.list->items)));
+        o.list.reset();
+    }
+    void closeQuote() {
+        if (o.quote.empty()) return;
+        out.push_back(ReplyBlock::quote(joined(o.quote, "\n")));
+        o.quote.clear();
+    }
+    void closeOpen() {
+        closeParagraph();
+        closeTable();
+        closeList();
+        closeQuote();
+    }
+    void closeCode() {
+        if (!o.code) return;
+        out.push_back(ReplyBlock::code(std::move(o.codeText)));
+        o.code.reset();
+        o.codeText.clear();
+    }
+
+    void read(std::string_view raw) {
+        const std::string_view t = platform::trimBlanks(raw);
+        if (t.starts_with("```")) {
+            if (o.code) {
+                closeCode();
+            } else {
+                closeOpen();
+                o.code.emplace();
+            }
+            return;
+        }
+        if (o.code) {
+            if (!o.code->empty()) o.codeText += '\n';
+            o.codeText += raw;
+            o.code->emplace_back(raw);
+            return;
+        }
+        if (t.starts_with('|')) {
+            closeParagraph();
+            closeList();
+            closeQuote();
+            tableRow(t);
+            return;
+        }
+        if (t.starts_with('#')) {
+            const std::size_t hashes = std::min(t.find_first_not_of('#'), t.size());
+            if (hashes <= 6 && hashes < t.size() && t[hashes] == ' ') {
+                closeOpen();
+                out.push_back(ReplyBlock::heading(std::string(t.substr(hashes + 1))));
+                return;
+            }
+        }
+        std::optional<Marker> marker = bulletMarker(t);
+        if (!marker) marker = numberMarker(t);
+        if (!marker) {
+            if (t.starts_with('>')) {
+                closeParagraph();
+                closeTable();
+                closeList();
+                o.quote.emplace_back(platform::trimBlanks(t.substr(1)));
+            } else if (!t.empty() && o.list && !o.list->items.empty() && u_isUWhiteSpace(firstScalar(raw))) {
+                std::string& last = o.list->items.back();
+                last += ' ';
+                last += t;
+            } else if (!t.empty()) {
+                closeTable();
+                closeList();
+                closeQuote();
+                o.text.emplace_back(raw);
+            } else {
+                closeParagraph();
+                closeTable();
+                closeQuote();
+            }
+            return;
+        }
+        closeParagraph();
+        closeTable();
+        closeQuote();
+        std::string item(t.substr(marker->end));
+        if (o.list && o.list->ordered == marker->numbered) {
+            o.list->items.push_back(std::move(item));
+            return;
+        }
+        closeList();
+        o.list = MarkdownReader::OpenList{marker->numbered, marker->number, {std::move(item)}};
+    }
+
+    void tableRow(std::string_view t) {
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t bar = t.find('|', from);
+            const std::string_view piece = t.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from);
+            cells.emplace_back(platform::trimBlanks(piece));
+            if (bar == std::string_view::npos) break;
+            from = bar + 1;
+        }
+        if (!cells.empty() && cells.front().empty()) cells.erase(cells.begin());
+        if (!cells.empty() && cells.back().empty()) cells.pop_back();
+        if (!cells.empty() && std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return isSeparatorCell(c); }))
+            return;
+        o.table.push_back(std::move(cells));
+    }
+};
+
+}  // namespace
+
+MarkdownReader::MarkdownReader() : source_(ReplyBlocks::newSource()) {}
+
+MarkdownReader::MarkdownReader(std::string_view text) : MarkdownReader() { append(text); }
+
+void MarkdownReader::append(std::string_view piece) {
+    if (piece.empty()) return;
+    const std::size_t last = piece.rfind('\n');
+    if (last == std::string_view::npos) {
+        pending_ += piece;
+        return;
+    }
+    LineReader<FrozenBlocks> reader{open_, finished_};
+    std::size_t from = 0;
+    std::size_t nl = piece.find('\n');
+    pending_ += piece.substr(0, nl);
+    reader.read(pending_);
+    from = nl + 1;
+    while (from <= last) {
+        nl = piece.find('\n', from);
+        reader.read(piece.substr(from, nl - from));
+        from = nl + 1;
+    }
+    pending_.assign(piece.substr(last + 1));
+}
+
+std::vector<ReplyBlock> MarkdownReader::unfinished() const {
+    // Inside a code block the half line only adds to it: join once, without copying the lines first.
+    if (open_.code && !platform::trimBlanks(pending_).starts_with("```")) {
+        std::string all;
+        all.reserve(open_.codeText.size() + 1 + pending_.size());
+        all = open_.codeText;
+        if (!open_.code->empty()) all += '\n';
+        all += pending_;
+        return {ReplyBlock::code(std::move(all))};
+    }
+    Open copy = open_;
+    std::vector<ReplyBlock> out;
+    LineReader<std::vector<ReplyBlock>> reader{copy, out};
+    reader.read(pending_);
+    reader.closeOpen();
+    reader.closeCode();
+    return out;
+}
+
+std::vector<ReplyBlock> MarkdownReader::blocks() const {
+    std::vector<ReplyBlock> out = finished_.toVector();
+    for (auto& b : unfinished()) out.push_back(std::move(b));
+    return out;
+}
+
+std::vector<ReplyBlock> replyBlocks(std::string_view text) { return MarkdownReader(text).blocks(); }
+
+std::string plainText(const ReplyBlock& block) {
+    return std::visit(
+        [](const auto& b) -> std::string {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, ReplyBlock::Code>) {
+                return b.text;
+            } else if constexpr (std::is_same_v<T, ReplyBlock::Table>) {
+                std::string out;
+                auto row = [&](const std::vector<std::string>& cells) {
+                    for (std::size_t i = 0; i < cells.size(); ++i) {
+                        if (i) out += '\t';
+                        out += plainInline(cells[i]);
+                    }
+                };
+                row(b.headers);
+                for (const auto& r : b.rows) {
+                    out += '\n';
+                    row(r);
+                }
+                return out;
+            } else if constexpr (std::is_same_v<T, ReplyBlock::List>) {
+                std::string out;
+                for (std::size_t i = 0; i < b.items.size(); ++i) {
+                    if (i) out += '\n';
+                    // A start near the top of 64 bits still counts on exactly: both are below 2^63.
+                    if (b.ordered && b.start >= 0)
+                        out += std::to_string(static_cast<uint64_t>(b.start) + i) + ".";
+                    else if (b.ordered)
+                        out += std::to_string(b.start + static_cast<int64_t>(i)) + ".";
+                    else
+                        out += "\u2022";
+                    out += ' ';
+                    out += plainInline(b.items[i]);
+                }
+                return out;
+            } else {
+                return plainInline(b.text);
+            }
+        },
+        block.value());
+}
+
+std::string plainReply(const std::vector<ReplyBlock>& blocks) {
+    std::string out;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i) out += "\n\n";
+        out += plainText(blocks[i]);
+    }
+    return out;
+}
+
+std::string plainReply(const ReplyBlocks& blocks) { return plainReply(blocks.blocks()); }
+
+std::string plainReply(std::string_view text) { return plainReply(replyBlocks(text)); }
+
+}  // namespace velto::kit
+
+size_t std::hash<velto::kit::ReplyBlock>::operator()(const velto::kit::ReplyBlock& block) const noexcept {
+    using B = velto::kit::ReplyBlock;
+    const std::hash<std::string> text;
+    size_t h = block.value().index();
+    auto mix = [&h](size_t v) { h = h * 1000003u ^ v; };
+    std::visit(
+        [&](const auto& b) {
+            using T = std::decay_t<decltype(b)>;
+            if constexpr (std::is_same_v<T, B::Table>) {
+                for (const auto& c : b.headers) mix(text(c));
+                for (const auto& row : b.rows) {
+                    mix(row.size());
+                    for (const auto& c : row) mix(text(c));
+                }
+            } else if constexpr (std::is_same_v<T, B::List>) {
+                mix(b.ordered);
+                mix(static_cast<size_t>(b.start));
+                for (const auto& i : b.items) mix(text(i));
+            } else {
+                mix(text(b.text));
+            }
+        },
+        block.value());
+    return h;
+}

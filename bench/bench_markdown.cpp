@@ -1,0 +1,85 @@
+// Streams a generated 1 MB reply (paragraphs, lists, tables, quotes, fences) into a markdown reader in
+// 40-byte deltas, taking a snapshot after each and comparing it with the last, as a chat's message model
+// does; then one 1 MB code block the same way. Prints the rate, a delta's mean cost over the first and the
+// last 64 KB (the frozen blocks cost nothing, so the two are alike), and the code block's at 64 KB and 1 MB.
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "VeltoKit/worklog/ReplyBlocks.h"
+
+using namespace velto::kit;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string reply(std::size_t size) {
+    std::string out;
+    for (std::size_t i = 0; out.size() < size; ++i) {
+        switch (i % 6) {
+            case 0: out += "## Part " + std::to_string(i) + "\n\nSome *bold* words and a `span` run on for a while, "
+                           "then a [link](https://x.test) and more plain words to read.\nA second line.\n\n"; break;
+            case 1: out += "- first item with words\n- second item\n  continued here\n1. numbered\n\n"; break;
+            case 2: out += "| name | value |\n|---|---:|\n| a | 1 |\n| b | 2 |\n\n"; break;
+            case 3: out += "> a quoted line\n> and another\n\n"; break;
+            case 4: out += "```cpp\nint main() {\n    return 0;\n}\n```\n"; break;
+            default: out += "Plain closing words of the section.\n\n"; break;
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+struct Run {
+    double seconds = 0;
+    std::vector<double> costs;  // per delta, in microseconds
+};
+
+Run stream(const std::string& text, std::size_t delta) {
+    Run run;
+    MarkdownReader reader;
+    ReplyBlocks last = reader.snapshot();
+    std::size_t changes = 0;
+    const auto start = Clock::now();
+    for (std::size_t from = 0; from < text.size(); from += delta) {
+        const auto t0 = Clock::now();
+        reader.append(std::string_view(text).substr(from, delta));
+        ReplyBlocks shot = reader.snapshot();
+        if (!(shot == last)) {
+            ++changes;
+            last = std::move(shot);
+        }
+        run.costs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (changes == 0) std::puts("no snapshot changed");
+    return run;
+}
+
+double meanOver(const std::vector<double>& costs, std::size_t first, std::size_t count) {
+    double sum = 0;
+    for (std::size_t i = first; i < first + count && i < costs.size(); ++i) sum += costs[i];
+    return sum / static_cast<double>(count);
+}
+
+}  // namespace
+
+int main() {
+    constexpr std::size_t size = 1 << 20, delta = 40, window = (64 << 10) / delta;
+    const std::string text = reply(size);
+    const Run mixed = stream(text, delta);
+    std::printf("mixed reply: %.1f MB/s\n", static_cast<double>(size) / (1 << 20) / mixed.seconds);
+    std::printf("  mean delta, first 64 KB: %.2f us; last 64 KB: %.2f us\n", meanOver(mixed.costs, 0, window),
+                meanOver(mixed.costs, mixed.costs.size() - window, window));
+
+    std::string code = "```\n";
+    for (std::size_t i = 0; code.size() < size; ++i) code += "    let value" + std::to_string(i) + " = compute(" + std::to_string(i) + ");\n";
+    code.resize(size);
+    const Run fence = stream(code, delta);
+    std::printf("one code block: %.2f MB/s\n", static_cast<double>(size) / (1 << 20) / fence.seconds);
+    std::printf("  mean delta around 64 KB: %.2f us; around 1 MB: %.2f us\n", meanOver(fence.costs, window - 32, 64),
+                meanOver(fence.costs, fence.costs.size() - 64, 64));
+    return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// How a fuzz input drives the markdown reader, shared by the fuzz target and the test that replays the
+// inputs it found: the first byte says how the rest is cut into pieces. Fed piece by piece, the reader
+// must give the blocks of the whole text, its frozen blocks must only grow (earlier snapshots keep
+// theirs), reading the open blocks must leave it unchanged, a text without marks must pass `plainInline`
+// as it is, and a line starting with invalid UTF-8 must never read as a heading, list or quote.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VeltoKit/worklog/ReplyBlocks.h"
+
+namespace velto::fuzz {
+
+inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kit;
+    if (size == 0) return {};
+    // Long inputs come in longer pieces: each snapshot reads the half-received line again.
+    const std::size_t step = (data[0] % 64 + 1) * std::max<std::size_t>(1, size / 16384);
+    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    MarkdownReader reader;
+    std::vector<ReplyBlocks> shots;
+    for (std::size_t from = 0; from < text.size(); from += step) {
+        const auto open = reader.open();
+        const auto pending = reader.pending();
+        const auto frozen = reader.finished().size();
+        const ReplyBlocks shot = reader.snapshot();
+        if (!(reader.open() == open) || reader.pending() != pending || reader.finished().size() != frozen)
+            return "reading the open blocks changed the reader";
+        if (!shots.empty() && shot.finished() < shots.back().finished()) return "frozen blocks that shrank";
+        if (shots.size() < 8) shots.push_back(shot);
+        reader.append(text.substr(from, step));
+    }
+    const std::vector<ReplyBlock> whole = replyBlocks(text);
+    if (reader.blocks() != whole) return "blocks fed in pieces that differ from the whole text's";
+    for (const ReplyBlocks& shot : shots)
+        for (std::size_t i = 0; i < shot.finished(); ++i)
+            if (!(shot.frozen[i] == whole[i])) return "a frozen block that changed";
+    (void)plainReply(whole);
+
+    if (text.find_first_of("\\`*_~[&<") == std::string_view::npos && plainInline(text) != text)
+        return "a text without marks that plainInline changed";
+
+    // A line made of one invalid byte and a marker's tail is a paragraph.
+    for (const char bad : {'\x80', '\xff', '\xc3'}) {
+        const std::string line = std::string(1, bad) + " x\n";
+        const auto blocks = replyBlocks(line + std::string(text.substr(0, 16)));
+        if (blocks.empty() || !blocks.front().as<ReplyBlock::Text>()) return "invalid UTF-8 read as a marker";
+    }
+    return {};
+}
+
+}  // namespace velto::fuzz

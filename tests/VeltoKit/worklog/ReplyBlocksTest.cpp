@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <thread>
+
+#include "VeltoKit/worklog/ReplyBlocks.h"
+
+namespace {
+
+using velto::kit::FrozenBlocks;
+using velto::kit::MarkdownReader;
+using velto::kit::ReplyBlock;
+using velto::kit::ReplyBlocks;
+using B = ReplyBlock;
+
+std::string describe(const std::vector<ReplyBlock>& blocks) {
+    std::string out;
+    for (const auto& b : blocks) {
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, B::Table>) {
+                    out += "table[";
+                    for (auto& h : v.headers) out += h + "|";
+                    for (auto& r : v.rows) {
+                        out += "/";
+                        for (auto& c : r) out += c + "|";
+                    }
+                    out += "]";
+                } else if constexpr (std::is_same_v<T, B::List>) {
+                    out += std::string(v.ordered ? "ol" : "ul") + std::to_string(v.start) + "[";
+                    for (auto& i : v.items) out += i + "|";
+                    out += "]";
+                } else {
+                    out += std::string(std::is_same_v<T, B::Text>      ? "text"
+                                       : std::is_same_v<T, B::Heading> ? "heading"
+                                       : std::is_same_v<T, B::Code>    ? "code"
+                                                                       : "quote") +
+                           "(" + v.text + ")";
+                }
+            },
+            b.value());
+        out += " ";
+    }
+    return out;
+}
+
+struct Row {
+    std::string text;
+    std::vector<ReplyBlock> blocks;
+    std::string plain;
+};
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = {
+        {"", {}, ""},
+        {"# Title\nSome *bold* text\n- a\n- b\n",
+         {B::heading("Title"), B::text("Some *bold* text"), B::list(false, 1, {"a", "b"})},
+         "Title\n\nSome bold text\n\n\u2022 a\n\u2022 b"},
+        {"| a | b |\n|---|:---:|\n| 1 | 2 |", {B::table({"a", "b"}, {{"1", "2"}})}, "a\tb\n1\t2"},
+        {"| a | b |\n| 1 | 2 |\n", {B::table({"a", "b"}, {{"1", "2"}})}, "a\tb\n1\t2"},
+        {"| a |\n| 1 |\n| :--: |\n| 2 | 3\n", {B::table({"a"}, {{"1"}, {"2", "3"}})}, "a\n1\n2\t3"},
+        {"#tag\n####### word\n", {B::text("#tag\n####### word")}, "#tag\n####### word"},
+        {"##  Two", {B::heading(" Two")}, " Two"},
+        {"-item\n---\n**bold** start\n- ", {B::text("-item\n---\n**bold** start\n-")}, "-item\n---\nbold start\n-"},
+        {"- ", {B::text("-")}, "-"},
+        {"~~~\nx\n", {B::text("~~~\nx")}, "~~~\nx"},
+        {"Title\n=====\n", {B::text("Title\n=====")}, "Title\n====="},
+        {"3. x\n9. y\n", {B::list(true, 3, {"x", "y"})}, "3. x\n4. y"},
+        {"1. z\n1) a", {B::list(true, 1, {"z", "a"})}, "1. z\n2. a"},
+        {"- a\n1. b\n", {B::list(false, 1, {"a"}), B::list(true, 1, {"b"})}, "\u2022 a\n\n1. b"},
+        {"- a\n\n- b\n", {B::list(false, 1, {"a", "b"})}, "\u2022 a\n\u2022 b"},
+        {"- a\n  more\n", {B::list(false, 1, {"a more"})}, "\u2022 a more"},
+        {"* a\nnext\n", {B::list(false, 1, {"a"}), B::text("next")}, "\u2022 a\n\nnext"},
+        {"\u2022 dot\n", {B::list(false, 1, {"dot"})}, "\u2022 dot"},
+        {"> a\n> b\n", {B::quote("a\nb")}, "a\nb"},
+        {">", {B::quote("")}, ""},
+        {"```swift\n# h\n| t |\n- l\n```\n", {B::code("# h\n| t |\n- l")}, "# h\n| t |\n- l"},
+        {"```\nx\n", {B::code("x\n")}, "x\n"},
+        {"```\nx", {B::code("x")}, "x"},
+        {"a\n  b\n\n\n  c  \n", {B::text("a\n  b"), B::text("c")}, "a\n  b\n\nc"},
+        {"a\r\nb\r\n", {B::text("a\r\nb")}, "a\r\nb"},
+        {"# T\r\n", {B::heading("T\r")}, "T\r"},
+        {"9223372036854775807. a\n1. b\n", {B::list(true, INT64_MAX, {"a", "b"})},
+         "9223372036854775807. a\n9223372036854775808. b"},
+        {"123456789012345678901234567890. x\n", {B::list(true, 1, {"x"})}, "1. x"},
+        {"\u0663. arabic three\n", {B::list(true, 1, {"arabic three"})}, "1. arabic three"},
+        {"para\n| t |\n> q\n# h\n", {B::text("para"), B::table({"t"}, {}), B::quote("q"), B::heading("h")}, "para\n\nt\n\nq\n\nh"},
+    };
+    return table;
+}
+
+std::vector<ReplyBlock> fedInPieces(const std::string& text, const std::vector<std::size_t>& cuts) {
+    MarkdownReader r;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        r.append(std::string_view(text).substr(from, cut - from));
+        from = cut;
+    }
+    r.append(std::string_view(text).substr(from));
+    return r.blocks();
+}
+
+TEST(MarkdownReader, EdgeTableWholeByteByByteAndInRandomPieces) {
+    std::mt19937 random(39);
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.text);
+        const auto whole = velto::kit::replyBlocks(row.text);
+        EXPECT_EQ(describe(whole), describe(row.blocks));
+        EXPECT_EQ(whole, row.blocks);
+        EXPECT_EQ(velto::kit::plainReply(row.text), row.plain);
+
+        std::vector<std::size_t> bytes;
+        for (std::size_t i = 1; i < row.text.size(); ++i) bytes.push_back(i);
+        EXPECT_EQ(describe(fedInPieces(row.text, bytes)), describe(row.blocks));
+        for (int round = 0; round < 5; ++round) {
+            std::vector<std::size_t> cuts;
+            for (std::size_t i = 1; i < row.text.size(); ++i)
+                if (random() % 3 == 0) cuts.push_back(i);
+            EXPECT_EQ(describe(fedInPieces(row.text, cuts)), describe(row.blocks));
+        }
+    }
+}
+
+TEST(MarkdownReader, PendingTextShowsOnlyInUnfinished) {
+    MarkdownReader r;
+    r.append("");
+    EXPECT_TRUE(r.finished().empty());
+    EXPECT_EQ(r.pending(), "");
+    r.append("# Hea");
+    EXPECT_TRUE(r.finished().empty());
+    EXPECT_EQ(r.pending(), "# Hea");
+    EXPECT_EQ(r.unfinished(), std::vector<ReplyBlock>{B::heading("Hea")});
+    r.append("d\nbody");
+    EXPECT_EQ(r.finished().toVector(), std::vector<ReplyBlock>{B::heading("Head")});
+    EXPECT_EQ(r.unfinished(), std::vector<ReplyBlock>{B::text("body")});
+}
+
+TEST(MarkdownReader, UnfinishedLeavesTheReaderAsItWas) {
+    for (const std::string text : {"- a\n  b", "```\ncode\nmore", "| a |\n| b", "> q\n>", "para\nline"}) {
+        MarkdownReader r(text);
+        const auto open = r.open();
+        const auto pending = r.pending();
+        const auto finished = r.finished().size();
+        (void)r.unfinished();
+        (void)r.snapshot();
+        EXPECT_EQ(r.open(), open) << text;
+        EXPECT_EQ(r.pending(), pending) << text;
+        EXPECT_EQ(r.finished().size(), finished) << text;
+    }
+}
+
+TEST(ReplyBlocks, SnapshotsCompareTheirLiveBlocksAndFrozenCount) {
+    MarkdownReader r("# One\npara");
+    const ReplyBlocks first = r.snapshot();
+    EXPECT_EQ(r.snapshot(), first);
+    r.append(" more");
+    EXPECT_NE(r.snapshot(), first);  // the live paragraph grew
+    const ReplyBlocks grown = r.snapshot();
+    r.append("\n\n");
+    EXPECT_NE(r.snapshot(), grown);  // the paragraph froze
+    EXPECT_EQ(r.snapshot().finished(), 2u);
+    EXPECT_EQ(r.snapshot().blocks(), (std::vector<ReplyBlock>{B::heading("One"), B::text("para more")}));
+
+    const std::hash<ReplyBlock> hash;
+    EXPECT_EQ(hash(B::text("a")), hash(B::text("a")));
+    EXPECT_NE(hash(B::text("a")), hash(B::quote("a")));
+
+    EXPECT_NE(ReplyBlocks("same"), ReplyBlocks("same"));  // each has its own source
+    EXPECT_EQ(ReplyBlocks("same").blocks(), ReplyBlocks("same").blocks());
+    EXPECT_TRUE(ReplyBlocks::empty().isEmpty());
+    EXPECT_EQ(ReplyBlocks::empty().source, 0);
+}
+
+TEST(ReplyBlocks, FinishedCountIsHeldInsideTheBlocks) {
+    const std::vector<ReplyBlock> blocks{B::text("a"), B::text("b"), B::code("c")};
+    struct Case {
+        int64_t finished;
+        std::size_t frozen;
+    };
+    for (const Case c : {Case{-1, 0}, Case{0, 0}, Case{2, 2}, Case{3, 3}, Case{4, 3}, Case{INT64_MAX, 3}}) {
+        const ReplyBlocks b(blocks, c.finished, 7);
+        EXPECT_EQ(b.finished(), c.frozen) << c.finished;
+        EXPECT_EQ(b.count(), 3u);
+        EXPECT_EQ(b.blocks(), blocks);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(b[i], blocks[i]);
+    }
+}
+
+TEST(ReplyBlocks, SourcesFromEightThreadsAreAllDifferent) {
+    std::vector<std::vector<int64_t>> got(8);
+    std::vector<std::thread> threads;
+    for (auto& mine : got)
+        threads.emplace_back([&mine] {
+            for (int i = 0; i < 2000; ++i) mine.push_back(ReplyBlocks::newSource());
+        });
+    for (auto& t : threads) t.join();
+    std::set<int64_t> all;
+    for (const auto& mine : got)
+        for (int64_t s : mine) {
+            EXPECT_GT(s, 0);
+            all.insert(s);
+        }
+    EXPECT_EQ(all.size(), 8u * 2000u);
+}
+
+TEST(MarkdownReader, ACopiedReaderGoesOnByItself) {
+    MarkdownReader a;
+    for (int i = 0; i < 40; ++i) a.append("line " + std::to_string(i) + "\n\n");
+    const ReplyBlocks before = a.snapshot();
+    MarkdownReader b = a;
+    for (int i = 0; i < 30; ++i) {
+        a.append("# a" + std::to_string(i) + "\n");
+        b.append("> b" + std::to_string(i) + "\n\n");
+    }
+    ASSERT_EQ(a.finished().size(), 70u);
+    ASSERT_EQ(b.finished().size(), 70u);
+    EXPECT_EQ(a.finished()[40], B::heading("a0"));
+    EXPECT_EQ(b.finished()[40], B::quote("b0"));
+    EXPECT_EQ(a.finished()[69], B::heading("a29"));
+    EXPECT_EQ(b.finished()[69], B::quote("b29"));
+    EXPECT_EQ(before.finished(), 40u);
+    EXPECT_EQ(before.frozen[39], B::text("line 39"));
+    EXPECT_EQ(before.source, a.source());
+}
+
+TEST(MarkdownReader, ASnapshotReadsOnAnotherThreadWhileItsReaderGoesOn) {
+    MarkdownReader r;
+    for (int i = 0; i < 100; ++i) r.append("p" + std::to_string(i) + "\n\n");
+    const ReplyBlocks shot = r.snapshot();
+    std::string seen;
+    std::thread reader([&] {
+        for (const auto& b : shot.frozen) seen += b.as<B::Text>()->text;
+    });
+    for (int i = 0; i < 2000; ++i) r.append("q\n\n");
+    reader.join();
+    std::string expected;
+    for (int i = 0; i < 100; ++i) expected += "p" + std::to_string(i);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(r.finished().size(), 2100u);
+}
+
+TEST(FrozenBlocks, APrefixThatGrowsLeavesTheLongerOneAlone) {
+    FrozenBlocks all;
+    for (int i = 0; i < 50; ++i) all.push_back(B::text(std::to_string(i)));
+    FrozenBlocks part = all.prefix(20);
+    part.push_back(B::text("other"));
+    EXPECT_EQ(all[20], B::text("20"));
+    EXPECT_EQ(part[20], B::text("other"));
+    EXPECT_EQ(part.size(), 21u);
+    EXPECT_TRUE(part.prefix(20).sameBlocks(all.prefix(20)));
+}
+
+TEST(PlainInline, MarksGoAndTheirWordsStay) {
+    struct Case {
+        std::string in, out;
+    };
+    for (const Case& c : {
+             Case{"*bold*", "bold"},
+             Case{"**a** _b_ ~~c~~", "a b c"},
+             Case{"`a * b`", "a * b"},
+             Case{"`` a ` b ``", "a ` b"},
+             Case{"see [the docs](https://x.test/a_(b)) now", "see the docs now"},
+             Case{"![a cat](cat.png)", "a cat"},
+             Case{"\\*not\\*", "*not*"},
+             Case{"Tom &amp; Jerry &#65;&#x42; &bogus;", "Tom & Jerry AB &bogus;"},
+             Case{"one  \ntwo\\\nthree", "one  \ntwo\nthree"},
+             Case{"# x", "# x"},
+             Case{"- x", "- x"},
+             Case{"> x", "> x"},
+             Case{"[unclosed", "[unclosed"},
+             Case{"[text] (no link)", "[text] (no link)"},
+             Case{"snake_case_name and 2 * 3", "snake_case_name and 2 * 3"},
+             Case{"***both***", "both"},
+             Case{"*unclosed and **half*", "*unclosed and *half"},
+             Case{"<https://x.test/a>", "https://x.test/a"},
+             Case{"  spaced\n\n  out  ", "  spaced\n\n  out  "},
+             Case{"`unclosed code", "`unclosed code"},
+             Case{"~~~three~~~", "~~~three~~~"},
+         })
+        EXPECT_EQ(velto::kit::plainInline(c.in), c.out) << c.in;
+}
+
+}  // namespace
