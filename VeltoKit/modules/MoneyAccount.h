@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/modules/MoneyNames.h"
+#include "VeltoKit/modules/MoneyText.h"
 
 namespace velto::kit {
 
@@ -54,6 +56,19 @@ struct MoneyAccount {
     std::optional<double> postedBalance;
     std::optional<std::string> bankRefreshedAt;
 
+    MoneyBrand brand() const;
+    std::string friendlyName() const;  // without the mask
+    // What is left of the limit, never below 0; none without a limit.
+    std::optional<double> available() const;
+    // The balance as a rounded percentage of a limit above 0.
+    std::optional<std::int64_t> percentUsed() const;
+    // The bank's posted balance when it is at least half a cent away from the balance.
+    std::optional<double> postedWhenDifferent() const;
+    // A state chip, then a due chip; at most two.
+    std::vector<MoneyChip> chips() const;
+    // "From <source> · <day>", the source cut at its first ";" or "(".
+    std::optional<std::string> provenance() const;
+
     static MoneyAccount read(const platform::json::Obj& o);
 };
 
@@ -72,6 +87,9 @@ struct MoneyBill {
 
     // The account, "-" and the date; nothing makes it unique.
     std::string id() const { return accountId + "-" + date; }
+    MoneyBrand brand() const;
+    std::string friendlyName() const;  // without the mask
+    bool isPaid() const { return settled && settled->kind == "paid"; }
     static MoneyBill read(const platform::json::Obj& o);
 };
 

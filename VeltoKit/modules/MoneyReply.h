@@ -13,6 +13,8 @@
 #include "VeltoKit/modules/MoneyCashToPayday.h"
 #include "VeltoKit/modules/MoneyPlan.h"
 #include "VeltoKit/modules/MoneySpend.h"
+#include "VeltoKit/modules/MoneyText.h"
+#include "VeltoKit/modules/MoneyWords.h"
 
 namespace velto::kit {
 
@@ -125,6 +127,25 @@ struct MoneySnapshot {
     std::optional<MoneyPayoff> payoff;
     std::optional<std::vector<MoneyGoal>> goals;
     std::optional<std::vector<MoneyDeadline>> deadlines;
+
+    // The snapshot's verdict, today's lines and the data warnings.
+    MoneyVerdict verdict() const;
+    std::string todayLine() const;
+    std::vector<std::string> todayLines() const;  // one to five lines
+    std::optional<MoneyBill> nextUp() const;
+    std::vector<MoneyCashToPayday::Owed> returnedPayments() const;
+    std::vector<std::string> sourceWarnings() const;  // at most three
+
+    // What falls due soon, late items first; the unpaid bills; the recurring bills that could be cut.
+    std::vector<MoneyUpcoming> upcoming() const;
+    std::vector<MoneyBill> unpaidBills() const;
+    std::vector<MoneyRecurring::Bill> couldCut() const;
+
+    // The accounts by class in their shown order, and the use of all open cards' limits.
+    std::vector<MoneyAccount> cards() const;
+    std::vector<MoneyAccount> cashAccounts() const;
+    std::vector<MoneyAccount> loans() const;
+    MoneyUtilization cardUtilization() const;
 
     static MoneySnapshot read(const platform::json::Obj& o);
 };

@@ -1,0 +1,381 @@
+// The money words made of a snapshot: verdict and today, what falls due, accounts and cards.
+
+#include "VeltoKit/modules/MoneyWords.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <tuple>
+
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/modules/MoneyReply.h"
+
+namespace velto::kit {
+
+using std::int64_t;
+using std::string;
+using Wide = __int128;
+
+namespace {
+
+const char* const middleDot = " \u00B7 ";
+
+// An amount's shortest decimal in whole millionths, further digits rounded half away from zero, so that
+// 285 of 1,000 is exactly 28.5 % and 100.005 is exactly half a cent above 100. None when not finite or
+// too large to hold.
+std::optional<Wide> millionths(double x) {
+    if (!std::isfinite(x) || std::fabs(x) >= 1e24) return std::nullopt;
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    if (ec != std::errc()) return std::nullopt;
+    const char* p = buffer;
+    bool negative = *p == '-';
+    if (negative) ++p;
+    Wide digits = 0;
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + (*p - '0');
+            ++count;
+        }
+    int exponent = 0;
+    if (p < end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    int shift = exponent - (count - 1) + 6;
+    Wide out = 0;
+    if (shift >= 0) {
+        out = digits;
+        for (int i = 0; i < shift; ++i) out *= 10;
+    } else if (shift >= -20) {
+        Wide scale = 1;
+        for (int i = 0; i < -shift; ++i) scale *= 10;
+        out = digits / scale + (2 * (digits % scale) >= scale ? 1 : 0);
+    }
+    return negative ? -out : out;
+}
+
+// numerator / denominator rounded half away from zero; none past 64 bits.
+std::optional<int64_t> roundedQuotient(Wide numerator, Wide denominator) {
+    if (denominator == 0) return std::nullopt;
+    bool negative = (numerator < 0) != (denominator < 0);
+    Wide n = numerator < 0 ? -numerator : numerator, d = denominator < 0 ? -denominator : denominator;
+    Wide q = n / d + (2 * (n % d) >= d ? 1 : 0);
+    if (q > static_cast<Wide>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0)) return std::nullopt;
+    return static_cast<int64_t>(negative ? -q : q);
+}
+
+// part / whole × 100, rounded half away from zero, over the amounts' decimals.
+std::optional<int64_t> percentOf(std::optional<Wide> part, std::optional<Wide> whole, double partValue,
+                                 double wholeValue) {
+    if (part && whole && *whole != 0) return roundedQuotient(*part * 100, *whole);
+    long double ratio = static_cast<long double>(partValue) / wholeValue * 100;
+    if (!std::isfinite(ratio)) return std::nullopt;
+    ratio = std::round(ratio);
+    if (ratio < -9.2e18L || ratio > 9.2e18L) return std::nullopt;
+    return static_cast<int64_t>(ratio);
+}
+
+string joined(const std::vector<string>& parts, const char* separator) {
+    string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? separator : "") + parts[i];
+    return out;
+}
+
+// White space, line breaks and full stops off both ends.
+std::string_view trimmedPiece(std::string_view piece) {
+    for (;;) {
+        std::string_view before = piece;
+        piece = platform::trimWhitespace(piece);
+        while (!piece.empty() && piece.front() == '.') piece.remove_prefix(1);
+        while (!piece.empty() && piece.back() == '.') piece.remove_suffix(1);
+        if (piece == before) return piece;
+    }
+}
+
+string returnedLine(const MoneyCashToPayday::Owed& o) {
+    string out = "A payment to " + o.name + " came back";
+    if (o.amount) out += " (" + MoneyText::exact(*o.amount) + ")";
+    return out;
+}
+
+}  // namespace
+
+// Verdict and today
+
+std::vector<MoneyCashToPayday::Owed> MoneySnapshot::returnedPayments() const {
+    std::vector<MoneyCashToPayday::Owed> out;
+    if (!cashToPayday) return out;
+    std::copy_if(cashToPayday->owedNotOnAutopay.begin(), cashToPayday->owedNotOnAutopay.end(), std::back_inserter(out),
+                 [](const MoneyCashToPayday::Owed& o) { return o.status == "returned"; });
+    return out;
+}
+
+std::optional<MoneyBill> MoneySnapshot::nextUp() const {
+    for (const auto& b : dueCalendar)
+        if (b.daysUntil && *b.daysUntil >= 0 && !b.isOverdue && !b.isPaid()) return b;
+    return std::nullopt;
+}
+
+MoneyVerdict MoneySnapshot::verdict() const {
+    if (accounts.empty() && dueCalendar.empty() && !moneyInMotion)
+        return {MoneyTone::quiet, "No numbers from your banks yet"};
+    size_t n = (moneyInMotion ? moneyInMotion->needsAction.size() : 0) + returnedPayments().size();
+    if (n >= 1) return {MoneyTone::act, n == 1 ? "1 thing to do today" : std::to_string(n) + " things to do today"};
+    size_t k = 0;
+    bool toCheck = false;
+    for (const auto& b : dueCalendar) {
+        if (b.settled) continue;
+        if (b.status == "overdue" || b.status == "urgent") ++k;
+        if (b.status == "verify" || b.status == "soon") toCheck = true;
+    }
+    if (k >= 1)
+        return {MoneyTone::act,
+                k == 1 ? "1 bill due in the next 3 days" : std::to_string(k) + " bills due in the next 3 days"};
+    if (toCheck) return {MoneyTone::look, "Nothing urgent \u2014 a couple of things to check"};
+    return {MoneyTone::fine, "You're all set today"};
+}
+
+namespace {
+// The brief's first "Today" section, when the brief is today's.
+const MoneyBrief::Section* todaySection(const MoneySnapshot& s) {
+    if (!s.brief || s.brief->date != s.localDate) return nullptr;
+    for (const auto& section : s.brief->sections)
+        if (section.title == "Today") return &section;
+    return nullptr;
+}
+}  // namespace
+
+string MoneySnapshot::todayLine() const {
+    if (const auto* today = todaySection(*this)) return joined(today->items, " ");
+    auto next = nextUp();
+    if (!next) return "No card bills with a date this month.";
+    string out = "Next up: " + MoneyNames::shortName(next->name, next->institution, next->mask);
+    if (next->minimum) out += " " + MoneyText::exact(*next->minimum);
+    return out + ", " + MoneyText::relativeDays(next->daysUntil) + ".";
+}
+
+std::vector<string> MoneySnapshot::todayLines() const {
+    std::vector<string> lines;
+    if (moneyInMotion)
+        for (const auto& need : moneyInMotion->needsAction)
+            lines.push_back("Check " + need.payee + (need.amount ? " " + MoneyText::exact(*need.amount) : ""));
+    for (const auto& o : returnedPayments()) lines.push_back(returnedLine(o));
+    if (!lines.empty()) {
+        if (lines.size() > 5) lines.resize(5);
+        return lines;
+    }
+    if (const auto* today = todaySection(*this)) {
+        for (const auto& item : today->items) {
+            string text = item;
+            for (size_t at = text.find("; "); at != string::npos; at = text.find("; ", at + 2)) text.replace(at, 2, ". ");
+            size_t start = 0;
+            for (;;) {
+                size_t stop = text.find(". ", start);
+                auto piece = trimmedPiece(std::string_view(text).substr(start, stop == string::npos ? string::npos : stop - start));
+                if (!piece.empty()) lines.emplace_back(piece);
+                if (stop == string::npos) break;
+                start = stop + 2;
+            }
+        }
+        if (!lines.empty()) {
+            if (lines.size() > 5) lines.resize(5);
+            return lines;
+        }
+    }
+    return {todayLine()};
+}
+
+std::vector<string> MoneySnapshot::sourceWarnings() const {
+    std::vector<string> out;
+    if (!sourceHealth) return out;
+    if (!sourceHealth->staleAccounts.empty()) {
+        std::vector<string> names;
+        for (const auto& a : sourceHealth->staleAccounts)
+            names.push_back(a.name + " (" + std::to_string(a.ageDays) + " days)");
+        out.push_back("Older numbers: " + joined(names, middleDot) + ". Refreshing here doesn't update those.");
+    }
+    if (!sourceHealth->unknownAccounts.empty())
+        out.push_back("No date for: " + joined(sourceHealth->unknownAccounts, middleDot) + ".");
+    const auto& credit = sourceHealth->credit;
+    if ((credit.status == "blocked" || credit.status == "failed") && credit.message) out.push_back(*credit.message);
+    return out;
+}
+
+// Upcoming
+
+std::vector<MoneyBill> MoneySnapshot::unpaidBills() const {
+    std::vector<MoneyBill> out;
+    std::copy_if(dueCalendar.begin(), dueCalendar.end(), std::back_inserter(out),
+                 [](const MoneyBill& b) { return !b.isPaid(); });
+    return out;
+}
+
+std::vector<MoneyUpcoming> MoneySnapshot::upcoming() const {
+    std::vector<MoneyUpcoming> out;
+    for (const auto& b : unpaidBills()) {
+        if (!b.isOverdue && !(b.daysUntil && *b.daysUntil < 31)) continue;
+        MoneyUpcoming u;
+        u.id = "card-" + b.id();
+        u.name = MoneyNames::shortName(b.name, b.institution, b.mask);
+        u.brand = b.brand();
+        u.kind = "card";
+        u.date = b.date;
+        u.daysUntil = b.daysUntil;
+        u.amount = b.minimum;
+        if (b.settled && b.settled->kind == "scheduled") u.note = "Autopay set";
+        else if (b.isOverdue) u.note = "Past due";
+        else if (b.status == "verify") u.note = "Check it posted";
+        u.tone = moneyToneOfDue(b.status);
+        u.late = b.isOverdue;
+        out.push_back(std::move(u));
+    }
+    if (recurringBills)
+        for (const auto& b : recurringBills->bills) {
+            if (!b.date || !b.daysUntil || *b.daysUntil < 0 || *b.daysUntil > 30) continue;
+            MoneyUpcoming u;
+            u.id = "bill-" + b.id;
+            u.name = b.name;
+            u.brand = moneyBrand(b.name, std::nullopt);
+            u.kind = b.kind;
+            u.date = *b.date;
+            u.daysUntil = b.daysUntil;
+            u.amount = b.amount;
+            u.note = b.autopay.value_or(false) ? "Autopay" : "By hand";
+            u.tone = moneyToneOfDue(b.status.value_or("ok"));
+            out.push_back(std::move(u));
+        }
+    std::stable_sort(out.begin(), out.end(), [](const MoneyUpcoming& a, const MoneyUpcoming& b) {
+        return std::tuple(!a.late, std::string_view(a.date), std::string_view(a.name)) <
+               std::tuple(!b.late, std::string_view(b.date), std::string_view(b.name));
+    });
+    return out;
+}
+
+std::vector<MoneyRecurring::Bill> MoneySnapshot::couldCut() const {
+    std::vector<MoneyRecurring::Bill> out;
+    if (!recurringBills) return out;
+    std::copy_if(recurringBills->bills.begin(), recurringBills->bills.end(), std::back_inserter(out),
+                 [](const MoneyRecurring::Bill& b) { return b.cutCandidate.value_or(false); });
+    std::stable_sort(out.begin(), out.end(), [](const MoneyRecurring::Bill& a, const MoneyRecurring::Bill& b) {
+        return a.monthlyAmount.value_or(0) > b.monthlyAmount.value_or(0);
+    });
+    return out;
+}
+
+// Accounts and cards
+
+std::optional<double> MoneyAccount::available() const {
+    if (!limit) return std::nullopt;
+    double left = *limit - balance;
+    return left > 0 ? left : 0.0;
+}
+
+std::optional<int64_t> MoneyAccount::percentUsed() const {
+    if (!limit || !(*limit > 0)) return std::nullopt;
+    return percentOf(millionths(balance), millionths(*limit), balance, *limit);
+}
+
+std::optional<double> MoneyAccount::postedWhenDifferent() const {
+    if (!postedBalance) return std::nullopt;
+    auto posted = millionths(*postedBalance), held = millionths(balance);
+    bool close = posted && held ? (*posted - *held < 5000 && *held - *posted < 5000)
+                                : std::fabs(*postedBalance - balance) < 0.005;
+    if (close) return std::nullopt;
+    return postedBalance;
+}
+
+std::vector<MoneyChip> MoneyAccount::chips() const {
+    std::vector<MoneyChip> out;
+    if (closed.value_or(false)) out.push_back({"Closed", MoneyTone::quiet});
+    else if (utilization && *utilization > 100) out.push_back({"Over limit", MoneyTone::act});
+    else if (utilizationBand == "critical") out.push_back({"Almost maxed", MoneyTone::act});
+    if (due) {
+        if (due->settled && due->settled->kind == "paid")
+            out.push_back({"Paid " + MoneyText::shortDay(due->settled->date), MoneyTone::fine});
+        else if (due->settled && due->settled->kind == "scheduled") {
+            if (due->date) out.push_back({"Autopay " + MoneyText::shortDay(due->date), MoneyTone::fine});
+        } else if (due->date) {
+            string label = due->status == "verify" ? "Check it posted" : "Due " + MoneyText::relativeDays(due->daysUntil);
+            out.push_back({std::move(label), moneyToneOfDue(due->status)});
+        }
+    }
+    if (out.size() > 2) out.resize(2);
+    return out;
+}
+
+std::optional<string> MoneyAccount::provenance() const {
+    std::optional<string> source = due && due->source ? due->source : balanceSource;
+    if (!source) return std::nullopt;
+    size_t start = 0;
+    for (;;) {
+        size_t stop = source->find_first_of(";(", start);
+        if (stop == string::npos) stop = source->size();
+        if (stop > start) {
+            // Spaces and tabs only, not the other space separators.
+            std::string_view piece = std::string_view(*source).substr(start, stop - start);
+            while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+            while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+            source = string(piece);
+            break;
+        }
+        if (stop >= source->size()) break;
+        start = stop + 1;
+    }
+    std::optional<string> date = due && due->sourceDate ? due->sourceDate : asOf;
+    string out = "From " + *source;
+    if (date) out += middleDot + MoneyText::shortDay(date);
+    return out;
+}
+
+namespace {
+std::vector<MoneyAccount> ofClass(const std::vector<MoneyAccount>& accounts, std::string_view kind) {
+    std::vector<MoneyAccount> out;
+    std::copy_if(accounts.begin(), accounts.end(), std::back_inserter(out),
+                 [&](const MoneyAccount& a) { return a.class_ == kind; });
+    return out;
+}
+std::vector<MoneyAccount> largestFirst(std::vector<MoneyAccount> accounts) {
+    std::stable_sort(accounts.begin(), accounts.end(),
+                     [](const MoneyAccount& a, const MoneyAccount& b) { return a.balance > b.balance; });
+    return accounts;
+}
+}  // namespace
+
+std::vector<MoneyAccount> MoneySnapshot::cards() const {
+    auto out = ofClass(accounts, "card");
+    auto key = [](const MoneyAccount& a) {
+        bool over = a.utilization && *a.utilization > 100;
+        bool pressing = a.due && (a.due->status == "urgent" || a.due->status == "overdue");
+        int64_t days = a.due && a.due->daysUntil && *a.due->daysUntil >= 0 ? *a.due->daysUntil : 99;
+        return std::tuple(over ? 0 : 1, pressing ? 0 : 1, days, -a.utilization.value_or(0));
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const MoneyAccount& a, const MoneyAccount& b) { return key(a) < key(b); });
+    return out;
+}
+
+std::vector<MoneyAccount> MoneySnapshot::cashAccounts() const { return largestFirst(ofClass(accounts, "cash")); }
+std::vector<MoneyAccount> MoneySnapshot::loans() const { return largestFirst(ofClass(accounts, "loan")); }
+
+MoneyUtilization MoneySnapshot::cardUtilization() const {
+    MoneyUtilization u;
+    std::optional<Wide> used = Wide(0), limit = Wide(0);
+    for (const auto& a : accounts) {
+        if (a.class_ != "card" || a.closed.value_or(false) || !a.limit || !(*a.limit > 0)) continue;
+        u.used += a.balance;
+        u.limit += *a.limit;
+        if (*a.limit - a.balance > 0) u.available += *a.limit - a.balance;
+        auto b = millionths(a.balance), l = millionths(*a.limit);
+        used = used && b ? std::optional<Wide>(*used + *b) : std::nullopt;
+        limit = limit && l ? std::optional<Wide>(*limit + *l) : std::nullopt;
+    }
+    if (totals.utilization.pct) {
+        auto pct = millionths(*totals.utilization.pct);
+        if (pct) u.percent = roundedQuotient(*pct, 1000000);
+    } else if (u.limit > 0) {
+        u.percent = percentOf(used, limit, u.used, u.limit);
+    }
+    return u;
+}
+
+}  // namespace velto::kit
