@@ -4,13 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "VeltoKit/projects/AddProjectModel.h"
-#include "tests/fakes/RecordingHub.h"
+#include "tests/VeltoKit/projects/HeldHub.h"
 #include "tests/support/RunOnLoop.h"
 #include "tests/support/TempDir.h"
-
-#include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/use_awaitable.hpp>
 
 namespace velto::kit {
 namespace {
@@ -19,41 +15,9 @@ const std::string twoComputers = R"({"categories":[{"name":"Work","projects":2}]
     {"name":"mini","connected":true,"projectsFolder":true},{"name":"air","connected":false,"projectsFolder":true},
     {"name":"studio","connected":true,"projectsFolder":false}],"defaultComputer":"mini"})";
 
-// A recording hub whose actions can be held unanswered, to see what the model does meanwhile.
-class HeldHub : public test::RecordingHub {
-public:
-    explicit HeldHub(platform::MainLoop& loop) : gate_(loop.context()) {}
-    using RecordingHub::action;
-    void hold() {
-        holding_ = true;
-        gate_.expires_at(asio::steady_timer::time_point::max());
-    }
-    void release() {
-        holding_ = false;
-        gate_.cancel();
-    }
-    kit::HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input) override {
-        co_await wait();
-        co_return co_await RecordingHub::action(std::move(name), std::move(input));
-    }
-    kit::HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) override {
-        co_await wait();
-        co_return co_await RecordingHub::action(std::move(name), std::move(input), timeout);
-    }
-
-private:
-    asio::awaitable<void> wait() {
-        if (!holding_) co_return;
-        asio::error_code ignored;
-        co_await gate_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-    }
-    asio::steady_timer gate_;
-    bool holding_ = false;
-};
-
 struct AddRig {
     platform::MainLoop loop;
-    std::shared_ptr<HeldHub> hub = std::make_shared<HeldHub>(loop);
+    std::shared_ptr<test::HeldHub> hub = std::make_shared<test::HeldHub>(loop);
     int made = 0;
     std::shared_ptr<AddProjectModel> model;
     std::vector<AddProjectModel::Field> told;
