@@ -1,11 +1,13 @@
-// Any bytes into the readers of hub stream events, chat threads, session updates, device vitals and the
-// status snapshot.
+// Any bytes into the readers of hub stream events, chat threads, session updates, device vitals, the
+// status snapshot and a project's hub replies.
 
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/ProjectsFuzzInput.h"
 #include "fuzz/RecordsFuzzInput.h"
 #include "fuzz/StatusFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     velto::fuzz::stopOnBroken("records", velto::fuzz::runRecordsInput(data, size));
+    velto::fuzz::stopOnBroken("records", velto::fuzz::runProjectsInput(data, size));
     return velto::fuzz::stopOnBroken("records", velto::fuzz::runStatusInput(data, size));
 }
