@@ -53,6 +53,7 @@ AddProjectModel::AddProjectModel(platform::MainLoop& loop, std::shared_ptr<HubAP
 }
 
 void AddProjectModel::tell(Field field) {
+    observed_[static_cast<int>(field)].changed();
     auto observers = observers_;
     for (auto& o : observers) o(field);
 }

@@ -12,6 +12,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
@@ -41,19 +42,53 @@ public:
     static std::shared_ptr<AddProjectModel> make(platform::MainLoop& loop, std::shared_ptr<HubAPI> api,
                                                  std::optional<std::string> thisComputer, MakeID makeID = nullptr);
 
-    const std::shared_ptr<HubAPI>& api() const { return api_; }
-    bool showing() const { return showing_; }
-    bool choosingFolder() const { return choosingFolder_; }
-    const ProjectAddForm& form() const { return form_; }
-    const std::optional<ProjectCategories>& categories() const { return categories_; }
-    const std::optional<std::string>& problem() const { return problem_; }
-    const std::optional<ProjectAddResult>& result() const { return result_; }
-    bool working() const { return working_; }
-    const std::optional<std::string>& madeNote() const { return madeNote_; }
-    const std::optional<PlainProblem>& failure() const { return failure_; }
+    const std::shared_ptr<HubAPI>& api() const {
+        seen(Field::api);
+        return api_;
+    }
+    bool showing() const {
+        seen(Field::showing);
+        return showing_;
+    }
+    bool choosingFolder() const {
+        seen(Field::choosingFolder);
+        return choosingFolder_;
+    }
+    const ProjectAddForm& form() const {
+        seen(Field::form);
+        return form_;
+    }
+    const std::optional<ProjectCategories>& categories() const {
+        seen(Field::categories);
+        return categories_;
+    }
+    const std::optional<std::string>& problem() const {
+        seen(Field::problem);
+        return problem_;
+    }
+    const std::optional<ProjectAddResult>& result() const {
+        seen(Field::result);
+        return result_;
+    }
+    bool working() const {
+        seen(Field::working);
+        return working_;
+    }
+    const std::optional<std::string>& madeNote() const {
+        seen(Field::madeNote);
+        return madeNote_;
+    }
+    const std::optional<PlainProblem>& failure() const {
+        seen(Field::failure);
+        return failure_;
+    }
     const std::string& attempt() const { return attempt_; }
-    const std::optional<std::string>& thisComputer() const { return thisComputer_; }
+    const std::optional<std::string>& thisComputer() const {
+        seen(Field::thisComputer);
+        return thisComputer_;
+    }
 
+    // Reads of these register with change tracking, so a build that reads them follows their changes.
     // The owner's settings. `api` tells on every set; the others only when the value differs.
     void setApi(std::shared_ptr<HubAPI> api);
     void setShowing(bool showing);
@@ -100,6 +135,7 @@ private:
         tell(field);
     }
     void tell(Field field);
+    void seen(Field field) const { observed_[static_cast<int>(field)].read(); }
     void chooseComputer();
     static asio::awaitable<void> openTask(std::weak_ptr<AddProjectModel> weak, bool choosingFolder, Preset preset,
                                           bool send);
@@ -121,6 +157,7 @@ private:
     std::optional<std::string> folderAttempt_;
     std::optional<std::string> thisComputer_;
     std::vector<std::function<void(Field)>> observers_;
+    platform::Observed observed_[11];  // by Field
 };
 
 }  // namespace velto::kit

@@ -92,6 +92,7 @@ ProjectEditor::ProjectEditor(HubReaderContext context, std::shared_ptr<HubAPI> c
       makeID_(makeID ? std::move(makeID) : MakeID([] { return platform::Uuid::random().text(); })) {}
 
 void ProjectEditor::tell(Field field) {
+    observed_[static_cast<int>(field)].changed();
     auto observers = observers_;
     for (auto& o : observers) o(field);
 }

@@ -11,6 +11,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "Platform/dispatch/ChangeTracking.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/projects/ProjectProfile.h"
@@ -54,9 +55,19 @@ public:
                                                MakeID makeID = nullptr);
 
     const std::shared_ptr<HubReader<ProjectProfiles>> profiles;
-    const std::optional<ProjectDraft>& draft() const { return draft_; }
-    bool saving() const { return saving_; }
-    const std::optional<std::string>& problem() const { return problem_; }
+    // Reads of these register with change tracking, so a build that reads them follows their changes.
+    const std::optional<ProjectDraft>& draft() const {
+        seen(Field::draft);
+        return draft_;
+    }
+    bool saving() const {
+        seen(Field::saving);
+        return saving_;
+    }
+    const std::optional<std::string>& problem() const {
+        seen(Field::problem);
+        return problem_;
+    }
     std::shared_ptr<HubAPI> client;
     // The clientId of each change in flight, or of one whose fate is unknown, by change key.
     const std::map<std::string, std::string>& changeIDs() const { return changeIDs_; }
@@ -85,6 +96,7 @@ private:
         tell(field);
     }
     void tell(Field field);
+    void seen(Field field) const { observed_[static_cast<int>(field)].read(); }
 
     platform::MainLoop& loop_;
     MakeID makeID_;
@@ -93,6 +105,7 @@ private:
     std::optional<std::string> problem_;
     std::map<std::string, std::string> changeIDs_;
     std::vector<std::function<void(Field)>> observers_;
+    platform::Observed observed_[3];  // by Field
 };
 
 }  // namespace velto::kit

@@ -323,6 +323,13 @@ TEST(AddProjectModel, ToldOnlyOfChangesAndTasksDontOutliveIt) {
     EXPECT_TRUE(rig.told.empty());
     rig.model->setApi(rig.hub);
     EXPECT_EQ(rig.told, std::vector<AddProjectModel::Field>{AddProjectModel::Field::api});
+    bool rebuilt = false;
+    auto tracking = platform::Tracking::run([&] { (void)rig.model->form(); }, [&] { rebuilt = true; });
+    rig.model->setShowing(true);
+    rig.model->setForm(ProjectAddForm());
+    EXPECT_FALSE(rebuilt);
+    rig.edit([](ProjectAddForm& f) { f.name = "a"; });
+    EXPECT_TRUE(rebuilt);
 
     // A model dropped while its tasks wait to run is not touched by them.
     auto weak = std::weak_ptr<AddProjectModel>(rig.model);
