@@ -1,13 +1,15 @@
 // Any bytes into the readers of hub stream events, chat threads, session updates, device vitals, the
-// status snapshot and a project's hub replies.
+// status snapshot, the plan items that wait for the user, an item's work log and a project's hub replies.
 
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/PlansFuzzInput.h"
 #include "fuzz/ProjectsFuzzInput.h"
 #include "fuzz/RecordsFuzzInput.h"
 #include "fuzz/StatusFuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     velto::fuzz::stopOnBroken("records", velto::fuzz::runRecordsInput(data, size));
+    velto::fuzz::stopOnBroken("records", velto::fuzz::runStatusInput(data, size));
     velto::fuzz::stopOnBroken("records", velto::fuzz::runProjectsInput(data, size));
-    return velto::fuzz::stopOnBroken("records", velto::fuzz::runStatusInput(data, size));
+    return velto::fuzz::stopOnBroken("records", velto::fuzz::runPlansInput(data, size));
 }

@@ -18,4 +18,12 @@ std::string numberText(double value) {
     return out;
 }
 
+std::string secondsText(const std::optional<platform::Date>& at) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, at ? at->unixSeconds() : 0.0, std::chars_format::fixed);
+    std::string text(buf, ec == std::errc() ? end : buf);
+    if (text.find_first_of(".na") == std::string::npos) text += ".0";  // "nan" and "inf" have no point to add
+    return text;
+}
+
 }  // namespace velto::kit

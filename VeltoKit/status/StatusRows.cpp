@@ -1,22 +1,10 @@
 #include "VeltoKit/status/StatusRows.h"
 
-#include <charconv>
+#include "VeltoKit/foundation/NumberText.h"
 
 namespace velto::kit::status {
 
 using platform::json::Obj;
-
-namespace {
-// Seconds since 1970, the shortest fixed decimal that reads back the same, with at least one fraction
-// digit: 86400.0, 86400.25.
-std::string secondsText(const std::optional<platform::Date>& at) {
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, at ? at->unixSeconds() : 0.0, std::chars_format::fixed);
-    std::string text(buf, ec == std::errc() ? end : buf);
-    if (text.find_first_of(".na") == std::string::npos) text += ".0";  // "nan" and "inf" have no point to add
-    return text;
-}
-}  // namespace
 
 Problem Problem::read(const Obj& o) {
     return Problem{o.required<std::string>("name"), o.lenient<std::string>("detail", ""), o.lenientTime("since"),

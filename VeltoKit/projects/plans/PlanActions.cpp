@@ -43,6 +43,10 @@ PlanCall<std::vector<ProjectProgress>> planOverview(HubAPI& api) {
     co_return co_await rows<ProjectProgress>(api, "plan.overview", Ordered::object());
 }
 
+PlanCall<PlanAttention> planAttention(HubAPI& api) {
+    co_return co_await api.actionAs<PlanAttention>("plan.attention", Ordered::object());
+}
+
 PlanCall<ProjectPlan> plan(HubAPI& api, std::string project) {
     Ordered input = Ordered::object();
     input["project"] = std::move(project);

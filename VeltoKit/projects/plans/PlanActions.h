@@ -13,6 +13,7 @@
 
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/projects/plans/PlanAttention.h"
 #include "VeltoKit/projects/plans/PlanChange.h"
 #include "VeltoKit/projects/plans/PlanCount.h"
 #include "VeltoKit/projects/plans/PlanItem.h"
@@ -25,6 +26,8 @@ using PlanCall = asio::awaitable<platform::Result<T, HubFailure>>;
 
 // "plan.overview": every project's progress; rows that can't be read are left out.
 PlanCall<std::vector<ProjectProgress>> planOverview(HubAPI& api);
+// "plan.attention" {}: the items that wait for the user, by project.
+PlanCall<PlanAttention> planAttention(HubAPI& api);
 // "plan.read" {project}.
 PlanCall<ProjectPlan> plan(HubAPI& api, std::string project);
 // "plan.done" {days}: the steps finished lately; rows that can't be read are left out.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace velto::kit {
 
@@ -37,8 +38,13 @@ double PlanCount::fraction() const {
     return std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
 }
 
+// In whole numbers: the fraction times 100 in floating point gives 28% for 29 of 100.
 std::string PlanCount::percentText() const {
-    return std::to_string(static_cast<long long>(std::trunc(fraction() * 100))) + "%";
+    if (total <= 0 || done <= 0) return "0%";
+    if (done >= total) return "100%";
+    __extension__ typedef __int128 Wide;  // done * 100 may pass 64 bits
+    const auto percent = static_cast<std::int64_t>(static_cast<Wide>(done) * 100 / total);
+    return std::to_string(percent) + "%";
 }
 
 PlanCount PlanCount::read(const Obj& o) {

@@ -26,7 +26,7 @@ struct PlanCount {
     std::string shortText() const;
     // Done over total, 0 without steps, at most 1.
     double fraction() const;
-    // The fraction in whole percent, cut towards zero, and "%".
+    // Done times 100 over total in whole numbers, cut, at most 100 (0 without steps), and "%".
     std::string percentText() const;
 
     // The four counts from a record's own object; each is 0 when missing or not a whole number.

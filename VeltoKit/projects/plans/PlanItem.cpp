@@ -101,4 +101,12 @@ PlanItem PlanItem::with(std::optional<PlanKind> newKind, std::optional<PlanState
     return out;
 }
 
+bool PlanItem::doneMoreRecently(const PlanItem& than) const {
+    auto moment = [](const PlanItem& i) -> std::optional<platform::Date> { return i.doneAt ? i.doneAt : i.updatedAt; };
+    auto mine = moment(*this);
+    auto theirs = moment(than);
+    if (!mine) return false;  // the distant past is never later
+    return !theirs || *mine > *theirs;
+}
+
 }  // namespace velto::kit

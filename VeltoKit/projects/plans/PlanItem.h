@@ -62,6 +62,10 @@ struct PlanItem {
     PlanItem with(std::optional<PlanKind> newKind, std::optional<PlanState> newState,
                   std::optional<std::optional<std::string>> newOwner, platform::Date now) const;
 
+    // Whether this item was done later than the other: each by its doneAt, else its updatedAt, else
+    // the distant past.
+    bool doneMoreRecently(const PlanItem& than) const;
+
     static PlanItem read(const platform::json::Obj& o);
     bool operator==(const PlanItem&) const = default;
 };

@@ -1,5 +1,8 @@
 #include "VeltoKit/projects/plans/PlanWorker.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace velto::kit {
 
 using platform::json::Obj;
@@ -49,5 +52,34 @@ PlanWorker PlanWorker::read(const Obj& o) {
     w.takenFrom = o.lenient<std::string>("takenFrom");
     return w;
 }
+
+std::string PlanWorker::lastSeen(platform::Date now) const {
+    if (!seenAt) return "Not heard from yet";
+    return "Last seen " + WorkerWords::seen(seenAt, now);
+}
+
+namespace WorkerWords {
+
+namespace {
+// A whole number of any size, without an exponent.
+std::string whole(double n) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", n);
+    return buf;
+}
+}  // namespace
+
+std::string seen(const std::optional<platform::Date>& at, platform::Date now) {
+    if (!at) return "not heard from yet";
+    // Halves round away from zero at each step: 59 min 30 s is an hour, 47 h 30 min two days.
+    const double minutes = std::round((now - *at).count() / 60);
+    if (!(minutes >= 1)) return "just now";
+    if (minutes <= 59) return whole(minutes) + (minutes == 1 ? " minute ago" : " minutes ago");
+    const double hours = std::round(minutes / 60);
+    if (hours <= 47) return whole(hours) + (hours == 1 ? " hour ago" : " hours ago");
+    return whole(std::round(hours / 24)) + " days ago";
+}
+
+}  // namespace WorkerWords
 
 }  // namespace velto::kit

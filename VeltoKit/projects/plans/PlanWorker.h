@@ -66,9 +66,19 @@ struct PlanWorker {
     std::optional<platform::Date> claimedAt;
     std::optional<std::string> takenFrom;
 
+    // "Not heard from yet", or "Last seen " and how long ago.
+    std::string lastSeen(platform::Date now) const;
+
     // Only `name` is required.
     static PlanWorker read(const platform::json::Obj& o);
     bool operator==(const PlanWorker&) const = default;
 };
+
+// When a worker was last heard from.
+namespace WorkerWords {
+// "not heard from yet", "just now", "5 minutes ago", "1 hour ago", "2 days ago"; a date after `now` is
+// just now.
+std::string seen(const std::optional<platform::Date>& at, platform::Date now);
+}  // namespace WorkerWords
 
 }  // namespace velto::kit

@@ -31,10 +31,18 @@ void ProjectPlan::put(PlanItem item) {
         *it = std::move(item);
 }
 
+std::optional<std::string> ProjectPlan::name(std::string_view partId) const {
+    for (const auto& p : parts)
+        if (p.id == partId) return p.name;
+    return std::nullopt;
+}
+
 ProjectPlan ProjectPlan::read(const Obj& o) {
     return ProjectPlan{o.lenient<std::string>("project", ""), o.lenientList<ProjectPart>("parts"),
                        o.lenientList<PlanItem>("items"), o.lenient<std::int64_t>("archivedCount", 0)};
 }
+
+std::string DoneStep::place() const { return partName ? projectName + " \u00B7 " + *partName : projectName; }
 
 DoneStep DoneStep::read(const Obj& o) {
     DoneStep s;

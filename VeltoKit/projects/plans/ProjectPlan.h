@@ -5,14 +5,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <unicode/uversion.h>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/projects/plans/PlanItem.h"
 
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
+
 namespace velto::kit {
+
+struct DoneDayGroup;
 
 // A named part of a project, which items may belong to.
 struct ProjectPart {
@@ -36,6 +45,8 @@ struct ProjectPlan {
     std::optional<std::string> earlierText() const;
     // Replaces the first item with the same id where it stands, else appends it.
     void put(PlanItem item);
+    // The name of the first part with exactly this id, or none.
+    std::optional<std::string> name(std::string_view partId) const;
 
     // Fails only when the reply isn't a JSON object.
     static ProjectPlan read(const platform::json::Obj& o);
@@ -51,6 +62,14 @@ struct DoneStep {
     std::string title;
     std::optional<platform::Date> doneAt;
     std::string updatedBy;
+
+    // Where it belongs: the project's name, and " · " and the part's name when there is one.
+    std::string place() const;
+    // The steps by the day they were done, newest first: "Today", "Yesterday", the weekday within the
+    // week, a short date before that, and "Earlier" for steps without a time. Days are the calendar's,
+    // in its time zone and locale. (DoneDayGroup.h)
+    static std::vector<DoneDayGroup> byDay(const std::vector<DoneStep>& steps, platform::Date now,
+                                           const icu::Calendar& calendar);
 
     static DoneStep read(const platform::json::Obj& o);
     bool operator==(const DoneStep&) const = default;

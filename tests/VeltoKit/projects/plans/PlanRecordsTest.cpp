@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "VeltoKit/projects/plans/PlanChange.h"
@@ -259,6 +261,12 @@ TEST(PlanCount, CountsByKindAndState) {
         {{1, 3, 0, 0}, 1.0 / 3, "33%", "1 of 3 done"},
         {{2, 3, 0, 0}, 2.0 / 3, "66%", "2 of 3 done"},
         {{5, 3, 0, 0}, 1, "100%", "5 of 3 done"},
+        // whole numbers: the fraction times 100 in floating point lands just under these
+        {{29, 100, 0, 0}, 0.29, "29%", "29 of 100 done"},
+        {{57, 100, 0, 0}, 0.57, "57%", "57 of 100 done"},
+        {{29, 50, 0, 0}, 0.58, "58%", "29 of 50 done"},
+        {{99, 100, 0, 0}, 0.99, "99%", "99 of 100 done"},
+        {{INT64_MAX - 1, INT64_MAX, 0, 0}, 1, "99%", std::to_string(INT64_MAX - 1) + " of " + std::to_string(INT64_MAX) + " done"},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(c.count.fraction(), c.fraction) << c.progress;
