@@ -1,10 +1,11 @@
 // Any bytes into the readers of hub stream events, chat threads, session updates, device vitals, the
-// status snapshot, the plan items that wait for the user and an item's work log, and the optional
-// modules' records.
+// status snapshot, the plan items that wait for the user, an item's work log, a project's hub replies
+// and the optional modules' records.
 
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ModulesFuzzInput.h"
 #include "fuzz/PlansFuzzInput.h"
+#include "fuzz/ProjectsFuzzInput.h"
 #include "fuzz/RecordsFuzzInput.h"
 #include "fuzz/StatusFuzzInput.h"
 
@@ -12,5 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velto::fuzz::stopOnBroken("records", velto::fuzz::runRecordsInput(data, size));
     velto::fuzz::stopOnBroken("records", velto::fuzz::runStatusInput(data, size));
     velto::fuzz::stopOnBroken("records", velto::fuzz::runModulesInput(data, size));
+    velto::fuzz::stopOnBroken("records", velto::fuzz::runProjectsInput(data, size));
     return velto::fuzz::stopOnBroken("records", velto::fuzz::runPlansInput(data, size));
 }

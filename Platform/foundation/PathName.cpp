@@ -1,0 +1,14 @@
+#include "Platform/foundation/PathName.h"
+
+namespace velto::platform {
+
+std::string lastPathComponent(std::string_view path) {
+    if (path.empty()) return {};
+    std::size_t end = path.find_last_not_of('/');
+    if (end == std::string_view::npos) return "/";
+    std::string_view trimmed = path.substr(0, end + 1);
+    std::size_t slash = trimmed.rfind('/');
+    return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
+}
+
+}  // namespace velto::platform

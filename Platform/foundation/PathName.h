@@ -1,0 +1,13 @@
+#pragma once
+// Names taken from file paths that are only shown or sent on, never opened here.
+
+#include <string>
+#include <string_view>
+
+namespace velto::platform {
+
+// The last component, as the platform names it: trailing slashes don't count, "/" stays "/", "" stays "".
+// (std::filesystem gives "" for "a/b/".)
+std::string lastPathComponent(std::string_view path);
+
+}  // namespace velto::platform
