@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/TextOrder.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
@@ -125,7 +126,7 @@ void ProjectProfiles::put(ProjectProfile profile) {
         }
     profiles.push_back(std::move(profile));
     std::stable_sort(profiles.begin(), profiles.end(),
-                     [](const ProjectProfile& a, const ProjectProfile& b) { return a.project < b.project; });
+                     [](const ProjectProfile& a, const ProjectProfile& b) { return platform::compareText(a.project, b.project) < 0; });
 }
 
 ProjectProfiles ProjectProfiles::read(const Obj& o) { return ProjectProfiles(o.lenientList<ProjectProfile>("profiles")); }
