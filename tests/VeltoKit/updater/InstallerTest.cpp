@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <atomic>
 #include <csignal>
+#include <fstream>
 #include <thread>
 
 #include "Platform/dispatch/MainLoop.h"
@@ -529,6 +530,25 @@ struct CopyHere : UpdateCommands {
     }
 };
 
+// Forked while another thread is inside the allocator, the child would wait on its lock for ever (the
+// fetchers' and the server's threads may still be ending their work): fork once every other thread sleeps.
+void waitTillOtherThreadsSleep() {
+    const std::string self = std::to_string(::gettid());
+    for (int quiet = 0, looks = 0; quiet < 3 && looks < 10000; ++looks) {
+        bool asleep = true;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) continue;
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(") ");
+            if (close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'S') asleep = false;
+        }
+        quiet = asleep ? quiet + 1 : 0;
+        if (quiet < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 }  // namespace
 
 TEST_F(Installer, AnInstallKilledAtAnyStepLosesNoCopy) {
@@ -557,6 +577,7 @@ TEST_F(Installer, AnInstallKilledAtAnyStepLosesNoCopy) {
             AppUpdateInstaller dying(std::make_shared<URLSessionFetcher>(), std::make_shared<CopyHere>(), dir / "cache",
                                      std::nullopt, [this] { return key.publicBase64; }, tools);
             tools = {};
+            waitTillOtherThreadsSleep();
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) _exit(dying.applyNow(*staged, app, "2026.11.8.0", false).ok() ? 0 : 1);
