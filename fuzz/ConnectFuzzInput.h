@@ -18,6 +18,7 @@
 #include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoConnect/connect/ConnectUsage.h"
 #include "VeltoConnect/home/SetupProgress.h"
+#include "VeltoKit/devices/ThisComputer.h"
 
 namespace velto::fuzz {
 
@@ -29,6 +30,7 @@ inline std::string runConnectInput(const std::uint8_t* data, std::size_t size) {
     if ((reading.stateIfAny() != nullptr) != connect::ConnectState::decode(bytes).ok())
         return "state.json: the reading and the record disagree";
     if (reading.isNoFile()) return "state.json: bytes read as no file";
+    if (auto name = kit::ThisComputer::machineIn(bytes); name && name->empty()) return "state.json: an empty machine name";
 
     if (auto usage = connect::UsageFile::decode(bytes)) {
         static const platform::Date now = platform::Date::fromUnix(1741082400);

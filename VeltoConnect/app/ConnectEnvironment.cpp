@@ -7,6 +7,7 @@
 #include "VeltoConnect/connect/ConnectFileBytes.h"
 #include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoConnect/providers/TerminalScript.h"
+#include "VeltoKit/foundation/VeltoPlaces.h"
 
 namespace velto::connect {
 
@@ -22,7 +23,7 @@ ConnectEnvironment ConnectEnvironment::ofProcess(platform::MainLoop& loop, platf
                            platform::Workspace::shared(),
                            platform::Clipboard::general(),
                            env,
-                           connectFolder(env),
+                           kit::connectFolder(env),
                            runtime ? *runtime / "velto-connect-steps" : std::filesystem::path(),
                            homeFolderURL(env),
                            setupToolURL(resources),

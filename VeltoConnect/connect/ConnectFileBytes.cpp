@@ -11,16 +11,6 @@ namespace fs = std::filesystem;
 using std::optional;
 using std::string;
 
-fs::path connectFolder(const platform::Environment& environment) {
-    if (auto it = environment.find("VELTO_CONNECT_DIR"); it != environment.end()) return fs::path(it->second);
-    const string home = platform::homeFolder(environment).string();
-    auto places = kit::VeltoPlaces::here(home, environment, [](const string& path) {
-        struct stat st {};
-        return ::stat(path.c_str(), &st) == 0;
-    });
-    return fs::path(places.connect);
-}
-
 ConnectFileBytes ConnectFileBytes::read(const fs::path& folder, const ConnectFileBytes& after) {
     ConnectFileBytes out;
     const std::pair<const char*, optional<string> ConnectFileBytes::*> files[] = {

@@ -1,5 +1,5 @@
 #pragma once
-// Where the connect folder is, and one raw read of the agents' four files there. A file is opened again
+// One raw read of the agents' four files there. A file is opened again
 // only when its inode, size or modification time changed since the previous read.
 
 #include <cstdint>
@@ -13,9 +13,6 @@
 #include "VeltoConnect/connect/ConnectState.h"
 
 namespace velto::connect {
-
-// VELTO_CONNECT_DIR as given, else the connect folder of the places for the environment's home.
-std::filesystem::path connectFolder(const platform::Environment& environment);
 
 struct ConnectFileBytes {
     struct Stamp {

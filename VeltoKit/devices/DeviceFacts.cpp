@@ -1,5 +1,10 @@
 #include "VeltoKit/devices/DeviceFacts.h"
 
+#include <limits>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 namespace velto::kit {
 
 using platform::json::Obj;
@@ -51,6 +56,46 @@ DeviceFacts DeviceFacts::read(const Obj& o) {
     f.addresses = o.lenient<std::vector<std::string>>("addresses", {});
     f.sleep = o.lenient<Sleep>("sleep");
     return f;
+}
+
+std::optional<DeviceKind> deviceKindFromRaw(std::string_view text) {
+    if (text == "laptop") return DeviceKind::laptop;
+    if (text == "desktop") return DeviceKind::desktop;
+    return std::nullopt;
+}
+
+std::int64_t DeviceFacts::Disk::usedBytes() const {
+    // The hub's numbers may be anything; the difference of two 64-bit numbers may not fit in one.
+    if (freeBytes >= totalBytes) return 0;
+    std::int64_t used = 0;
+    if (__builtin_sub_overflow(totalBytes, freeBytes, &used)) return std::numeric_limits<std::int64_t>::max();
+    return used;
+}
+
+std::optional<DeviceKind> DeviceFacts::kind() const {
+    std::string text = model && model->name ? *model->name : "";
+    text += ' ';
+    if (model) text += model->id;
+    icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    wide.toLower(icu::Locale::getRoot());
+    std::string lower;
+    wide.toUTF8String(lower);
+    std::erase(lower, ' ');
+    if (lower.find("macbook") != std::string::npos) return DeviceKind::laptop;
+    for (const char* word : {"macmini", "macstudio", "macpro", "imac"})
+        if (lower.find(word) != std::string::npos) return DeviceKind::desktop;
+    switch (battery.kind) {
+    case Battery::Case::present: return DeviceKind::laptop;
+    case Battery::Case::none: return DeviceKind::desktop;
+    case Battery::Case::notChecked: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> DeviceFacts::canSleep() const {
+    if (kind() == DeviceKind::laptop) return true;
+    if (!sleep || (!sleep->onPower && !sleep->onBattery)) return std::nullopt;
+    return (sleep->onPower && *sleep->onPower > 0) || (sleep->onBattery && *sleep->onBattery > 0);
 }
 
 }  // namespace velto::kit

@@ -5,12 +5,25 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 
 namespace velto::kit {
+
+// The kind of computer; never read from the hub, worked out from its facts.
+enum class DeviceKind { laptop, desktop };
+
+constexpr std::string_view rawValue(DeviceKind k) { return k == DeviceKind::laptop ? "laptop" : "desktop"; }
+// Exact match of "laptop" or "desktop", else none.
+std::optional<DeviceKind> deviceKindFromRaw(std::string_view text);
+
+// The one freshness rule of reports, readings and checks: an age from a minute ahead (a clock slightly
+// fast) up to, not including, twenty minutes.
+constexpr bool isFreshAge(double ageSeconds) { return ageSeconds >= -60 && ageSeconds < 1200; }
+inline bool isFresh(platform::Date at, platform::Date now) { return isFreshAge((now - at).count()); }
 
 struct DeviceFacts {
     struct Model {
@@ -33,6 +46,8 @@ struct DeviceFacts {
 
         static Disk read(const platform::json::Obj& o);
         bool operator==(const Disk&) const = default;
+        // Total less free, 0 when free is the larger, and held at the top for numbers no disk has.
+        std::int64_t usedBytes() const;
     };
     // The payload is kept at its zero values unless the battery is present, so equality stays by case.
     struct Battery {
@@ -69,6 +84,16 @@ struct DeviceFacts {
     // Fails only when the value isn't an object.
     static DeviceFacts read(const platform::json::Obj& o);
     bool operator==(const DeviceFacts&) const = default;
+
+    // Every optional fact none, the battery not checked, no addresses.
+    static const DeviceFacts nothing;
+
+    // By the model's words ("MacBook", "Mac mini", ...; spaces don't count), else by the battery.
+    std::optional<DeviceKind> kind() const;
+    // A laptop always can; otherwise by the sleep settings, none when they say nothing.
+    std::optional<bool> canSleep() const;
 };
+
+inline const DeviceFacts DeviceFacts::nothing{};
 
 }  // namespace velto::kit

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/foundation/Date.h"
@@ -29,6 +30,13 @@ struct DeviceReading {
     // Fails without a `facts` object.
     static DeviceReading read(const platform::json::Obj& o);
     bool operator==(const DeviceReading&) const = default;
+
+    // Only for an online machine with a fresh reading.
+    bool isCurrent(bool online, platform::Date now) const;
+    // "Last reported 5 min ago", in the user's time style; "Last reported" without a time.
+    std::string lastReportedLine(platform::Date now) const;
+    // None when the report said nothing about apps.
+    std::optional<bool> isOpen(std::string_view appId) const;
 };
 
 }  // namespace velto::kit

@@ -13,4 +13,8 @@ std::string lasted(const std::optional<platform::Date>& date, platform::Date now
     return words;
 }
 
+std::string ago(const std::optional<platform::Date>& date, platform::Date now) {
+    return date ? TimeShown::words(*date, now) : "never";
+}
+
 }  // namespace velto::kit

@@ -106,6 +106,16 @@ VeltoPlaces VeltoPlaces::here() {
     });
 }
 
+std::filesystem::path connectFolder(const platform::Environment& environment) {
+    if (auto it = environment.find("VELTO_CONNECT_DIR"); it != environment.end()) return it->second;
+    const std::string home = platform::homeFolder(environment).string();
+    auto places = VeltoPlaces::here(home, environment, [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    });
+    return places.connect;
+}
+
 std::optional<std::string> VeltoPlaces::install() const {
     if (!root) return std::nullopt;
     return *root + "install.json";

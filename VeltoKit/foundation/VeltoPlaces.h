@@ -1,6 +1,7 @@
 #pragma once
 // Where the hub keeps its data on this computer, by one rule shared by every deliverable.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,6 +43,10 @@ struct VeltoPlaces {
 
     bool operator==(const VeltoPlaces&) const = default;
 };
+
+// Where the agents write their files: VELTO_CONNECT_DIR exactly as given (empty is the working folder),
+// else the connect place of the environment's home.
+std::filesystem::path connectFolder(const platform::Environment& environment);
 
 // A folder's path text: the text with a slash at its end.
 std::string folderText(std::string path);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "VeltoConnect/connect/ConnectFileBytes.h"
+#include "VeltoKit/foundation/VeltoPlaces.h"
 #include "tests/support/TempDir.h"
 
 namespace velto::connect {
@@ -36,10 +37,10 @@ void overwriteInPlace(const fs::path& p, const std::string& bytes) {
 }
 
 TEST(ConnectFolder, TakesTheVariableAsItIsElseThePlacesOfHome) {
-    EXPECT_EQ(connectFolder({{"VELTO_CONNECT_DIR", "rel/missing "}, {"HOME", "/nowhere"}}), fs::path("rel/missing "));
+    EXPECT_EQ(kit::connectFolder({{"VELTO_CONNECT_DIR", "rel/missing "}, {"HOME", "/nowhere"}}), fs::path("rel/missing "));
     test::TempDir home;
-    EXPECT_EQ(connectFolder({{"HOME", home.path().string()}}), home.path() / ".velto/run/connect/");
-    EXPECT_EQ(connectFolder({{"HOME", home.path().string()}, {"VELTO_ROOT", "/opt/v"}}), fs::path("/opt/v/run/connect/"));
+    EXPECT_EQ(kit::connectFolder({{"HOME", home.path().string()}}), home.path() / ".velto/run/connect/");
+    EXPECT_EQ(kit::connectFolder({{"HOME", home.path().string()}, {"VELTO_ROOT", "/opt/v"}}), fs::path("/opt/v/run/connect/"));
 }
 
 TEST(ConnectFileBytes, AnEmptyOrMissingFolderReadsAsNoFile) {
