@@ -27,7 +27,10 @@ std::string_view trimSpacesAndTabs(std::string_view s) {
 }
 
 Workspace::Card card(const PlanLine& line, PlanState state, const std::function<std::string(const BotID&)>& botName) {
-    Workspace::Card c{line.item.id, line.item.title, std::nullopt, std::move(state)};
+    Workspace::Card c;
+    c.id = line.item.id;
+    c.title = line.item.title;
+    c.state = std::move(state);
     c.who = ItemOwner(line.item.owner);
     if (const BotID* bot = c.who.botID()) c.owner = botName(*bot);
     c.asking = std::any_of(line.atWork.begin(), line.atWork.end(), [](const ChatOnStep& s) { return s.asking; });

@@ -49,7 +49,7 @@ struct ProjectWorkspace {
     struct StateCount {
         std::string word;
         int64_t count = 0;
-        PlanState state;
+        PlanState state = PlanState::todo();
         bool operator==(const StateCount&) const = default;
     };
 
@@ -80,7 +80,7 @@ struct ProjectWorkspace {
         std::string id;
         std::string title;
         std::optional<std::string> owner;  // the bot's shown name
-        PlanState state;
+        PlanState state = PlanState::todo();
         bool asking = false;
         ItemOwner who = ItemOwner::nobody();
         std::optional<std::string> blocked;
@@ -91,7 +91,7 @@ struct ProjectWorkspace {
     };
 
     struct Column {
-        PlanState state;
+        PlanState state = PlanState::todo();
         int64_t count = 0;
         std::vector<Card> cards;
         // "To do", "Working", "Waiting on you", "Done".
