@@ -175,8 +175,13 @@ TEST(ReviewWords, ProgressFilterAndTypedWords) {
     EXPECT_EQ(ReviewWords::reason(std::string(300, 'a'))->size(), 200u);
     EXPECT_EQ(ReviewWords::asked(" \n "), std::nullopt);
     EXPECT_EQ(ReviewWords::typed(std::string(2100, 'a'))->size(), 2000u);
-    Bot claude{BotID::claude()}, codex{BotID::codex()};
-    claude.available = false;
+    auto bot = [](BotID id, std::optional<bool> available) {
+        Bot b = velto::test::mustRead<Bot>(R"({"id":"claude","name":"x"})");
+        b.id = std::move(id);
+        b.available = available;
+        return b;
+    };
+    Bot claude = bot(BotID::claude(), false), codex = bot(BotID::codex(), std::nullopt);
     EXPECT_EQ(ReviewWords::defaultBot({claude, codex}), BotID::codex());
     codex.available = false;
     EXPECT_EQ(ReviewWords::defaultBot({claude, codex}), BotID::claude());
