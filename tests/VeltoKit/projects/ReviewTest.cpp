@@ -176,7 +176,7 @@ TEST(ReviewWords, ProgressFilterAndTypedWords) {
     EXPECT_EQ(ReviewWords::asked(" \n "), std::nullopt);
     EXPECT_EQ(ReviewWords::typed(std::string(2100, 'a'))->size(), 2000u);
     auto bot = [](BotID id, std::optional<bool> available) {
-        Bot b = velto::test::mustRead<Bot>(R"({"id":"claude","name":"x"})");
+        Bot b = velto::test::mustRead<Bot>(R"({"id":"claude","name":"x","machine":"m","sleeps":false,"online":true})");
         b.id = std::move(id);
         b.available = available;
         return b;
