@@ -85,7 +85,8 @@ std::string ReviewAttachment::detail() const {
     if (url) {
         auto parsed = platform::Url::parse(*url);
         if (!parsed) return dropTrailingSlash(*url);
-        return dropTrailingSlash(parsed->host() + platform::percentDecode(parsed->path()));
+        // Percents may spell bytes that are no UTF-8; those are shown as replacement characters.
+        return dropTrailingSlash(parsed->host() + platform::utf8WithReplacement(platform::percentDecode(parsed->path())));
     }
     const std::string folder = path ? platform::lastPathComponent(parentOf(*path)) : std::string();
     return folder.empty() ? "On the bot's computer" : "In " + folder;
