@@ -17,6 +17,8 @@
 #include "VeltoKit/projects/ProjectInstructions.h"
 #include "VeltoKit/projects/ProjectLocations.h"
 #include "VeltoKit/projects/ProjectProfile.h"
+#include "VeltoKit/projects/Review.h"
+#include "VeltoKit/projects/ReviewCard.h"
 #include "VeltoKit/projects/plans/ProjectCopies.h"
 
 namespace velto::fuzz {
@@ -46,7 +48,9 @@ inline std::string runProjectsInput(const std::uint8_t* data, std::size_t size) 
           readsAlike<kit::ProjectFilePreview>(bytes, "preview"), readsAlike<kit::ProjectInstructions>(bytes, "instructions"),
           readsAlike<kit::InstructionsEdit>(bytes, "edit"), readsAlike<kit::ProjectLocations>(bytes, "places"),
           readsAlike<kit::ProjectProfiles>(bytes, "profiles"), readsAlike<kit::ProjectHidden>(bytes, "hidden"),
-          readsAlike<kit::ProjectCategoryAnswer>(bytes, "category answer"), readsAlike<kit::RelinkAnswer>(bytes, "relink")})
+          readsAlike<kit::ProjectCategoryAnswer>(bytes, "category answer"), readsAlike<kit::RelinkAnswer>(bytes, "relink"),
+          readsAlike<kit::ReviewList>(bytes, "review list"), readsAlike<kit::ReviewCounts>(bytes, "review counts"),
+          readsAlike<kit::Review>(bytes, "review")})
         if (!broken.empty()) return broken;
 
     if (auto answer = json::decode<kit::ProjectAddAnswer>(bytes)) {
@@ -88,6 +92,23 @@ inline std::string runProjectsInput(const std::uint8_t* data, std::size_t size) 
             sorted.put(p);
         }
         if (sorted.profiles.size() != profiles->profiles.size()) return "putting a listed profile changed the count";
+    }
+    if (auto list = json::decode<kit::ReviewList>(bytes)) {
+        for (const auto& card : list->cards) {
+            std::string words = card.kindWords() + card.whatWords() + card.checkedLine() + card.footHint() +
+                                card.moreWords().value_or("");
+            for (const auto& row : card.rows()) words += row.label + row.words;
+            for (const auto& p : card.gallery()) words += card.caption(p);
+            if (!platform::isValidUtf8(words)) return "a card's words that aren't UTF-8";
+            if (card.beforePair() && card.gallery().size() != 2) return "a before-and-after gallery of another size";
+        }
+    }
+    if (auto review = json::decode<kit::Review>(bytes)) {
+        if (review->history().size() != review->rounds.size()) return "history lost or doubled rounds";
+        std::string words = review->draftLine() + review->readyLine();
+        for (const auto& round : review->rounds)
+            for (const auto& a : round.attachments) words += a.badge() + a.detail();
+        if (!platform::isValidUtf8(words)) return "a review's words that aren't UTF-8";
     }
     return {};
 }

@@ -5,6 +5,18 @@
 
 namespace velto::kit {
 
+std::optional<platform::Date> ProjectNow::lastChat() const {
+    std::optional<platform::Date> latest;
+    for (const auto& c : chats)
+        if (!latest || c.updatedAt > *latest) latest = c.updatedAt;
+    return latest;
+}
+
+const ProjectNow& ProjectNow::nothing() {
+    static const ProjectNow none;
+    return none;
+}
+
 std::map<std::string, ProjectNow> ProjectNow::all(const std::vector<std::string>& ids, const std::vector<Chat>& chats,
                                                   const std::vector<ChatAtWork>& atWork,
                                                   const std::vector<InboxRow>& asks) {

@@ -1,0 +1,61 @@
+#include "VeltoKit/projects/ReviewDrafts.h"
+
+#include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/problems/PlainWords.h"
+
+namespace velto::kit {
+
+std::shared_ptr<ReviewDrafts> ReviewDrafts::make(std::shared_ptr<HubAPI> client) {
+    return std::shared_ptr<ReviewDrafts>(new ReviewDrafts(std::move(client)));
+}
+
+std::optional<std::string> ReviewDrafts::id(std::string_view key) {
+    constexpr std::string_view prefix = "draft:";
+    if (!key.starts_with(prefix)) return std::nullopt;
+    return std::string(key.substr(prefix.size()));
+}
+
+void ReviewDrafts::setDrafts(std::map<std::string, Review> drafts) {
+    if (drafts == drafts_) return;
+    drafts_ = std::move(drafts);
+    observed_[0].changed();
+}
+
+void ReviewDrafts::setProblems(std::map<std::string, std::string> problems) {
+    if (problems == problems_) return;
+    problems_ = std::move(problems);
+    observed_[1].changed();
+}
+
+asio::awaitable<void> ReviewDrafts::load(std::string reviewId) {
+    std::weak_ptr<ReviewDrafts> weak = weak_from_this();
+    std::shared_ptr<HubAPI> hub;
+    if (auto self = weak.lock()) {
+        if (!self->client) {
+            auto problems = self->problems_;
+            problems[reviewId] = errorDescription(HubError::notJoined());
+            self->setProblems(std::move(problems));
+            co_return;
+        }
+        hub = self->client;
+    } else {
+        co_return;
+    }
+    auto read = co_await review(*hub, reviewId);
+    auto self = weak.lock();
+    if (!self) co_return;
+    if (read) {
+        auto drafts = self->drafts_;
+        drafts.insert_or_assign(reviewId, std::move(read).value());
+        self->setDrafts(std::move(drafts));
+        auto problems = self->problems_;
+        problems.erase(reviewId);
+        self->setProblems(std::move(problems));
+    } else {
+        auto problems = self->problems_;
+        problems[reviewId] = failureDescription(read.error());
+        self->setProblems(std::move(problems));
+    }
+}
+
+}  // namespace velto::kit
