@@ -13,6 +13,8 @@ FeedAsking FeedAsking::read(const platform::json::Obj& o) {
 
 Feed Feed::read(const platform::json::Obj& o) {
     Feed f;
+    f.rows = o.lenientList<FeedEntry>("rows");
+    f.later = o.lenientList<FeedEntry>("later");
     f.asking = o.lenientList<FeedAsking>("asking");
     f.order = o.lenient<BotOrder>("order");
     return f;
@@ -22,6 +24,16 @@ bool Feed::isAsking(const std::string& chatId) const {
     for (const auto& a : asking)
         if (a.chatId == chatId) return true;
     return false;
+}
+
+std::set<std::string> Feed::askingChatIDs() const {
+    std::set<std::string> out;
+    for (const auto& a : asking) out.insert(a.chatId);
+    for (const auto& r : rows) {
+        if (!r.asks()) continue;
+        if (auto chat = r.chat()) out.insert(*chat);
+    }
+    return out;
 }
 
 std::vector<FeedAsking> Feed::askingIn(const std::string& project) const {

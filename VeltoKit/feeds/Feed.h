@@ -14,6 +14,7 @@
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/feeds/BotOrder.h"
+#include "VeltoKit/feeds/FeedEntry.h"
 
 namespace velto::kit {
 
@@ -32,6 +33,9 @@ struct FeedAsking {
 };
 
 struct Feed {
+    // What needs the user now, in the hub's order, and the snoozed entries.
+    std::vector<FeedEntry> rows;
+    std::vector<FeedEntry> later;
     std::vector<FeedAsking> asking;
     // False for a feed that the inbox read stands in for.
     bool canSnooze = true;
@@ -41,6 +45,8 @@ struct Feed {
     static Feed read(const platform::json::Obj& o);
 
     bool isAsking(const std::string& chatId) const;
+    // The chats of the askings and of the rows that ask something.
+    std::set<std::string> askingChatIDs() const;
     // The askings of one project, in order; those without a project never match.
     std::vector<FeedAsking> askingIn(const std::string& project) const;
 

@@ -13,7 +13,7 @@ namespace velto::kit {
 namespace {
 
 Bot lookBot(std::string id, std::optional<std::string> symbol, bool made = false) {
-    Bot b = test::mustRead<Bot>(R"({"id":"hermes","name":"","machine":"studio","online":false})");
+    Bot b = ::velto::test::mustRead<Bot>(R"({"id":"hermes","name":"","machine":"studio","online":false})");
     b.id = BotID::fromRaw(id);
     if (symbol) b.look = BotLook{*symbol, "blue"};
     b.made = made;

@@ -1,0 +1,85 @@
+#include "VeltoKit/chat/WorkLogCache.h"
+
+#include <algorithm>
+
+#include "VeltoKit/foundation/Message.h"
+
+namespace velto::kit {
+
+WorkLogCache::WorkLogCache(int64_t most) : most_(most) {}
+
+WorkLogCache::Answer WorkLogCache::log(const Message& m) {
+    ++uses_;
+    const auto& u = m.updates;
+    const int64_t un = static_cast<int64_t>(u.size());
+    Key key{m.chatId, m.id};
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        Slot& slot = it->second;
+        if (auto* a = std::get_if<Activity>(&slot.entry)) {
+            if (u.empty() && a->lines == static_cast<int64_t>(m.activity.size())) {
+                slot.used = uses_;
+                return {a->log, a->generation};
+            }
+        } else if (auto* f = std::get_if<Finished>(&slot.entry)) {
+            if (f->count == un && un >= 1 && u[static_cast<std::size_t>(un - 1)] == f->lastFed) {
+                slot.used = uses_;
+                return {f->log, f->generation};
+            }
+        } else if (auto* b = std::get_if<Updates>(&slot.entry)) {
+            const int64_t n = b->builder.count();
+            if (n >= 1 && un >= n && u[static_cast<std::size_t>(n - 1)] == b->lastFed) {
+                // Taken out so the builder is moved, never copied, while it is fed.
+                Updates taken = std::move(*b);
+                entries_.erase(it);
+                for (std::size_t i = static_cast<std::size_t>(n); i < u.size(); ++i) taken.builder.add(u[i]);
+                return store(std::move(key), std::move(taken.builder), m, taken.generation);
+            }
+        }
+    }
+    const int64_t g = ++generations_;
+    if (!u.empty()) {
+        WorkLogBuilder builder;
+        for (const AcpUpdate& x : u) builder.add(x);
+        store(key, std::move(builder), m, g);
+        trim();
+        const Slot& slot = entries_.at(key);
+        if (auto* b = std::get_if<Updates>(&slot.entry)) return {b->builder.log(), g};
+        return {std::get<Finished>(slot.entry).log, g};
+    }
+    Slot slot{Activity{WorkLog::ofActivity(m.activity), static_cast<int64_t>(m.activity.size()), g}, uses_};
+    entries_.insert_or_assign(key, std::move(slot));
+    trim();
+    return {std::get<Activity>(entries_.at(key).entry).log, g};
+}
+
+WorkLogCache::Answer WorkLogCache::store(Key key, WorkLogBuilder builder, const Message& m, int64_t generation) {
+    const AcpUpdate& last = m.updates.back();
+    Slot slot{Activity{}, uses_};
+    if (m.status.isOpen()) {
+        slot.entry = Updates{std::move(builder), last, generation};
+    } else {
+        const int64_t count = builder.count();
+        slot.entry = Finished{builder.log(), count, last, generation};
+    }
+    auto [it, inserted] = entries_.insert_or_assign(std::move(key), std::move(slot));
+    (void)inserted;
+    if (auto* b = std::get_if<Updates>(&it->second.entry)) return {b->builder.log(), generation};
+    return {std::get<Finished>(it->second.entry).log, generation};
+}
+
+void WorkLogCache::trim() {
+    if (static_cast<int64_t>(entries_.size()) <= most_) return;
+    const int64_t keep = std::max<int64_t>(0, 3 * most_ / 4);
+    std::vector<std::pair<int64_t, Key>> order;
+    order.reserve(entries_.size());
+    for (const auto& [k, slot] : entries_) order.emplace_back(slot.used, k);
+    std::sort(order.begin(), order.end());
+    const std::size_t drop = entries_.size() - static_cast<std::size_t>(keep);
+    for (std::size_t i = 0; i < drop; ++i) entries_.erase(order[i].second);
+}
+
+void WorkLogCache::forget(const std::string& chat, const std::vector<std::string>& ids) {
+    for (const auto& id : ids) entries_.erase(Key{chat, id});
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "VeltoKit/chat/MessageModel.h"
+#include "VeltoKit/chat/WorkLogCache.h"
+#include "tests/VeltoKit/chat/ChatTesting.h"
+#include "tests/VeltoKit/chat/ChatModelsTesting.h"
+
+namespace velto::kit {
+namespace {
+
+using test::chunk;
+using test::message;
+using test::thought;
+
+struct Told {
+    std::vector<MessageModelField> fields;
+    void on(MessageModel& m) {
+        m.observe([this](MessageModelField f) { fields.push_back(f); });
+    }
+};
+
+std::string blocksText(const ReplyBlocks& b) { return plainReply(b); }
+
+// The blocks' own text, marks and all.
+std::string rawText(const ReplyBlocks& b) {
+    std::string out;
+    for (const auto& block : b.blocks()) {
+        if (const auto* t = block.as<ReplyBlock::Text>()) out += t->text + "|";
+    }
+    return out;
+}
+
+TEST(MessageModel, TakingTellsOnlyWhatShowsDifferently) {
+    WorkLogCache cache(400);
+    Message m = message("m1", "c1", "hello");
+    m.updatedAt = platform::Date{1};
+    MessageModel model(m, cache);
+    Told told;
+    told.on(model);
+
+    model.take(m);
+    EXPECT_TRUE(told.fields.empty());
+
+    Message sameLength = m;
+    sameLength.text = "jello";
+    model.take(sameLength);  // looks the same: not taken
+    EXPECT_TRUE(told.fields.empty());
+    EXPECT_EQ(model.message().text, "hello");
+
+    Message later = m;
+    later.updatedAt = platform::Date{2};
+    model.take(later);
+    EXPECT_EQ(told.fields, std::vector<MessageModelField>{MessageModelField::message});
+
+    // After letting its words go the model takes the next version without comparing.
+    model.letWordsGo();
+    EXPECT_TRUE(model.message().text.empty());
+    model.take(later);
+    EXPECT_EQ(told.fields.size(), 2u);
+    EXPECT_EQ(model.message().text, "hello");
+}
+
+TEST(MessageModel, ViewChoicesNotifyOnlyOnChange) {
+    WorkLogCache cache(400);
+    MessageModel model(message("m1", "c1"), cache);
+    Told told;
+    told.on(model);
+    EXPECT_FALSE(model.expanded());
+    model.setExpanded(false);  // from none: stored and told
+    EXPECT_EQ(model.opened(), std::optional<bool>(false));
+    model.setExpanded(false);
+    model.setOpenTools({"a"});
+    model.setOpenTools({"a"});
+    model.setAnswersSent({});
+    model.setAnswerProblems({{"q", "failed"}});
+    EXPECT_EQ(told.fields, (std::vector<MessageModelField>{MessageModelField::opened, MessageModelField::openTools,
+                                                          MessageModelField::answerProblems}));
+}
+
+// A running reply: the reader is fed only the new bytes while the note and generation stay.
+TEST(MessageModel, StreamingReplyFeedsOneReader) {
+    WorkLogCache cache(400);
+    Message m = message("m1", "c1", "", MessageStatus::running());
+    m.updates = {chunk("0123456789")};
+    MessageModel model(m, cache);
+    const ReplyParts& p1 = model.parts();
+    EXPECT_TRUE(p1.answering);
+    const int64_t source = p1.answer.source;
+    EXPECT_EQ(blocksText(p1.answer), "0123456789");
+
+    m.updates.push_back(chunk("abcdefghij\n\nxyz"));
+    model.take(m);
+    EXPECT_EQ(model.parts().answer.source, source);
+    m.updates.push_back(chunk("\n\nlast line-"));
+    model.take(m);
+    const ReplyParts& p3 = model.parts();
+    EXPECT_EQ(p3.answer.source, source);
+    EXPECT_EQ(blocksText(p3.answer), "0123456789abcdefghij\n\nxyz\n\nlast line-");
+    EXPECT_EQ(p3.answer.frozen.size(), 2u);
+
+    // A rebuilt log (a replaced update) starts a new reader.
+    m.updates.back() = chunk("\n\nother");
+    model.take(m);
+    EXPECT_NE(model.parts().answer.source, source);
+    EXPECT_EQ(blocksText(model.parts().answer), "0123456789abcdefghij\n\nxyz\n\nother");
+}
+
+TEST(MessageModel, DeltasAroundACharacterStayOneSource) {
+    WorkLogCache cache(400);
+    Message m = message("m1", "c1", "", MessageStatus::running());
+    m.updates = {chunk("caf")};
+    MessageModel model(m, cache);
+    const int64_t source = model.parts().answer.source;
+    m.updates.push_back(chunk("é"));
+    model.take(m);
+    m.updates.push_back(chunk("s ouverts"));
+    model.take(m);
+    const ReplyParts& p = model.parts();
+    EXPECT_EQ(p.answer.source, source);
+    EXPECT_EQ(blocksText(p.answer), "cafés ouverts");
+}
+
+TEST(MessageModel, PartsOfAFinishedAndAnOpenMessage) {
+    WorkLogCache cache(400);
+    // Open, last item a tool call: nothing answering; thinking hidden.
+    Message m = message("m1", "c1", "", MessageStatus::running());
+    m.updates = {thought("hm"), test::readTool("A"), thought("again")};
+    MessageModel model(m, cache);
+    const ReplyParts& open = model.parts();
+    EXPECT_FALSE(open.answering);
+    EXPECT_TRUE(open.answer.isEmpty());
+    EXPECT_EQ(open.listed.size(), 3u);
+    ASSERT_EQ(open.shown.size(), 2u);  // the tool run and the last thinking
+    EXPECT_TRUE(open.shown[1].as<WorkItem::Thinking>());
+
+    // Finished: the note that repeats the reply is not listed, and nothing else means no details.
+    Message done = message("m2", "c1", "The answer.");
+    done.updates = {chunk("The answer.")};
+    MessageModel finished(done, cache);
+    const ReplyParts& p = finished.parts();
+    EXPECT_TRUE(p.listed.empty());
+    EXPECT_FALSE(p.hasDetails);
+    EXPECT_EQ(blocksText(p.answer), "The answer.");
+}
+
+TEST(MessageModel, AFinishedTextEditedToTheSameLengthIsReadAgain) {
+    WorkLogCache cache(400);
+    Message m = message("m1", "c1", "secret code 1234");
+    m.updatedAt = platform::Date{1};
+    MessageModel model(m, cache);
+    EXPECT_EQ(blocksText(model.parts().answer), "secret code 1234");
+    const int64_t source = model.parts().answer.source;
+
+    // The same text again with a new time keeps what was read.
+    Message touched = m;
+    touched.updatedAt = platform::Date{2};
+    model.take(touched);
+    EXPECT_EQ(model.parts().answer.source, source);
+
+    Message redacted = touched;
+    redacted.text = "secret code ****";
+    redacted.updatedAt = platform::Date{3};
+    model.take(redacted);
+    EXPECT_EQ(blocksText(model.parts().answer), "secret code ****");
+}
+
+TEST(MessageModel, AttachmentsDropLocalPictureMarksUnderAnotherSource) {
+    WorkLogCache cache(400);
+    Message m = message("m1", "c1", "Here:\n\n![shot](shot.png)\n\n![web](https://x.test/a.png)");
+    MessageModel plain(m, cache);
+    EXPECT_EQ(rawText(plain.parts().answer), "Here:|![shot](shot.png)|![web](https://x.test/a.png)|");
+
+    m.id = "m2";
+    m.attachments.resize(1);
+    MessageModel withFiles(m, cache);
+    const ReplyParts& p = withFiles.parts();
+    EXPECT_EQ(rawText(p.answer), "Here:|![web](https://x.test/a.png)|");
+    EXPECT_NE(p.answer.source, plain.parts().answer.source);
+
+    const ReplyBlocks note = withFiles.blocks(7, "see ![a](a.png)");
+    EXPECT_EQ(blocksText(note), "see");
+    EXPECT_EQ(withFiles.blocks(7, "see ![a](a.png)").source, note.source);
+}
+
+}  // namespace
+}  // namespace velto::kit
