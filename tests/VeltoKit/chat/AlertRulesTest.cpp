@@ -126,10 +126,10 @@ TEST_F(AlertRulesTest, ChatAndInboxAlerts) {
     std::string longer = std::string(179, 'x') + " y";  // 181 characters, a blank at the cut
     EXPECT_EQ(ChatAlert::cutBody(longer), std::string(179, 'x') + "…");
 
-    EXPECT_EQ(rulesKind(InboxAlert{"review:1", "", "", "", std::nullopt}).kind, C::handback);
-    EXPECT_EQ(rulesKind(InboxAlert{"ask:1", "", "", "", std::nullopt}).kind, C::ask);
-    EXPECT_EQ(rulesKind(InboxAlert{"", "", "", "", std::nullopt}).kind, C::approval);
-    EXPECT_EQ(decision(InboxAlert{"ask:1", "", "", "", std::nullopt}, false, none, at(1, 0), *utc), D::skip);
+    EXPECT_EQ(rulesKind(InboxAlert{"review:1", "", "", "", std::nullopt, std::nullopt}).kind, C::handback);
+    EXPECT_EQ(rulesKind(InboxAlert{"ask:1", "", "", "", std::nullopt, std::nullopt}).kind, C::ask);
+    EXPECT_EQ(rulesKind(InboxAlert{"", "", "", "", std::nullopt, std::nullopt}).kind, C::approval);
+    EXPECT_EQ(decision(InboxAlert{"ask:1", "", "", "", std::nullopt, std::nullopt}, false, none, at(1, 0), *utc), D::skip);
 }
 
 TEST(HomeGlanceTest, SumsAndWords) {
