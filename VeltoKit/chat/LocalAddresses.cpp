@@ -104,10 +104,14 @@ std::optional<std::filesystem::path> projectsFolder(const std::filesystem::path&
     });
     const auto text = platform::readFile(places.settings);
     if (!text) return std::nullopt;
+    return projectsFolderIn(*text);
+}
+
+std::optional<std::filesystem::path> projectsFolderIn(std::string_view settings) {
     struct Folders {
         std::optional<std::string> projects, bots;
     };
-    auto folders = platform::json::decodeWith<Folders>(*text, [](const platform::json::Val& v) {
+    auto folders = platform::json::decodeWith<Folders>(settings, [](const platform::json::Val& v) {
         if (!v.isObject()) v.wrongType("an object");
         const auto o = v.object();
         return Folders{o.lenient<std::string>("projectsFolder"), o.lenient<std::string>("botFolder")};

@@ -26,6 +26,8 @@ std::filesystem::path terminalFolder(const std::optional<std::string>& project,
 // none when the file doesn't read as a JSON object or names neither.
 std::optional<std::filesystem::path> projectsFolder(const std::filesystem::path& home,
                                                     const platform::Environment& environment);
+// The same rule over the settings file's text.
+std::optional<std::filesystem::path> projectsFolderIn(std::string_view settings);
 // The same, for this process's home and environment.
 std::optional<std::filesystem::path> projectsFolder(const std::filesystem::path& home);
 

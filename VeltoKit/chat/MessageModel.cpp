@@ -175,7 +175,7 @@ ReplyParts MessageModel::build(const Message& m, const WorkLog& log, int64_t gen
         if (!item.as<WorkItem::Thinking>()) p.shown.push_back(item);
     }
     p.answer = liveAnswer(note->id, note->text, generation);
-    if (files) p.answer = removingPictureMarks(p.answer);
+    if (files) p.answer = withoutLocalPictures(p.answer);
     p.answering = true;
     return p;
 }
@@ -193,6 +193,19 @@ ReplyBlocks MessageModel::liveAnswer(int64_t note, const std::string& text, int6
         noteReader_.emplace(NoteReader{note, generation, b, MarkdownReader(text)});
     }
     return noteReader_->reader.snapshot();
+}
+
+ReplyBlocks MessageModel::withoutLocalPictures(const ReplyBlocks& live) {
+    // Frozen blocks never change, so each is cleaned once: a delta costs its own blocks, not the reply's.
+    if (!cleanAnswer_ || cleanAnswer_->source != live.source || live.frozen.size() < cleanAnswer_->cleaned)
+        cleanAnswer_.emplace(CleanAnswer{live.source, 0, FrozenBlocks(), ReplyBlocks::newSource()});
+    if (live.frozen.size() > cleanAnswer_->cleaned) {
+        std::vector<ReplyBlock> fresh;
+        for (std::size_t i = cleanAnswer_->cleaned; i < live.frozen.size(); ++i) fresh.push_back(live.frozen[i]);
+        for (ReplyBlock& b : PictureMarks::removing(fresh)) cleanAnswer_->blocks.push_back(std::move(b));
+        cleanAnswer_->cleaned = live.frozen.size();
+    }
+    return ReplyBlocks(cleanAnswer_->blocks, PictureMarks::removing(live.live), cleanAnswer_->cleanSource);
 }
 
 ReplyBlocks MessageModel::finalAnswer(const std::string& text) {

@@ -103,6 +103,13 @@ private:
         std::size_t textHash;
         ReplyBlocks blocks;
     };
+    // The live answer's frozen blocks without local pictures, as far as they were cleaned.
+    struct CleanAnswer {
+        int64_t source;
+        std::size_t cleaned;
+        FrozenBlocks blocks;
+        int64_t cleanSource;
+    };
     struct NoteBlocks {
         int64_t bytes;
         bool files;
@@ -115,6 +122,7 @@ private:
     ReplyParts build(const Message& m, const WorkLog& log, int64_t generation);
     ReplyBlocks liveAnswer(int64_t note, const std::string& text, int64_t generation);
     ReplyBlocks finalAnswer(const std::string& text);
+    ReplyBlocks withoutLocalPictures(const ReplyBlocks& live);
 
     std::string id_;
     Message words_;
@@ -128,6 +136,7 @@ private:
     std::optional<Built> built_;
     std::optional<NoteReader> noteReader_;
     std::optional<AnswerRead> answerRead_;
+    std::optional<CleanAnswer> cleanAnswer_;
     std::map<int64_t, NoteBlocks> notes_;
     int64_t size_ = 0;
     RunCardFold::Facts fold_;

@@ -2,6 +2,7 @@
 
 #include "VeltoKit/chat/MessageModel.h"
 #include "VeltoKit/chat/WorkLogCache.h"
+#include "VeltoKit/feeds/PictureMarks.h"
 #include "tests/VeltoKit/chat/ChatTesting.h"
 #include "tests/VeltoKit/chat/ChatModelsTesting.h"
 
@@ -180,6 +181,30 @@ TEST(MessageModel, AttachmentsDropLocalPictureMarksUnderAnotherSource) {
     const ReplyBlocks note = withFiles.blocks(7, "see ![a](a.png)");
     EXPECT_EQ(blocksText(note), "see");
     EXPECT_EQ(withFiles.blocks(7, "see ![a](a.png)").source, note.source);
+}
+
+TEST(MessageModel, AStreamingReplyWithFilesCleansEachFrozenBlockOnce) {
+    WorkLogCache cache(400);
+    Message m = message("m1", "c1", "", MessageStatus::running());
+    m.attachments.resize(1);
+    MessageModel model(m, cache);
+    const std::vector<std::string> pieces = {"Look:\n\n![a](a.png)\n", "\nmore ![b](b", ".png) words\n\n- item ![c](c.png)\n",
+                                             "- ![d](d.png)\n\n", "![web](https://x.test/w.png) end"};
+    std::string text;
+    std::optional<int64_t> source;
+    for (const std::string& piece : pieces) {
+        text += piece;
+        model.letWordsGo();
+        m.text = text;
+        m.updates.push_back(test::chunk(piece));
+        model.take(m);
+        const ReplyBlocks answer = model.parts().answer;
+        EXPECT_EQ(answer.blocks(), removingPictureMarks(ReplyBlocks(std::vector<ReplyBlock>(replyBlocks(text)), 0, 0)).blocks())
+            << text;
+        if (source) EXPECT_EQ(answer.source, *source) << "one source while the reply grows";
+        source = answer.source;
+    }
+    EXPECT_EQ(rawText(model.parts().answer), "Look:|more  words|![web](https://x.test/w.png) end|");
 }
 
 }  // namespace

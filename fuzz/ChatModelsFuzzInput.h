@@ -1,0 +1,118 @@
+#pragma once
+// How a fuzz input drives the chat models' readers of outside text, shared by the fuzz target and the
+// test that replays the inputs it found. The bytes go, as they came, through the local address scan, the
+// typed browser address, the settings file's projects folder, the quiet-hour texts and the picture
+// marks; repaired to UTF-8 they stream, in cuts the first byte picks, as a reply into a message model.
+// Promises: addresses found are local http(s) ones without trailing punctuation; typed addresses have a
+// scheme a browser opens; a question is never silenced; a text without "![" keeps its marks; the model's
+// live and final answers read as the whole text does.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/chat/AlertRules.h"
+#include "VeltoKit/chat/LocalAddresses.h"
+#include "VeltoKit/chat/MessageModel.h"
+#include "VeltoKit/chat/WorkLogCache.h"
+#include "VeltoKit/feeds/PictureMarks.h"
+
+namespace velto::fuzz {
+
+inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kit;
+    if (size == 0) return {};
+    const std::string_view raw(reinterpret_cast<const char*>(data), size);
+
+    for (const platform::Url& url : localAddresses(raw)) {
+        const std::string& host = url.host();
+        if (url.scheme() != "http" && url.scheme() != "https") return "a local address of another scheme";
+        if (host != "localhost" && !host.ends_with(".localhost") && host != "127.0.0.1" && host != "[::1]")
+            return "a local address of another host: " + host;
+        if (std::string_view(".,;:!?").find(url.text().back()) != std::string_view::npos)
+            return "a local address ending in punctuation";
+    }
+    if (const auto typed = browserAddress(raw)) {
+        const std::string& s = typed->scheme();
+        if (s != "http" && s != "https" && s != "file" && s != "about") return "a typed address of scheme " + s;
+    }
+    if (const auto folder = projectsFolderIn(raw); folder && folder->empty()) return "an empty projects folder";
+
+    {
+        const auto cut = raw.find('\n');
+        HubSettings settings;
+        for (const auto& [key, value] : {std::pair{"alerts.quiet", std::string("true")},
+                                         std::pair{"alerts.quietFrom", std::string(raw.substr(0, std::min<std::size_t>(cut, 64)))},
+                                         std::pair{"alerts.quietTo", std::string(cut == std::string_view::npos ? "" : raw.substr(cut + 1, 64))}}) {
+            HubSetting s;
+            s.key = key;
+            s.value = value;
+            s.scope = "hub";
+            settings.settings.push_back(std::move(s));
+        }
+        const AlertRules rules{settings, std::nullopt};
+        UErrorCode status = U_ZERO_ERROR;
+        icu::GregorianCalendar utc(icu::TimeZone::getGMT()->clone(), icu::Locale("en_US"), status);
+        if (U_SUCCESS(status)) {
+            for (int minute : {0, 7 * 60, 22 * 60, 23 * 60 + 59}) {
+                const auto now = platform::Date::fromUnix(1797465600.0 + minute * 60);
+                (void)rules.decide(AlertRules::Kind::of(AlertRules::Kind::Case::reply), false, "", now, utc);
+                if (rules.decide(AlertRules::Kind::of(AlertRules::Kind::Case::question), false, "", now, utc) !=
+                    AlertRules::Decision::sound)
+                    return "a question silenced by quiet hours";
+            }
+        }
+    }
+
+    const std::string marksKept = PictureMarks::removing(raw);
+    if (raw.find("![") == std::string_view::npos && marksKept != raw) return "a text without marks that changed";
+
+    // The reply, in cuts that end where a character does, as the hub's chunks do.
+    const std::string text = platform::utf8WithReplacement(raw.substr(1));
+    const std::size_t step = static_cast<std::size_t>(data[0] % 48 + 1) * std::max<std::size_t>(1, text.size() / 8192);
+    WorkLogCache cache(400);
+    Message m;
+    m.id = "m1";
+    m.chatId = "c1";
+    m.role = Message::Role::bot;
+    m.status = MessageStatus::running();
+    MessageModel model(m, cache);
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t to = std::min(text.size(), from + step);
+        while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
+        const std::string piece = text.substr(from, to - from);
+        from = to;
+        nlohmann::json chunk = {{"sessionUpdate", "agent_message_chunk"}, {"content", {{"type", "text"}, {"text", piece}}}};
+        auto update = platform::json::decodeWith<AcpUpdate>(platform::json::text(chunk), [](const platform::json::Obj& o) { return AcpUpdate::read(o); });
+        if (!update) return "a chunk that doesn't read";
+        model.letWordsGo();
+        m.text += piece;
+        m.updates.push_back(std::move(update).value());
+        model.take(m);
+        (void)model.parts();
+    }
+    const ReplyParts live = model.parts();
+    const auto& items = live.log.items;
+    if (!items.empty()) {
+        if (const auto* note = items.back().as<WorkItem::Note>()) {
+            if (!live.answering) return "a growing note not answering";
+            if (live.answer.blocks() != replyBlocks(note->text)) return "a live answer that differs from its text's";
+        }
+    }
+    m.status = MessageStatus::done();
+    model.take(m);
+    if (model.parts().answer.blocks() != replyBlocks(m.text)) return "a final answer that differs from its text's";
+    return {};
+}
+
+}  // namespace velto::fuzz
