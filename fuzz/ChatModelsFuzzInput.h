@@ -79,7 +79,9 @@ inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size
 
     // The reply, in cuts that end where a character does, as the hub's chunks do.
     const std::string text = platform::utf8WithReplacement(raw.substr(1));
-    const std::size_t step = static_cast<std::size_t>(data[0] % 48 + 1) * std::max<std::size_t>(1, text.size() / 8192);
+    // At most about 256 cuts: until the state's message and the model's copy share their updates, each
+    // take copies all of them.
+    const std::size_t step = std::max<std::size_t>(data[0] % 48 + 1, text.size() / 256 + 1);
     WorkLogCache cache(400);
     Message m;
     m.id = "m1";
