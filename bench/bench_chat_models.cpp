@@ -9,7 +9,8 @@
 // - open chat: `ChatThreadModel::refresh` of 10,000 messages: the first build, a rebuild with anything
 //   changed, and refreshes that name the one growing message.
 // - picture marks: `PictureMarks::removing` of one 1 MB line of "![", and `removingPictureMarks` of a
-//   streaming reply's snapshot, per delta around 64 KB and around 1 MB.
+//   streaming reply's whole snapshot, per delta around 64 KB and around 1 MB (the message model with a
+//   file above cleans only the blocks that froze since the last delta).
 
 #include <chrono>
 #include <cstdlib>
@@ -212,7 +213,7 @@ void pictureMarks() {
             total += since(t0);
             if (clean.blocks().empty()) std::puts("no blocks");
         }
-        std::printf("picture marks per delta of a %s reply: %.1f us\n", size == (64u << 10) ? "64 KB" : "1 MB",
+        std::printf("picture marks of a whole snapshot, per delta of a %s reply: %.1f us\n", size == (64u << 10) ? "64 KB" : "1 MB",
                     total / 256);
     }
 }

@@ -107,7 +107,10 @@ std::vector<BotID> suggestions(std::string_view query, const std::vector<BotID>&
 }
 
 std::string inserting(const BotID& bot, std::string_view text, const Name& name) {
-    const std::string mention = "@" + handle(name(bot)) + " ";
+    // Built by appends: g++ 12 warns of a bound it can't see on "@" + a temporary.
+    std::string mention = "@";
+    mention += handle(name(bot));
+    mention += ' ';
     if (mentionQuery(text)) return std::string(text.substr(0, text.rfind('@'))) + mention;
     return std::string(text) + mention;
 }

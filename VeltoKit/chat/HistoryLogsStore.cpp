@@ -144,10 +144,17 @@ std::string HistoryLogsStore::screenWords(std::string_view app, std::string_view
     out += ", Velto ";
     const auto shortVersion = info ? info->text("CFBundleShortVersionString") : std::nullopt;
     out += shortVersion.value_or("unknown");
-    if (const auto build = info ? info->text("CFBundleVersion") : std::nullopt) out += " (build " + *build + ")";
+    if (const auto build = info ? info->text("CFBundleVersion") : std::nullopt) {
+        out += " (build ";
+        out += *build;
+        out += ')';
+    }
     out += ", ";
     out += system;
-    out += " " + std::to_string(version.major) + "." + std::to_string(version.minor);
+    out += ' ';
+    out += std::to_string(version.major);
+    out += '.';
+    out += std::to_string(version.minor);
     return out;
 }
 
