@@ -40,7 +40,7 @@ inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size
         if (host != "localhost" && !host.ends_with(".localhost") && host != "127.0.0.1" && host != "[::1]")
             return "a local address of another host: " + host;
         if (std::string_view(".,;:!?").find(url.text().back()) != std::string_view::npos)
-            return "a local address ending in punctuation";
+            return "a local address ending in punctuation: " + url.text();
     }
     if (const auto typed = browserAddress(raw)) {
         const std::string& s = typed->scheme();
@@ -79,9 +79,9 @@ inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size
 
     // The reply, in cuts that end where a character does, as the hub's chunks do.
     const std::string text = platform::utf8WithReplacement(raw.substr(1));
-    // At most about 256 cuts: until the state's message and the model's copy share their updates, each
+    // At most about 64 cuts: until the state's message and the model's copy share their updates, each
     // take copies all of them.
-    const std::size_t step = std::max<std::size_t>(data[0] % 48 + 1, text.size() / 256 + 1);
+    const std::size_t step = std::max<std::size_t>(data[0] % 48 + 1, text.size() / 64 + 1);
     WorkLogCache cache(400);
     Message m;
     m.id = "m1";

@@ -66,7 +66,9 @@ std::string escapeQueryPart(std::string_view s) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
-    if (text.empty() || text.find_first_of(" \t\r\n") != std::string_view::npos) return std::nullopt;
+    // curl reads a C string: a NUL inside would cut the text short and make another address of it.
+    if (text.empty() || text.find_first_of(std::string_view(" \t\r\n\0", 5)) != std::string_view::npos)
+        return std::nullopt;
     UrlHandle u;
     std::string t(text);
     if (curl_url_set(u.h, CURLUPART_URL, t.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;

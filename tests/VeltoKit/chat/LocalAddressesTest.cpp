@@ -41,6 +41,10 @@ TEST(LocalAddresses, FindsLocalAddressesInProse) {
         {"caf\xc3\xa9 http://localhost:3000/caf\xc3\xa9 \xff http://localhost:80", {"http://localhost:3000/caf\xc3\xa9", "http://localhost:80"}},
     };
     for (const Case& c : cases) EXPECT_EQ(texts(localAddresses(c.text)), c.want) << c.text;
+    // A NUL inside a match makes no address, rather than the address cut short before it.
+    EXPECT_EQ(texts(localAddresses(std::string("a http://localhost:3000/x,\0\0 b http://localhost:4000/y.", 55))),
+              std::vector<std::string>{"http://localhost:4000/y"});
+    EXPECT_EQ(textOf(browserAddress(std::string("localhost:3000\0/x", 17))), "none");
 }
 
 TEST(LocalAddresses, ManyAddressesInOneReplyAllCome) {
