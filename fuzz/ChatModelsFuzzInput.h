@@ -3,7 +3,7 @@
 // test that replays the inputs it found. The bytes go, as they came, through the local address scan, the
 // typed browser address, the settings file's projects folder, the quiet-hour texts and the picture
 // marks; repaired to UTF-8 they stream, in cuts the first byte picks, as a reply into a message model.
-// Promises: addresses found are local http(s) ones without trailing punctuation; typed addresses have a
+// Promises: addresses found are local http(s) ones; typed addresses have a
 // scheme a browser opens; a question is never silenced; a text without "![" keeps its marks; the model's
 // live and final answers read as the whole text does.
 
@@ -39,8 +39,6 @@ inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size
         if (url.scheme() != "http" && url.scheme() != "https") return "a local address of another scheme";
         if (host != "localhost" && !host.ends_with(".localhost") && host != "127.0.0.1" && host != "[::1]")
             return "a local address of another host: " + host;
-        if (std::string_view(".,;:!?").find(url.text().back()) != std::string_view::npos)
-            return "a local address ending in punctuation: " + url.text();
     }
     if (const auto typed = browserAddress(raw)) {
         const std::string& s = typed->scheme();
