@@ -1,8 +1,9 @@
 // Any bytes into the readers of hub stream events, chat threads, session updates, device vitals, the
-// status snapshot, a computer's look and keyed devices, role and category words, the plan items that wait for the user, an item's work log, a project's hub replies
-// and the optional modules' records.
+// status snapshot, a computer's look and keyed devices, role and category words, the plan items that wait for the user, an item's work log, a project's hub replies,
+// the optional modules' records and the feed's entries, blocked work, run cards and articles.
 
 #include "fuzz/DevicesFuzzInput.h"
+#include "fuzz/FeedsFuzzInput.h"
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/ModulesFuzzInput.h"
 #include "fuzz/PlansFuzzInput.h"
@@ -16,5 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velto::fuzz::stopOnBroken("records", velto::fuzz::runModulesInput(data, size));
     velto::fuzz::stopOnBroken("records", velto::fuzz::runProjectsInput(data, size));
     velto::fuzz::stopOnBroken("records", velto::fuzz::runDevicesInput(data, size));
+    velto::fuzz::stopOnBroken("records", velto::fuzz::runFeedsInput(data, size));
     return velto::fuzz::stopOnBroken("records", velto::fuzz::runPlansInput(data, size));
 }

@@ -193,11 +193,32 @@ struct RunCard {
     std::optional<platform::Date> repliedAt;
 
     static std::string rawValue(Kind k) { return k == Kind::failure ? "failure" : "result"; }
+    // Exact match of the two words, else none.
+    static std::optional<Kind> kindFromRaw(std::string_view text) {
+        if (text == "result") return Kind::result;
+        if (text == "failure") return Kind::failure;
+        return std::nullopt;
+    }
 
     // The card shown when the hub sends none.
     static VeltoCard defaultCard(Kind kind, RunCardState state, const std::string& routine, std::string icon) {
         return VeltoCard{kind == Kind::failure ? "routine.failed" : "routine.result", std::move(icon),
                          RunCardWords::title(state), routine, std::nullopt, std::nullopt, std::nullopt};
+    }
+
+    // Every field; without a card, the default one, whose icon then tells a failure apart.
+    static RunCard make(std::string id, Kind kind, std::optional<VeltoCard> card, std::string routineId,
+                        std::string routine, std::string runId, RunCardState state, platform::Date at,
+                        std::string summary, int64_t updates, std::vector<RunCardRun> history,
+                        std::vector<RunCardAsk> asks, std::optional<std::string> chatId,
+                        std::optional<std::string> messageId, std::optional<RunCardFailure> failure,
+                        std::optional<platform::Date> repliedAt) {
+        VeltoCard shown = card ? std::move(*card)
+                               : defaultCard(kind, state, routine, kind == Kind::failure ? "routine.failed" : "routine");
+        return RunCard{std::move(id),      kind,          std::move(shown),   std::move(routineId),
+                       std::move(routine), std::move(runId), state,            at,
+                       std::move(summary), updates,       std::move(history), std::move(asks),
+                       std::move(chatId),  std::move(messageId), std::move(failure), repliedAt};
     }
 
     bool hasRun() const { return !runId.empty(); }

@@ -12,6 +12,7 @@ InboxRow InboxRow::read(const platform::json::Obj& o) {
     row.chatId = o.lenient<std::string>("chatId");
     row.taskId = o.lenient<std::string>("taskId");
     row.project = o.lenient<std::string>("project");
+    row.buttons = o.lenientList<InboxButton>("buttons");
     row.exit = o.lenient<std::string>("exit", "");
     auto plain = o.lenient<std::string>("plain");
     row.hubPlain = plain && !plain->empty();

@@ -3,9 +3,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/inbox/InboxButton.h"
 #include "VeltoKit/inbox/InboxKind.h"
 
 namespace velto::kit {
@@ -19,6 +21,7 @@ struct InboxRow {
     std::optional<std::string> chatId;
     std::optional<std::string> taskId;
     std::optional<std::string> project;
+    std::vector<InboxButton> buttons;  // in the hub's order
     std::string exit;
     std::string plain;     // the hub's plain words, else `why`
     std::string details;
