@@ -10,7 +10,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <thread>
+#include <tuple>
+#include <vector>
 
 namespace velto::platform {
 namespace {
@@ -91,6 +95,50 @@ Dial dialFor(const HttpSession::Options& options, const Url& url) {
     return dial;
 }
 
+// The addresses of a host, shared with the thread that looks a name up.
+struct Lookup {
+    std::mutex lock;
+    std::string host;
+    std::string port;
+    int rc = EAI_AGAIN;
+    addrinfo* found = nullptr;
+    Descriptor ready{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
+
+    explicit Lookup(const Dial& dial) : host(dial.host), port(std::to_string(dial.port)) {}
+    ~Lookup() {
+        if (found) ::freeaddrinfo(found);
+    }
+
+    // A number needs no resolver: answered at once.
+    bool numeric() {
+        auto answer = resolve(AI_NUMERICSERV | AI_NUMERICHOST);
+        if (answer.first != 0) return false;
+        std::lock_guard g(lock);
+        rc = 0;
+        found = answer.second;
+        return true;
+    }
+    void run() {
+        auto answer = resolve(AI_NUMERICSERV);
+        std::lock_guard g(lock);
+        rc = answer.first;
+        found = answer.second;
+        wakeEvent(&ready.fd);
+    }
+
+private:
+    std::pair<int, addrinfo*> resolve(int flags) const {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = flags;
+        addrinfo* out = nullptr;
+        int code = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &out);
+        if (code != 0) out = nullptr;
+        return {code, out};
+    }
+};
+
 // One exchange's socket, its limits and its wake-up.
 class Line {
 public:
@@ -117,17 +165,18 @@ public:
     }
 
     std::optional<TransportError> connect(const Dial& dial) {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV;
-        addrinfo* found = nullptr;
-        std::string port = std::to_string(dial.port);
-        int rc = ::getaddrinfo(dial.host.c_str(), port.c_str(), &hints, &found);
-        if (rc != 0 || !found) return failure(TransportCode::cannotFindHost, "Couldn't resolve host name");
-        std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> hold(found, ::freeaddrinfo);
+        auto lookup = std::make_shared<Lookup>(dial);
+        if (!lookup->numeric()) {
+            // A name is looked up on a thread of its own, so that the exchange's limits and its
+            // cancellation still hold while the resolver waits; a lookup given up on ends by itself.
+            if (lookup->ready.fd < 0) return failure(TransportCode::other, "Couldn't start a transfer.");
+            std::thread([lookup] { lookup->run(); }).detach();
+            if (auto stop = wait(lookup->ready.fd, POLLIN, connectDeadline_)) return stop;
+        }
+        std::lock_guard g(lookup->lock);
+        if (lookup->rc != 0 || !lookup->found) return failure(TransportCode::cannotFindHost, "Couldn't resolve host name");
         std::optional<TransportError> last;
-        for (auto* a = found; a; a = a->ai_next) {
+        for (auto* a = lookup->found; a; a = a->ai_next) {
             Descriptor s(::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol));
             if (s.fd < 0) continue;
             int on = 1;
