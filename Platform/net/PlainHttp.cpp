@@ -301,10 +301,12 @@ bool isToken(std::string_view s) {
     return true;
 }
 
-// Reads the reply on `line`: the final head (after any interim ones), then the body as its head says.
+// Reads the reply from `source` (its `receive` adds bytes and says false at the end): the final head
+// (after any interim ones), then the body as its head says.
+template <class Source>
 class ReplyReader {
 public:
-    ReplyReader(Line& line, Transfer& t) : line_(line), t_(t) {}
+    ReplyReader(Source& source, Transfer& t) : line_(source), t_(t) {}
 
     std::optional<TransportError> read() {
         int status = 0;
@@ -485,13 +487,32 @@ private:
         }
     }
 
-    Line& line_;
+    Source& line_;
     Transfer& t_;
     std::string buffer_;
     std::size_t at_ = 0;
 };
 
+// Bytes handed over piece by piece, as a socket would.
+struct Pieces {
+    const std::vector<std::string_view>& pieces;
+    std::size_t next = 0;
+
+    Result<bool, TransportError> receive(std::string& buffer) {
+        if (next == pieces.size()) return false;
+        buffer += pieces[next++];
+        return true;
+    }
+};
+
 }  // namespace
+
+Outcome readPlainReply(const std::vector<std::string_view>& pieces, Transfer& t) {
+    Pieces source{pieces};
+    ReplyReader<Pieces> reader(source, t);
+    if (auto stop = reader.read()) return *stop;
+    return t.response;
+}
 
 Outcome plainHttpExchange(const HttpSession::Options& options, HttpSession::Exchange& exchange,
                           const HttpRequest& request, Transfer& t, bool streaming) {
@@ -504,7 +525,7 @@ Outcome plainHttpExchange(const HttpSession::Options& options, HttpSession::Exch
     if (auto stop = line.sendAll(head)) return *stop;
     if (request.body)
         if (auto stop = line.sendAll(*request.body)) return *stop;
-    ReplyReader reader(line, t);
+    ReplyReader<Line> reader(line, t);
     if (auto stop = reader.read()) {
         if (exchange.cancelled) return failure(TransportCode::cancelled, "Cancelled.");
         return *stop;
