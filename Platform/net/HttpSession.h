@@ -1,6 +1,8 @@
 #pragma once
-// HTTP over libcurl, standing in for the platform's URL sessions: one exchange per call, run on the
-// session's own threads, resumed on the caller's executor; cancellable from the caller's task.
+// HTTP standing in for the platform's URL sessions: one exchange per call, run on the session's own
+// threads, resumed on the caller's executor; cancellable from the caller's task. Plain http is spoken by
+// the session itself; https by libcurl, in a module loaded on the first https exchange, so that a program
+// that only reaches its hub over http never maps curl and its TLS stack.
 
 #include <asio/awaitable.hpp>
 #include <asio/thread_pool.hpp>
@@ -70,7 +72,7 @@ enum class TransportCode {
 
 struct TransportError {
     TransportCode code = TransportCode::other;
-    std::string detail;  // curl's words; never holds header values
+    std::string detail;  // the transport's words; never holds header values
     bool operator==(const TransportError&) const = default;
 };
 
@@ -82,7 +84,8 @@ public:
         std::size_t maxBody = 64u << 20;
         // Streams end with timedOut when no byte arrives for this long.
         Duration idleLimit{35};
-        // curl's "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" entries; tests map addresses to loopback.
+        // "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" entries (curl's form, for http and https alike);
+        // tests map addresses to loopback.
         std::vector<std::string> connectTo;
         // Extra certificate authorities to trust (a PEM file), for tests with their own.
         std::optional<std::string> caFile;

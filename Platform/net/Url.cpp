@@ -1,25 +1,13 @@
 #include "Platform/net/Url.h"
 
-#include <curl/curl.h>
+#include <arpa/inet.h>
 
 #include <cctype>
-#include <memory>
+#include <cstdint>
+#include <cstdlib>
 
 namespace velto::platform {
 namespace {
-
-struct UrlHandle {
-    CURLU* h = curl_url();
-    ~UrlHandle() { curl_url_cleanup(h); }
-};
-
-std::optional<std::string> part(CURLU* h, CURLUPart which) {
-    char* out = nullptr;
-    if (curl_url_get(h, which, &out, 0) != CURLUE_OK || !out) return std::nullopt;
-    std::string s(out);
-    curl_free(out);
-    return s;
-}
 
 bool pathChar(unsigned char c) {
     if (std::isalnum(c)) return true;
@@ -65,31 +53,221 @@ std::string escapeQueryPart(std::string_view s) {
 
 }  // namespace
 
+// Read the way the URL parser of the transport library reads them, so that an address means the same
+// here as on the wire: one to three slashes after the scheme, numbers of IPv4 and IPv6 hosts in their
+// normal form, "." and ".." segments resolved, no control characters or spaces anywhere.
+namespace {
+
+bool schemeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
+
+// A host name holding any of these is refused.
+constexpr std::string_view badHostChars = " \r\n\t/:#?!@{}[]\\$'\"^`*<>=;,+&()%";
+
+// "[...]" with an IPv6 number (and maybe a zone), written back in its shortest form.
+std::optional<std::string> normalIPv6(std::string_view host) {
+    if (host.size() < 4 || host.front() != '[' || host.back() != ']') return std::nullopt;
+    std::string_view inner = host.substr(1, host.size() - 2);
+    std::string_view zone;
+    if (auto percent = inner.find('%'); percent != std::string_view::npos) {
+        zone = inner.substr(percent);
+        inner = inner.substr(0, percent);
+        if (zone.size() < 2) return std::nullopt;
+        for (char c : zone.substr(1))
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_' && c != '~' && c != '%')
+                return std::nullopt;
+    }
+    if (inner.empty() || inner.size() > 45) return std::nullopt;
+    for (char c : inner)
+        if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return std::nullopt;
+    unsigned char bytes[16];
+    std::string text(inner);
+    if (inet_pton(AF_INET6, text.c_str(), bytes) != 1) return std::nullopt;
+    char shortest[INET6_ADDRSTRLEN];
+    if (!inet_ntop(AF_INET6, bytes, shortest, sizeof shortest)) return std::nullopt;
+    std::string normal(shortest);
+    if (normal.size() > text.size()) normal = text;
+    // The zone only means something to this machine's interfaces; the host is the number.
+    return "[" + normal + "]";
+}
+
+// A host written as one to four numbers (decimal, 0x hex or 0 octal), as an IPv4 address is read
+// everywhere: "127.1" is 127.0.0.1. None when the host is a name.
+std::optional<std::string> normalIPv4(std::string_view host) {
+    std::uint64_t parts[4];
+    int count = 0;
+    std::size_t at = 0;
+    for (;;) {
+        if (count == 4 || at >= host.size() || !std::isdigit(static_cast<unsigned char>(host[at]))) return std::nullopt;
+        int base = 10;
+        if (host[at] == '0' && at + 1 < host.size() && (host[at + 1] == 'x' || host[at + 1] == 'X')) {
+            base = 16;
+            at += 2;
+        } else if (host[at] == '0' && at + 1 < host.size() && std::isdigit(static_cast<unsigned char>(host[at + 1]))) {
+            base = 8;
+            at += 1;
+        }
+        std::uint64_t value = 0;
+        std::size_t digits = 0;
+        for (; at < host.size() && host[at] != '.'; ++at, ++digits) {
+            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(host[at])));
+            int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99);
+            if (d >= base) return std::nullopt;
+            value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+            if (value > 0xffffffffu) return std::nullopt;
+        }
+        if (base == 16 && digits == 0) return std::nullopt;
+        parts[count++] = value;
+        if (at == host.size()) break;
+        ++at;  // the dot
+    }
+    std::uint64_t address = 0;
+    switch (count) {
+        case 1: address = parts[0]; break;
+        case 2:
+            if (parts[0] > 0xff || parts[1] > 0xffffff) return std::nullopt;
+            address = parts[0] << 24 | parts[1];
+            break;
+        case 3:
+            if (parts[0] > 0xff || parts[1] > 0xff || parts[2] > 0xffff) return std::nullopt;
+            address = parts[0] << 24 | parts[1] << 16 | parts[2];
+            break;
+        default:
+            for (auto p : parts)
+                if (p > 0xff) return std::nullopt;
+            address = parts[0] << 24 | parts[1] << 16 | parts[2] << 8 | parts[3];
+    }
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xff) + "." +
+           std::to_string((address >> 8) & 0xff) + "." + std::to_string(address & 0xff);
+}
+
+// "." and ".." segments taken out, as a request line would be resolved anyway.
+std::string withoutDotSegments(std::string_view path) {
+    std::string out;
+    std::string_view in = path;
+    while (!in.empty()) {
+        if (in.starts_with("../")) in.remove_prefix(3);
+        else if (in.starts_with("./")) in.remove_prefix(2);
+        else if (in.starts_with("/./")) in.remove_prefix(2);
+        else if (in == "/.") in = "/";
+        else if (in.starts_with("/../") || in == "/..") {
+            in = in.size() == 3 ? std::string_view("/") : in.substr(3);
+            auto slash = out.rfind('/');
+            out.erase(slash == std::string::npos ? 0 : slash);
+        } else if (in == "." || in == "..") in = {};
+        else {
+            auto next = in.find('/', 1);
+            if (next == std::string_view::npos) next = in.size();
+            out += in.substr(0, next);
+            in.remove_prefix(next);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<Url> Url::parse(std::string_view text) {
-    // curl reads a C string: a NUL inside would cut the text short and make another address of it.
-    if (text.empty() || text.find_first_of(std::string_view(" \t\r\n\0", 5)) != std::string_view::npos)
+    if (text.empty()) return std::nullopt;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon > 40 || !std::isalpha(static_cast<unsigned char>(text[0])))
         return std::nullopt;
-    UrlHandle u;
-    std::string t(text);
-    if (curl_url_set(u.h, CURLUPART_URL, t.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
+    for (char c : text.substr(0, colon))
+        if (!schemeChar(c)) return std::nullopt;
     Url url;
-    auto scheme = part(u.h, CURLUPART_SCHEME);
-    if (!scheme) return std::nullopt;
-    url.scheme_ = *scheme;
+    url.scheme_ = std::string(text.substr(0, colon));
     for (auto& c : url.scheme_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    url.user_ = part(u.h, CURLUPART_USER);
-    url.password_ = part(u.h, CURLUPART_PASSWORD);
-    url.host_ = part(u.h, CURLUPART_HOST).value_or("");
-    if (auto p = part(u.h, CURLUPART_PORT)) url.port_ = std::stoi(*p);
-    // curl reports "/" for an address written without a path; keep what was written.
-    auto path = part(u.h, CURLUPART_PATH).value_or("");
-    auto afterScheme = text.find("://");
-    std::string_view rest = afterScheme == std::string_view::npos ? text : text.substr(afterScheme + 3);
-    auto slash = rest.find_first_of("/?#");
-    if (slash == std::string_view::npos || rest[slash] != '/') path.clear();
-    url.path_ = path;
-    url.query_ = part(u.h, CURLUPART_QUERY);
-    url.fragment_ = part(u.h, CURLUPART_FRAGMENT);
+    std::string_view rest = text.substr(colon + 1);
+    std::size_t slashes = 0;
+    while (slashes < rest.size() && rest[slashes] == '/' && slashes < 4) ++slashes;
+    if (slashes < 1 || slashes > 3) return std::nullopt;
+    if (url.scheme_ == "file") {
+        // A file address names no host, or this one.
+        rest = text.substr(colon + 1);
+        if (rest.starts_with("//")) {
+            rest.remove_prefix(2);
+            auto slash = rest.find('/');
+            if (slash == std::string_view::npos) return std::nullopt;
+            auto named = rest.substr(0, slash);
+            if (!named.empty() && named != "localhost" && named != "127.0.0.1") return std::nullopt;
+            rest.remove_prefix(slash);
+        }
+        auto end = rest.find_first_of("?#");
+        url.path_ = withoutDotSegments(rest.substr(0, end));
+        return url;
+    }
+    // Whether the address itself is written with a path, as opposed to the root a request line needs.
+    std::string_view afterSlashes = text.substr(colon + 1);
+    if (afterSlashes.starts_with("//")) afterSlashes.remove_prefix(2);
+    auto firstMark = afterSlashes.find_first_of("/?#");
+    bool writtenWithPath = firstMark != std::string_view::npos && afterSlashes[firstMark] == '/';
+    rest.remove_prefix(slashes);
+
+    auto authorityEnd = rest.find_first_of("/?#");
+    std::string_view authority = rest.substr(0, authorityEnd);
+    std::string_view tail = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+    if (auto at = authority.find('@'); at != std::string_view::npos) {
+        std::string_view login = authority.substr(0, at);
+        authority.remove_prefix(at + 1);
+        auto split = login.find(':');
+        if (split == std::string_view::npos) {
+            url.user_ = std::string(login);
+        } else {
+            url.user_ = std::string(login.substr(0, split));
+            url.password_ = std::string(login.substr(split + 1));
+        }
+        if (url.user_ && url.user_->empty()) url.user_.reset();
+    }
+    std::string_view host = authority;
+    std::string_view portText;
+    bool hasPortColon = false;
+    if (!host.empty() && host.front() == '[') {
+        auto close = host.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        if (close + 1 < host.size()) {
+            if (host[close + 1] != ':') return std::nullopt;
+            portText = host.substr(close + 2);
+            hasPortColon = true;
+        }
+        host = host.substr(0, close + 1);
+    } else if (auto last = host.rfind(':'); last != std::string_view::npos) {
+        portText = host.substr(last + 1);
+        hasPortColon = true;
+        host = host.substr(0, last);
+    }
+    if (hasPortColon && !portText.empty()) {
+        long port = 0;
+        for (char c : portText) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+            port = port * 10 + (c - '0');
+            if (port > 0xffff) return std::nullopt;
+        }
+        url.port_ = static_cast<int>(port);
+    }
+    if (host.empty()) return std::nullopt;
+    if (host.front() == '[') {
+        auto normal = normalIPv6(host);
+        if (!normal) return std::nullopt;
+        url.host_ = *normal;
+    } else {
+        if (host.find_first_of(badHostChars) != std::string_view::npos) return std::nullopt;
+        url.host_ = normalIPv4(host).value_or(std::string(host));
+    }
+
+    auto fragmentAt = tail.find('#');
+    if (fragmentAt != std::string_view::npos) {
+        if (fragmentAt + 1 < tail.size()) url.fragment_ = std::string(tail.substr(fragmentAt + 1));
+        tail = tail.substr(0, fragmentAt);
+    }
+    auto queryAt = tail.find('?');
+    if (queryAt != std::string_view::npos) {
+        url.query_ = std::string(tail.substr(queryAt + 1));
+        tail = tail.substr(0, queryAt);
+    }
+    url.path_ = withoutDotSegments(tail);
+    // An address written with a path that resolves to nothing still has its root.
+    if (writtenWithPath && url.path_.empty()) url.path_ = "/";
     return url;
 }
 

@@ -1,9 +1,6 @@
 #include "VeltoKit/hub/HubMemory.h"
 
-#include <openssl/evp.h>
-
-#include <cstdio>
-
+#include "Platform/foundation/Sha256.h"
 #include "VeltoKit/hub/HubAbout.h"
 #include "VeltoKit/hub/HubReplies.h"
 
@@ -12,16 +9,7 @@ namespace velto::kit {
 namespace json = platform::json;
 
 std::string HubMemory::storageKey(std::string_view hubKey) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(hubKey.data(), hubKey.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string out = "hubMemory.";
-    char hex[3];
-    for (int i = 0; i < 6; ++i) {
-        std::snprintf(hex, sizeof hex, "%02x", digest[i]);
-        out += hex;
-    }
-    return out;
+    return "hubMemory." + platform::sha256Hex(hubKey).substr(0, 12);
 }
 
 HubMemory HubMemory::read(const json::Obj& o) {

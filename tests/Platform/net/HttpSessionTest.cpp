@@ -94,8 +94,9 @@ TEST(HttpSession, AHeaderWithALineBreakOrNulIsRefusedAndNothingIsSent) {
 
 // A reply that lands after its loop has gone is dropped; the session still ends without waiting.
 TEST(HttpSession, AReplyForALoopThatHasGoneIsDropped) {
-    FakeHub hub;
+    // Declared before the hub, whose handler may still be reading them while the hub stops.
     std::atomic<bool> asked{false}, answer{false};
+    FakeHub hub;
     hub.on("GET", "/slow", [&](const httplib::Request&, httplib::Response& res) {
         asked = true;
         while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
