@@ -5,6 +5,7 @@
 
 #include "Platform/foundation/TextOrder.h"
 #include "Platform/foundation/TextSearch.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/ChatState.h"
 
 namespace velto::kit {
