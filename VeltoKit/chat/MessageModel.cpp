@@ -108,8 +108,9 @@ void MessageModel::take(const Message& m) {
 
 void MessageModel::letWordsGo() {
     wordsLetGo_ = true;
-    std::string().swap(words_.text);
-    std::vector<AcpUpdate>().swap(words_.updates);
+    // Dropping the shares leaves the state's copy the only holder, so its next delta appends in place.
+    words_.text.clear();
+    words_.updates.clear();
 }
 
 void MessageModel::dropStaleParts(const Message& m) {

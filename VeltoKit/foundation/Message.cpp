@@ -85,7 +85,7 @@ Ordered Message::toJson() const {
     out["id"] = id;
     out["chatId"] = chatId;
     out["role"] = rawValue(role);
-    out["text"] = text;
+    out["text"] = text.str();
     out["status"] = status.rawValue();
     if (!detail.empty()) out["detail"] = detail;
     if (!activity.empty()) out["activity"] = activity;

@@ -13,8 +13,11 @@
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/HeapOptional.h"
 #include "VeltoKit/foundation/MessageRun.h"
 #include "VeltoKit/foundation/MessageStatus.h"
+#include "VeltoKit/foundation/SharedList.h"
+#include "VeltoKit/foundation/SharedText.h"
 
 namespace velto::kit {
 
@@ -37,17 +40,20 @@ struct Message {
     std::string id;
     std::string chatId;
     Role role = Role::bot;
-    std::string text;
+    // Text and updates are shared between copies until one writes: a streaming reply grows in place
+    // when no other copy holds it.
+    SharedText text;
     MessageStatus status = MessageStatus::done();
     std::string detail;
     std::vector<std::string> activity;
-    std::vector<AcpUpdate> updates;
+    SharedList<AcpUpdate> updates;
     std::vector<Attachment> attachments;
     std::optional<MessageRun> run;
     std::optional<std::string> sender;
     std::optional<BotSwitch> switched;
     std::optional<BotID> bot;
-    std::optional<RunCard> card;
+    // Seldom there and large, so kept on the heap.
+    HeapOptional<RunCard> card;
     std::optional<std::string> inCard;
     std::optional<std::string> aboutRun;
     platform::Date createdAt;

@@ -61,6 +61,37 @@ TEST(MessageModel, TakingTellsOnlyWhatShowsDifferently) {
     EXPECT_EQ(model.message().text, "hello");
 }
 
+// The model's copy shares the state's text and updates; once it lets them go, the state's delta
+// appends in place, and the next take shares again.
+TEST(MessageModel, LettingWordsGoLeavesTheStateTheOnlyHolder) {
+    WorkLogCache cache(400);
+    Message state = message("m1", "c1", "a reply long enough to need its own buffer");
+    state.status = MessageStatus::running();
+    state.updates = {chunk("a reply")};
+    state.text.reserve(1024);
+    state.updates.reserve(16);
+    MessageModel model(state, cache);
+    EXPECT_TRUE(model.message().text.sharesWith(state.text));
+    EXPECT_TRUE(model.message().updates.sharesWith(state.updates));
+
+    const char* text = state.text.data();
+    const AcpUpdate* updates = state.updates.data();
+    model.letWordsGo();
+    state.text += " and more";
+    state.updates.push_back(chunk(" and more"));
+    EXPECT_EQ(state.text.data(), text);
+    EXPECT_EQ(state.updates.data(), updates);
+
+    model.take(state);
+    EXPECT_EQ(model.message(), state);
+    EXPECT_TRUE(model.message().text.sharesWith(state.text));
+
+    // Without letting go, the state's next delta copies and the model keeps what it read.
+    state.text += " still";
+    EXPECT_NE(state.text.data(), text);
+    EXPECT_TRUE(model.message().text.ends_with("and more"));
+}
+
 TEST(MessageModel, ViewChoicesNotifyOnlyOnChange) {
     WorkLogCache cache(400);
     MessageModel model(message("m1", "c1"), cache);
@@ -100,7 +131,7 @@ TEST(MessageModel, StreamingReplyFeedsOneReader) {
     EXPECT_EQ(p3.answer.frozen.size(), 2u);
 
     // A rebuilt log (a replaced update) starts a new reader.
-    m.updates.back() = chunk("\n\nother");
+    m.updates.edit().back() = chunk("\n\nother");
     model.take(m);
     EXPECT_NE(model.parts().answer.source, source);
     EXPECT_EQ(blocksText(model.parts().answer), "0123456789abcdefghij\n\nxyz\n\nother");

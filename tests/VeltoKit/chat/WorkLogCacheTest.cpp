@@ -51,9 +51,9 @@ TEST(WorkLogCache, BuildsAnewWhenWhatWasFedNoLongerFits) {
         std::function<void(Message&)> change;
     };
     const std::vector<Case> cases = {
-        {"last update replaced", [](Message& m) { m.updates.back() = chunk("other"); }},
+        {"last update replaced", [](Message& m) { m.updates.edit().back() = chunk("other"); }},
         {"fewer updates", [](Message& m) { m.updates.pop_back(); }},
-        {"finished, last replaced", [](Message& m) { m.status = MessageStatus::done(); m.updates.back() = chunk("x"); }},
+        {"finished, last replaced", [](Message& m) { m.status = MessageStatus::done(); m.updates.edit().back() = chunk("x"); }},
     };
     for (const auto& c : cases) {
         WorkLogCache cache(400);
