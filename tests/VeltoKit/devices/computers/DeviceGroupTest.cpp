@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "VeltoKit/devices/computers/JobSwitch.h"
 #include "tests/VeltoKit/devices/computers/DeviceFixtures.h"
 
 namespace velto::kit {
@@ -68,6 +69,17 @@ TEST_F(DeviceGroups_, TableOrderBrokenFirstAndUnknownKindsLast) {
     }
     auto notMac = deviceGroups(plain, devtest::machineOf(plain, "studio"));
     EXPECT_EQ(namesOf(group(notMac, "services").things), std::vector<std::string>{"Postgres"});
+
+    // A 10 KB name sorts and groups like any other.
+    status::Status longNamed = snapshot;
+    Check huge = devtest::checkOf(snapshot, "Postgres");
+    huge.name = std::string(10'000, 'z');
+    huge.state = HubState::down;
+    longNamed.checks.push_back(huge);
+    auto withHuge = deviceGroups(longNamed, studio);
+    EXPECT_EQ(group(withHuge, "backgroundActivity").things[0].name, "Broken job");
+    EXPECT_EQ(group(withHuge, "backgroundActivity").things[1].name, huge.name);
+    EXPECT_EQ(tileLine(huge, std::nullopt), "Couldn't check");
 }
 
 TEST_F(DeviceGroups_, BackgroundSectionsByWhoMadeThem) {
