@@ -10,6 +10,7 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/devices/DeviceFactTile.h"
 
 namespace velto::kit {
 
@@ -92,6 +93,15 @@ struct DeviceFacts {
     std::optional<DeviceKind> kind() const;
     // A laptop always can; otherwise by the sleep settings, none when they say nothing.
     std::optional<bool> canSleep() const;
+
+    // Binary units under decimal names, rounded: "16 GB", "512 MB".
+    static std::string memoryWords(std::int64_t bytes);
+    // "1 min" (also for a start ahead of now), "5 h", "2 d", "1 d 23 h".
+    static std::string uptimeWords(platform::Date since, platform::Date now);
+    // Always eight tiles: chip, memory, storage, battery, macOS, model, uptime, address. The uptime
+    // needs `now`.
+    std::vector<DeviceFactTile> tiles(const std::optional<std::string>& address,
+                                      const std::optional<platform::Date>& now) const;
 };
 
 inline const DeviceFacts DeviceFacts::nothing{};

@@ -37,6 +37,10 @@ struct DeviceReading {
     std::string lastReportedLine(platform::Date now) const;
     // None when the report said nothing about apps.
     std::optional<bool> isOpen(std::string_view appId) const;
+    // The facts' tiles with their own first address, else `address`; a reading that isn't current shows
+    // durations as they stood when it was taken.
+    std::vector<DeviceFactTile> factTiles(const std::optional<std::string>& address, bool current,
+                                          platform::Date now) const;
 };
 
 }  // namespace velto::kit

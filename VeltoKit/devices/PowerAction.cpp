@@ -49,6 +49,14 @@ std::string question(PowerAction a, std::string_view name) {
     return out;
 }
 
+std::vector<PowerAction> shown(const std::vector<PowerAction>& actions, bool showRestart) {
+    if (showRestart) return actions;
+    std::vector<PowerAction> out;
+    for (PowerAction a : actions)
+        if (a == PowerAction::sleep) out.push_back(a);
+    return out;
+}
+
 }  // namespace velto::kit
 
 namespace velto::platform::json {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/foundation/Json.h"
 
@@ -42,6 +43,8 @@ std::string_view working(PowerAction a);
 std::string_view warning(PowerAction a);
 // "Shut down Studio?"
 std::string question(PowerAction a, std::string_view name);
+// The actions offered: all of them, or only sleep when restart and shut down are hidden.
+std::vector<PowerAction> shown(const std::vector<PowerAction>& actions, bool showRestart);
 
 }  // namespace velto::kit
 

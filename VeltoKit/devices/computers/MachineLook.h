@@ -29,6 +29,11 @@ std::string_view rawValue(MachineLook look);
 std::optional<MachineLook> machineLookFromRaw(std::string_view text);
 std::string_view title(MachineLook look);
 std::string_view symbol(MachineLook look);
+// Servers, storage, home automation and routers are meant to stay on.
+constexpr bool alwaysOn(MachineLook look) {
+    return look == MachineLook::server || look == MachineLook::storage || look == MachineLook::house ||
+           look == MachineLook::router;
+}
 
 struct Corner {
     StatusWord status = StatusWord::unknown;
