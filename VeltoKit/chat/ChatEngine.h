@@ -244,7 +244,7 @@ public:
     // The models kept of open chats, for the screens that show them.
     std::size_t modelCount() const { return threadModels_.size(); }
     bool holdsModel(const std::string& chatID) const { return threadModels_.count(chatID) > 0; }
-    const std::set<std::string>& staleThreads() const { return staleThreads_; }
+    const std::set<std::string, std::less<>>& staleThreads() const { return staleThreads_; }
     const std::map<std::string, platform::Date>& pendingReads() const { return pendingReads_; }
 
 private:
@@ -300,7 +300,7 @@ private:
     void receive(HubEvent event);
     void flushPieces();
     static platform::Awaitable<bool> catchUp(std::weak_ptr<ChatEngine> weak);
-    bool needsReload(const Chat& chat, const std::map<std::string, platform::Date>& before) const;
+    bool needsReload(const Chat& chat, const std::map<std::string, platform::Date, std::less<>>& before) const;
     void restartOutbox();
     void sendPendingReads();
     void replaceChats(std::vector<Chat> list);
@@ -380,9 +380,9 @@ private:
     platform::Task catchUpLoads_;
     RetryPause retryPause_;
     platform::Duration steadyAfter_;
-    std::set<std::string> cachedThreads_;
+    std::set<std::string, std::less<>> cachedThreads_;
     // Threads shown from the cache and not read from the hub since: read whole once.
-    std::set<std::string> fromCache_;
+    std::set<std::string, std::less<>> fromCache_;
     std::map<std::string, platform::Duration, std::less<>> warmedAt_;
     bool refreshingChats_ = false;
 
@@ -394,7 +394,7 @@ private:
         std::vector<HubEvent> events;
     };
     std::map<std::string, Arrivals, std::less<>> arrivals_;
-    std::set<std::string> staleThreads_;
+    std::set<std::string, std::less<>> staleThreads_;
     std::map<std::string, platform::Duration, std::less<>> presentAt_;
     std::map<std::string, platform::Date> pendingReads_;
     std::map<std::string, platform::Duration, std::less<>> unheldReadAt_;

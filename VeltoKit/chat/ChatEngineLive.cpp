@@ -176,7 +176,7 @@ void ChatEngine::replaceChats(std::vector<Chat> list) {
     changedNow(revision, std::nullopt);
 }
 
-bool ChatEngine::needsReload(const Chat& chat, const std::map<std::string, platform::Date>& before) const {
+bool ChatEngine::needsReload(const Chat& chat, const std::map<std::string, platform::Date, std::less<>>& before) const {
     if (!stored_.threads.count(chat.id)) return false;
     auto it = before.find(chat.id);
     if (it == before.end() || it->second != chat.updatedAt) return true;
@@ -189,7 +189,7 @@ platform::Awaitable<bool> ChatEngine::catchUp(std::weak_ptr<ChatEngine> weak) {
     self->flushPieces();
     self->catchUpLoads_.cancel();
     self->catchUpLoads_ = platform::Task();
-    const std::map<std::string, platform::Date> before = chatTimes(self->stored_);
+    const auto before = chatTimes(self->stored_);
     std::shared_ptr<HubAPI> client = self->client_;
     platform::MainLoop& loop = self->context_.loop;
     self.reset();

@@ -85,7 +85,7 @@ platform::Awaitable<void> ChatEngine::start() {
 void ChatEngine::showSaved(const ChatCache::Contents& contents) {
     if (!stored_.chats.empty() || stored_.botsKnown) return;
     if (contents.chats.empty() && !contents.botsKnown) return;
-    std::set<std::string> ids;
+    std::set<std::string, std::less<>> ids;
     for (const ChatThread& t : contents.threads) ids.insert(t.chat.id);
     cachedThreads_ = ids;
     fromCache_ = std::move(ids);

@@ -1,5 +1,7 @@
 #include "VeltoKit/chat/ChatEngineTypes.h"
 
+#include "VeltoKit/connection/NotConnectedYet.h"
+
 namespace velto::kit {
 
 HubFit hubFit(const std::optional<HubHello>& hello, std::int64_t appProtocol) {
@@ -15,6 +17,16 @@ std::string_view title(HubTrouble trouble) {
         case HubTrouble::keyTurnedOff: return "Your Velto turned this app off";
         case HubTrouble::lost: return "Can't reach Velto";
         case HubTrouble::notJoined: return "Not connected to a Velto yet";
+    }
+    return {};
+}
+
+std::string detailOf(HubTrouble trouble, InstallWay installedBy) {
+    switch (trouble) {
+        case HubTrouble::updateNeeded: return std::string(installedBy.updateSentence());
+        case HubTrouble::keyTurnedOff: return NotConnectedYet::turnedOffDetailMac();
+        case HubTrouble::lost: return "Showing what Velto last sent. It keeps trying and reconnects by itself.";
+        case HubTrouble::notJoined: return "Chat with your bots, follow their work, and answer their requests.";
     }
     return {};
 }

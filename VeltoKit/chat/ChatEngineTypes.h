@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "Platform/foundation/Date.h"
+#include "VeltoKit/chat/InstallWay.h"
 #include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::kit {
@@ -22,6 +23,8 @@ HubFit hubFit(const std::optional<HubHello>& hello, std::int64_t appProtocol);
 enum class HubTrouble { updateNeeded, keyTurnedOff, lost, notJoined };
 
 std::string_view title(HubTrouble trouble);
+// The sentence under the title; only the update advice depends on how this build was installed.
+std::string detailOf(HubTrouble trouble, InstallWay installedBy = InstallWay::thisBuild());
 
 struct ReplyProgress {
     struct Working {

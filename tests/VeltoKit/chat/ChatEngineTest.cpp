@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/dispatch/ChangeTracking.h"
+#include "VeltoKit/connection/NotConnectedYet.h"
 #include "VeltoKit/status/StatusWords.h"
 #include "tests/VeltoKit/chat/EngineTesting.h"
 
@@ -31,6 +32,19 @@ TEST(ChatEngineValues, protocolFit) {
                                     {HubHello{2, 2}, HubFit::fits},
                                     {HubHello{5, 3}, HubFit::updateNeeded}})
         EXPECT_EQ(hubFit(c.hello, ChatEngine::appProtocol), c.fit);
+}
+
+TEST(ChatEngineValues, troubleWords) {
+    EXPECT_EQ(title(HubTrouble::updateNeeded), "Update this app");
+    EXPECT_EQ(detailOf(HubTrouble::updateNeeded, InstallWay::testFlight),
+              "This app is too old for your Velto, so update it from TestFlight.");
+    EXPECT_EQ(detailOf(HubTrouble::updateNeeded),
+              "This app is too old for your Velto, so update it from Velto Connect in the menu bar.");
+    EXPECT_EQ(title(HubTrouble::keyTurnedOff), "Your Velto turned this app off");
+    EXPECT_EQ(detailOf(HubTrouble::keyTurnedOff), NotConnectedYet::turnedOffDetailMac());
+    EXPECT_EQ(title(HubTrouble::lost), "Can't reach Velto");
+    EXPECT_EQ(title(HubTrouble::notJoined), "Not connected to a Velto yet");
+    EXPECT_EQ(detailOf(HubTrouble::notJoined), "Chat with your bots, follow their work, and answer their requests.");
 }
 
 TEST_F(EngineFixture, anEngineKeepsAChatCacheOnlyWithClientStoreAndTheAsk) {
