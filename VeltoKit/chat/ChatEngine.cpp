@@ -111,7 +111,7 @@ const std::unordered_map<Route, Draft>& ChatEngine::drafts() const {
     read(ChatEngineField::drafts);
     return drafts_;
 }
-const std::map<ProjectDraftKey, Draft>& ChatEngine::projectDrafts() const {
+const std::unordered_map<ProjectDraftKey, Draft>& ChatEngine::projectDrafts() const {
     read(ChatEngineField::projectDrafts);
     return projectDrafts_;
 }

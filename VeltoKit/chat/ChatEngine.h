@@ -36,6 +36,7 @@
 #include "VeltoKit/chat/ChatThreadModel.h"
 #include "VeltoKit/chat/Outbox.h"
 #include "VeltoKit/chat/Route.h"
+#include "VeltoKit/chat/Senders.h"
 #include "VeltoKit/chat/UnsentStore.h"
 #include "VeltoKit/chat/WorkLogCache.h"
 #include "VeltoKit/connection/ConnectionState.h"
@@ -128,7 +129,7 @@ public:
     const std::vector<Chat>& archived() const;
     const LoadState& archivedLoad() const;
     const std::unordered_map<Route, Draft>& drafts() const;
-    const std::map<ProjectDraftKey, Draft>& projectDrafts() const;
+    const std::unordered_map<ProjectDraftKey, Draft>& projectDrafts() const;
     const Outbox& outbox() const;
     const std::map<std::string, std::string>& picked() const;
     bool showingSaved() const;
@@ -226,6 +227,9 @@ public:
     // Saving.
     platform::Awaitable<void> saveNow();
     platform::Awaitable<void> settle();
+    // What a cache save writes: the shown chat, the main chats, then the rest up to the cache's bound,
+    // each with its newest messages. Taken on the main loop in one go.
+    ChatCache::Contents cacheSnapshot() const;
 
     // What the sending side changes.
     Outbox& outboxForChange() { return outbox_; }
@@ -234,7 +238,7 @@ public:
     void draftsChanged() { tell(ChatEngineField::drafts); }
     // Routes whose failed send was retried once, and one task per route that sends.
     std::unordered_set<Route> sendRetried;
-    std::unordered_map<Route, platform::SharedTask<void>> senders;
+    Senders senders;
     std::map<std::string, std::string> actionIDs;
     platform::Duration resendWait() const { return resendWait_; }
     platform::Duration sendRetryWait() const { return sendRetryWait_; }
@@ -326,7 +330,6 @@ private:
 
     // Saving.
     platform::Awaitable<void> saveCacheNow();
-    ChatCache::Contents cacheSnapshot() const;
 
     ChatEngineContext context_;
     // Observed fields.
@@ -339,7 +342,7 @@ private:
     std::vector<Chat> archived_;
     LoadState archivedLoad_;
     std::unordered_map<Route, Draft> drafts_;
-    std::map<ProjectDraftKey, Draft> projectDrafts_;
+    std::unordered_map<ProjectDraftKey, Draft> projectDrafts_;
     Outbox outbox_;
     std::optional<std::string> problem_;
     std::map<std::string, std::string> picked_;
