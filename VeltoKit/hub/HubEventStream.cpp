@@ -32,6 +32,8 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
     asio::cancellation_signal stopping;  // emitted on the executor only
     HttpSession::Stopper exchange;       // ends the exchange from any thread
     std::atomic<bool> readingDone{false};
+    // Fed by a Source rather than read from the hub.
+    bool byHand = false;
     // Ids are kept as the consumer takes their records: a record still waiting when the stream is
     // dropped comes again on the next stream.
     std::shared_ptr<StreamCursor> cursor;
@@ -68,6 +70,16 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
         return true;
     }
 
+    // From a source: never waits for the consumer; false once nobody reads any more.
+    bool offer(EventParser::Output out) {
+        std::unique_lock g(lock);
+        if (closed || ended) return false;
+        waitingWeight += out.weight;
+        waiting.push_back(std::move(out));
+        wakeConsumer(g);
+        return true;
+    }
+
     // The first end counts.
     void finish(std::optional<StreamFailure> why) {
         std::unique_lock g(lock);
@@ -85,6 +97,11 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
             closed = true;
         }
         room.notify_all();
+        if (byHand) {
+            finish(TransportError{TransportCode::cancelled, "Cancelled."});
+            readingDone = true;
+            return;
+        }
         exchange.stop();
         life->post(executor, [self = shared_from_this()] {
             self->stopping.emit(asio::cancellation_type::terminal);
@@ -202,6 +219,39 @@ HubEventStream HubEventStream::open(const HubClient& client, HttpRequest request
     stream.state_ = state;
     stream.stopper_ = std::shared_ptr<void>(nullptr, [state](void*) { state->close(); });
     return stream;
+}
+
+std::pair<HubEventStream, HubEventStream::Source> HubEventStream::fed(asio::any_io_executor executor) {
+    auto state = std::make_shared<State>(executor, std::make_shared<StreamCursor>());
+    state->byHand = true;
+    HubEventStream stream;
+    stream.state_ = state;
+    stream.stopper_ = std::shared_ptr<void>(nullptr, [state](void*) { state->close(); });
+    Source source;
+    source.state_ = state;
+    return {std::move(stream), std::move(source)};
+}
+
+void HubEventStream::Source::push(HubEvent event) {
+    if (state_) state_->offer(EventParser::Output::of(std::move(event), std::nullopt, 0));
+}
+
+void HubEventStream::Source::end() {
+    if (!state_) return;
+    state_->finish(std::nullopt);
+    state_->readingDone = true;
+}
+
+void HubEventStream::Source::fail(StreamFailure failure) {
+    if (!state_) return;
+    state_->finish(std::move(failure));
+    state_->readingDone = true;
+}
+
+bool HubEventStream::Source::open() const {
+    if (!state_) return false;
+    std::lock_guard g(state_->lock);
+    return !state_->closed && !state_->ended;
 }
 
 void HubEventStream::cancel() {

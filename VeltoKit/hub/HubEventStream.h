@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "Platform/foundation/Result.h"
@@ -35,10 +36,30 @@ public:
         "Velto sent a live update too big to read, so live updates stopped.";
     static constexpr double streamLimitSeconds = 604800;
 
+    struct State;
+
+    // What feeds a stream by hand (a scripted hub in tests): its events are given in the order pushed,
+    // then its end. Callable from any thread; nothing happens once the stream has ended or was dropped.
+    class Source {
+    public:
+        void push(HubEvent event);
+        // Ends the stream after what was pushed: cleanly, or with the failure.
+        void end();
+        void fail(StreamFailure failure);
+        // The reader still holds the stream and it has not ended.
+        bool open() const;
+
+    private:
+        friend class HubEventStream;
+        std::shared_ptr<State> state_;
+    };
+
     // A stream that has already finished.
     HubEventStream() = default;
     // Starts reading at once on `executor` (the loop that reads the events too).
     static HubEventStream open(const HubClient& client, platform::HttpRequest request, asio::any_io_executor executor);
+    // A stream read on `executor` from what the source gives.
+    static std::pair<HubEventStream, Source> fed(asio::any_io_executor executor);
 
     // Dropping the stream ends the reading at once, also when its loop never runs again; what the reading
     // would still hand over is dropped once that loop has gone.
@@ -54,8 +75,6 @@ public:
     void cancel();
     // The reading has ended (its connection is closed).
     bool done() const;
-
-    struct State;
 
 private:
     std::shared_ptr<State> state_;

@@ -175,9 +175,17 @@ kit::HubAPI::Call<platform::Done> RecordingHub::stop(std::string chatId, Text cl
     co_return done(answerAs<kit::Empty>("stop", std::move(in)));
 }
 
-kit::HubEventStream RecordingHub::events(asio::any_io_executor) {
+kit::HubEventStream RecordingHub::events(asio::any_io_executor executor) {
     calls.push_back(Call{"events", Ordered::object(), std::nullopt});
-    return {};
+    if (scripts_.empty()) return {};
+    Script s = std::move(scripts_.front());
+    scripts_.pop_front();
+    auto [stream, source] = kit::HubEventStream::fed(std::move(executor));
+    for (auto& e : s.events) source.push(std::move(e));
+    if (s.then == Script::Then::ends) source.end();
+    if (s.then == Script::Then::fails) source.fail(s.failure.value_or(kit::HubError::unreachable()));
+    subscriptions.push_back(source);
+    return std::move(stream);
 }
 
 kit::HubAPI::Call<std::string> RecordingHub::action(std::string name, Ordered input) {

@@ -4,8 +4,8 @@
 //
 // Names are the requirement's ("chats", "startChat", "send", ...) and, for named actions, the action's
 // own ("usage.read"). A name without a reply fails as a hub that doesn't offer it: HubError::server
-// with "... is not on the list.". `events` gives a finished stream; `warm` and `networkChanged` only
-// record.
+// with "... is not on the list.". `events` gives the next scripted stream (a finished one when no script
+// is left); `warm` and `networkChanged` only record.
 //
 // With `oldest`, the hub provides only the members every implementation must give, so the later ones
 // run through HubAPI's own defaults, as they would for an older implementation.
@@ -33,6 +33,25 @@ public:
     };
 
     explicit RecordingHub(bool oldest = false) : oldest_(oldest) {}
+
+    // One subscription of the event stream: its events, then what it does after them.
+    struct Script {
+        enum class Then { staysOpen, ends, fails };
+        std::vector<kit::HubEvent> events;
+        Then then = Then::staysOpen;
+        std::optional<kit::StreamFailure> failure;  // with fails
+
+        // Stays open: more can come through `subscriptions`.
+        static Script open(std::vector<kit::HubEvent> events) { return {std::move(events), Then::staysOpen, {}}; }
+        static Script ending(std::vector<kit::HubEvent> events) { return {std::move(events), Then::ends, {}}; }
+        static Script failing(std::vector<kit::HubEvent> events, kit::StreamFailure failure) {
+            return {std::move(events), Then::fails, std::move(failure)};
+        }
+    };
+    // Each `events` call takes the next script, in order.
+    void script(Script s) { scripts_.push_back(std::move(s)); }
+    // The sources of the scripted streams given so far, in order, to feed the ones still open.
+    std::vector<kit::HubEventStream::Source> subscriptions;
 
     // Reply texts by name; a failure is given as it is.
     std::map<std::string, platform::Result<std::string, kit::HubFailure>> replies;
@@ -91,6 +110,7 @@ private:
     HubAPI::Call<std::string> heldReply(std::string name, platform::json::Ordered input,
                                         std::optional<platform::Duration> timeout);
     std::map<std::string, std::deque<std::shared_ptr<asio::steady_timer>>> held_;
+    std::deque<Script> scripts_;
 
     // Records the call and gives its reply text.
     platform::Result<std::string, kit::HubFailure> take(std::string name, platform::json::Ordered input,
