@@ -88,9 +88,13 @@ void deltas(benchmark::State& bench) {
     std::int64_t count = 0;
     for (auto _ : bench) {
         if (static_cast<std::size_t>(offset) >= replyLimit) {
+            // The reply starts again: the hub's own message event empties it.
             bench.PauseTiming();
-            Rig* r = &rig;
-            r->engine->installThread(threadOf(chat, size, true), {});
+            Message empty;
+            empty.id = id;
+            empty.chatId = chat.id;
+            empty.status = MessageStatus::running();
+            rig.engine->applyEvents({HubEvent{HubEvent::MessageChanged{empty}}});
             offset = 0;
             bench.ResumeTiming();
         }

@@ -42,7 +42,7 @@ ChatEngine::ChatEngine(ChatEngineContext context, std::shared_ptr<HubAPI> client
       store_(std::move(store)),
       resendWait_(resendWait),
       sendRetryWait_(sendRetryWait) {
-    if (keepsChats && client_ && store_) cache_ = std::make_shared<ChatCache>(store_->folder(), context_.loop, context_.pool);
+    if (keepsChats && client_ && store_ && context_.pool) cache_ = std::make_shared<ChatCache>(store_->folder(), *context_.pool);
 }
 
 ChatEngine::~ChatEngine() = default;

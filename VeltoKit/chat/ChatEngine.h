@@ -63,7 +63,7 @@ struct ChatEngineContext {
     // This device's network; none: the engine watches nothing.
     std::shared_ptr<DeviceNetwork> network;
     HubSignals& signals = HubSignals::shared();
-    // Where the chat cache reads and writes; none: the cache's own default.
+    // Where the chat cache reads and writes; none: the engine keeps no chat cache.
     platform::BackgroundPool* pool = nullptr;
 };
 
@@ -99,7 +99,7 @@ public:
     static constexpr std::string_view partialThread = "The hub returned only part of this chat. Try again.";
 
     // Nothing starts and nothing is read until `start()`. A chat cache is kept only with `keepsChats`,
-    // a client and a store.
+    // a client, a store and a pool.
     static std::shared_ptr<ChatEngine> make(ChatEngineContext context, std::shared_ptr<HubAPI> client,
                                             std::shared_ptr<UnsentStore> store, platform::Duration resendWait,
                                             platform::Duration frame, platform::Duration listPace,

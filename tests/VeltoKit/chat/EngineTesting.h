@@ -17,6 +17,7 @@
 #include <asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
+#include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
@@ -26,6 +27,7 @@
 #include "tests/VeltoKit/chat/ChatTesting.h"
 #include "tests/fakes/MemoryUnsentStore.h"
 #include "tests/fakes/RecordingHub.h"
+#include "tests/support/TempDir.h"
 
 namespace velto::kit::test {
 
@@ -123,17 +125,21 @@ inline std::vector<Message> messages(const std::string& chat, int n, const std::
 
 struct EngineFixture : ::testing::Test {
     platform::MainLoop loop;
+    platform::BackgroundPool pool{loop, 1};
+    velto::test::TempDir home;
     platform::ManualClock clock{loop, platform::Date{1750000000}};
     platform::WidgetCenter centre{[this] { return clock.now(); }};
     WidgetRefresh widgets{loop, clock, centre};
     std::shared_ptr<EngineHub> hub = std::make_shared<EngineHub>();
-    std::shared_ptr<velto::test::MemoryUnsentStore> store = std::make_shared<velto::test::MemoryUnsentStore>();
+    std::shared_ptr<velto::test::MemoryUnsentStore> store =
+        std::make_shared<velto::test::MemoryUnsentStore>(home / "Unsent");
     std::shared_ptr<ChatEngine> engine;
     std::vector<ChatEngineField> told;
 
     std::shared_ptr<ChatEngine> make(bool withClient = true, bool withStore = true, bool keepsChats = false,
                                      platform::Duration frame = platform::Duration(0.05)) {
         ChatEngineContext context{loop, clock, widgets, nullptr};
+        context.pool = &pool;
         auto made = ChatEngine::make(context, withClient ? hub : nullptr, withStore ? store : nullptr,
                                      platform::Duration(5), frame, platform::Duration(0.2), &ChatEngine::retryPause,
                                      platform::Duration(30), platform::Duration(2), keepsChats);
