@@ -49,7 +49,12 @@ public:
 
     // Calls of the name ("hello", "chats", "thread", "markRead") wait until let go, oldest first.
     void park(const std::string& name) { parked_[name]; }
-    void unpark(const std::string& name) { parked_.erase(name); }
+    // Stops holding the name and lets every waiting call go.
+    void unpark(const std::string& name) {
+        while (letGo(name)) {
+        }
+        parked_.erase(name);
+    }
     bool letGo(const std::string& name) {
         auto it = parked_.find(name);
         if (it == parked_.end() || it->second.empty()) return false;
