@@ -12,6 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <asio/awaitable.hpp>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -138,6 +142,60 @@ void cacheSnapshot(benchmark::State& bench) {
     for (auto _ : bench) benchmark::DoNotOptimize(rig.engine->cacheSnapshot());
 }
 BENCHMARK(cacheSnapshot)->Unit(benchmark::kMillisecond);
+
+asio::awaitable<void> saveOnce(ChatCache& cache, ChatCache::Contents contents, bool& done) {
+    co_await cache.save(std::move(contents));
+    done = true;
+}
+
+asio::awaitable<void> loadOnce(ChatCache& cache, std::size_t& chats, bool& done) {
+    auto read = co_await cache.load();
+    chats = read ? read->chats.size() : 0;
+    done = true;
+}
+
+std::filesystem::path scratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "bench-chat-engine-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return std::filesystem::temp_directory_path() / "bench-chat-engine";
+    return pattern;
+}
+
+void cacheSave(benchmark::State& bench) {
+    Rig rig;
+    fillThirty(rig);
+    platform::BackgroundPool pool{rig.loop, 1};
+    const std::filesystem::path folder = scratch();
+    ChatCache cache(folder, pool);
+    const ChatCache::Contents contents = rig.engine->cacheSnapshot();
+    for (auto _ : bench) {
+        bool done = false;
+        platform::spawn(rig.loop, saveOnce(cache, contents, done)).detach();
+        rig.loop.runUntil([&] { return done; });
+    }
+    bench.counters["bytes"] = static_cast<double>(std::filesystem::file_size(folder / "Chats.json"));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(cacheSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void cacheLoad(benchmark::State& bench) {
+    Rig rig;
+    fillThirty(rig);
+    platform::BackgroundPool pool{rig.loop, 1};
+    const std::filesystem::path folder = scratch();
+    ChatCache cache(folder, pool);
+    bool saved = false;
+    platform::spawn(rig.loop, saveOnce(cache, rig.engine->cacheSnapshot(), saved)).detach();
+    rig.loop.runUntil([&] { return saved; });
+    std::size_t chats = 0;
+    for (auto _ : bench) {
+        bool done = false;
+        platform::spawn(rig.loop, loadOnce(cache, chats, done)).detach();
+        rig.loop.runUntil([&] { return done; });
+    }
+    if (chats != 30) bench.SkipWithError("the cache read back a different list");
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(cacheLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -226,7 +226,8 @@ void ChatEngine::open(const std::string& chatID) {
     std::erase(threadOrder_, chatID);
     threadOrder_.push_back(chatID);
     trimModels();
-    if (stored_.threads.count(chatID) && !staleThreads_.count(chatID)) return;
+    // A thread from the cache holds only its newest messages: opened, it is read whole once.
+    if (stored_.threads.count(chatID) && !staleThreads_.count(chatID) && !fromCache_.count(chatID)) return;
     if (loading_.count(chatID)) return;
     (void)startLoad(chatID);
 }

@@ -145,5 +145,39 @@ TEST_F(ChatEngineCatchUp, aFailedChatReadDropsTheSubscription) {
     EXPECT_EQ(engine->trouble(), HubTrouble::updateNeeded);
 }
 
+TEST_F(ChatEngineCatchUp, aRefreshFollowsAReadElsewhereAndRunsOnceAtATime) {
+    Chat b = chatAt("b", 100);
+    b.unread = true;
+    run(engine->refreshChats());
+    EXPECT_EQ(hub->chatReads, 0) << "not live: no call";
+    hub->chatList = std::vector<Chat>{b};
+    connect();
+    ASSERT_TRUE(engine->chat("b")->unread);
+    const int reads = hub->chatReads;
+    // Read on another device: only the mark changed, in place, with the same update time.
+    b.unread = false;
+    hub->chatList = std::vector<Chat>{b};
+    hub->park("chats");
+    platform::spawn(loop, engine->refreshChats()).detach();
+    platform::spawn(loop, engine->refreshChats()).detach();
+    loop.runUntilIdle();
+    hub->unpark("chats");
+    loop.runUntilIdle();
+    EXPECT_EQ(hub->chatReads, reads + 1);
+    EXPECT_FALSE(engine->chat("b")->unread);
+}
+
+TEST_F(ChatEngineCatchUp, aChatIsWarmedAtMostOnceAMinute) {
+    engine->warm("a");
+    engine->warm("a");
+    loop.runUntilIdle();
+    EXPECT_EQ(hub->callsOf("warm").size(), 1u);
+    advance(60);
+    engine->warm("a");
+    engine->warm(std::nullopt);
+    loop.runUntilIdle();
+    EXPECT_EQ(hub->callsOf("warm").size(), 2u);
+}
+
 }  // namespace
 }  // namespace velto::kit::test

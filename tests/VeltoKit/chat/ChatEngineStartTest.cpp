@@ -169,3 +169,66 @@ TEST_F(ChatEngineStart, theCacheSnapshotKeepsTheShownChatTheMainChatsThenTheNewe
 
 }  // namespace
 }  // namespace velto::kit::test
+
+namespace velto::kit::test {
+namespace {
+
+struct ChatEngineCache : EngineFixture {
+    // Runs a coroutine whose work goes to the pool, until it ends.
+    void finish(platform::Awaitable<void> work) {
+        bool done = false;
+        auto task = platform::spawn(loop, [](platform::Awaitable<void> w, bool& d) -> asio::awaitable<void> {
+            co_await std::move(w);
+            d = true;
+        }(std::move(work), done));
+        ASSERT_TRUE(loop.runUntil([&] { return done; }));
+    }
+    std::string file() const { return velto::test::readWholeFile(home / "Unsent" / "Chats.json"); }
+};
+
+TEST_F(ChatEngineCache, savedChatsShowAtOnceAreNeverWrittenBackAndAreReadWholeOnce) {
+    Chat a = chatAt("a", 100);
+    ChatCache::Contents saved;
+    saved.botsKnown = true;
+    saved.chats = {a};
+    saved.threads = {threadOf(a, messages("a", 3))};
+    saved.savedAt = platform::Date{clock.now().sinceReference - 600};
+    ChatCache seed(home / "Unsent", pool);
+    finish(seed.save(saved));
+    const std::string before = file();
+    ASSERT_FALSE(before.empty());
+
+    engine = make(true, true, true);
+    hub->chatList = std::vector<Chat>{a};
+    hub->threads["a"] = {threadOf(a, messages("a", 5))};
+    hub->script(velto::test::RecordingHub::Script::open({}));
+    finish(engine->start());
+    EXPECT_TRUE(engine->showingSaved());
+    EXPECT_EQ(ids(engine->chats()), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(engine->dataAt(), saved.savedAt);
+    EXPECT_EQ(engine->state().threads.at("a").size(), 3u);
+
+    apply({chatEvent(chatAt("b", 200))});
+    advance(6);
+    loop.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(file(), before) << "saved contents on show are not written back";
+
+    hub->subscriptions[0].push(HubEvent{HubEvent::Alive{}});
+    loop.runUntilIdle();
+    ASSERT_EQ(engine->connection(), HubConnection::live);
+    EXPECT_FALSE(engine->showingSaved());
+    hub->threadReads.clear();
+    engine->open("a");
+    loop.runUntilIdle();
+    ASSERT_FALSE(hub->threadReads.empty());
+    EXPECT_EQ(hub->threadReads[0].second, std::nullopt) << "read whole: the cache kept only part of it";
+    EXPECT_EQ(engine->state().threads.at("a").size(), 5u);
+
+    apply({chatEvent(chatAt("c", 300))});
+    advance(5);
+    ASSERT_TRUE(loop.runUntil([&] { return file() != before; }));
+    EXPECT_NE(file().find("\"c\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velto::kit::test
