@@ -156,7 +156,20 @@ void ChatThreadModel::refresh(const std::optional<Chat>& chat, const std::vector
                 if (!byID_.contains(id)) { rebuild = true; break; }
             }
         }
-        for (std::size_t i = 0; !rebuild && i < ms.size(); ++i) {
+        // A change set names every message that changed: when each of them is where it was, the others
+        // haven't moved, and a streaming reply costs the same in a long thread as in a short one.
+        bool inPlace = changed.has_value();
+        if (changed) {
+            for (const auto& id : *changed) {
+                auto p = position_.find(id);
+                if (p == position_.end() || p->second < 0 || p->second >= static_cast<int64_t>(ms.size()) ||
+                    ms[static_cast<std::size_t>(p->second)].id != id || messages_[static_cast<std::size_t>(p->second)]->id() != id) {
+                    inPlace = false;
+                    break;
+                }
+            }
+        }
+        for (std::size_t i = 0; !rebuild && !inPlace && i < ms.size(); ++i) {
             if (messages_[i]->id() != ms[i].id) rebuild = true;
         }
         if (!rebuild && changed) {

@@ -8,6 +8,7 @@
 #include <unicode/timezone.h>
 
 #include "VeltoKit/problems/PlainWords.h"
+#include "VeltoKit/problems/ShortTime.h"
 #include "VeltoKit/connection/NotConnectedYet.h"
 
 namespace velto::kit {
@@ -15,25 +16,6 @@ namespace velto::kit {
 namespace {
 
 constexpr std::string_view failingDetail = "Showing what Velto last sent. It keeps trying and reconnects by itself.";
-
-// The locale's short time, with the narrow no-break space before AM/PM made a plain space.
-std::string shortTime(platform::Date at, const icu::Locale& locale, const icu::TimeZone* zone) {
-    std::unique_ptr<icu::DateFormat> standard(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(standard.get());
-    if (!simple) return platform::iso8601::writeSeconds(at);
-    icu::UnicodeString pattern;
-    simple->toPattern(pattern);
-    pattern.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x202F)), icu::UnicodeString(" "));
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return platform::iso8601::writeSeconds(at);
-    if (zone) format.setTimeZone(*zone);
-    icu::UnicodeString words;
-    format.format(at.unixSeconds() * 1000.0, words);
-    std::string out;
-    words.toUTF8String(out);
-    return out;
-}
 
 ReadProblem connectionProblem(ConnectionFailure failure, platform::Date since, const HubSignals& signals,
                               platform::Date now, const icu::Locale& locale, const icu::TimeZone* zone) {

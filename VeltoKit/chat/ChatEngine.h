@@ -1,0 +1,423 @@
+#pragma once
+// One hub's chat engine: keeps the client's copy of bots, chats and open threads current from the hub's
+// event stream, reconnects and catches up, loads what screens open, reports presence and read marks, and
+// keeps drafts, the outbox and the last chats on disk.
+//
+// Main loop only. Made shared: every task it starts holds it weakly and checks after each wait that it
+// still lives and was not cancelled. Observed per key, as HubReader is: `observe` names the key that
+// moved, and reads register with change tracking. The work is split by owner over its own files: the
+// live link (ChatEngineLive.cpp), event application (ChatEngineEvents.cpp), loads and open chats
+// (ChatEngineLoads.cpp) and saving (ChatEngineSaving.cpp).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "Platform/dispatch/Awaitable.h"
+#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/SharedTask.h"
+#include "Platform/dispatch/Task.h"
+#include "VeltoKit/chat/AlertDesk.h"
+#include "VeltoKit/chat/ChatAtWork.h"
+#include "VeltoKit/chat/ChatCache.h"
+#include "VeltoKit/chat/ChatEngineTypes.h"
+#include "VeltoKit/chat/ChatState.h"
+#include "VeltoKit/chat/ChatThreadModel.h"
+#include "VeltoKit/chat/Outbox.h"
+#include "VeltoKit/chat/Route.h"
+#include "VeltoKit/chat/Senders.h"
+#include "VeltoKit/chat/UnsentStore.h"
+#include "VeltoKit/chat/WorkLogCache.h"
+#include "VeltoKit/connection/ConnectionState.h"
+#include "VeltoKit/connection/HubSignals.h"
+#include "VeltoKit/feeds/RunReply.h"
+#include "VeltoKit/foundation/GroupStart.h"
+
+namespace velto::platform {
+class BackgroundPool;
+}
+
+namespace velto::kit {
+
+class DeviceNetwork;
+class HubAPI;
+class WidgetRefresh;
+
+// Where an engine runs and what it consults.
+struct ChatEngineContext {
+    platform::MainLoop& loop;
+    platform::Clock& clock;
+    // The widgets' reload gate.
+    WidgetRefresh& widgets;
+    // This device's network; none: the engine watches nothing.
+    std::shared_ptr<DeviceNetwork> network;
+    HubSignals& signals = HubSignals::shared();
+    // Where the chat cache reads and writes; none: the engine keeps no chat cache.
+    platform::BackgroundPool* pool = nullptr;
+};
+
+// The observed keys: the observed fields by their own names, and the four derived from the state.
+enum class ChatEngineField {
+    connection, lostAt, dataAt, failure, deviceOnline, fit, state, chats, bots, atWork, archived, archivedLoad,
+    drafts, projectDrafts, outbox, problem, picked, showing, showingSaved, threadLoads, newChatProject,
+    pickedComputer, replyingTo, newChatPart, newChatSettings, newGroup, membersRefused, settingsChanged,
+};
+inline constexpr std::size_t chatEngineFieldCount = 28;
+
+class ChatEngine : public std::enable_shared_from_this<ChatEngine> {
+public:
+    using RetryPause = std::function<platform::Duration(int attempt, bool refused)>;
+    // Changes of one chat: the message ids that changed, or none for the whole chat.
+    using ChangeSet = std::map<std::string, std::optional<std::set<std::string>>, std::less<>>;
+    // The sending side's loop for one route; none: queued messages wait.
+    using SenderLoop = std::function<platform::Awaitable<void>(std::weak_ptr<ChatEngine>, Route)>;
+
+    static constexpr std::int64_t appProtocol = 2;
+    static constexpr std::size_t threadModelsKept = 12;
+    static constexpr int chatsLoadedAhead = 8;
+    static constexpr int loadsAtOnce = 4;
+    static constexpr int triesPerSend = 2;
+    static constexpr platform::Duration saveDelay{0.3};
+    static constexpr platform::Duration cacheDelay{5};
+    static constexpr platform::Duration warmEvery{60};
+    static constexpr platform::Duration presenceEvery{120};
+    static constexpr platform::Duration presenceAtMost{20};
+    static constexpr platform::Duration unheldReadEvery{5};
+    static constexpr platform::Duration routeSettle{0.5};
+    static constexpr platform::Duration silentFor{20};
+    static constexpr std::string_view partialThread = "The hub returned only part of this chat. Try again.";
+
+    // Nothing starts and nothing is read until `start()`. A chat cache is kept only with `keepsChats`,
+    // a client, a store and a pool.
+    static std::shared_ptr<ChatEngine> make(ChatEngineContext context, std::shared_ptr<HubAPI> client,
+                                            std::shared_ptr<UnsentStore> store, platform::Duration resendWait,
+                                            platform::Duration frame, platform::Duration listPace,
+                                            RetryPause retryPause, platform::Duration steadyAfter,
+                                            platform::Duration sendRetryWait, bool keepsChats);
+    ~ChatEngine();
+    ChatEngine(const ChatEngine&) = delete;
+    ChatEngine& operator=(const ChatEngine&) = delete;
+
+    // The standard pause before reconnect attempt n: 1, 2, 4, 8, then 15 s; refused 30, 60, 120, 240,
+    // then 300 s. Any thread.
+    static platform::Duration retryPause(int attempt, bool refused);
+
+    // Told which key moved; only on a change.
+    void observe(std::function<void(ChatEngineField)> observer) { observers_.push_back(std::move(observer)); }
+
+    // Observed reads.
+    const ChatState& state() const;
+    const std::vector<Chat>& chats() const;
+    const std::vector<Bot>& bots() const;
+    const std::vector<ChatWorkMark>& atWork() const;
+    HubConnection connection() const;
+    const std::optional<platform::Date>& lostAt() const;
+    const std::optional<platform::Date>& dataAt() const;
+    ConnectionFailure failure() const;
+    HubFit fit() const;
+    const std::vector<Chat>& archived() const;
+    const LoadState& archivedLoad() const;
+    const std::unordered_map<Route, Draft>& drafts() const;
+    const std::unordered_map<ProjectDraftKey, Draft>& projectDrafts() const;
+    const Outbox& outbox() const;
+    const std::map<std::string, std::string>& picked() const;
+    bool showingSaved() const;
+    bool membersRefused() const;
+    std::int64_t settingsChanged() const;
+    const std::optional<bool>& deviceOnline() const;
+    const std::optional<std::string>& problem() const;
+    const std::optional<std::string>& showing() const;
+    const std::optional<std::string>& newChatProject() const;
+    const std::unordered_map<Route, std::string>& pickedComputer() const;
+    const std::map<std::string, RunReply>& replyingTo() const;
+    const std::optional<std::string>& newChatPart() const;
+    const std::map<BotID, std::map<std::string, std::string>>& newChatSettings() const;
+    const std::optional<GroupStart>& newGroup() const;
+
+    // Observed writes: stored and told only when different.
+    void setDeviceOnline(std::optional<bool> v);
+    void setProblem(std::optional<std::string> v);
+    void setShowing(std::optional<std::string> v);
+    void setNewChatProject(std::optional<std::string> v);
+    void setPickedComputer(std::unordered_map<Route, std::string> v);
+    void setReplyingTo(std::map<std::string, RunReply> v);
+    void setNewChatPart(std::optional<std::string> v);
+    void setNewChatSettings(std::map<BotID, std::map<std::string, std::string>> v);
+    void setNewGroup(std::optional<GroupStart> v);
+
+    HubSignals* signals;
+    std::function<bool()> someoneHere = [] { return true; };
+    WorkLogCache& logs() { return logs_; }
+
+    // Hooks, called on the main loop; each may call back into the engine.
+    std::function<void(const Route&, const std::string&)> onChatStarted;
+    std::function<void(const ChatNews&)> onNews;
+    std::function<void(const ChatAlert&)> onAlert;
+    std::function<platform::Awaitable<void>(std::vector<Chat>)> onChatsLoaded;
+    std::function<void(const std::string&)> onChatRemoved;
+    std::function<void(const std::string&)> onPlanChanged;
+    std::function<void(const std::string&)> onProjectFilesChanged;
+    std::function<void()> onTasksChanged;
+    std::function<void()> onBotsChanged;
+    std::function<void()> onProjectsChanged;
+    std::function<void()> onRoutinesChanged;
+    std::function<void()> onStatusChanged;
+    // The sending side's loop of a route (the outbox's own work).
+    SenderLoop senderLoop;
+
+    // Start: restores drafts, outbox and the cached chats, then connects. Twice does nothing.
+    platform::Awaitable<void> start();
+    void retryNow();
+    void resume();
+    void pause();
+    void sendQueued(const Route& route);
+
+    // Lookups.
+    std::optional<Chat> chat(std::string_view id) const;
+    std::vector<ChatGroup> chatGroups(ChatGrouping by, std::string_view search) const;
+    const Bot* bot(const BotID& id) const;
+    std::string name(const BotID& of) const;
+    StatusWord status(const BotID& of) const;
+    std::string place(const BotID& of) const;
+    bool botsKnown() const;
+    std::optional<BotID> newChatBot() const;
+    std::vector<BotID> chatBots(std::optional<bool> providersAsBots) const;
+    std::vector<BotID> botChoices() const;
+    WorkLog workLog(const Message& of);
+
+    // Screens.
+    platform::Awaitable<void> refreshChats();
+    void warm(const std::optional<std::string>& chatID);
+    void markRead(const std::string& chatID);
+    std::optional<ConnectionView> reach() const;
+    std::optional<HubTrouble> trouble() const;
+    ReplyProgress progress(const Message& of) const;
+
+    // Open chats and loads.
+    ChatThreadModel& thread(const std::string& chatID);
+    LoadState load(const std::string& chatID) const;
+    std::vector<std::string> busyChatsNotLoaded() const;
+    std::vector<std::string> mainChatsNotLoaded() const;
+    void open(const std::string& chatID);
+    void close(const std::string& chatID);
+    void present(const std::string& chatID);
+    void reload(const std::string& chatID);
+    // The running or a new load of the chat's thread; true once read and installed.
+    platform::SharedTask<bool> startLoad(const std::string& chatID);
+    // A read thread into the state, with the events that arrived while it was read.
+    void installThread(const ChatThread& thread, const std::vector<HubEvent>& replaying);
+    std::int64_t beginArrivals(const std::string& chatID);
+    std::vector<HubEvent> endArrivals(const std::string& chatID, std::int64_t mark);
+
+    // Every hub event enters here, one alone or a frame of pieces.
+    void applyEvents(std::vector<HubEvent> events);
+    void saveUnsentSoon();
+
+    // Saving.
+    platform::Awaitable<void> saveNow();
+    platform::Awaitable<void> settle();
+    // What a cache save writes: the shown chat, the main chats, then the rest up to the cache's bound,
+    // each with its newest messages. Taken on the main loop in one go.
+    ChatCache::Contents cacheSnapshot() const;
+
+    // What the sending side changes.
+    Outbox& outboxForChange() { return outbox_; }
+    void outboxChanged() { tell(ChatEngineField::outbox); }
+    std::unordered_map<Route, Draft>& draftsForChange() { return drafts_; }
+    void draftsChanged() { tell(ChatEngineField::drafts); }
+    // Routes whose failed send was retried once, and one task per route that sends.
+    std::unordered_set<Route> sendRetried;
+    Senders senders;
+    std::map<std::string, std::string> actionIDs;
+    platform::Duration resendWait() const { return resendWait_; }
+    platform::Duration sendRetryWait() const { return sendRetryWait_; }
+    const std::shared_ptr<HubAPI>& client() const { return client_; }
+    bool started() const { return started_; }
+    bool hasCache() const { return static_cast<bool>(cache_); }
+    // The models kept of open chats, for the screens that show them.
+    std::size_t modelCount() const { return threadModels_.size(); }
+    bool holdsModel(const std::string& chatID) const { return threadModels_.count(chatID) > 0; }
+    const std::set<std::string, std::less<>>& staleThreads() const { return staleThreads_; }
+    const std::map<std::string, platform::Date>& pendingReads() const { return pendingReads_; }
+
+private:
+    ChatEngine(ChatEngineContext context, std::shared_ptr<HubAPI> client, std::shared_ptr<UnsentStore> store,
+               platform::Duration resendWait, platform::Duration frame, platform::Duration listPace,
+               RetryPause retryPause, platform::Duration steadyAfter, platform::Duration sendRetryWait,
+               bool keepsChats);
+
+    void read(ChatEngineField field) const;
+    void tell(ChatEngineField field);
+    template <class T>
+    void set(T& stored, T value, ChatEngineField field) {
+        if (stored == value) return;
+        stored = std::move(value);
+        tell(field);
+    }
+    void setConnection(HubConnection v) { set(connection_, v, ChatEngineField::connection); }
+    void setLostAt(std::optional<platform::Date> v) { set(lostAt_, v, ChatEngineField::lostAt); }
+    void setDataAt(std::optional<platform::Date> v) { set(dataAt_, v, ChatEngineField::dataAt); }
+    void setFailure(ConnectionFailure v) { set(failure_, v, ChatEngineField::failure); }
+    void setFit(HubFit v) { set(fit_, v, ChatEngineField::fit); }
+    void setShowingSaved(bool v) { set(showingSaved_, v, ChatEngineField::showingSaved); }
+    void setThreadLoad(const std::string& chatID, std::optional<LoadState> v);
+    platform::Duration now() const;
+    platform::Date date() const;
+    bool live() const { return connection_ == HubConnection::live; }
+
+    // Follow-ups of a change of the state, in this order.
+    void stateTold();
+    void tellStateSoon();
+    void refreshMarks(bool chatsChanged, bool recheck);
+    void refreshModels(const std::optional<ChangeSet>& changes);
+    void saveCacheSoon();
+    // The whole follow-up of a change told at once.
+    void changedNow(std::int64_t revisionBefore, const std::optional<ChangeSet>& changes);
+    bool inUse(const std::string& chatID) const;
+    void trimModels();
+    void dropModel(const std::string& chatID);
+
+    // Start.
+    void startPresence();
+    void showSaved(const ChatCache::Contents& contents);
+    void startLive();
+    void onlineChanged(bool online);
+    void routeChanged();
+
+    // Live link.
+    static platform::Awaitable<void> liveLoop(std::weak_ptr<ChatEngine> weak, std::shared_ptr<HubAPI> client,
+                                              RetryPause retryPause, platform::Duration steadyAfter,
+                                              platform::Clock& clock, platform::MainLoop& loop);
+    void markConnecting();
+    void markLost(bool refused);
+    void receive(HubEvent event);
+    void flushPieces();
+    static platform::Awaitable<bool> catchUp(std::weak_ptr<ChatEngine> weak);
+    bool needsReload(const Chat& chat, const std::map<std::string, platform::Date, std::less<>>& before) const;
+    void restartOutbox();
+    void sendPendingReads();
+    void replaceChats(std::vector<Chat> list);
+    static platform::Awaitable<void> catchUpLoadsBody(std::weak_ptr<ChatEngine> weak, std::vector<std::string> reload);
+    static platform::Awaitable<void> resyncBody(std::weak_ptr<ChatEngine> weak, std::shared_ptr<HubAPI> client);
+    static platform::Awaitable<void> loadAll(std::weak_ptr<ChatEngine> weak, std::vector<std::string> ids);
+
+    // Events.
+    HubEvent resolvePatch(HubEvent event) const;
+    std::optional<std::string> reloadForUnheld(const HubEvent& event);
+    void landFromOutbox(const Message& message);
+
+    // Loads.
+    static platform::Awaitable<bool> loadBody(std::weak_ptr<ChatEngine> weak, std::string chatID);
+    static platform::Awaitable<bool> loadThread(std::weak_ptr<ChatEngine> weak, std::string chatID);
+    static platform::Awaitable<platform::Result<ChatThread, HubFailure>> threadAfter(std::shared_ptr<HubAPI> client,
+                                                                                     std::string chatID,
+                                                                                     std::string anchor);
+    static platform::Awaitable<platform::Result<ChatThread, HubFailure>> fullThread(std::shared_ptr<HubAPI> client,
+                                                                                    std::string chatID);
+    void sendRead(const std::string& chatID, platform::Date upTo, bool retry);
+    static platform::Awaitable<void> presenceLoop(std::weak_ptr<ChatEngine> weak, platform::Clock& clock);
+
+    // Saving.
+    platform::Awaitable<void> saveCacheNow();
+
+    ChatEngineContext context_;
+    // Observed fields.
+    HubConnection connection_ = HubConnection::connecting;
+    std::optional<platform::Date> lostAt_;
+    std::optional<platform::Date> dataAt_;
+    ConnectionFailure failure_ = ConnectionFailure::none;
+    std::optional<bool> deviceOnline_;
+    HubFit fit_ = HubFit::unknown;
+    std::vector<Chat> archived_;
+    LoadState archivedLoad_;
+    std::unordered_map<Route, Draft> drafts_;
+    std::unordered_map<ProjectDraftKey, Draft> projectDrafts_;
+    Outbox outbox_;
+    std::optional<std::string> problem_;
+    std::map<std::string, std::string> picked_;
+    std::optional<std::string> showing_;
+    bool showingSaved_ = false;
+    std::map<std::string, LoadState, std::less<>> threadLoads_;
+    std::optional<std::string> newChatProject_;
+    std::unordered_map<Route, std::string> pickedComputer_;
+    std::map<std::string, RunReply> replyingTo_;
+    std::optional<std::string> newChatPart_;
+    std::map<BotID, std::map<std::string, std::string>> newChatSettings_;
+    std::optional<GroupStart> newGroup_;
+    bool membersRefused_ = false;
+    std::int64_t settingsChanged_ = 0;
+
+    // The state, told under `state`, `chats`, `bots` and `atWork`.
+    ChatState stored_;
+    std::vector<ChatWorkMark> workMarks_;
+
+    // Open chats.
+    std::map<std::string, std::unique_ptr<ChatThreadModel>, std::less<>> threadModels_;
+    std::vector<std::string> threadOrder_;
+    std::map<std::string, int, std::less<>> onScreen_;
+    WorkLogCache logs_{400};
+
+    // Live link.
+    std::vector<HubEvent> pendingPieces_;
+    platform::Task pieceFlush_;
+    platform::Duration frame_;
+    platform::Duration listPace_;
+    platform::Task listNotice_;
+    platform::Duration listToldAt_;
+    std::optional<platform::Duration> heardAt_;
+    platform::Task live_;
+    platform::Task presence_;
+    platform::Task routeChange_;
+    platform::Task resyncing_;
+    platform::Task catchUpLoads_;
+    RetryPause retryPause_;
+    platform::Duration steadyAfter_;
+    std::set<std::string, std::less<>> cachedThreads_;
+    // Threads shown from the cache and not read from the hub since: read whole once.
+    std::set<std::string, std::less<>> fromCache_;
+    std::map<std::string, platform::Duration, std::less<>> warmedAt_;
+    bool refreshingChats_ = false;
+
+    // Loads.
+    std::map<std::string, platform::SharedTask<bool>, std::less<>> loading_;
+    std::set<std::string, std::less<>> loadAgain_;
+    struct Arrivals {
+        int waiting = 0;
+        std::vector<HubEvent> events;
+    };
+    std::map<std::string, Arrivals, std::less<>> arrivals_;
+    std::set<std::string, std::less<>> staleThreads_;
+    std::map<std::string, platform::Duration, std::less<>> presentAt_;
+    std::map<std::string, platform::Date> pendingReads_;
+    std::map<std::string, platform::Duration, std::less<>> unheldReadAt_;
+
+    // Saving.
+    std::shared_ptr<HubAPI> client_;
+    std::shared_ptr<UnsentStore> store_;
+    std::shared_ptr<ChatCache> cache_;
+    platform::Task cacheSave_;
+    platform::SharedTask<std::optional<std::string>> saving_;
+    platform::Task pendingSave_;
+    platform::Duration resendWait_;
+    platform::Duration sendRetryWait_;
+
+    AlertDesk alertDesk_;
+    bool started_ = false;
+    bool starting_ = false;
+
+    std::vector<std::function<void(ChatEngineField)>> observers_;
+    std::array<platform::Observed, chatEngineFieldCount> observed_;
+};
+
+}  // namespace velto::kit

@@ -1,0 +1,139 @@
+// The engine's start: what the last run left on disk first, the cached chats at once, then the live
+// link, presence, the senders of routes still sending and the watch of this device's network.
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include <asio/awaitable.hpp>
+#include <asio/this_coro.hpp>
+
+#include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/hub/DeviceNetwork.h"
+#include "VeltoKit/hub/HubAPI.h"
+
+namespace velto::kit {
+
+platform::Awaitable<void> ChatEngine::start() {
+    if (started_ || starting_) co_return;
+    starting_ = true;
+    auto weak = weak_from_this();
+    std::shared_ptr<UnsentStore> store = store_;
+    std::shared_ptr<ChatCache> cache = cache_;
+    // The two reads run at once.
+    using Cached = std::optional<ChatCache::Contents>;
+    std::optional<platform::SharedTask<Cached>> cacheRead;
+    if (cache) cacheRead = platform::SharedTask<Cached>::start(context_.loop, cache->load());
+    std::optional<UnsentStore::Contents> restored;
+    if (store) restored = co_await store->load();
+    Cached cached;
+    if (cacheRead) {
+        if (auto read = co_await cacheRead->wait()) cached = std::move(*read);
+    }
+    auto self = weak.lock();
+    if (!self) co_return;
+
+    if (restored) {
+        // What was typed or queued while the store was read wins.
+        bool draftsMoved = false, projectDraftsMoved = false;
+        for (auto& [route, draft] : restored->drafts)
+            if (drafts_.try_emplace(route, draft).second) draftsMoved = true;
+        for (auto& [key, draft] : restored->projectDrafts)
+            if (projectDrafts_.try_emplace(key, draft).second) projectDraftsMoved = true;
+        if (draftsMoved) tell(ChatEngineField::drafts);
+        if (projectDraftsMoved) tell(ChatEngineField::projectDrafts);
+
+        std::set<std::string> storedIDs;
+        for (const OutgoingMessage& m : restored->outbox) storedIDs.insert(m.clientId);
+        std::vector<OutgoingMessage> meanwhile;
+        for (const OutgoingMessage& m : outbox_.messages)
+            if (!storedIDs.count(m.clientId)) meanwhile.push_back(m);
+        Outbox next;
+        next.messages = restored->outbox;
+        for (const Route& route : next.routes()) next.mark(OutgoingMessage::Stage::notSent, route);
+        next.messages.insert(next.messages.end(), meanwhile.begin(), meanwhile.end());
+        set(outbox_, std::move(next), ChatEngineField::outbox);
+    }
+    started_ = true;
+    starting_ = false;
+
+    if (!client_) {
+        setConnection(HubConnection::notJoined);
+        co_return;
+    }
+    startPresence();
+    if (cached) showSaved(*cached);
+    for (const Route& route : outbox_.routes()) {
+        const bool sending = std::any_of(outbox_.messages.begin(), outbox_.messages.end(), [&](const OutgoingMessage& m) {
+            return m.route == route && m.stage == OutgoingMessage::Stage::sending;
+        });
+        if (sending) sendQueued(route);
+    }
+    if (context_.network) {
+        context_.network->onChange = [weak](bool online) {
+            if (auto engine = weak.lock()) engine->onlineChanged(online);
+        };
+        context_.network->onRouteChange = [weak] {
+            if (auto engine = weak.lock()) engine->routeChanged();
+        };
+        context_.network->start();
+        setDeviceOnline(context_.network->online());
+    }
+    startLive();
+}
+
+void ChatEngine::showSaved(const ChatCache::Contents& contents) {
+    if (!stored_.chats.empty() || stored_.botsKnown) return;
+    if (contents.chats.empty() && !contents.botsKnown) return;
+    std::set<std::string, std::less<>> ids;
+    for (const ChatThread& t : contents.threads) ids.insert(t.chat.id);
+    cachedThreads_ = ids;
+    fromCache_ = std::move(ids);
+    // Marked first, so the follow-ups don't schedule a write of what was just read.
+    setShowingSaved(true);
+    const std::int64_t revision = stored_.chatsRevision;
+    stored_.setChats(contents.chats);
+    if (contents.botsKnown) (void)stored_.apply(HubEvent{HubEvent::Bots{contents.bots, contents.newChatBot}});
+    for (const ChatThread& t : contents.threads) stored_.setThread(t);
+    changedNow(revision, std::nullopt);
+    if (contents.botsKnown) tell(ChatEngineField::bots);
+    if (contents.savedAt) setDataAt(*contents.savedAt);
+}
+
+void ChatEngine::sendQueued(const Route& route) {
+    Outbox next = outbox_;
+    next.mark(OutgoingMessage::Stage::sending, route);
+    set(outbox_, std::move(next), ChatEngineField::outbox);
+    if (!started_ || senders.count(route) || !senderLoop) return;
+    senders.insert_or_assign(route, platform::SharedTask<void>::start(context_.loop, senderLoop(weak_from_this(), route)));
+}
+
+void ChatEngine::onlineChanged(bool online) {
+    const bool back = online && deviceOnline_ == false;
+    setDeviceOnline(online);
+    if (back && connection_ == HubConnection::lost) retryNow();
+}
+
+void ChatEngine::routeChanged() {
+    routeChange_.cancel();
+    routeChange_ = platform::spawn(
+        context_.loop, [](std::weak_ptr<ChatEngine> weak, platform::Clock& clock) -> asio::awaitable<void> {
+            if (!co_await clock.sleep(routeSettle)) co_return;
+            std::shared_ptr<HubAPI> client;
+            {
+                auto self = weak.lock();
+                if (!self || !self->started_ || !self->client_) co_return;
+                client = self->client_;
+            }
+            co_await client->networkChanged();
+            auto state = co_await asio::this_coro::cancellation_state;
+            if (state.cancelled() != asio::cancellation_type::none) co_return;
+            auto self = weak.lock();
+            if (!self) co_return;
+            if (self->live_.valid() && self->connection_ != HubConnection::refused &&
+                self->connection_ != HubConnection::notJoined)
+                self->retryNow();
+        }(weak_from_this(), context_.clock));
+}
+
+}  // namespace velto::kit

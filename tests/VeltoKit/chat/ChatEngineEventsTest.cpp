@@ -1,0 +1,119 @@
+// Hub events through the engine: patches, unheld pieces, hooks, read marks and the outbox's echoes.
+
+#include <gtest/gtest.h>
+
+#include "tests/VeltoKit/chat/EngineTesting.h"
+
+namespace velto::kit::test {
+namespace {
+
+struct ChatEngineEvents : EngineFixture {
+    Chat a = chatAt("a", 100);
+    void SetUp() override {
+        EngineFixture::SetUp();
+        installOne(a, {message("m1", "a", "hi", MessageStatus::running())});
+        hub->threadReads.clear();
+    }
+};
+
+TEST_F(ChatEngineEvents, aPatchOfAHeldMessageArrivesAsThePatchedMessage) {
+    auto& model = engine->thread("a");
+    MessagePatch patch;
+    patch.chatId = "a";
+    patch.id = "m1";
+    patch.status = MessageStatus::failed();
+    patch.detail = "It stopped.";
+    apply({HubEvent{HubEvent::MessageStatusChanged{patch}}});
+    EXPECT_EQ(engine->state().threads.at("a").back().status, MessageStatus::failed());
+    ASSERT_EQ(model.messages().size(), 1u);
+    EXPECT_EQ(model.messages().back()->message().status, MessageStatus::failed());
+    EXPECT_TRUE(hub->threadReads.empty());
+}
+
+TEST_F(ChatEngineEvents, piecesOfUnheldMessagesAskForAReloadAtMostEveryFiveSeconds) {
+    struct Step {
+        const char* name;
+        HubEvent event;
+        double after;  // seconds before it
+        std::size_t reads;  // reads asked so far
+    };
+    std::vector<Step> steps{
+        {"a held message", deltaEvent("a", "m1", 2, "!"), 0, 0},
+        {"an unheld one", deltaEvent("a", "gone", 0, "x"), 0, 1},
+        {"again within 5 s", updateEvent("a", "gone", 0), 4, 1},
+        {"a chat not loaded", deltaEvent("b", "z", 0, "x"), 0, 1},
+        {"5 s after the first", deltaEvent("a", "gone", 1, "y"), 1, 2},
+    };
+    hub->park("thread");  // the reads stay running, so each ask is seen alone
+    for (auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        advance(s.after);
+        apply({s.event});
+        EXPECT_EQ(hub->threadReads.size(), s.reads);
+        while (hub->letGo("thread")) loop.runUntilIdle();
+    }
+}
+
+TEST_F(ChatEngineEvents, twoEventsOfABatchThatAskForOneChatStartOneLoad) {
+    hub->park("thread");
+    apply({deltaEvent("a", "x", 0, "1"), deltaEvent("a", "y", 0, "2")});
+    EXPECT_EQ(hub->threadReads.size(), 1u);
+    apply({deltaEvent("a", "z", 0, "3")});
+    EXPECT_EQ(hub->threadReads.size(), 1u) << "already loading";
+}
+
+TEST_F(ChatEngineEvents, aliveChangesNothingAndIsNotRecorded) {
+    hub->park("thread");
+    auto load = engine->startLoad("a");
+    loop.runUntilIdle();
+    told.clear();
+    const std::int64_t mark = engine->beginArrivals("a");
+    apply({HubEvent{HubEvent::Alive{}}});
+    EXPECT_TRUE(engine->endArrivals("a", mark).empty());
+    EXPECT_EQ(toldOf(ChatEngineField::chats), 0u);
+}
+
+TEST_F(ChatEngineEvents, aResyncWhileNotLiveStartsNothing) {
+    apply({HubEvent{HubEvent::Resync{}}});
+    EXPECT_EQ(hub->chatReads, 0);
+}
+
+TEST_F(ChatEngineEvents, anUnreadChatOnScreenIsMarkedReadOnlyWithSomeoneThere) {
+    struct Case {
+        bool someone;
+        bool unreadAfter;
+    };
+    for (auto c : {Case{true, false}, Case{false, true}}) {
+        engine = make();
+        engine->setShowing("b");
+        engine->someoneHere = [&] { return c.someone; };
+        hub->marks.clear();
+        Chat b = chatAt("b", 300);
+        b.unread = true;
+        apply({chatEvent(b)});
+        EXPECT_EQ(engine->chat("b")->unread, c.unreadAfter);
+        EXPECT_EQ(hub->marks.size(), c.someone ? 1u : 0u);
+    }
+}
+
+TEST_F(ChatEngineEvents, hooksHearTheirEventsAndARemovedChatLosesItsLogs) {
+    std::vector<std::string> heard;
+    engine->onChatRemoved = [&](const std::string& id) {
+        heard.push_back("removed " + id);
+        // Called back in: the engine stays sound.
+        (void)engine->chats();
+    };
+    engine->onPlanChanged = [&](const std::string& p) { heard.push_back("plan " + p); };
+    engine->onTasksChanged = [&] { heard.push_back("tasks"); };
+    engine->onStatusChanged = [&] { heard.push_back("status"); };
+    (void)engine->workLog(engine->state().threads.at("a").back());
+    ASSERT_TRUE(engine->logs().holds("a", "m1"));
+    apply({HubEvent{HubEvent::Plan{"p"}}, HubEvent{HubEvent::Tasks{}}, HubEvent{HubEvent::Status{}},
+           HubEvent{HubEvent::ChatRemoved{"a"}}});
+    EXPECT_EQ(heard, (std::vector<std::string>{"plan p", "tasks", "status", "removed a"}));
+    EXPECT_FALSE(engine->logs().holds("a", "m1"));
+    EXPECT_FALSE(engine->chat("a").has_value());
+}
+
+}  // namespace
+}  // namespace velto::kit::test
