@@ -127,8 +127,8 @@ struct ConnectProgram : ::testing::Test {
         return platform::iso8601::writeMillis(platform::Date::now() + platform::Duration(fromNow));
     }
 
-    // An online computer whose Claude account has used 82% of its five-hour limit.
-    void writeFolder() {
+    // An online computer whose Claude account has used `used`% of its five-hour limit.
+    void writeFolder(int used = 82) {
         temp.write("home/.velto/run/connect/state.json",
                    "{\"at\":\"" + stamp(3) + "\",\"machine\":\"Studio Mac\",\"hub\":\"" + hub.address() +
                        "\",\"connection\":\"connected\",\"lastContact\":\"" + stamp(-5) +
@@ -136,7 +136,8 @@ struct ConnectProgram : ::testing::Test {
                        "\"signedIn\":\"yes\",\"own\":{\"state\":\"ready\"}}],\"features\":[]}");
         temp.write("home/.velto/run/connect/usage.json",
                    "{\"accounts\":[{\"bot\":\"claude\",\"readAt\":\"" + stamp(-30) +
-                       "\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":82,\"resetsAt\":\"" +
+                       "\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":" + std::to_string(used) +
+                       ",\"resetsAt\":\"" +
                        stamp(4000) + "\"}]}]}");
     }
 
@@ -372,21 +373,26 @@ TEST_F(ConnectProgram, AQuickClickOpensAFoldAtOnceTheWindowFitsItAndARebuildKeep
             if (line.rfind("HEIGHT=", 0) == 0) return std::atoi(line.c_str() + 7);
         return -1;
     };
-    int closed = -1;
-    // Settled: the same height twice in a row.
-    ASSERT_TRUE(waitFor([&] {
-        int now = height();
-        std::this_thread::sleep_for(200ms);
-        closed = height();
-        return now > 0 && now == closed;
-    }, 20s));
-    // Press and release back to back, within a millisecond: the fold opens, and the window grows to it, at once.
+    // Drawn and fitted: as high as the picture of the same panel. The window shows before its first frame,
+    // at a height of its own, for as long as a busy machine takes to draw it.
+    const int closed = h;
+    ASSERT_TRUE(waitFor([&] { return height() == closed; }, 60s)) << "never fitted to " << closed << ": " << height();
+    // Press and release back to back, within a millisecond: the fold opens, and the window grows to it, at
+    // once: long before the slow redraw (every 30 s) for words that follow the clock.
     xdotoolSays(server, scratch, "mousemove --window " + id + " 40 " + std::to_string(fold) + " mousedown 1 mouseup 1");
-    EXPECT_TRUE(waitFor([&] { return height() > closed; }, 2s)) << "the click waited for something else: at " << fold << " in " << id << ", " << closed << " high";
+    EXPECT_TRUE(waitFor([&] { return height() > closed; }, 10s)) << "the click waited for something else: at " << fold << " in " << id << ", " << closed << " high";
     const int open = height();
-    // A change in the connect folder rebuilds the panel; the fold stays open.
-    writeFolder();
-    std::this_thread::sleep_for(1500ms);
+    // A change in the connect folder rebuilds the panel: once its new figure shows, the fold is still open.
+    velto::test::XPointer x(server.display());
+    auto shown = [&] {
+        for (const auto& w : x.shown())
+            if (std::to_string(w.id) == id) return x.pixels(w);
+        return std::vector<std::uint32_t>{};
+    };
+    const std::vector<std::uint32_t> before = shown();
+    ASSERT_FALSE(before.empty());
+    writeFolder(83);
+    EXPECT_TRUE(waitFor([&] { return shown() != before; }, 30s)) << "the panel never showed the folder's change";
     EXPECT_EQ(height(), open);
     ASSERT_EQ(::kill(child->pid, SIGTERM), 0);
     EXPECT_EQ(child->wait(), 0) << child->errors();
