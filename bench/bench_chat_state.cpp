@@ -120,7 +120,8 @@ void questionsWhileGrowing(benchmark::State& bench) {
         auto& updates = state.threads.at(chat).back().updates;
         if (updates.size() >= 20000) {
             bench.PauseTiming();
-            updates.erase(updates.begin() + 1, updates.end());
+            auto& kept = updates.edit();
+            kept.erase(kept.begin() + 1, kept.end());
             bench.ResumeTiming();
         }
         updates.push_back(*step);
