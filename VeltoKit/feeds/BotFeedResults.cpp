@@ -215,6 +215,8 @@ asio::awaitable<void> BotFeedResults::load(std::vector<std::string> chats, std::
             }(self, client, chat, join),
             asio::detached);
     }
+    // Reads that answer at once may all be applied before this waits.
+    if (join->left == 0) co_return;
     asio::error_code woke;
     co_await join->gate.async_wait(asio::redirect_error(asio::use_awaitable, woke));
     if (join->left > 0) join->dropped = true;
@@ -303,6 +305,8 @@ std::string BotFeedResults::plain(std::string_view line) {
     std::string_view s = trimBlanks(line);
     while (!s.empty() && s.front() == '#') s.remove_prefix(1);
     if (s.starts_with("- ") || s.starts_with("* ")) s.remove_prefix(2);
+    // A bullet with nothing after it is marks only, as a heading's signs are.
+    else if (s == "-" || s == "*") s = {};
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '*' && i + 1 < s.size() && s[i + 1] == '*') {
