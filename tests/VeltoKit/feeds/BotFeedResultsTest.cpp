@@ -199,8 +199,10 @@ TEST_F(ResultsFixture, RefusalsAndFailuresAreWordedOrMarkTheHubOlder) {
     };
     const HubFailure failing = HubError::failing("routine.cards isn't on the list");
     const HubFailure unreachable = HubError::unreachable();
+    const HubFailure otherWords = HubError::server("routine.cards is not on the list.");
     const Case cases[] = {
         {olderRefusal, true, std::nullopt},
+        {otherWords, false, failureDescription(otherWords)},
         {failing, false, failureDescription(failing)},
         {unreachable, false, failureDescription(unreachable)},
     };
@@ -297,6 +299,24 @@ TEST_F(ResultsFixture, ACancelledWatchEndsAtOnceAndChangesNothing) {
     EXPECT_EQ(fresh->problem(), std::nullopt);
     advance(60);
     EXPECT_EQ(cardReads(), 3u);
+    // During the chats' reads of an older hub: what answers after is dropped.
+    auto older = BotFeedResults::make();
+    hub->fail("routine.cards", olderRefusal);
+    hub->release("routine.cards");
+    hub->holdThreads();
+    hub->threads.emplace("c", threadOf("c", {message("m", "c", "late", 1)}));
+    watching = platform::spawn(loop, older->watch(BotID::claude(), {"c"}, hub, clock, pace));
+    loop.runUntilIdle();
+    hub->release("routine.cards");
+    loop.runUntilIdle();
+    ASSERT_TRUE(older->olderHub());
+    watching.cancel();
+    loop.runUntilIdle();
+    ASSERT_TRUE(hub->releaseThread("c"));
+    loop.runUntilIdle();
+    EXPECT_TRUE(older->read().empty());
+    EXPECT_TRUE(older->byChat().empty());
+    EXPECT_EQ(older->revision(), 0);
 }
 
 TEST_F(ResultsFixture, AwayAndBackAndWithoutAClient) {
