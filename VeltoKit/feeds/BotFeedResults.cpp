@@ -12,6 +12,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/feeds/RunCardCalls.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/ReadingPace.h"
@@ -33,26 +34,22 @@ bool notOnTheList(const HubFailure& failure) {
     return lower.find("isn't on the list") != std::string::npos;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
+// Spaces and tabs (Unicode's space separators too).
+std::string_view trimBlanks(std::string_view s) { return platform::trimBlanks(s); }
+// Spaces, tabs and line ends.
+std::string_view trimLines(std::string_view s) { return platform::trimWhitespace(s); }
 
-std::string_view trimLines(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
+// Split at every line feed that is a character of its own: "\r\n" is one character and no line feed.
 std::vector<std::string_view> lines(std::string_view text) {
     std::vector<std::string_view> out;
-    for (;;) {
-        const auto cut = text.find('\n');
-        out.push_back(text.substr(0, cut));
-        if (cut == std::string_view::npos) return out;
-        text.remove_prefix(cut + 1);
+    std::size_t from = 0;
+    for (std::size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        if (at > 0 && text[at - 1] == '\r') continue;
+        out.push_back(text.substr(from, at - from));
+        from = at + 1;
     }
+    out.push_back(text.substr(from));
+    return out;
 }
 
 void newestFirst(std::vector<BotFeedResult>& results) {

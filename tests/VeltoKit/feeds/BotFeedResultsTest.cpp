@@ -348,6 +348,9 @@ TEST(BotFeedResultsText, PlainAndTidy) {
                            {"a**b", "ab"}};
     for (const auto& c : plains) EXPECT_EQ(BotFeedResults::plain(c.in), c.plain) << c.in;
     EXPECT_EQ(BotFeedResults::tidy("# Title\n  * word\n   keep  \n-x"), "**Title**\n\u2022 word\n   keep  \n-x");
+    // A carriage return and line feed are one character, no line break: the text stays one line.
+    EXPECT_EQ(BotFeedResults::tidy("# A\r\n- b"), "**A\r\n- b**");
+    EXPECT_EQ(BotFeedResults::plain("\u00a0# Wide\u2003"), "Wide");
 }
 
 // One pass over the real client on a loopback hub that doesn't offer the run cards.
