@@ -11,4 +11,11 @@ std::string lastPathComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
 }
 
+std::string pathExtension(std::string_view path) {
+    const std::string last = lastPathComponent(path);
+    const auto dot = last.rfind('.');
+    if (dot == std::string::npos || dot == 0) return "";
+    return last.substr(dot + 1);
+}
+
 }  // namespace velto::platform

@@ -10,4 +10,8 @@ namespace velto::platform {
 // (std::filesystem gives "" for "a/b/".)
 std::string lastPathComponent(std::string_view path);
 
+// What follows the last dot of the last component; none (empty) when that dot opens or ends the
+// component, so ".env" and "file." have no ending.
+std::string pathExtension(std::string_view path);
+
 }  // namespace velto::platform

@@ -34,13 +34,6 @@ std::string parentOf(std::string_view path) {
     return std::string(path.substr(0, cut));
 }
 
-std::string extensionOf(std::string_view path) {
-    const std::string last = platform::lastPathComponent(path);
-    const auto dot = last.rfind('.');
-    if (dot == std::string::npos || dot == 0) return "";
-    return last.substr(dot + 1);
-}
-
 struct ReviewReply {
     Review review;
     static ReviewReply read(const Obj& o) { return ReviewReply{o.required<Review>("review")}; }
@@ -74,7 +67,7 @@ std::string ReviewAttachment::id() const { return name + " " + (path ? *path : u
 
 std::string ReviewAttachment::badge() const {
     if (url) return "LINK";
-    const std::string ext = extensionOf(path ? *path : name);
+    const std::string ext = platform::pathExtension(path ? *path : name);
     if (ext.empty()) return "FILE";
     std::string upper;
     icu::UnicodeString::fromUTF8(ext).toUpper(icu::Locale::getRoot()).toUTF8String(upper);

@@ -16,5 +16,16 @@ TEST(PathName, LastComponentFollowsThePlatformRule) {
         EXPECT_EQ(lastPathComponent(c.path), c.last) << c.path;
 }
 
+TEST(PathName, EndingIsWhatFollowsTheLastDotOfTheLastComponent) {
+    struct Case {
+        const char* path;
+        const char* ending;
+    };
+    for (auto c : std::initializer_list<Case>{{"plan.md", "md"}, {"a.tar.gz", "gz"}, {".env", ""}, {"file.", ""},
+                                              {"dir.d/plan", ""}, {"dir/plan.txt/", "txt"}, {"..", ""}, {"", ""},
+                                              {"a..b", "b"}})
+        EXPECT_EQ(pathExtension(c.path), c.ending) << c.path;
+}
+
 }  // namespace
 }  // namespace velto::platform
