@@ -237,6 +237,10 @@ public:
     static platform::Awaitable<void> routeSender(std::weak_ptr<ChatEngine> weak, Route route);
     // One message: the route to go on with, or none to stop the route.
     static platform::Awaitable<std::optional<Route>> deliver(std::weak_ptr<ChatEngine> weak, OutgoingMessage message);
+    // Answers a chat's question: none, or the words of what went wrong; the pick is kept on success.
+    platform::Awaitable<std::optional<std::string>> answer(std::string chatID, std::string requestId, std::string optionId);
+    // Stops the chat's open reply; a failure goes to `problem`.
+    platform::Awaitable<void> stop(std::string chatID);
     // Out of the outbox, its words and photos back into their draft (not for a retry).
     void takeBackMessage(const OutgoingMessage& message);
 

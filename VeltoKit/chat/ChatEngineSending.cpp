@@ -5,6 +5,7 @@
 #include "Platform/dispatch/SharedTask.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Uuid.h"
+#include "VeltoKit/chat/ActionIds.h"
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/HubAPI.h"
@@ -382,6 +383,72 @@ platform::Awaitable<std::optional<Route>> ChatEngine::finishDelivery(std::weak_p
     }
     if (self->onChatStarted) self->onChatStarted(working.route, chatID);
     co_return made;
+}
+
+}  // namespace velto::kit
+
+// Answers and stops, one client id per action.
+
+namespace velto::kit {
+
+namespace {
+
+ActionIdsOf idsOf(std::weak_ptr<ChatEngine> weak) {
+    return [weak]() -> std::map<std::string, std::string>* {
+        auto self = weak.lock();
+        return self ? &self->actionIDs : nullptr;
+    };
+}
+
+}  // namespace
+
+platform::Awaitable<std::optional<std::string>> ChatEngine::answer(std::string chatID, std::string requestId,
+                                                                   std::string optionId) {
+    auto weak = weak_from_this();
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return failureDescription(HubError::notJoined());
+    auto made = [weak] {
+        auto self = weak.lock();
+        return self && self->newClientId ? self->newClientId() : platform::Uuid::random().text();
+    };
+    auto done = co_await withActionId(idsOf(weak), "answer " + chatID + " " + requestId + " " + optionId, made,
+                                      [client, chatID, requestId, optionId](std::string clientId)
+                                          -> platform::Awaitable<platform::Result<platform::Done, HubFailure>> {
+                                          co_return co_await client->answer(chatID, requestId, optionId, clientId);
+                                      });
+    auto self = weak.lock();
+    if (!self) co_return std::nullopt;
+    if (!done) co_return failureDescription(done.error());
+    auto picked = self->picked_;
+    picked[requestId] = optionId;
+    self->set(self->picked_, std::move(picked), ChatEngineField::picked);
+    co_return std::nullopt;
+}
+
+platform::Awaitable<void> ChatEngine::stop(std::string chatID) {
+    auto weak = weak_from_this();
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return;
+    std::string open;
+    if (auto thread = stored_.threads.find(chatID); thread != stored_.threads.end()) {
+        for (auto m = thread->second.rbegin(); m != thread->second.rend(); ++m)
+            if (m->status.isOpen()) {
+                open = m->id;
+                break;
+            }
+    }
+    auto made = [weak] {
+        auto self = weak.lock();
+        return self && self->newClientId ? self->newClientId() : platform::Uuid::random().text();
+    };
+    auto done = co_await withActionId(idsOf(weak), "stop " + chatID + " " + open, made,
+                                      [client, chatID](std::string clientId)
+                                          -> platform::Awaitable<platform::Result<platform::Done, HubFailure>> {
+                                          co_return co_await client->stop(chatID, clientId);
+                                      });
+    auto self = weak.lock();
+    if (!self || done) co_return;
+    self->setProblem(failureDescription(done.error()));
 }
 
 }  // namespace velto::kit
