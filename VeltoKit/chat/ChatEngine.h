@@ -226,6 +226,16 @@ public:
     void applyEvents(std::vector<HubEvent> events);
     void saveUnsentSoon();
 
+    // Drafts, each in its route's slot: a new chat's with a chosen project is kept per bot, project and
+    // part. Every change is saved 0.3 s after the last.
+    Draft draft(const Route& on);
+    void setDraftText(std::string text, const Route& on);
+    // At most six photos: later ones are dropped.
+    void addPhotos(std::vector<DraftPhoto> photos, const Route& to);
+    void removePhoto(const DraftPhoto& photo, const Route& from);
+    // What was typed for one route goes to another, photos up to the limit.
+    void moveDraft(const Route& from, const Route& to);
+
     // Sending. Queues the route's draft; a problem instead when there is no hub or too many photos.
     void send(const Route& on, bool startsOwnChat);
     // A new chat with the bot, the text as given.
@@ -355,6 +365,7 @@ private:
     void eraseDraftSlot(const Route& route, const std::optional<std::string>& project,
                         const std::optional<std::string>& part);
     void askAutomaticRetry(const Route& route);
+    void writeDraftSlot(const Route& route, Draft draft);
     static platform::Awaitable<std::optional<HubFailure>> uploadPhotos(std::weak_ptr<ChatEngine> weak,
                                                                        OutgoingMessage message);
     static platform::Awaitable<std::optional<Route>> finishDelivery(std::weak_ptr<ChatEngine> weak,
