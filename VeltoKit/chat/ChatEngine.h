@@ -251,6 +251,20 @@ public:
     platform::Awaitable<std::optional<std::string>> answer(std::string chatID, std::string requestId, std::string optionId);
     // Stops the chat's open reply; a failure goes to `problem`.
     platform::Awaitable<void> stop(std::string chatID);
+    // Chat actions. The archived chats into `archived` and `archivedLoad`.
+    platform::Awaitable<void> loadArchived();
+    // A failure goes to `problem`.
+    platform::Awaitable<void> archive(std::string chatID);
+    // True once brought back (or with no hub: only the list changes).
+    platform::Awaitable<bool> unarchive(Chat chat);
+    // A chat's chosen values, or those picked for a new chat with the route's bot.
+    std::map<std::string, std::string> settings(const Route& of);
+    // Sets one control; a chat's choice is saved on the hub and put back if refused, unless changed since.
+    platform::Awaitable<void> choose(std::string value, BotControl control, Route on);
+    // None, or the words of what went wrong.
+    platform::Awaitable<std::optional<std::string>> switchBot(std::string chatID, BotID to);
+    platform::Awaitable<std::optional<std::string>> setMembers(std::string chatID, std::vector<BotID> members);
+
     // Out of the outbox, its words and photos back into their draft (not for a retry).
     void takeBackMessage(const OutgoingMessage& message);
 
