@@ -1,5 +1,6 @@
 #include "VeltoKit/chat/RunCardActions.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -7,8 +8,8 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/foundation/Uuid.h"
+#include "VeltoKit/chat/ActionIds.h"
 #include "VeltoKit/chat/ChatEngine.h"
-#include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/feeds/RunCardCalls.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/problems/PlainWords.h"
@@ -17,25 +18,22 @@ namespace velto::kit {
 
 namespace {
 
-// The client id kept for the action's key: the one of an earlier try that the hub may have taken, else a
-// new one. Stored before the call, so a second press while the first waits sends the same id.
-std::string clientIDFor(ChatEngine& engine, const std::string& key) {
-    auto found = engine.actionIDs.find(key);
-    if (found != engine.actionIDs.end()) return found->second;
-    std::string made = platform::Uuid::random().text();
-    engine.actionIDs[key] = made;
-    return made;
+ActionIdsOf actionIDsOf(std::weak_ptr<ChatEngine> weak) {
+    return [weak]() -> std::map<std::string, std::string>* {
+        auto engine = weak.lock();
+        return engine ? &engine->actionIDs : nullptr;
+    };
 }
 
-// Forgets the key's id once the hub took the action, or surely never got it.
-std::optional<std::string> settle(const std::weak_ptr<ChatEngine>& weak, const std::string& key,
-                                  const platform::Result<platform::Done, HubFailure>& sent) {
-    auto engine = weak.lock();
-    if (sent) {
-        if (engine) engine->actionIDs.erase(key);
-        return std::nullopt;
-    }
-    if (engine && hubNeverGotIt(sent.error())) engine->actionIDs.erase(key);
+std::function<std::string()> clientIDsOf(std::weak_ptr<ChatEngine> weak) {
+    return [weak] {
+        auto engine = weak.lock();
+        return engine && engine->newClientId ? engine->newClientId() : platform::Uuid::random().text();
+    };
+}
+
+std::optional<std::string> problemOf(const platform::Result<platform::Done, HubFailure>& sent) {
+    if (sent) return std::nullopt;
     return failureDescription(sent.error());
 }
 
@@ -67,13 +65,14 @@ platform::Awaitable<platform::Result<RoutineRunResult, HubFailure>> result(std::
 platform::Awaitable<std::optional<std::string>> acknowledge(std::shared_ptr<ChatEngine> engine, RunCard card) {
     std::shared_ptr<HubAPI> client = engine->client();
     if (!client) co_return failureDescription(HubFailure(HubError::notJoined()));
-    const std::string key = "acknowledge " + card.id;
-    std::string clientID = clientIDFor(*engine, key);
     std::weak_ptr<ChatEngine> weak = engine;
     engine.reset();
-    auto sending = acknowledgeRunCard(*client, card.id, std::move(clientID));
+    ActionCall call = [client, cardID = card.id](std::string clientId) {
+        return acknowledgeRunCard(*client, cardID, std::move(clientId));
+    };
+    auto sending = withActionId(actionIDsOf(weak), "acknowledge " + card.id, clientIDsOf(weak), std::move(call));
     auto sent = co_await std::move(sending);
-    co_return settle(weak, key, sent);
+    co_return problemOf(sent);
 }
 
 platform::Awaitable<std::optional<std::string>> answer(std::shared_ptr<ChatEngine> engine, RunCardAsk ask,
@@ -81,13 +80,14 @@ platform::Awaitable<std::optional<std::string>> answer(std::shared_ptr<ChatEngin
                                                        std::optional<std::string> words) {
     std::shared_ptr<HubAPI> client = engine->client();
     if (!client) co_return failureDescription(HubFailure(HubError::notJoined()));
-    const std::string key = "answer " + ask.id;
-    std::string clientID = clientIDFor(*engine, key);
     std::weak_ptr<ChatEngine> weak = engine;
     engine.reset();
-    auto sending = answerRunAsk(*client, ask.id, std::move(choice), std::move(words), std::move(clientID));
+    ActionCall call = [client, askID = ask.id, choice = std::move(choice), words = std::move(words)](std::string clientId) {
+        return answerRunAsk(*client, askID, choice, words, std::move(clientId));
+    };
+    auto sending = withActionId(actionIDsOf(weak), "answer " + ask.id, clientIDsOf(weak), std::move(call));
     auto sent = co_await std::move(sending);
-    co_return settle(weak, key, sent);
+    co_return problemOf(sent);
 }
 
 void reply(ChatEngine& engine, const RunCard& card, const std::string& chatID) {
