@@ -1,5 +1,7 @@
 #include "VeltoKit/chat/ActionIds.h"
 
+#include <asio/awaitable.hpp>
+
 #include "VeltoKit/connection/HubErrorRules.h"
 
 namespace velto::kit {
