@@ -41,14 +41,17 @@ struct ChatCache::Owner {
     asio::strand<asio::thread_pool::executor_type> strand;
 
     // Runs `job` on the strand; its answer comes back on the main loop while the loop lives.
+    //
+    // g++ 12 destroys a braced or lambda temporary twice when its full-expression holds a co_await, so
+    // nothing of that kind is made in such a statement here: each is named in a statement of its own.
     template <class R, class F>
     static asio::awaitable<R> run(std::shared_ptr<Owner> self, F job) {
-        co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(
-            [&self, &job](auto handler) {
-                auto back = std::make_shared<platform::LoopReturn<R>>(self->loop.executor(), std::move(handler));
-                asio::post(self->strand, [self, job = std::move(job), back]() mutable { (*back)(job(*self)); });
-            },
-            asio::use_awaitable);
+        auto start = [&self, &job](auto handler) {
+            auto back = std::make_shared<platform::LoopReturn<R>>(self->loop.executor(), std::move(handler));
+            asio::post(self->strand, [self, job = std::move(job), back]() mutable { (*back)(job(*self)); });
+        };
+        auto answer = asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(start), asio::use_awaitable);
+        co_return co_await std::move(answer);
     }
 
     std::optional<Contents> load() const {
@@ -87,18 +90,26 @@ ChatCache::ChatCache(std::filesystem::path folder, platform::BackgroundPool& poo
 const std::filesystem::path& ChatCache::file() const { return owner_->file; }
 
 platform::Awaitable<std::optional<ChatCache::Contents>> ChatCache::load() {
-    co_return co_await Owner::run<std::optional<Contents>>(owner_, [](const Owner& o) { return o.load(); });
+    auto job = [](const Owner& o) { return o.load(); };
+    auto reading = Owner::run<std::optional<Contents>>(owner_, std::move(job));
+    co_return co_await std::move(reading);
 }
 
 platform::Awaitable<void> ChatCache::save(Contents contents) {
-    co_await Owner::run<bool>(owner_, [c = std::move(contents)](const Owner& o) { return o.save(c); });
+    // On the heap before the first suspension: the pool thread and this frame only share a pointer.
+    auto held = std::make_shared<const Contents>(std::move(contents));
+    auto job = [held](const Owner& o) { return o.save(*held); };
+    auto writing = Owner::run<bool>(owner_, std::move(job));
+    co_await std::move(writing);
 }
 
 platform::Awaitable<void> ChatCache::remove() {
-    co_await Owner::run<bool>(owner_, [](const Owner& o) {
+    auto job = [](const Owner& o) {
         std::error_code ec;
         return std::filesystem::remove(o.file, ec);
-    });
+    };
+    auto removing = Owner::run<bool>(owner_, std::move(job));
+    co_await std::move(removing);
 }
 
 std::string ChatCache::encode(const Contents& c) {

@@ -173,8 +173,10 @@ public:
     std::function<void()> onProjectsChanged;
     std::function<void()> onRoutinesChanged;
     std::function<void()> onStatusChanged;
-    // The sending side's loop of a route (the outbox's own work).
+    // The sending side's loop of a route (the outbox's own work); `routeSender` is the one to give.
     SenderLoop senderLoop;
+    // A new client id: a random UUID's text unless a test gives its own.
+    std::function<std::string()> newClientId;
 
     // Start: restores drafts, outbox and the cached chats, then connects. Twice does nothing.
     platform::Awaitable<void> start();
@@ -223,6 +225,48 @@ public:
     // Every hub event enters here, one alone or a frame of pieces.
     void applyEvents(std::vector<HubEvent> events);
     void saveUnsentSoon();
+
+    // Drafts, each in its route's slot: a new chat's with a chosen project is kept per bot, project and
+    // part. Every change is saved 0.3 s after the last.
+    Draft draft(const Route& on);
+    void setDraftText(std::string text, const Route& on);
+    // At most six photos: later ones are dropped.
+    void addPhotos(std::vector<DraftPhoto> photos, const Route& to);
+    void removePhoto(const DraftPhoto& photo, const Route& from);
+    // What was typed for one route goes to another, photos up to the limit.
+    void moveDraft(const Route& from, const Route& to);
+
+    // Sending. Queues the route's draft; a problem instead when there is no hub or too many photos.
+    void send(const Route& on, bool startsOwnChat);
+    // A new chat with the bot, the text as given.
+    void startChat(std::string text, BotID with);
+    // Starts the message's route again while the outbox holds it.
+    void sendAgain(const OutgoingMessage& message);
+    // One sender per route: the route's messages in queue order, each offered only once a finished save
+    // holds it, with its client id on every try.
+    static platform::Awaitable<void> routeSender(std::weak_ptr<ChatEngine> weak, Route route);
+    // One message: the route to go on with, or none to stop the route.
+    static platform::Awaitable<std::optional<Route>> deliver(std::weak_ptr<ChatEngine> weak, OutgoingMessage message);
+    // Answers a chat's question: none, or the words of what went wrong; the pick is kept on success.
+    platform::Awaitable<std::optional<std::string>> answer(std::string chatID, std::string requestId, std::string optionId);
+    // Stops the chat's open reply; a failure goes to `problem`.
+    platform::Awaitable<void> stop(std::string chatID);
+    // Chat actions. The archived chats into `archived` and `archivedLoad`.
+    platform::Awaitable<void> loadArchived();
+    // A failure goes to `problem`.
+    platform::Awaitable<void> archive(std::string chatID);
+    // True once brought back (or with no hub: only the list changes).
+    platform::Awaitable<bool> unarchive(Chat chat);
+    // A chat's chosen values, or those picked for a new chat with the route's bot.
+    std::map<std::string, std::string> settings(const Route& of);
+    // Sets one control; a chat's choice is saved on the hub and put back if refused, unless changed since.
+    platform::Awaitable<void> choose(std::string value, BotControl control, Route on);
+    // None, or the words of what went wrong.
+    platform::Awaitable<std::optional<std::string>> switchBot(std::string chatID, BotID to);
+    platform::Awaitable<std::optional<std::string>> setMembers(std::string chatID, std::vector<BotID> members);
+
+    // Out of the outbox, its words and photos back into their draft (not for a retry).
+    void takeBackMessage(const OutgoingMessage& message);
 
     // Saving.
     platform::Awaitable<void> saveNow();
@@ -327,6 +371,21 @@ private:
                                                                                     std::string chatID);
     void sendRead(const std::string& chatID, platform::Date upTo, bool retry);
     static platform::Awaitable<void> presenceLoop(std::weak_ptr<ChatEngine> weak, platform::Clock& clock);
+
+    // Sending.
+    void queue(OutgoingMessage message);
+    Draft* draftSlot(const Route& route, const std::optional<std::string>& project, const std::optional<std::string>& part,
+                     bool make);
+    void eraseDraftSlot(const Route& route, const std::optional<std::string>& project,
+                        const std::optional<std::string>& part);
+    void askAutomaticRetry(const Route& route);
+    void writeDraftSlot(const Route& route, Draft draft);
+    static platform::Awaitable<std::optional<HubFailure>> uploadPhotos(std::weak_ptr<ChatEngine> weak,
+                                                                       OutgoingMessage message);
+    static platform::Awaitable<std::optional<Route>> finishDelivery(std::weak_ptr<ChatEngine> weak,
+                                                                    OutgoingMessage working, ChatThread answer,
+                                                                    std::vector<HubEvent> events, bool slim,
+                                                                    bool reload);
 
     // Saving.
     platform::Awaitable<void> saveCacheNow();

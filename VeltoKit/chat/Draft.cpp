@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
@@ -23,6 +25,39 @@ void Draft::takeBack(const std::string& given, const std::vector<DraftPhoto>& gi
         if (!among) joined.push_back(std::move(own));
     }
     photos = std::move(joined);
+}
+
+}  // namespace velto::kit
+
+namespace velto::kit {
+
+using platform::json::Obj;
+using platform::json::Ordered;
+
+DraftPhoto DraftPhoto::read(const Obj& o) {
+    return DraftPhoto{o.required<std::string>("id"), {}, o.required<std::int64_t>("width"),
+                      o.required<std::int64_t>("height")};
+}
+
+Ordered DraftPhoto::toJson() const {
+    Ordered out = Ordered::object();
+    out["id"] = id;
+    out["width"] = width;
+    out["height"] = height;
+    return out;
+}
+
+Draft Draft::read(const Obj& o) {
+    return Draft{o.required<std::string>("text"), o.required<std::vector<DraftPhoto>>("photos")};
+}
+
+Ordered Draft::toJson() const {
+    Ordered out = Ordered::object();
+    out["text"] = text;
+    Ordered list = Ordered::array();
+    for (const auto& p : photos) list.push_back(p.toJson());
+    out["photos"] = std::move(list);
+    return out;
 }
 
 }  // namespace velto::kit

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/JsonFwd.h"
+
 namespace velto::kit {
 
 // One photo of a draft or an outgoing message; it is its id (also its file's name in the unsent store).
@@ -17,6 +19,10 @@ struct DraftPhoto {
     std::string jpeg;  // the bytes; never in JSON
     std::int64_t width = 0;
     std::int64_t height = 0;
+
+    // Without the bytes: a photo read has none until its owner fills them.
+    static DraftPhoto read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
 
     bool operator==(const DraftPhoto& other) const { return id == other.id; }
 };
@@ -35,6 +41,9 @@ struct Draft {
     // Takes back a message's words and photos: they go before what the draft holds, the text joined by a
     // line feed unless the draft holds nothing or the same words already.
     void takeBack(const std::string& text, const std::vector<DraftPhoto>& photos);
+
+    static Draft read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
 
     bool operator==(const Draft&) const = default;
 };

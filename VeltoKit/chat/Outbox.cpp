@@ -11,6 +11,51 @@ std::vector<Route> Outbox::routes() const {
     return out;
 }
 
+std::vector<OutgoingMessage> Outbox::waiting(const Route& on) const {
+    std::vector<OutgoingMessage> out;
+    for (const auto& m : messages)
+        if (m.route == on && !m.landed) out.push_back(m);
+    return out;
+}
+
+std::optional<OutgoingMessage> Outbox::next(const Route& on) const {
+    for (const auto& m : messages)
+        if (m.route == on) return m;
+    return std::nullopt;
+}
+
+std::optional<OutgoingMessage> Outbox::message(std::string_view clientId) const {
+    for (const auto& m : messages)
+        if (m.clientId == clientId) return m;
+    return std::nullopt;
+}
+
+bool Outbox::isRetrying(std::string_view hubMessageId) const {
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const OutgoingMessage& m) { return m.retrying && *m.retrying == hubMessageId; });
+}
+
+void Outbox::attach(const Attachment& attachment, std::string_view to) {
+    for (auto& m : messages) {
+        if (m.clientId != to) continue;
+        m.attachments.push_back(attachment);
+        return;
+    }
+}
+
+void Outbox::move(const Route& from, const Route& to) {
+    for (auto& m : messages) {
+        if (m.route != from) continue;
+        if (m.startsOwnChat.value_or(false)) return;
+        m.route = to;
+    }
+}
+
+void Outbox::offer(std::string_view clientId) {
+    for (auto& m : messages)
+        if (m.clientId == clientId) m.offered = true;
+}
+
 void Outbox::mark(OutgoingMessage::Stage stage, const Route& on) {
     for (auto& m : messages) {
         if (m.route != on) continue;
@@ -22,7 +67,7 @@ void Outbox::mark(OutgoingMessage::Stage stage, const Route& on) {
 std::optional<OutgoingMessage> Outbox::land(const Message& shown) {
     if (shown.role != Message::Role::you) return std::nullopt;
     for (auto& m : messages) {
-        if (m.landed || m.route.chatID() != shown.chatId || !(shown.text == m.text)) continue;
+        if (m.landed || !(m.offered || m.unconfirmed) || m.route.chatID() != shown.chatId || !(shown.text == m.text)) continue;
         if (m.attachments.size() != shown.attachments.size()) continue;
         if (!std::equal(m.attachments.begin(), m.attachments.end(), shown.attachments.begin(),
                         [](const Attachment& a, const Attachment& b) { return a.id == b.id; }))

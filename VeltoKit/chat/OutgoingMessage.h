@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/chat/Draft.h"
 #include "VeltoKit/chat/Route.h"
 #include "VeltoKit/foundation/Attachment.h"
@@ -32,6 +33,13 @@ struct OutgoingMessage {
     Stage stage = Stage::sending;
     bool landed = false;       // the hub's events showed it in its chat
     bool unconfirmed = false;  // marked not sent at least once: whether the hub got it is not known
+    // Its call (or an upload) has started in this run. Never written: an "ok" typed on the phone must
+    // not land a queued "ok" the hub never saw; after a restart the message is unconfirmed instead.
+    bool offered = false;
+
+    // Every key is needed but the optional fields'; the stage reads only as "sending" or "notSent".
+    static OutgoingMessage read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
 
     // Photos compare by id.
     bool operator==(const OutgoingMessage&) const = default;

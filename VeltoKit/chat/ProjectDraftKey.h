@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
 
 namespace velto::kit {
@@ -14,6 +15,8 @@ struct ProjectDraftKey {
     std::string project;
     std::optional<std::string> part;  // none for the whole project
 
+    static ProjectDraftKey read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const ProjectDraftKey&) const = default;
 };
 

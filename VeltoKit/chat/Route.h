@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
 
 namespace velto::kit {
@@ -22,6 +23,10 @@ public:
     std::optional<std::string> chatID() const;
     // The bot of a new chat; none for a chat route.
     std::optional<BotID> bot() const;
+
+    // {"chat":{"_0":id}} or {"new":{"_0":bot}}; exactly one of the two keys, others ignored.
+    static Route read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
 
     bool operator==(const Route&) const = default;
 

@@ -25,7 +25,9 @@ asio::awaitable<bool> JoinWatch::lookAway() {
     ++looks_;
     if (joined_) co_return true;
     auto test = isJoined_;
-    bool yes = co_await pool_.run([test] { return test(); });
+    // Named apart from the await: g++ 12 destroys a capturing lambda temporary twice in a statement that awaits.
+    auto look = [test] { return test(); };
+    bool yes = co_await pool_.run(std::move(look));
     if (yes) becomeJoined();
     co_return joined_;
 }

@@ -131,13 +131,16 @@ asio::awaitable<platform::Result<Feed, HubFailure>> feed(HubAPI& api) {
 
 asio::awaitable<platform::Result<Feed, HubFailure>> snooze(HubAPI& api, std::string key, std::int64_t hours,
                                                            std::string clientId) {
-    co_return co_await api.actionAs<Feed>("inbox.snooze",
-                                          FeedSnoozeInput{std::move(key), hours, std::move(clientId)}.toJson());
+    // Made apart from the await: g++ 12 destroys a braced temporary twice in a statement that awaits.
+    platform::json::Ordered input = FeedSnoozeInput{std::move(key), hours, std::move(clientId)}.toJson();
+    co_return co_await api.actionAs<Feed>("inbox.snooze", std::move(input));
 }
 
 asio::awaitable<platform::Result<Feed, HubFailure>> dismissFeedEntry(HubAPI& api, std::string key,
                                                                      std::string clientId) {
-    co_return co_await api.actionAs<Feed>("inbox.dismiss", FeedKeyInput{std::move(key), std::move(clientId)}.toJson());
+    // Made apart from the await: g++ 12 destroys a braced temporary twice in a statement that awaits.
+    platform::json::Ordered input = FeedKeyInput{std::move(key), std::move(clientId)}.toJson();
+    co_return co_await api.actionAs<Feed>("inbox.dismiss", std::move(input));
 }
 
 }  // namespace velto::kit

@@ -31,6 +31,8 @@ public:
     static BotID read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
 
     bool operator==(const BotID&) const = default;
+    // By wire name, so bots can key ordered maps (settings picked per bot).
+    bool operator<(const BotID& other) const { return rawValue() < other.rawValue(); }
 
 private:
     BotID(Case c, std::string text) : case_(c), text_(std::move(text)) {}

@@ -117,8 +117,9 @@ Ordered RegistryImportOrder::toJson() const {
 }
 
 PlanCall<ProjectLocations> projectLocations(HubAPI& api, std::optional<std::string> computer) {
-    co_return co_await api.actionAs<ProjectLocations>("project.locations.list",
-                                                      LocationsOrder{std::move(computer)}.toJson());
+    // Made apart from the await: g++ 12 destroys a braced temporary twice in a statement that awaits.
+    Ordered input = LocationsOrder{std::move(computer)}.toJson();
+    co_return co_await api.actionAs<ProjectLocations>("project.locations.list", std::move(input));
 }
 
 PlanCall<ProjectLocations> addProjectLocation(HubAPI& api, std::string path, bool projectsFolder,

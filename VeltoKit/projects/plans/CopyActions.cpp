@@ -3,7 +3,9 @@
 namespace velto::kit {
 
 PlanCall<ProjectCopies> projectCopies(HubAPI& api, std::string project) {
-    auto reply = co_await api.actionAs<ProjectCopiesList>("project.copies.read", CopiesReadInput{project}.toJson());
+    // Made apart from the await: g++ 12 destroys a braced temporary twice in a statement that awaits.
+    platform::json::Ordered input = CopiesReadInput{project}.toJson();
+    auto reply = co_await api.actionAs<ProjectCopiesList>("project.copies.read", std::move(input));
     if (!reply) co_return reply.error();
     for (auto& p : reply.value().projects)
         if (p.project == project) co_return std::move(p);

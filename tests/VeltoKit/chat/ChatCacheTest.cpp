@@ -232,4 +232,38 @@ TEST_F(ChatCacheTest, SessionUpdatesKeepTheCachesKeysAndLoseFourFields) {
     }
 }
 
+// The caller's copy shares its texts with what it hands over: a save that let go of the handed contents
+// twice (g++ 12 did, for a braced or lambda temporary in a co_await statement) frees texts the caller still
+// reads, or aborts. Texts are long enough to live on the heap.
+TEST_F(ChatCacheTest, ContentsHandedOverByValueAreLetGoOnceAndTheCallersCopyStaysWhole) {
+    Contents kept = sample();
+    for (int t = 0; t < 3; ++t) {
+        ChatThread thread;
+        thread.chat = chatAt("long-chat-id-" + std::to_string(t) + std::string(40, 'x'), 3000 + t);
+        for (int m = 0; m < 40; ++m)
+            thread.messages.push_back(message("message-" + std::to_string(m) + std::string(30, 'y'), thread.chat.id,
+                                              std::string(200, static_cast<char>('a' + m % 26))));
+        kept.chats.push_back(thread.chat);
+        kept.threads.push_back(std::move(thread));
+    }
+    const Contents original = kept;
+    auto saveTwice = [](ChatCache& cache, Contents c) -> asio::awaitable<bool> {
+        Contents again = c;
+        co_await cache.save(std::move(c));
+        co_await cache.save(Contents(again));
+        co_return true;
+    };
+    for (int round = 0; round < 3; ++round) runOnLoop(loop, saveTwice(cache, kept));
+    // Each loaded text compared byte for byte with the caller's copy, which must not have been freed.
+    auto back = load();
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->threads.size(), kept.threads.size());
+    for (std::size_t t = 0; t < kept.threads.size(); ++t) {
+        ASSERT_EQ(back->threads[t].messages.size(), kept.threads[t].messages.size());
+        for (std::size_t m = 0; m < kept.threads[t].messages.size(); ++m)
+            EXPECT_EQ(back->threads[t].messages[m].text.str(), original.threads[t].messages[m].text.str());
+    }
+    EXPECT_EQ(ChatCache::encode(kept), ChatCache::encode(original));
+}
+
 }  // namespace

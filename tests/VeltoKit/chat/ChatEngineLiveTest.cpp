@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/VeltoKit/chat/EngineTesting.h"
+#include "VeltoKit/hub/NetworkPathMonitor.h"
 
 namespace velto::kit::test {
 namespace {
@@ -185,6 +186,115 @@ TEST_F(ChatEngineLive, placeAndProgressFollowTheConnection) {
     ASSERT_TRUE(engine->reach());
     EXPECT_EQ(engine->reach()->kind, ConnectionKind::noAnswer) << "a stream that ended: no answer";
     EXPECT_EQ(engine->place(BotID::claude()), "Not checked");
+}
+
+// Plays this device's network paths to the engine, as the path monitor would report them.
+struct ChatEngineNetwork : ChatEngineLive {
+    struct PlayedMonitor final : NetworkPathMonitor {
+        Handler* slot;
+        explicit PlayedMonitor(Handler* s) : slot(s) {}
+        void start(Handler h) override { *slot = std::move(h); }
+    };
+    HubSignals signals;
+    NetworkPathMonitor::Handler report;
+
+    void SetUp() override {
+        freshNetwork();
+        EngineFixture::SetUp();
+    }
+    // A watcher that has heard nothing yet; engines made after it watch it.
+    void freshNetwork() {
+        report = nullptr;
+        network = std::make_shared<DeviceNetwork>(
+            loop, [this] { return std::make_unique<PlayedMonitor>(&report); }, signals);
+        network->start();
+    }
+    // Online through the named interface and gateway, or offline.
+    void play(bool online, std::string through = "wlan0", std::string gateway = "gw-a") {
+        NetworkPath path;
+        path.satisfied = online;
+        if (online) path.interfaces.push_back({std::move(through), "wifi"});
+        path.gateways = {std::move(gateway)};
+        report(path);
+        loop.runUntilIdle();
+    }
+    std::size_t routeCalls() const { return hub->callsOf("networkChanged").size(); }
+};
+
+TEST_F(ChatEngineNetwork, comingBackOnlineReconnectsAtOnceOnlyFromALostConnectionThatWasOffline) {
+    struct Case {
+        const char* name;
+        bool lost;                          // else live
+        std::optional<bool> before;         // what the network said before coming online
+        bool reconnects;
+    };
+    const std::vector<Case> cases = {
+        {"lost, was offline", true, false, true},
+        {"lost, unknown before", true, std::nullopt, false},
+        {"lost, was online already", true, true, false},
+        {"live, was offline", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub = std::make_shared<EngineHub>();
+        freshNetwork();
+        engine = make();
+        hub->script(c.lost ? velto::test::RecordingHub::Script::ending({alive()})
+                           : velto::test::RecordingHub::Script::open({alive()}));
+        hub->script(velto::test::RecordingHub::Script::open({alive()}));
+        startEngine();
+        if (c.before) play(*c.before);
+        ASSERT_EQ(engine->deviceOnline(), c.before);
+        ASSERT_EQ(engine->connection(), c.lost ? HubConnection::lost : HubConnection::live);
+        ASSERT_EQ(subscriptions(), 1u);
+        play(true);
+        EXPECT_EQ(engine->deviceOnline(), std::optional<bool>(true));
+        EXPECT_EQ(subscriptions(), c.reconnects ? 2u : 1u) << "before any pause ran out";
+        engine.reset();
+        loop.runUntilIdle();
+    }
+}
+
+TEST_F(ChatEngineNetwork, aBurstOfRouteChangesReconnectsOnceHalfASecondAfterTheLast) {
+    hub->script(velto::test::RecordingHub::Script::open({alive()}));
+    hub->script(velto::test::RecordingHub::Script::open({alive()}));
+    play(true);
+    startEngine();
+    ASSERT_EQ(engine->connection(), HubConnection::live);
+    play(true, "eth0");
+    advance(0.3);
+    play(true, "eth0", "gw-b");
+    advance(0.49);
+    EXPECT_EQ(routeCalls(), 0u);
+    EXPECT_EQ(subscriptions(), 1u);
+    advance(0.01);
+    EXPECT_EQ(routeCalls(), 1u) << "one call for the burst";
+    EXPECT_EQ(subscriptions(), 2u) << "one reconnect";
+    EXPECT_EQ(engine->connection(), HubConnection::live);
+    advance(5);
+    EXPECT_EQ(routeCalls(), 1u);
+    EXPECT_EQ(subscriptions(), 2u);
+}
+
+TEST_F(ChatEngineNetwork, aRouteChangeWhileRefusedLetsTheClientChooseButDoesntReconnect) {
+    hub->script(velto::test::RecordingHub::Script::failing({}, HubError::refused()));
+    play(true);
+    startEngine();
+    ASSERT_EQ(engine->connection(), HubConnection::refused);
+    play(true, "eth0");
+    advance(0.5);
+    EXPECT_EQ(routeCalls(), 1u);
+    EXPECT_EQ(subscriptions(), 1u);
+    EXPECT_EQ(engine->connection(), HubConnection::refused);
+}
+
+TEST_F(ChatEngineNetwork, aRouteChangeBeforeTheStartDoesNothing) {
+    // The engine watches the network only once started; a change before then reaches no one.
+    play(true);
+    play(true, "eth0");
+    advance(1);
+    EXPECT_EQ(routeCalls(), 0u);
+    EXPECT_EQ(subscriptions(), 0u);
 }
 
 }  // namespace

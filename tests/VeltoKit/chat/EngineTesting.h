@@ -23,6 +23,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/widgetkit/WidgetCenter.h"
 #include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/hub/DeviceNetwork.h"
 #include "VeltoKit/status/WidgetRefresh.h"
 #include "tests/VeltoKit/chat/ChatTesting.h"
 #include "tests/fakes/MemoryUnsentStore.h"
@@ -140,11 +141,14 @@ struct EngineFixture : ::testing::Test {
         std::make_shared<velto::test::MemoryUnsentStore>(home / "Unsent");
     std::shared_ptr<ChatEngine> engine;
     std::vector<ChatEngineField> told;
+    // This device's network as engines made from here on see it; none: they watch nothing.
+    std::shared_ptr<DeviceNetwork> network;
 
     std::shared_ptr<ChatEngine> make(bool withClient = true, bool withStore = true, bool keepsChats = false,
                                      platform::Duration frame = platform::Duration(0.05)) {
         ChatEngineContext context{loop, clock, widgets, nullptr};
         context.pool = &pool;
+        context.network = network;
         auto made = ChatEngine::make(context, withClient ? hub : nullptr, withStore ? store : nullptr,
                                      platform::Duration(5), frame, platform::Duration(0.2), &ChatEngine::retryPause,
                                      platform::Duration(30), platform::Duration(2), keepsChats);

@@ -32,6 +32,7 @@ Attachment attachment(std::string id) {
 OutgoingMessage outgoing(std::string clientId, Route route, std::string text, std::vector<std::string> attached = {}) {
     OutgoingMessage m{.clientId = std::move(clientId), .route = std::move(route), .text = std::move(text)};
     for (auto& id : attached) m.attachments.push_back(attachment(id));
+    m.offered = true;
     return m;
 }
 
@@ -82,17 +83,22 @@ TEST(OutboxTest, AShownMessageLandsTheFirstExactMatchInItsChat) {
         std::optional<std::string> lands;  // the client id
         std::vector<std::string> after;
     };
-    // 1 and 2 are the same words in chat a; 3 has photos a1, a2; 4 waits on a new chat's route.
-    const Outbox start{{outgoing("1", A, "hello"), outgoing("2", A, "hello"), outgoing("3", A, "pics", {"a1", "a2"}),
-                        outgoing("4", B, "hello")}};
+    // 1 and 2 are the same words in chat a; 3 has photos a1, a2; 4 waits on a new chat's route; 5 was
+    // never offered to the hub, 6 neither but it was unconfirmed from an earlier run.
+    Outbox start{{outgoing("1", A, "hello"), outgoing("2", A, "hello"), outgoing("3", A, "pics", {"a1", "a2"}),
+                  outgoing("4", B, "hello"), outgoing("5", A, "ok"), outgoing("6", A, "sure")}};
+    start.messages[4].offered = start.messages[5].offered = false;
+    start.messages[5].unconfirmed = true;
     const std::vector<Case> cases = {
-        {"same words land front first", shown("a", "hello"), "1", {"1+", "2", "3", "4"}},
-        {"a bot's message lands nothing", shown("a", "hello", {}, Message::Role::bot), std::nullopt, {"1", "2", "3", "4"}},
-        {"a trailing blank lands nothing", shown("a", "hello "), std::nullopt, {"1", "2", "3", "4"}},
-        {"another chat lands nothing", shown("b", "hello"), std::nullopt, {"1", "2", "3", "4"}},
-        {"attachments in their order", shown("a", "pics", {"a1", "a2"}), "3", {"1", "2", "3+", "4"}},
-        {"attachments turned round", shown("a", "pics", {"a2", "a1"}), std::nullopt, {"1", "2", "3", "4"}},
-        {"fewer attachments", shown("a", "pics", {"a1"}), std::nullopt, {"1", "2", "3", "4"}},
+        {"same words land front first", shown("a", "hello"), "1", {"1+", "2", "3", "4", "5", "6"}},
+        {"a bot's message lands nothing", shown("a", "hello", {}, Message::Role::bot), std::nullopt, {"1", "2", "3", "4", "5", "6"}},
+        {"a trailing blank lands nothing", shown("a", "hello "), std::nullopt, {"1", "2", "3", "4", "5", "6"}},
+        {"another chat lands nothing", shown("b", "hello"), std::nullopt, {"1", "2", "3", "4", "5", "6"}},
+        {"attachments in their order", shown("a", "pics", {"a1", "a2"}), "3", {"1", "2", "3+", "4", "5", "6"}},
+        {"attachments turned round", shown("a", "pics", {"a2", "a1"}), std::nullopt, {"1", "2", "3", "4", "5", "6"}},
+        {"fewer attachments", shown("a", "pics", {"a1"}), std::nullopt, {"1", "2", "3", "4", "5", "6"}},
+        {"an unoffered ok lands nothing", shown("a", "ok"), std::nullopt, {"1", "2", "3", "4", "5", "6"}},
+        {"an unconfirmed one lands", shown("a", "sure"), "6", {"1", "2", "3", "4", "5", "6+"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +112,7 @@ TEST(OutboxTest, AShownMessageLandsTheFirstExactMatchInItsChat) {
     Outbox box = start;
     box.land(shown("a", "hello"));
     box.land(shown("a", "hello"));
-    EXPECT_EQ(clientIds(box), (std::vector<std::string>{"1+", "2+", "3", "4"}));
+    EXPECT_EQ(clientIds(box), (std::vector<std::string>{"1+", "2+", "3", "4", "5", "6"}));
     EXPECT_FALSE(box.land(shown("a", "hello")));
     EXPECT_FALSE(Outbox{}.land(shown("a", "hello")));
 }

@@ -1,0 +1,181 @@
+// Chat actions: archive, settings, switching a chat's bot and a group's members.
+
+#include <algorithm>
+#include <set>
+
+#include "Platform/foundation/Uuid.h"
+#include "VeltoKit/chat/ActionIds.h"
+#include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/chat/ChatPlaces.h"
+#include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/problems/PlainWords.h"
+
+namespace velto::kit {
+
+namespace {
+
+ActionIdsOf actionIdsOf(std::weak_ptr<ChatEngine> weak) {
+    return [weak]() -> std::map<std::string, std::string>* {
+        auto self = weak.lock();
+        return self ? &self->actionIDs : nullptr;
+    };
+}
+
+std::function<std::string()> clientIdsOf(std::weak_ptr<ChatEngine> weak) {
+    return [weak] {
+        auto self = weak.lock();
+        return self && self->newClientId ? self->newClientId() : platform::Uuid::random().text();
+    };
+}
+
+}  // namespace
+
+platform::Awaitable<void> ChatEngine::loadArchived() {
+    auto weak = weak_from_this();
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) {
+        set(archivedLoad_, LoadState::failed(failureDescription(HubError::notJoined())), ChatEngineField::archivedLoad);
+        co_return;
+    }
+    set(archivedLoad_, LoadState::loading(), ChatEngineField::archivedLoad);
+    auto read = co_await client->archivedChats();
+    auto self = weak.lock();
+    if (!self) co_return;
+    if (!read) {
+        self->set(self->archivedLoad_, LoadState::failed(failureDescription(read.error())), ChatEngineField::archivedLoad);
+        co_return;
+    }
+    self->set(self->archived_, std::move(read).value(), ChatEngineField::archived);
+    self->set(self->archivedLoad_, LoadState::loaded(), ChatEngineField::archivedLoad);
+}
+
+platform::Awaitable<void> ChatEngine::archive(std::string chatID) {
+    auto weak = weak_from_this();
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return;
+    auto done = co_await client->archive(chatID);
+    auto self = weak.lock();
+    if (self && !done) self->setProblem(failureDescription(done.error()));
+}
+
+platform::Awaitable<bool> ChatEngine::unarchive(Chat chat) {
+    auto weak = weak_from_this();
+    if (std::shared_ptr<HubAPI> client = client_) {
+        auto done = co_await client->unarchive(chat.id);
+        auto self = weak.lock();
+        if (!self) co_return false;
+        if (!done) {
+            self->setProblem(failureDescription(done.error()));
+            co_return false;
+        }
+    }
+    auto self = weak.lock();
+    if (!self) co_return false;
+    auto list = self->archived_;
+    std::erase_if(list, [&](const Chat& c) { return c.id == chat.id; });
+    self->set(self->archived_, std::move(list), ChatEngineField::archived);
+    co_return true;
+}
+
+std::map<std::string, std::string> ChatEngine::settings(const Route& of) {
+    if (auto chatID = of.chatID()) {
+        read(ChatEngineField::settingsChanged);
+        read(ChatEngineField::state);
+        auto found = stored_.settings.find(*chatID);
+        return found == stored_.settings.end() ? std::map<std::string, std::string>{} : found->second;
+    }
+    read(ChatEngineField::newChatSettings);
+    for (const auto& [bot, values] : newChatSettings_)
+        if (bot == *of.bot()) return values;
+    return {};
+}
+
+platform::Awaitable<void> ChatEngine::choose(std::string value, BotControl control, Route on) {
+    auto weak = weak_from_this();
+    auto chosen = settings(on);
+    chosen[control.id] = value;
+    if (!on.chatID()) {
+        auto all = newChatSettings_;
+        all[*on.bot()] = chosen;
+        setNewChatSettings(std::move(all));
+        co_return;
+    }
+    const std::string chatID = *on.chatID();
+    std::optional<std::map<std::string, std::string>> previous;
+    if (auto found = stored_.settings.find(chatID); found != stored_.settings.end()) previous = found->second;
+    auto record = [](ChatEngine& engine, const std::string& id, std::map<std::string, std::string> values) {
+        const std::int64_t revision = engine.stored_.chatsRevision;
+        engine.stored_.setSettings(std::move(values), id);
+        engine.changedNow(revision, std::nullopt);
+        ++engine.settingsChanged_;
+        engine.tell(ChatEngineField::settingsChanged);
+    };
+    record(*this, chatID, chosen);
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return;
+    auto saved = co_await client->saveSettings(chosen, chatID);
+    auto self = weak.lock();
+    if (!self || saved) co_return;
+    self->setProblem(failureDescription(saved.error()));
+    // Put back only what this choice wrote: a later choice or the hub's events win.
+    auto now = self->stored_.settings.find(chatID);
+    if (now == self->stored_.settings.end() || now->second != chosen) co_return;
+    record(*self, chatID, previous.value_or(std::map<std::string, std::string>{}));
+}
+
+platform::Awaitable<std::optional<std::string>> ChatEngine::switchBot(std::string chatID, BotID to) {
+    auto weak = weak_from_this();
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return failureDescription(HubError::notJoined());
+    std::optional<ChatThread> thread;
+    auto done = co_await withActionId(
+        actionIdsOf(weak), "switch " + chatID + " " + to.rawValue(), clientIdsOf(weak),
+        [client, chatID, to, &thread](std::string clientId) -> platform::Awaitable<platform::Result<platform::Done, HubFailure>> {
+            auto read = co_await client->actionAs<ChatThread>("chat.bot.switch", switchBotInput(chatID, to, clientId));
+            if (!read) co_return read.error();
+            thread = std::move(read).value();
+            co_return platform::Done{};
+        });
+    auto self = weak.lock();
+    if (!self) co_return std::nullopt;
+    if (!done) co_return failureDescription(done.error());
+    if (thread) self->installThread(*thread, {});
+    co_return std::nullopt;
+}
+
+platform::Awaitable<std::optional<std::string>> ChatEngine::setMembers(std::string chatID, std::vector<BotID> members) {
+    auto weak = weak_from_this();
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return failureDescription(HubError::notJoined());
+    std::set<std::string> distinct;
+    for (const auto& b : members) distinct.insert(b.rawValue());
+    if (distinct.size() != members.size() || members.size() < 2 || members.size() > 6)
+        co_return std::string("A group has two to six bots.");
+    std::string key = "members " + chatID + " ";
+    for (std::size_t i = 0; i < members.size(); ++i) key += (i ? "," : "") + members[i].rawValue();
+    std::optional<ChatThread> thread;
+    auto done = co_await withActionId(
+        actionIdsOf(weak), key, clientIdsOf(weak),
+        [client, chatID, members, &thread](std::string clientId) -> platform::Awaitable<platform::Result<platform::Done, HubFailure>> {
+            auto read = co_await client->actionAs<ChatThread>("chat.members", membersInput(chatID, members, clientId));
+            // An older hub knows the change by its general name: the same input, the same id.
+            if (!read && std::holds_alternative<HubError>(read.error()) &&
+                std::get<HubError>(read.error()).is<HubError::Server>())
+                read = co_await client->actionAs<ChatThread>("chat.update", membersInput(chatID, members, clientId));
+            if (!read) co_return read.error();
+            thread = std::move(read).value();
+            co_return platform::Done{};
+        });
+    auto self = weak.lock();
+    if (!self) co_return std::nullopt;
+    if (!done) {
+        const HubFailure& failure = done.error();
+        if (std::holds_alternative<HubError>(failure) && std::get<HubError>(failure).is<HubError::Server>())
+            self->set(self->membersRefused_, true, ChatEngineField::membersRefused);
+        co_return failureDescription(failure);
+    }
+    if (thread) self->installThread(*thread, {});
+    co_return std::nullopt;
+}
+
+}  // namespace velto::kit

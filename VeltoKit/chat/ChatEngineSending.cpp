@@ -1,0 +1,454 @@
+// The sending side: queueing what the user wrote, one sender per route, and the delivery of one message.
+
+#include <algorithm>
+
+#include "Platform/dispatch/SharedTask.h"
+#include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Uuid.h"
+#include "VeltoKit/chat/ActionIds.h"
+#include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/connection/HubErrorRules.h"
+#include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/problems/PlainWords.h"
+
+namespace velto::kit {
+
+namespace {
+
+constexpr const char* notConnected = "Not connected to a Velto yet";
+
+std::string tooManyPhotos() {
+    return "Send up to " + std::to_string(DraftPhoto::maxPerMessage) + " photos at a time.";
+}
+
+platform::Awaitable<platform::Result<Attachment, HubFailure>> uploadOne(std::shared_ptr<HubAPI> client, DraftPhoto photo) {
+    co_return co_await client->uploadPhoto(photo.jpeg, photo.width, photo.height);
+}
+
+platform::Awaitable<platform::Result<ChatThread, HubFailure>> callFor(std::shared_ptr<HubAPI> client,
+                                                                       OutgoingMessage m, bool slim) {
+    if (auto chatID = m.route.chatID())
+        co_return co_await client->send(m.text, m.attachments, *chatID, m.clientId, m.computer, slim, m.aboutRun);
+    if (m.group)
+        co_return co_await client->startChat(*m.group, m.text, m.project, m.part, m.settings, m.attachments,
+                                             m.clientId, m.computer);
+    co_return co_await client->startChat(*m.route.bot(), m.text, m.project, m.part, m.settings, m.attachments,
+                                         m.clientId, m.computer);
+}
+
+// The map has no order of bots to search by.
+template <class Map>
+auto settingsOf(Map& map, const BotID& bot) {
+    return std::find_if(map.begin(), map.end(), [&](const auto& entry) { return entry.first == bot; });
+}
+
+}  // namespace
+
+Draft* ChatEngine::draftSlot(const Route& route, const std::optional<std::string>& project,
+                             const std::optional<std::string>& part, bool make) {
+    if (route.bot() && project) {
+        ProjectDraftKey key{*route.bot(), *project, part};
+        auto found = projectDrafts_.find(key);
+        if (found != projectDrafts_.end()) return &found->second;
+        return make ? &projectDrafts_[key] : nullptr;
+    }
+    auto found = drafts_.find(route);
+    if (found != drafts_.end()) return &found->second;
+    return make ? &drafts_[route] : nullptr;
+}
+
+void ChatEngine::eraseDraftSlot(const Route& route, const std::optional<std::string>& project,
+                                const std::optional<std::string>& part) {
+    if (route.bot() && project) {
+        if (projectDrafts_.erase(ProjectDraftKey{*route.bot(), *project, part})) tell(ChatEngineField::projectDrafts);
+        return;
+    }
+    if (drafts_.erase(route)) tell(ChatEngineField::drafts);
+}
+
+void ChatEngine::queue(OutgoingMessage message) {
+    const Route route = message.route;
+    outbox_.messages.push_back(std::move(message));
+    tell(ChatEngineField::outbox);
+    sendQueued(route);
+}
+
+void ChatEngine::send(const Route& on, bool startsOwnChat) {
+    const std::optional<std::string> project = on.bot() ? newChatProject_ : std::nullopt;
+    const std::optional<std::string> part = project ? newChatPart_ : std::nullopt;
+    const Draft* slot = draftSlot(on, project, part, false);
+    if (!slot || !slot->canSend()) return;
+    if (!client_) {
+        setProblem(std::string(notConnected));
+        return;
+    }
+    if (slot->photos.size() > DraftPhoto::maxPerMessage) {
+        setProblem(tooManyPhotos());
+        return;
+    }
+    const Draft draft = *slot;
+    eraseDraftSlot(on, project, part);
+
+    OutgoingMessage m{.clientId = newClientId ? newClientId() : platform::Uuid::random().text(), .route = on,
+                      .text = draft.words()};
+    m.photos = draft.photos;
+    if (auto bot = on.bot()) {
+        m.project = project;
+        m.part = part;
+        if (auto found = settingsOf(newChatSettings_, *bot); found != newChatSettings_.end()) m.settings = found->second;
+        if (newGroup_ && newGroup_->lead() == *bot) {
+            m.group = newGroup_;
+            setNewGroup(std::nullopt);
+        }
+    }
+    if (startsOwnChat) m.startsOwnChat = true;
+    if (auto found = pickedComputer_.find(on); found != pickedComputer_.end()) {
+        m.computer = found->second;
+        auto picked = pickedComputer_;
+        picked.erase(on);
+        setPickedComputer(std::move(picked));
+    }
+    if (auto chatID = on.chatID()) {
+        if (auto found = replyingTo_.find(*chatID); found != replyingTo_.end()) {
+            m.aboutRun = found->second.runId;
+            auto replying = replyingTo_;
+            replying.erase(*chatID);
+            setReplyingTo(std::move(replying));
+        }
+    }
+    queue(std::move(m));
+}
+
+void ChatEngine::startChat(std::string text, BotID with) {
+    if (!client_) {
+        setProblem(std::string(notConnected));
+        return;
+    }
+    OutgoingMessage m{.clientId = newClientId ? newClientId() : platform::Uuid::random().text(),
+                      .route = Route::new_(with), .text = std::move(text)};
+    m.project = newChatProject_;
+    m.part = m.project ? newChatPart_ : std::nullopt;
+    if (auto found = settingsOf(newChatSettings_, with); found != newChatSettings_.end()) m.settings = found->second;
+    m.startsOwnChat = true;
+    queue(std::move(m));
+}
+
+void ChatEngine::sendAgain(const OutgoingMessage& message) {
+    if (!outbox_.message(message.clientId)) return;
+    sendQueued(message.route);
+}
+
+void ChatEngine::takeBackMessage(const OutgoingMessage& message) {
+    const OutgoingMessage m = message;
+    outbox_.remove(m.clientId);
+    tell(ChatEngineField::outbox);
+    if (m.group && !newGroup_) setNewGroup(m.group);
+    // A retried reply is already in the chat: its words in a draft would send it a third time.
+    if (!m.retrying) {
+        Draft* slot = draftSlot(m.route, m.route.bot() ? m.project : std::nullopt, m.part, true);
+        slot->takeBack(m.text, m.photos);
+        if (slot->isEmpty()) eraseDraftSlot(m.route, m.route.bot() ? m.project : std::nullopt, m.part);
+        tell(m.route.bot() && m.project ? ChatEngineField::projectDrafts : ChatEngineField::drafts);
+    }
+    saveUnsentSoon();
+}
+
+void ChatEngine::askAutomaticRetry(const Route& route) {
+    if (!live() || sendRetried.count(route)) return;
+    sendRetried.insert(route);
+    platform::spawn(context_.loop, [](std::weak_ptr<ChatEngine> weak, Route route, platform::Clock& clock,
+                                      platform::Duration wait) -> asio::awaitable<void> {
+        (void)co_await clock.sleep(wait);
+        auto self = weak.lock();
+        if (!self || !self->live() || self->senders.count(route) || !self->outbox_.next(route)) co_return;
+        self->sendQueued(route);
+    }(weak_from_this(), route, context_.clock, sendRetryWait_))
+        .detach();
+}
+
+platform::Awaitable<void> ChatEngine::routeSender(std::weak_ptr<ChatEngine> weak, Route route) {
+    Route current = route;
+    for (;;) {
+        std::optional<OutgoingMessage> next;
+        {
+            auto self = weak.lock();
+            if (!self) co_return;
+            next = self->outbox_.next(current);
+            if (!next) {
+                self->senders.erase(current);
+                platform::spawn(self->context_.loop, self->saveNow()).detach();
+                co_return;
+            }
+        }
+        if (!next->offered) {
+            // Offered only once a finished save holds it, so a kill after the hub took it brings it back
+            // with its client id rather than as words in a draft. A failed save still sends.
+            auto self = weak.lock();
+            if (!self) co_return;
+            co_await self->saveNow();
+        }
+        auto outcome = co_await deliver(weak, *next);
+        auto self = weak.lock();
+        if (!self) co_return;
+        if (!outcome) {
+            self->outbox_.mark(OutgoingMessage::Stage::notSent, current);
+            self->tell(ChatEngineField::outbox);
+            self->askAutomaticRetry(current);
+            self->senders.erase(current);
+            platform::spawn(self->context_.loop, self->saveNow()).detach();
+            co_return;
+        }
+        self->sendRetried.erase(current);
+        if (*outcome == current) continue;
+        // The message made a chat: this sender goes on there with the messages that joined it.
+        if (auto task = self->senders.find(current); task != self->senders.end()) {
+            auto running = task->second;
+            self->senders.erase(task);
+            self->senders.insert_or_assign(*outcome, running);
+        }
+        const Route old = current;
+        current = *outcome;
+        if (self->outbox_.next(old)) self->sendQueued(old);
+    }
+}
+
+platform::Awaitable<std::optional<HubFailure>> ChatEngine::uploadPhotos(std::weak_ptr<ChatEngine> weak,
+                                                                        OutgoingMessage m) {
+    const std::size_t have = m.attachments.size();
+    if (have >= m.photos.size()) co_return std::nullopt;
+    std::vector<platform::SharedTask<platform::Result<Attachment, HubFailure>>> uploads;
+    {
+        auto self = weak.lock();
+        if (!self) co_return std::nullopt;
+        for (std::size_t i = have; i < m.photos.size(); ++i)
+            uploads.push_back(platform::SharedTask<platform::Result<Attachment, HubFailure>>::start(
+                self->context_.loop, uploadOne(self->client_, m.photos[i])));
+    }
+    std::optional<HubFailure> failed;
+    // All at once; attached in photo order, up to the first failure.
+    for (auto& upload : uploads) {
+        auto result = co_await upload.wait();
+        auto self = weak.lock();
+        if (!self) co_return std::nullopt;
+        if (failed) continue;
+        if (!result) {
+            failed = HubFailure(HubError::unreachable());
+            continue;
+        }
+        if (!*result) {
+            failed = result->error();
+            continue;
+        }
+        self->outbox_.attach(result->value(), m.clientId);
+        self->tell(ChatEngineField::outbox);
+    }
+    if (auto self = weak.lock()) self->saveUnsentSoon();
+    co_return failed;
+}
+
+platform::Awaitable<std::optional<Route>> ChatEngine::deliver(std::weak_ptr<ChatEngine> weak, OutgoingMessage m) {
+    std::shared_ptr<HubAPI> client;
+    {
+        auto self = weak.lock();
+        if (!self || !self->client_) co_return std::nullopt;
+        client = self->client_;
+        self->outbox_.offer(m.clientId);
+    }
+    if (auto failed = co_await uploadPhotos(weak, m)) {
+        auto self = weak.lock();
+        if (!self) co_return std::nullopt;
+        self->takeBackMessage(m);
+        self->setProblem(failureDescription(*failed));
+        co_return m.route;
+    }
+    bool firstTry = true, triedAgain = false, reload = false;
+    OutgoingMessage working = m;
+    {
+        auto self = weak.lock();
+        if (!self) co_return std::nullopt;
+        if (auto held = self->outbox_.message(m.clientId)) working = *held;
+        reload = working.unconfirmed;
+    }
+    for (;;) {
+        bool slim = false;
+        std::optional<std::int64_t> mark;
+        {
+            auto self = weak.lock();
+            if (!self) co_return std::nullopt;
+            auto held = self->outbox_.message(m.clientId);
+            if (held && held->landed) {
+                self->outbox_.remove(m.clientId);
+                self->tell(ChatEngineField::outbox);
+                self->saveUnsentSoon();
+                co_return m.route;
+            }
+            if (held) working = *held;
+            if (auto chatID = working.route.chatID()) {
+                mark = self->beginArrivals(*chatID);
+                auto thread = self->stored_.threads.find(*chatID);
+                slim = thread != self->stored_.threads.end() && !thread->second.empty();
+            }
+        }
+        auto answer = co_await callFor(client, working, slim);
+        std::vector<HubEvent> events;
+        {
+            auto self = weak.lock();
+            if (!self) co_return std::nullopt;
+            if (mark) events = self->endArrivals(*working.route.chatID(), *mark);
+        }
+        if (answer) co_return co_await finishDelivery(weak, working, std::move(answer).value(), std::move(events), slim, reload);
+
+        const HubFailure failure = answer.error();
+        {
+            auto self = weak.lock();
+            if (!self) co_return std::nullopt;
+            if (hubNeverGotIt(failure) || self->fit_ == HubFit::olderHub) {
+                self->takeBackMessage(working);
+                self->setProblem(failureDescription(failure));
+                co_return m.route;
+            }
+        }
+        // The hub may have it (an answer that didn't read included: a proxy's page is no proof): once more
+        // with the same client id, so the hub keeps one copy.
+        if (firstTry) {
+            platform::Clock* clock = nullptr;
+            platform::Duration wait{};
+            {
+                auto self = weak.lock();
+                if (!self) co_return std::nullopt;
+                clock = &self->context_.clock;
+                wait = self->resendWait_;
+            }
+            (void)co_await clock->sleep(wait);
+        }
+        if (triedAgain) co_return std::nullopt;
+        firstTry = false;
+        triedAgain = true;
+        reload = true;
+    }
+}
+
+platform::Awaitable<std::optional<Route>> ChatEngine::finishDelivery(std::weak_ptr<ChatEngine> weak,
+                                                                     OutgoingMessage working, ChatThread answer,
+                                                                     std::vector<HubEvent> events, bool slim,
+                                                                     bool reload) {
+    const std::string chatID = answer.chat.id;
+    bool reloaded = false;
+    if (reload) {
+        platform::SharedTask<bool> load;
+        {
+            auto self = weak.lock();
+            if (!self) co_return std::nullopt;
+            load = self->startLoad(chatID);
+        }
+        auto done = co_await load.wait();
+        reloaded = done && *done;
+    }
+    auto self = weak.lock();
+    if (!self) co_return std::nullopt;
+    if (!reloaded) {
+        if (slim) {
+            if (auto merged = self->stored_.messages(chatID, answer.messages)) {
+                answer.messages = std::move(*merged);
+                answer.page.reset();
+                self->installThread(answer, events);
+            }
+        } else {
+            self->installThread(answer, events);
+        }
+    }
+    self->outbox_.remove(working.clientId);
+    self->tell(ChatEngineField::outbox);
+    self->saveUnsentSoon();
+    if (working.route.chatID()) co_return working.route;
+
+    const BotID bot = *working.route.bot();
+    const Route made = Route::chat(chatID);
+    const std::int64_t revision = self->stored_.chatsRevision;
+    self->stored_.setSettings(working.settings, chatID);
+    self->changedNow(revision, ChangeSet{{chatID, std::nullopt}});
+    ++self->settingsChanged_;
+    self->tell(ChatEngineField::settingsChanged);
+    auto settings = self->newChatSettings_;
+    if (auto found = settingsOf(settings, bot); found != settings.end()) settings.erase(found);
+    self->setNewChatSettings(std::move(settings));
+    self->outbox_.move(working.route, made);
+    self->tell(ChatEngineField::outbox);
+    const std::optional<std::string> project = working.route.bot() ? working.project : std::nullopt;
+    if (Draft* typed = self->draftSlot(working.route, project, working.part, false); typed && !typed->isEmpty()) {
+        Draft moving = *typed;
+        self->eraseDraftSlot(working.route, project, working.part);
+        self->drafts_.insert_or_assign(made, std::move(moving));
+        self->tell(ChatEngineField::drafts);
+    }
+    if (self->onChatStarted) self->onChatStarted(working.route, chatID);
+    co_return made;
+}
+
+}  // namespace velto::kit
+
+// Answers and stops, one client id per action.
+
+namespace velto::kit {
+
+namespace {
+
+ActionIdsOf idsOf(std::weak_ptr<ChatEngine> weak) {
+    return [weak]() -> std::map<std::string, std::string>* {
+        auto self = weak.lock();
+        return self ? &self->actionIDs : nullptr;
+    };
+}
+
+}  // namespace
+
+platform::Awaitable<std::optional<std::string>> ChatEngine::answer(std::string chatID, std::string requestId,
+                                                                   std::string optionId) {
+    auto weak = weak_from_this();
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return failureDescription(HubError::notJoined());
+    auto made = [weak] {
+        auto self = weak.lock();
+        return self && self->newClientId ? self->newClientId() : platform::Uuid::random().text();
+    };
+    auto done = co_await withActionId(idsOf(weak), "answer " + chatID + " " + requestId + " " + optionId, made,
+                                      [client, chatID, requestId, optionId](std::string clientId)
+                                          -> platform::Awaitable<platform::Result<platform::Done, HubFailure>> {
+                                          co_return co_await client->answer(chatID, requestId, optionId, clientId);
+                                      });
+    auto self = weak.lock();
+    if (!self) co_return std::nullopt;
+    if (!done) co_return failureDescription(done.error());
+    auto picked = self->picked_;
+    picked[requestId] = optionId;
+    self->set(self->picked_, std::move(picked), ChatEngineField::picked);
+    co_return std::nullopt;
+}
+
+platform::Awaitable<void> ChatEngine::stop(std::string chatID) {
+    auto weak = weak_from_this();
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return;
+    std::string open;
+    if (auto thread = stored_.threads.find(chatID); thread != stored_.threads.end()) {
+        for (auto m = thread->second.rbegin(); m != thread->second.rend(); ++m)
+            if (m->status.isOpen()) {
+                open = m->id;
+                break;
+            }
+    }
+    auto made = [weak] {
+        auto self = weak.lock();
+        return self && self->newClientId ? self->newClientId() : platform::Uuid::random().text();
+    };
+    auto done = co_await withActionId(idsOf(weak), "stop " + chatID + " " + open, made,
+                                      [client, chatID](std::string clientId)
+                                          -> platform::Awaitable<platform::Result<platform::Done, HubFailure>> {
+                                          co_return co_await client->stop(chatID, clientId);
+                                      });
+    auto self = weak.lock();
+    if (!self || done) co_return;
+    self->setProblem(failureDescription(done.error()));
+}
+
+}  // namespace velto::kit
