@@ -159,6 +159,10 @@ struct EngineFixture : ::testing::Test {
     void TearDown() override {
         engine.reset();
         loop.runUntilIdle();
+        // A cache write still on the pool answers a task on the loop; let it end while the pool's
+        // strands can still be let go, not when the loop goes after the pool.
+        pool.pool().wait();
+        loop.runUntilIdle();
     }
 
     // Runs a coroutine of the engine as a task; the loop then runs until nothing is left to do.
