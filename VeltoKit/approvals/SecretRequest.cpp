@@ -26,7 +26,7 @@ std::optional<SecretState> secretStateFromRaw(std::string_view text) {
     return std::nullopt;
 }
 
-std::string_view word(SecretState state) {
+std::string_view secretWord(SecretState state) {
     switch (state) {
     case SecretState::asking: return "Asking";
     case SecretState::saved: return "Saved";
@@ -36,7 +36,7 @@ std::string_view word(SecretState state) {
     return "Asking";
 }
 
-StatusWord status(SecretState state) {
+StatusWord secretStatus(SecretState state) {
     switch (state) {
     case SecretState::asking: return StatusWord::needsYou;
     case SecretState::saved: return StatusWord::online;
@@ -48,7 +48,7 @@ StatusWord status(SecretState state) {
 
 std::string_view SecretRequest::word() const {
     if (state == SecretState::declined && expiredAt) return "Ended";
-    return kit::word(state);
+    return secretWord(state);
 }
 
 SecretRequest SecretRequest::read(const platform::json::Obj& o) {

@@ -25,8 +25,8 @@ enum class SecretState { asking, saved, declined, forgotten };
 std::string_view rawValue(SecretState state);
 // Exact match of the four raw values, else none.
 std::optional<SecretState> secretStateFromRaw(std::string_view text);
-std::string_view word(SecretState state);
-StatusWord status(SecretState state);
+std::string_view secretWord(SecretState state);
+StatusWord secretStatus(SecretState state);
 
 struct SecretRequest {
     std::string id;
@@ -51,7 +51,7 @@ struct SecretRequest {
     bool ranOut() const { return state == SecretState::declined && expiredAt.has_value(); }
     // "Ended" for a declined request that ran out.
     std::string_view word() const;
-    StatusWord status() const { return kit::status(state); }
+    StatusWord status() const { return secretStatus(state); }
 
     static SecretRequest read(const platform::json::Obj& o);
     platform::json::Ordered toJson() const;
