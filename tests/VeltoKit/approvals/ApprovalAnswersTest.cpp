@@ -35,7 +35,7 @@ FeedEntry approvalRow(std::vector<FeedButton> buttons, std::string key = "approv
     return e;
 }
 
-std::string repeat(std::string_view piece, int n) {
+std::string repeatPiece(std::string_view piece, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += piece;
     return out;
@@ -75,8 +75,8 @@ TEST(ApprovalAnswers, TheDecideInputCarriesExactlyItsKeys) {
          {{"approvalId", "A"}, {"decision", "deny"}}},
         {"600 characters", ApprovalDecide::input("A", false, false, false, {}, std::nullopt, "  " + reason600),
          {{"approvalId", "A"}, {"decision", "deny"}, {"reason", std::string(500, 'r')}}},
-        {"graphemes, not bytes", ApprovalDecide::input("A", false, false, false, {}, std::nullopt, repeat("\xC3\xA9", 501)),
-         {{"approvalId", "A"}, {"decision", "deny"}, {"reason", repeat("\xC3\xA9", 500)}}},
+        {"graphemes, not bytes", ApprovalDecide::input("A", false, false, false, {}, std::nullopt, repeatPiece("\xC3\xA9", 501)),
+         {{"approvalId", "A"}, {"decision", "deny"}, {"reason", repeatPiece("\xC3\xA9", 500)}}},
         {"also others", ApprovalDecide::input("A", true, false, false, {"A", "B", "B"}),
          {{"approvalId", "A"}, {"decision", "approve"}, {"approvalIds", "A,B,B"}}},
         {"also itself only", ApprovalDecide::input("A", true, false, false, {"A"}),

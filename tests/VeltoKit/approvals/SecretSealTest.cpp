@@ -17,7 +17,7 @@ namespace {
 using platform::base64Decode;
 using platform::base64Encode;
 
-std::string hex(std::string_view h) {
+std::string keyHex(std::string_view h) {
     std::string out;
     for (std::size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16));
     return out;
@@ -25,7 +25,7 @@ std::string hex(std::string_view h) {
 
 // The computer's key pair, as the hub holds it.
 struct Computer {
-    std::string scalar = hex("c9afa9d845ba75166b5c215767b1d6934e50c3db36e89b127b8a622b120f6721");
+    std::string scalar = keyHex("c9afa9d845ba75166b5c215767b1d6934e50c3db36e89b127b8a622b120f6721");
     std::string publicKey = *sealcrypto::P256Key::fromPrivate(scalar)->publicBytes();
     SecretSealKey key() const { return SecretSealKey{"k-1", base64Encode(publicKey), "studio"}; }
     std::optional<std::string> open(const SealedSecret& s, std::string_view requestId) const {
@@ -141,8 +141,8 @@ TEST(SecretSeal, ASealOpensOnlyForItsRequestAndUntouched) {
 
 TEST(SecretSeal, AFixedRandomSourceGivesTheIndependentlyComputedRecord) {
     auto fixture = nlohmann::ordered_json::parse(test::readWholeFile(test::sourceDir() / "tests/fixtures/secrets/known-seal.json"));
-    std::deque<std::string> draws{hex(fixture["ephemeralPrivate"].get<std::string>()),
-                                  hex(fixture["nonce"].get<std::string>())};
+    std::deque<std::string> draws{keyHex(fixture["ephemeralPrivate"].get<std::string>()),
+                                  keyHex(fixture["nonce"].get<std::string>())};
     sealcrypto::RandomSource fixed = [&](unsigned char* into, std::size_t size) {
         ASSERT_FALSE(draws.empty());
         ASSERT_EQ(draws.front().size(), size);
