@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -224,6 +225,33 @@ TEST_F(SecretRequestTest, SavedSecretsLoadsKeepTheLastGoodListAndTheNewestWins) 
     ASSERT_EQ(saved.cards().size(), 1u);
     EXPECT_EQ(saved.cards()[0].id, "b");
     EXPECT_EQ(saved.problem(), std::nullopt);
+}
+
+TEST_F(SecretRequestTest, SavedSecretsTellOnlyWhatChanged) {
+    SavedSecrets saved(hub);
+    hub->reply("secret.list", list({"a"}));
+    auto first = start(saved.load());
+    struct Watch {
+        const char* name;
+        std::function<void()> read;
+    };
+    const Watch watches[] = {
+        {"cards", [&] { (void)saved.cards(); }},
+        {"loaded", [&] { (void)saved.loaded(); }},
+        {"problem", [&] { (void)saved.problem(); }},
+        {"forgetting", [&] { (void)saved.forgetting(); }},
+    };
+    for (const auto& w : watches) {
+        int told = 0;
+        auto tracking = platform::Tracking::run(w.read, [&] { ++told; });
+        auto again = start(saved.load());
+        EXPECT_EQ(told, 0) << w.name;
+    }
+    int told = 0;
+    auto tracking = platform::Tracking::run([&] { (void)saved.cards(); }, [&] { ++told; });
+    hub->reply("secret.list", list({"a", "b"}));
+    auto changed = start(saved.load());
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(SecretRequestTest, OneForgetAtATimeAndItsFailureOutlivesTheReload) {
