@@ -19,10 +19,22 @@ class SavedSecrets {
 public:
     explicit SavedSecrets(std::shared_ptr<HubAPI> hub) : hub_(std::move(hub)) {}
 
-    const std::vector<SecretRequest>& cards() const { return cardsSeen_.read(), cards_; }
-    bool loaded() const { return loadedSeen_.read(), loaded_; }
-    const std::optional<std::string>& problem() const { return problemSeen_.read(), problem_; }
-    const std::optional<std::string>& forgetting() const { return forgettingSeen_.read(), forgetting_; }
+    const std::vector<SecretRequest>& cards() const {
+        cardsSeen_.read();
+        return cards_;
+    }
+    bool loaded() const {
+        loadedSeen_.read();
+        return loaded_;
+    }
+    const std::optional<std::string>& problem() const {
+        problemSeen_.read();
+        return problem_;
+    }
+    const std::optional<std::string>& forgetting() const {
+        forgettingSeen_.read();
+        return forgetting_;
+    }
     const std::shared_ptr<HubAPI>& hub() const { return hub_; }
     void setHub(std::shared_ptr<HubAPI> hub) { hub_ = std::move(hub); }
 
