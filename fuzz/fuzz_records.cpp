@@ -1,7 +1,8 @@
 // Any bytes into the readers of hub stream events, chat threads, session updates, device vitals, the
 // status snapshot, a computer's look and keyed devices, role and category words, the plan items that wait for the user, an item's work log, a project's hub replies,
-// the optional modules' records and the feed's entries, blocked work, run cards and articles.
+// the optional modules' records and the feed's entries, blocked work, run cards and articles, and the approval and secret replies.
 
+#include "fuzz/ApprovalsFuzzInput.h"
 #include "fuzz/DevicesFuzzInput.h"
 #include "fuzz/FeedsFuzzInput.h"
 #include "fuzz/FuzzTarget.h"
@@ -18,5 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velto::fuzz::stopOnBroken("records", velto::fuzz::runProjectsInput(data, size));
     velto::fuzz::stopOnBroken("records", velto::fuzz::runDevicesInput(data, size));
     velto::fuzz::stopOnBroken("records", velto::fuzz::runFeedsInput(data, size));
+    velto::fuzz::stopOnBroken("records", velto::fuzz::runApprovalsInput(data, size));
     return velto::fuzz::stopOnBroken("records", velto::fuzz::runPlansInput(data, size));
 }
