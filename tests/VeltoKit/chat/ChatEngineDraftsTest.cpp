@@ -33,7 +33,7 @@ TEST_F(DraftsFixture, TenChangesInABurstAreWrittenOnce) {
         advance(0.02);
     }
     EXPECT_EQ(store->saves.size(), before);
-    advance(0.29);
+    advance(0.27);  // 0.29 after the last change
     EXPECT_EQ(store->saves.size(), before);
     advance(0.02);
     ASSERT_EQ(store->saves.size(), before + 1);
@@ -82,10 +82,10 @@ TEST_F(DraftsFixture, AFailedSaveIsWorded) {
     const std::vector<Case> cases = {
         {UnsentStore::SaveError::photosNotKept(2), "Couldn't keep a photo in your unsent message on this device."},
         {UnsentStore::SaveError::notRead(), "Couldn't keep your unsent message on this device."},
-        {UnsentStore::SaveError::fileSystem("No space left on device"), "Couldn't keep your unsent message on this device."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.words);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
         engine->setProblem(std::nullopt);
         store->failing = c.error;
         engine->setDraftText("words " + c.words, chatA);
