@@ -156,6 +156,13 @@ std::optional<NotifyCall> NotifyAnswer::call(std::string_view actionID, const st
 
 platform::json::Ordered NotifyAnswer::userInfo() const { return toJson(); }
 
+platform::NotificationCategory NotifyAnswer::notificationCategory() const {
+    platform::NotificationCategory out{category(), {}};
+    for (const NotifyAction& a : actions())
+        out.actions.push_back({a.id, a.title, static_cast<platform::NotificationAction::Style>(a.style)});
+    return out;
+}
+
 std::optional<NotifyAnswer> notifyAnswer(const InboxRow& row) {
     const std::string_view key = row.key;
     if (startsWith(key, "approval:")) {

@@ -12,6 +12,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonFwd.h"
+#include "Platform/notifications/Notifications.h"
 
 namespace velto::kit {
 
@@ -73,6 +74,8 @@ struct NotifyAnswer {
     std::optional<NotifyCall> call(std::string_view actionID, const std::optional<std::string>& text) const;
     // The JSON form, for a notification's payload.
     platform::json::Ordered userInfo() const;
+    // The category with this answer's buttons, to register with the platform.
+    platform::NotificationCategory notificationCategory() const;
 
     bool operator==(const NotifyAnswer&) const = default;
 };

@@ -117,6 +117,12 @@ std::optional<std::string> NotifySound::payloadValue() const {
     return fileName();
 }
 
+platform::NotificationSound NotifySound::notificationSound() const {
+    if (value_ == none) return platform::NotificationSound::silent();
+    if (value_ == system) return platform::NotificationSound::standard();
+    return platform::NotificationSound::named(*fileName());
+}
+
 SoundKind soundKind(const InboxAlert& alert) {
     if (beginsWith(alert.key, "review:")) return SoundKind::report;
     if (beginsWith(alert.key, "ask:")) return SoundKind::question;

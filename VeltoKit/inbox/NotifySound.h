@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/foundation/JsonFwd.h"
+#include "Platform/notifications/Notifications.h"
 
 namespace velto::kit {
 
@@ -62,6 +63,8 @@ public:
     std::optional<std::string> fileName() const;
     // How a payload names it: none for silence, "default", or the file name.
     std::optional<std::string> payloadValue() const;
+    // The platform's sound: silence, the default, or the file among the app's resources.
+    platform::NotificationSound notificationSound() const;
     constexpr Value value() const { return value_; }
     bool operator==(const NotifySound&) const = default;
 
