@@ -25,6 +25,7 @@ pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
 # sd-bus: the tray item on the session bus.
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
 # The view layer: Cairo paints (into images, or onto X windows), Pango lays out text, GLFW gives windows
 # and input without any GL context.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-xlib)

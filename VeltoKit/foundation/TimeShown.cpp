@@ -16,6 +16,7 @@ TimeShown& TimeShown::shared() {
 }
 
 TimeShown::Style TimeShown::style() const {
+    observed_.read();
     std::lock_guard hold(lock_);
     return style_;
 }
@@ -28,6 +29,7 @@ void TimeShown::setStyle(Style style) {
         style_ = style;
         told = observers_;
     }
+    observed_.changed();
     for (auto& o : told) o();
 }
 

@@ -13,6 +13,7 @@
 
 #include <unicode/uversion.h>
 
+#include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/foundation/Date.h"
 
 U_NAMESPACE_BEGIN
@@ -29,8 +30,9 @@ public:
     // The one choice of the process; it starts as relative every time and is never saved here.
     static TimeShown& shared();
 
+    // A read is recorded by the change tracking, so a view built on it is rebuilt when it changes.
     Style style() const;
-    // An equal value is kept silently; a different one tells every observer.
+    // An equal value is kept silently; a different one tells every observer and every tracking build.
     void setStyle(Style style);
     void observe(std::function<void()> observer);
 
@@ -47,6 +49,7 @@ private:
     mutable std::mutex lock_;
     Style style_ = Style::relative;
     std::vector<std::function<void()>> observers_;
+    platform::Observed observed_;
 };
 
 // "relative", "clock", "both"; also a style's id.

@@ -12,3 +12,27 @@ Inbox Inbox::read(const platform::json::Obj& o) {
 }
 
 }  // namespace velto::kit
+
+namespace velto::kit {
+
+Inbox Inbox::without(std::string_view key) const {
+    std::vector<InboxRow> left;
+    for (const InboxRow& row : rows)
+        if (row.key != key) left.push_back(row);
+    return of(std::move(left));
+}
+
+std::vector<InboxButton> InboxRow::actions() const {
+    std::vector<InboxButton> out;
+    for (const InboxButton& b : buttons)
+        if (b.action != "open") out.push_back(b);
+    return out;
+}
+
+std::optional<InboxButton> InboxRow::opening() const {
+    for (const InboxButton& b : buttons)
+        if (b.action == "open") return b;
+    return std::nullopt;
+}
+
+}  // namespace velto::kit

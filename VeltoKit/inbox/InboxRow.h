@@ -28,6 +28,10 @@ struct InboxRow {
     bool hubPlain = false;  // `plain` came from the hub; never on the wire
 
     const std::string& id() const { return key; }
+    // The buttons that aren't "open", in order.
+    std::vector<InboxButton> actions() const;
+    // The first "open" button.
+    std::optional<InboxButton> opening() const;
 
     // Only "key" and "why" must read; every other key falls back on its own.
     static InboxRow read(const platform::json::Obj& o);

@@ -1,6 +1,13 @@
 #include "VeltoKit/inbox/NotifyAnswer.h"
 
+#include <charconv>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/net/Url.h"
+#include "VeltoKit/inbox/InboxRow.h"
 
 namespace velto::kit {
 
@@ -49,5 +56,165 @@ platform::json::Ordered NotifyAnswer::toJson() const {
     putOptional(out, "deny", deny);
     return out;
 }
+
+namespace {
+
+std::string_view trimmed(std::string_view s, std::string_view blanks) {
+    const auto a = s.find_first_not_of(blanks);
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(blanks) - a + 1);
+}
+
+std::string rootLower(std::string_view s) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+// A decimal whole number with an optional sign; none past 64 bits.
+std::optional<std::int64_t> wholeNumber(std::string_view s) {
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty() || (s.size() > 1 && s.front() == '-' && s[1] == '-')) return std::nullopt;
+    std::int64_t n = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return n;
+}
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+const std::vector<std::string>& noOptions() {
+    static const std::vector<std::string> none;
+    return none;
+}
+
+}  // namespace
+
+std::vector<NotifyAction> NotifyAnswer::actions() const {
+    using Style = NotifyAction::Style;
+    if (type.value() != Kind::ask) {
+        return {{NotifyCategory::approveAction, "Approve", Style::approve},
+                {NotifyCategory::denyAction, "Deny", Style::deny}};
+    }
+    const auto& opts = options ? *options : noOptions();
+    std::vector<NotifyAction> out;
+    for (std::size_t i = 0; i < opts.size() && i < static_cast<std::size_t>(NotifyCategory::mostOptions); ++i)
+        out.push_back({NotifyCategory::optionAction(static_cast<std::int64_t>(i)), opts[i], Style::plain});
+    if (reply.value_or(false) || opts.empty()) out.push_back({NotifyCategory::replyAction, "Reply", Style::text});
+    return out;
+}
+
+std::string NotifyAnswer::category() const {
+    if (type.value() != Kind::ask) return NotifyCategory::approve;
+    const auto& opts = options ? *options : noOptions();
+    if (opts.empty()) return NotifyCategory::reply;
+    if (opts.size() == 2 && rootLower(trimmed(opts[0], " \t")) == "yes" && rootLower(trimmed(opts[1], " \t")) == "no")
+        return reply.value_or(false) ? NotifyCategory::yesNoReply : NotifyCategory::yesNo;
+    return NotifyCategory::askPrefix + askId.value_or("");
+}
+
+std::optional<NotifyCall> NotifyAnswer::call(std::string_view actionID, const std::optional<std::string>& text) const {
+    switch (type.value()) {
+        case Kind::approval: {
+            if (!approvalId) return std::nullopt;
+            if (actionID == NotifyCategory::approveAction)
+                return NotifyCall{"approval.decide", {{"approvalId", *approvalId}, {"decision", "approve"}}, "Approved"};
+            if (actionID == NotifyCategory::denyAction)
+                return NotifyCall{"approval.decide", {{"approvalId", *approvalId}, {"decision", "deny"}}, "Denied"};
+            return std::nullopt;
+        }
+        case Kind::ask: {
+            if (!askId) return std::nullopt;
+            if (actionID == NotifyCategory::replyAction) {
+                if (!text) return std::nullopt;
+                const auto note = trimmed(*text, " \t\n\r");
+                if (note.empty()) return std::nullopt;
+                return NotifyCall{"inbox.answer", {{"askId", *askId}, {"note", std::string(note)}}, "Sent your reply"};
+            }
+            if (!startsWith(actionID, "option.") || !options) return std::nullopt;
+            const auto n = wholeNumber(actionID.substr(7));
+            if (!n || *n < 0 || static_cast<std::uint64_t>(*n) >= options->size()) return std::nullopt;
+            const std::string& option = (*options)[static_cast<std::size_t>(*n)];
+            return NotifyCall{"inbox.answer", {{"askId", *askId}, {"answer", option}},
+                              "Answered \u201c" + option + "\u201d"};
+        }
+        case Kind::chat: {
+            if (!chatId || !requestId || !allow || !deny) return std::nullopt;
+            if (actionID == NotifyCategory::approveAction)
+                return NotifyCall{"chat.answer", {{"chatId", *chatId}, {"requestId", *requestId}, {"optionId", *allow}},
+                                  "Approved"};
+            if (actionID == NotifyCategory::denyAction)
+                return NotifyCall{"chat.answer", {{"chatId", *chatId}, {"requestId", *requestId}, {"optionId", *deny}},
+                                  "Denied"};
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+platform::json::Ordered NotifyAnswer::userInfo() const { return toJson(); }
+
+platform::NotificationCategory NotifyAnswer::notificationCategory() const {
+    platform::NotificationCategory out{category(), {}};
+    for (const NotifyAction& a : actions())
+        out.actions.push_back({a.id, a.title, static_cast<platform::NotificationAction::Style>(a.style)});
+    return out;
+}
+
+std::optional<NotifyAnswer> notifyAnswer(const InboxRow& row) {
+    const std::string_view key = row.key;
+    if (startsWith(key, "approval:")) {
+        return NotifyAnswer{NotifyAnswer::Kind::approval, std::string(key.substr(9)), std::nullopt, std::nullopt,
+                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    }
+    if (!startsWith(key, "ask:")) return std::nullopt;
+    std::vector<std::string> options;
+    bool reply = false;
+    for (const InboxButton& b : row.buttons) {
+        if (b.action != "inbox.answer") continue;
+        if (b.note) {
+            reply = true;
+            continue;
+        }
+        if (auto it = b.input.find("answer"); it != b.input.end()) options.push_back(it->second);
+    }
+    return NotifyAnswer{NotifyAnswer::Kind::ask, std::nullopt, std::string(key.substr(4)), std::move(options), reply,
+                        std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+}
+
+namespace NotifyCategory {
+
+std::string optionAction(std::int64_t index) { return "option." + std::to_string(index); }
+
+std::optional<std::string> link(std::string_view message) {
+    std::string path;
+    std::size_t start = 0;
+    for (;;) {
+        const auto slash = message.find('/', start);
+        path += "/" + platform::escapePathSegment(message.substr(start, slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return "velto://inbox" + path;
+}
+
+std::optional<std::string> message(std::string_view address) {
+    const auto colon = address.find(':');
+    if (colon == std::string_view::npos || address.substr(0, colon) != "velto") return std::nullopt;
+    std::string_view rest = address.substr(colon + 1);
+    if (!startsWith(rest, "//")) return std::nullopt;
+    rest.remove_prefix(2);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const auto slash = rest.find('/');
+    if (rest.substr(0, slash) != "inbox" || slash == std::string_view::npos) return std::nullopt;
+    std::string id = platform::percentDecode(rest.substr(slash));
+    id.erase(0, 1);
+    if (id.empty()) return std::nullopt;
+    return id;
+}
+
+}  // namespace NotifyCategory
 
 }  // namespace velto::kit

@@ -69,6 +69,7 @@ TaskItem TaskItem::read(const platform::json::Obj& o) {
     t.due = o.lenient<std::string>("due");
     t.sourceChat = o.lenient<std::string>("sourceChat");
     t.sourceProject = o.lenient<std::string>("sourceProject");
+    t.blocked = o.lenient<Blocked>("blocked");
     return t;
 }
 

@@ -10,6 +10,7 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/foundation/Blocked.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
 
@@ -69,6 +70,7 @@ struct TaskItem {
     std::optional<std::string> due;
     std::optional<std::string> sourceChat;
     std::optional<std::string> sourceProject;
+    std::optional<Blocked> blocked;
 
     static TaskItem read(const platform::json::Obj& o);
 

@@ -7,6 +7,8 @@
 
 #include "VeltoKit/foundation/TimeShown.h"
 
+#include "Platform/dispatch/ChangeTracking.h"
+
 namespace velto::kit {
 namespace {
 
@@ -72,6 +74,19 @@ TEST_F(TimeShownInUtc, TheSharedChoiceIsReadWhenNoStyleIsGivenAndTellsOnlyChange
     EXPECT_EQ(TimeShown::words(tenToMidnight, now), "Yesterday 11:50 PM");
     shared.setStyle(Style::clock);
     EXPECT_EQ(*told, 1);
+}
+
+TEST(TimeShownStyle, AViewBuiltOnTheStyleIsToldOnceByAChangeNotByAnEqualWrite) {
+    TimeShown& shared = TimeShown::shared();
+    shared.setStyle(Style::relative);
+    int rebuilds = 0;
+    auto tracking = platform::Tracking::run([&] { (void)shared.style(); }, [&] { ++rebuilds; });
+    shared.setStyle(Style::relative);
+    EXPECT_EQ(rebuilds, 0);
+    shared.setStyle(Style::both);
+    shared.setStyle(Style::clock);
+    EXPECT_EQ(rebuilds, 1);
+    shared.setStyle(Style::relative);
 }
 
 }  // namespace
