@@ -8,10 +8,13 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/JsonFwd.h"
+#include "Platform/net/Url.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/routines/RoutineTrigger.h"
 
 namespace velto::kit {
+
+struct HermesCronJob;
 
 class RoutineOutcome {
 public:
@@ -32,6 +35,13 @@ private:
 struct RoutineWebhook {
     std::string path;
     std::string key;  // the routine's own bearer key
+
+    // The path (one leading "/" dropped) appended to the base address.
+    platform::Url url(const platform::Url& base) const;
+    // A command line that posts "what happened" to the address with the key; address and key are
+    // quoted for the shell, so a quote in either can't end the quoting and run what follows.
+    std::string curl(const platform::Url& base) const;
+
     static RoutineWebhook read(const platform::json::Obj& o);
     bool operator==(const RoutineWebhook&) const = default;
 };
@@ -42,6 +52,10 @@ struct RoutineOrigin {
     std::string profile;
     std::string jobID;
     std::string name;
+
+    // Moved over from that job: kind exactly "hermes" and the same computer, profile and job id.
+    bool isJob(const HermesCronJob& job) const;
+
     static RoutineOrigin read(const platform::json::Obj& o);
     bool operator==(const RoutineOrigin&) const = default;
 };

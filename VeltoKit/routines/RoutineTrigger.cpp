@@ -6,6 +6,10 @@
 #include <cctype>
 #include <set>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/MomentWords.h"
 
 namespace velto::kit {
@@ -151,7 +155,7 @@ RoutineTrigger RoutineTrigger::read(const platform::json::Obj& o) {
     }
     if (kind == "cron") {
         auto expr = o.lenient<std::string>("expr");
-        if (expr && expr->find_first_not_of(" \t") != std::string::npos) return {Cron{*expr}};
+        if (expr && !platform::trimBlanks(*expr).empty()) return {Cron{*expr}};
         return {Unknown{"cron"}};
     }
     if (kind == "webhook") return {Webhook{}};
@@ -176,7 +180,7 @@ platform::json::Ordered RoutineTrigger::toJson() const {
         out["minute"] = h->minute;
     } else if (const auto* c = std::get_if<Cron>(&value)) {
         out["kind"] = "cron";
-        const auto f = fieldsOf(c->expression);
+        const auto f = cronPieces(c->expression);
         std::string joined;
         for (const auto& x : f) joined += (joined.empty() ? "" : " ") + x;
         out["expr"] = joined;
@@ -190,6 +194,26 @@ platform::json::Ordered RoutineTrigger::toJson() const {
     } else {
         out["kind"] = std::get<Unknown>(value).kind;
     }
+    return out;
+}
+
+std::vector<std::string> RoutineTrigger::cronPieces(std::string_view text) {
+    std::vector<std::string> out;
+    std::string piece;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) {
+            if (!piece.empty()) out.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    if (!piece.empty()) out.push_back(std::move(piece));
     return out;
 }
 

@@ -64,6 +64,18 @@ struct RoutineTrigger {
 
     std::variant<Days, Hours, Cron, Webhook, Event, Unknown> value{Unknown{}};
 
+    static inline const std::vector<int64_t> everyDay{0, 1, 2, 3, 4, 5, 6};
+    static inline const std::vector<int64_t> weekdays{1, 2, 3, 4, 5};
+    static inline const std::vector<int64_t> weekends{0, 6};
+    // The steps offered for `every`.
+    static inline const std::vector<int64_t> hourSteps{1, 2, 3, 4, 6, 8, 12};
+
+    // Days, hours and cron start at clock times; a webhook, an event or an unknown kind doesn't.
+    bool isClock() const {
+        return std::holds_alternative<Days>(value) || std::holds_alternative<Hours>(value) ||
+               std::holds_alternative<Cron>(value);
+    }
+
     static RoutineTrigger read(const platform::json::Obj& o);
     platform::json::Ordered toJson() const;
 
@@ -75,6 +87,8 @@ struct RoutineTrigger {
     static std::optional<std::string> cronWords(std::string_view expression);
     static std::string intervalWords(int64_t minutes);
     static std::string shortProjectName(std::string_view project);
+    // A cron expression's pieces, split at any white space (line breaks included), empty ones dropped.
+    static std::vector<std::string> cronPieces(std::string_view expression);
 
     bool operator==(const RoutineTrigger&) const = default;
 };
