@@ -5,12 +5,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <unicode/uversion.h>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/routines/RoutineTrigger.h"
+
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
 
 namespace velto::kit {
 
@@ -25,6 +33,8 @@ public:
     static RoutineOutcome read(const platform::json::Val& v);  // not a text fails
     Case kind() const { return case_; }
     std::string rawValue() const;
+    // "Skipped", "Working", "Not checked".
+    std::string word() const;
     bool operator==(const RoutineOutcome&) const = default;
 
 private:
@@ -77,6 +87,15 @@ struct RoutineRun {
     std::optional<std::string> cause;
     std::optional<std::string> output;
 
+    StatusWord status() const;
+    // The outcome's word; a skipped or failed run adds its detail after " · ".
+    std::string words() const;
+    // Each trimmed, none when nothing is left; a skipped run has no note.
+    std::optional<std::string> noteWords() const;
+    std::optional<std::string> sourceWords() const;
+    std::optional<std::string> causeWords() const;
+    std::optional<std::string> outputWords() const;
+
     // Only "id" is required.
     static RoutineRun read(const platform::json::Obj& o);
     bool operator==(const RoutineRun&) const = default;
@@ -107,6 +126,17 @@ struct Routine {
     std::string createdBy;
     std::optional<platform::Date> createdAt;
     std::optional<platform::Date> updatedAt;
+
+    // A script alone does the job.
+    bool isScript() const { return scriptOnly && check.has_value(); }
+    // Where the result goes.
+    std::string deliveryWords() const;
+    // "Off", "When it happens", "When called", "Not scheduled" or the moment of the next run.
+    std::string nextWords(platform::Date now, const icu::Calendar& calendar) const;
+    bool picksChoices() const;
+    std::string whoWords(const std::string& botName) const;
+    // Check, note, catching up and origin, in that order.
+    std::vector<std::string> extrasWords() const;
 
     // "id" and "name" are required; every other key falls back to its default. A missing time zone is
     // the device's.

@@ -137,8 +137,73 @@ std::string RoutineEvent::words(const std::optional<std::string>& project, const
     case Case::planItemState: return "When a plan item changes state" + suffix;
     case Case::unknown: break;
     }
-    return "On a trigger this app doesn't know yet";
+    return "When " + unknown_ + " happens";
 }
+
+std::string RoutineEvent::name() const {
+    switch (case_) {
+    case Case::taskAdded: return "A task is added";
+    case Case::runFailed: return "A bot's reply fails";
+    case Case::computerOnline: return "A computer comes back online";
+    case Case::planItemAdded: return "A plan item is added";
+    case Case::planItemAssigned: return "A plan item is given to a bot";
+    case Case::planItemState: return "A plan item changes state";
+    case Case::unknown: break;
+    }
+    return unknown_;
+}
+
+const std::vector<RoutineEvent>& RoutineEvent::allCases() {
+    static const std::vector<RoutineEvent> all = [] {
+        std::vector<RoutineEvent> out;
+        for (auto name : eventNames) out.push_back(fromRaw(name));
+        return out;
+    }();
+    return all;
+}
+
+std::optional<RoutineStart> RoutineStart::fromRaw(std::string_view raw) {
+    if (raw == "schedule") return RoutineStart(Case::schedule);
+    if (raw == "event") return RoutineStart(Case::event);
+    if (raw == "webhook") return RoutineStart(Case::webhook);
+    return std::nullopt;
+}
+
+const std::vector<RoutineStart>& RoutineStart::allCases() {
+    static const std::vector<RoutineStart> all{Case::schedule, Case::event, Case::webhook};
+    return all;
+}
+
+std::string RoutineStart::rawValue() const {
+    return case_ == Case::schedule ? "schedule" : case_ == Case::event ? "event" : "webhook";
+}
+
+std::string RoutineStart::words() const {
+    switch (case_) {
+    case Case::schedule: return "On a schedule";
+    case Case::event: return "When something happens";
+    case Case::webhook: break;
+    }
+    return "When something sends to its address";
+}
+
+RoutineTrigger RoutineStart::trigger(const RoutineTrigger& from) const {
+    if (!std::holds_alternative<RoutineTrigger::Unknown>(from.value) && from.start() == *this) return from;
+    switch (case_) {
+    case Case::schedule: return {RoutineTrigger::Days{RoutineTrigger::everyDay, "09:00"}};
+    case Case::event: return {RoutineTrigger::Event{RoutineEvent::fromRaw("task.added"), std::nullopt, std::nullopt}};
+    case Case::webhook: break;
+    }
+    return {RoutineTrigger::Webhook{}};
+}
+
+RoutineStart RoutineTrigger::start() const {
+    if (std::holds_alternative<Event>(value)) return RoutineStart::Case::event;
+    if (std::holds_alternative<Webhook>(value)) return RoutineStart::Case::webhook;
+    return RoutineStart::Case::schedule;
+}
+
+std::string RoutineTrigger::dayName(int64_t n) { return std::string(fullDays[((n % 7) + 7) % 7]); }
 
 RoutineTrigger RoutineTrigger::read(const platform::json::Obj& o) {
     const std::string kind = o.lenient<std::string>("kind", "");

@@ -22,6 +22,11 @@ public:
     static RoutineEvent fromRaw(std::string_view raw);
     Case kind() const { return case_; }
     std::string rawValue() const;
+    // "A task is added"; an unknown event's own text.
+    std::string name() const;
+    // Whether a project narrows it: all but a computer coming online.
+    bool byProject() const { return case_ != Case::computerOnline; }
+    static const std::vector<RoutineEvent>& allCases();
     // "When a task is added in app", "When mini comes back online".
     std::string words(const std::optional<std::string>& project, const std::optional<std::string>& machine) const;
 
@@ -30,6 +35,27 @@ public:
 private:
     Case case_ = Case::unknown;
     std::string unknown_;
+};
+
+struct RoutineTrigger;
+
+// The three kinds of start a routine editor offers.
+class RoutineStart {
+public:
+    enum class Case { schedule, event, webhook };
+    constexpr RoutineStart(Case c) : case_(c) {}
+    static std::optional<RoutineStart> fromRaw(std::string_view raw);
+    static const std::vector<RoutineStart>& allCases();
+    Case kind() const { return case_; }
+    std::string rawValue() const;
+    std::string id() const { return rawValue(); }
+    std::string words() const;
+    // The trigger itself when it belongs to this start, else this start's default.
+    RoutineTrigger trigger(const RoutineTrigger& from) const;
+    bool operator==(const RoutineStart&) const = default;
+
+private:
+    Case case_;
 };
 
 struct RoutineTrigger {
@@ -83,6 +109,9 @@ struct RoutineTrigger {
     std::string plainWords(const ProjectNamer& projectName) const;
     std::string words(const ProjectNamer& projectName) const;
 
+    RoutineStart start() const;
+    // The full name of day n modulo 7: 7 is "Sunday", -1 "Saturday".
+    static std::string dayName(int64_t n);
     static std::string dayListWords(const std::vector<int64_t>& days);
     static std::optional<std::string> cronWords(std::string_view expression);
     static std::string intervalWords(int64_t minutes);
