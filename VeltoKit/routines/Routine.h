@@ -137,6 +137,8 @@ struct Routine {
     std::string whoWords(const std::string& botName) const;
     // Check, note, catching up and origin, in that order.
     std::vector<std::string> extrasWords() const;
+    // "Ana does this every day at 9:00 AM, on studio, in Site."
+    std::string summaryWords(const std::string& botName, const RoutineTrigger::ProjectNamer& projectName) const;
 
     // "id" and "name" are required; every other key falls back to its default. A missing time zone is
     // the device's.

@@ -375,19 +375,9 @@ std::string RoutineTrigger::words(const ProjectNamer& projectName) const {
 }
 
 std::string RoutineTrigger::plainWords(const ProjectNamer& projectName) const {
-    if (const auto* c = std::get_if<Cron>(&value)) {
-        const auto f = fieldsOf(c->expression);
-        if (f.size() == 5 && f[4] == "*") {
-            auto minute = number(f[0]), hour = number(f[1]), day = number(f[2]);
-            if (minute && hour && day && *minute >= 0 && *minute <= 59 && *hour >= 0 && *hour <= 23 && *day >= 1 && *day <= 31) {
-                char at[32];
-                std::snprintf(at, sizeof at, "%02d:%02d", static_cast<int>(*hour), static_cast<int>(*minute));
-                if (f[3] == "*") return "Monthly on the " + ordinalWords(*day) + " at " + clockWords(at);
-                if (auto month = number(f[3]); month && *month >= 1 && *month <= 12)
-                    return "Every year on " + std::string(months[*month - 1]) + " " + std::to_string(*day) + " at " + clockWords(at);
-            }
-        }
-    }
+    if (auto m = monthlyDay()) return "Monthly on the " + ordinalWords(m->day) + " at " + clockWords(m->at);
+    if (auto o = onceDate())
+        return "Every year on " + std::string(months[o->month - 1]) + " " + std::to_string(o->day) + " at " + clockWords(o->at);
     return words(projectName);
 }
 

@@ -9,8 +9,15 @@
 #include <variant>
 #include <vector>
 
+#include <unicode/uversion.h>
+
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
 
 namespace velto::kit {
 
@@ -38,6 +45,40 @@ private:
 };
 
 struct RoutineTrigger;
+
+// How the routine editor shows a trigger; monthly and one-time routines are cron triggers of two shapes.
+class RoutineCadence {
+public:
+    enum class Case { days, hours, monthly, once, custom };
+    constexpr RoutineCadence(Case c) : case_(c) {}
+    static std::optional<RoutineCadence> fromRaw(std::string_view raw);
+    static const std::vector<RoutineCadence>& allCases();
+    Case kind() const { return case_; }
+    std::string rawValue() const;
+    std::string id() const { return rawValue(); }
+    std::string title() const;
+    bool operator==(const RoutineCadence&) const = default;
+
+private:
+    Case case_;
+};
+
+// Morning (5-11), afternoon (12-18) and night (the rest).
+class TimeOfDay {
+public:
+    enum class Case { morning = 0, afternoon = 1, night = 2 };
+    constexpr TimeOfDay(Case c) : case_(c) {}
+    static TimeOfDay ofHour(int64_t hour);
+    static std::optional<TimeOfDay> fromRaw(int64_t raw);
+    static const std::vector<TimeOfDay>& allCases();
+    Case kind() const { return case_; }
+    int rawValue() const { return static_cast<int>(case_); }
+    std::string title() const;
+    auto operator<=>(const TimeOfDay&) const = default;
+
+private:
+    Case case_;
+};
 
 // The three kinds of start a routine editor offers.
 class RoutineStart {
@@ -104,6 +145,37 @@ struct RoutineTrigger {
 
     static RoutineTrigger read(const platform::json::Obj& o);
     platform::json::Ordered toJson() const;
+
+    // The last day a monthly routine can name, so that it runs every month.
+    static constexpr int64_t lastMonthDay = 28;
+    struct MonthlyDay {
+        int64_t day = 1;
+        std::string at;
+        bool operator==(const MonthlyDay&) const = default;
+    };
+    struct OnceDate {
+        int64_t month = 1;
+        int64_t day = 1;
+        std::string at;
+        bool operator==(const OnceDate&) const = default;
+    };
+    // "m h d * *", the day held within 1 to 28.
+    static RoutineTrigger monthly(int64_t day, std::string_view at);
+    // "m h d M *" of the date's month and day in the calendar.
+    static RoutineTrigger once(platform::Date on, std::string_view at, const icu::Calendar& calendar);
+    std::optional<MonthlyDay> monthlyDay() const;
+    std::optional<OnceDate> onceDate() const;
+    RoutineCadence cadence() const;
+    // The clock text a change of cadence carries over.
+    std::string setTime() const;
+    RoutineTrigger switched(RoutineCadence to, platform::Date now, const icu::Calendar& calendar) const;
+    // The next day a one-time routine runs: this year's date unless it has passed, else next year's.
+    std::optional<platform::Date> onceDay(platform::Date now, const icu::Calendar& calendar) const;
+    // The clock text on now's day (a skipped time gives the next, a repeated one the first).
+    static platform::Date pickerDate(std::string_view at, platform::Date now, const icu::Calendar& calendar);
+    static std::string clockText(platform::Date date, const icu::Calendar& calendar);
+    // Hour and minute of a clock text: missing numbers 9 and 0, held within the clock.
+    static std::pair<int64_t, int64_t> readClock(std::string_view text);
 
     // The trigger's one line, calendar forms of custom times included: "Monthly on the 3rd at 9:30 AM".
     std::string plainWords(const ProjectNamer& projectName) const;
