@@ -37,12 +37,7 @@ bool isService(const RoutineEntry& e) {
     return r && r->service;
 }
 
-std::string lowerFirstAscii(std::string text) {
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
-std::string shortDays(std::string words) {
+std::string shortenedDays(std::string words) {
     if (words == "Every day") return "daily";
     if (words == "Every weekday") return "weekdays";
     if (words == "Weekends") return "weekends";
@@ -93,10 +88,10 @@ std::string rowWords(const RoutineEntry& e) { return rowWhen(e) + " \u00b7 " + e
 std::string daysWords(const RoutineEntry& e) {
     if (const HermesCronJob* j = jobOf(e); j && j->schedule.kind == HermesCronSchedule::Kind::once) return "once";
     if (const Routine* r = routineOf(e))
-        if (const auto* d = std::get_if<RoutineTrigger::Days>(&r->trigger.value)) return shortDays(RoutineTrigger::dayListWords(d->days));
+        if (const auto* d = std::get_if<RoutineTrigger::Days>(&r->trigger.value)) return shortenedDays(RoutineTrigger::dayListWords(d->days));
     if (paceOf(e).kind() == RoutinePace::Kind::repeating) return cadenceWords(e);
     const auto at = e.scheduleWords.find(" at ");
-    if (at != std::string::npos) return shortDays(e.scheduleWords.substr(0, at));
+    if (at != std::string::npos) return shortenedDays(e.scheduleWords.substr(0, at));
     return rowWhen(e);
 }
 
