@@ -67,7 +67,8 @@ std::string HermesCronJob::botName(std::string_view profile) {
 
 std::optional<std::string> HermesCronJob::pausedByHermes() const {
     if (enabled) return std::nullopt;
-    std::string_view reason = platform::trimWhitespace(pausedReason.value_or(""));
+    if (!pausedReason) return std::nullopt;
+    std::string_view reason = platform::trimWhitespace(*pausedReason);
     if (reason.empty()) return std::nullopt;
     std::string lower;
     icu::UnicodeString::fromUTF8(icu::StringPiece(reason.data(), static_cast<int32_t>(reason.size())))
