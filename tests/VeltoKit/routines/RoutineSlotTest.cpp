@@ -90,11 +90,13 @@ TEST_F(Slots, DaySlotsAndMarks) {
     const std::vector<RoutineEntry> entries{daily("r1", "Routine 10"), daily("r2", "Routine 9"), off};
     auto slots = RoutineSlot::on(nine, entries, {}, nine, ny, true);
     ASSERT_EQ(slots.size(), 3u);
-    EXPECT_EQ(slots[0].entry.name, "Routine 9");
-    EXPECT_EQ(slots[2].result, R{R::Plain::off});
-    EXPECT_EQ(slots[0].id(), "velto/r2@1741611600.0");
-    EXPECT_EQ(dayWords(slots[2], nine, nine, ny), std::nullopt);
-    EXPECT_EQ(dayWords(slots[0], Date{nine.sinceReference - 86400}, nine, ny), std::nullopt);
+    EXPECT_EQ(slots[0].entry.name, "Off one");
+    EXPECT_EQ(slots[1].entry.name, "Routine 9") << "numbers in names by value";
+    EXPECT_EQ(slots[0].result, R{R::Plain::off});
+    EXPECT_EQ(slots[1].id(), "velto/r2@1741611600.0");
+    EXPECT_EQ(dayWords(slots[0], nine, nine, ny), std::nullopt);
+    EXPECT_EQ(dayWords(slots[1], nine, nine, ny), std::make_pair(std::string("Working"), StatusWord::working));
+    EXPECT_EQ(dayWords(slots[1], Date{nine.sinceReference - 86400}, nine, ny), std::nullopt);
     EXPECT_EQ(RoutineSlot::on(nine, entries, {}, nine, ny, false).size(), 2u);
 
     auto record = test::mustRead<RoutineToday>(R"({"routineId":"r1","from":"2025-03-10T04:00:00Z","ran":[0,0,0,0,0,0,0,0,0,1,2],"failed":[0,0,0,0,0,0,0,0,0,0,1]})");
@@ -245,7 +247,9 @@ TEST_F(Slots, RowWords) {
     EXPECT_EQ(cadenceWords(entry(T{T::Hours{1, 0}}, false, "/c.sh")), "every hour \u00b7 check first");
     EXPECT_EQ(oftenWords(entry(T{T::Hours{1, 0}}, false, "/c.sh")), "Every hour");
     EXPECT_EQ(cadenceWords(entry(T{T::Cron{"0 */3 * * *"}})), "Every 3 hours");
-    EXPECT_EQ(cadenceWords(entry(T{T::Cron{"*/90 * * * *"}})), "every 90 min");
+    HermesCronJob ninety;
+    ninety.schedule = {HermesCronSchedule::Kind::interval, "", {}, 90, {}};
+    EXPECT_EQ(cadenceWords(RoutineEntry(ninety, std::nullopt, std::nullopt, nine, ny)), "every 90 min");
     EXPECT_EQ(cadenceWords(entry(T{T::Hours{1, 0}}, true, "/c.sh")), "keeps running");
     EXPECT_EQ(cadenceWords(entry(T{T::Days{T::everyDay, "09:00"}})), "daily");
     EXPECT_EQ(rowLine(entry(T{T::Hours{1, 0}}), true), "Claude \u00b7 studio");
