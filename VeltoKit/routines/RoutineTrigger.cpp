@@ -334,7 +334,8 @@ std::optional<std::string> RoutineTrigger::cronWords(std::string_view expression
     if (hour.starts_with("*/") && weekdayField == "*") {
         auto e = number(std::string_view(hour).substr(2));
         auto m = number(minute);
-        if (e && *e > 0 && m && *m >= 0 && *m <= 59)
+        // A step past 64 bits once in minutes has no words rather than a wrapped number.
+        if (e && *e > 0 && *e <= INT64_MAX / 60 && m && *m >= 0 && *m <= 59)
             return intervalWords(*e * 60) + (*m != 0 ? ", at " + std::to_string(*m) + " past" : "");
     }
     // At set hours.
@@ -378,7 +379,4 @@ std::string RoutineTrigger::plainWords(const ProjectNamer& projectName) const {
     if (auto m = monthlyDay()) return "Monthly on the " + ordinalWords(m->day) + " at " + clockWords(m->at);
     if (auto o = onceDate())
         return "Every year on " + std::string(months[o->month - 1]) + " " + std::to_string(o->day) + " at " + clockWords(o->at);
-    return words(projectName);
-}
-
-}  // namespace velto::kit
+    

@@ -35,6 +35,8 @@ TEST(RoutineWords, TriggersDaysAndEvents) {
         {{T::Event{RoutineEvent::fromRaw("moon.rise"), "p", {}}}, nullptr, "When moon.rise happens"},
         {{T::Cron{"*/15 9-17 * * 0,6"}}, nullptr, "Every 15 minutes from 9:00 AM to 5:45 PM, weekends"},
         {{T::Cron{"0 9 1 * *"}}, nullptr, "At custom times 0 9 1 * *"},
+        {{T::Cron{"0 */9223372036854775807 * * *"}}, nullptr, "At custom times 0 */9223372036854775807 * * *"},
+        {{T::Cron{"30 */3 * * *"}}, nullptr, "Every 3 hours, at 30 past"},
         {{T::Unknown{"x"}}, nullptr, "On a trigger this app doesn't know yet"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.trigger.words(c.naming), c.words);
