@@ -379,4 +379,7 @@ std::string RoutineTrigger::plainWords(const ProjectNamer& projectName) const {
     if (auto m = monthlyDay()) return "Monthly on the " + ordinalWords(m->day) + " at " + clockWords(m->at);
     if (auto o = onceDate())
         return "Every year on " + std::string(months[o->month - 1]) + " " + std::to_string(o->day) + " at " + clockWords(o->at);
-    
+    return words(projectName);
+}
+
+}  // namespace velto::kit
