@@ -58,6 +58,47 @@ std::optional<int> wholeDays(const icu::Calendar& calendar, Date from, Date to) 
     return days;
 }
 
+std::optional<Date> daysAdded(const icu::Calendar& calendar, Date when, int days) {
+    std::unique_ptr<icu::Calendar> cal(calendar.clone());
+    if (!cal) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    cal->setTime(millis(when), status);
+    cal->add(UCAL_DATE, days, status);
+    UDate ms = cal->getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return fromMillis(ms);
+}
+
+std::optional<Date> atClock(const icu::Calendar& calendar, Date day, long long hour, long long minute) {
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59) return std::nullopt;
+    std::unique_ptr<icu::Calendar> cal(calendar.clone());
+    if (!cal) return std::nullopt;
+    cal->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+    cal->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+    UErrorCode status = U_ZERO_ERROR;
+    cal->setTime(millis(day), status);
+    cal->set(UCAL_HOUR_OF_DAY, static_cast<int32_t>(hour));
+    cal->set(UCAL_MINUTE, static_cast<int32_t>(minute));
+    cal->set(UCAL_SECOND, 0);
+    cal->set(UCAL_MILLISECOND, 0);
+    UDate ms = cal->getTime(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return fromMillis(ms);
+}
+
+std::optional<DayFields> dayFields(const icu::Calendar& calendar, Date when) {
+    std::unique_ptr<icu::Calendar> cal(calendar.clone());
+    if (!cal) return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    cal->setTime(millis(when), status);
+    DayFields out;
+    out.day = cal->get(UCAL_DATE, status);
+    out.month = cal->get(UCAL_MONTH, status) + 1;
+    out.weekday = cal->get(UCAL_DAY_OF_WEEK, status) - 1;
+    if (U_FAILURE(status)) return std::nullopt;
+    return out;
+}
+
 icu::Locale calendarLocale(const icu::Calendar& calendar) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale locale = calendar.getLocale(ULOC_VALID_LOCALE, status);

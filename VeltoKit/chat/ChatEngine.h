@@ -43,6 +43,7 @@
 #include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/feeds/RunReply.h"
 #include "VeltoKit/foundation/GroupStart.h"
+#include "VeltoKit/routines/RoutineEngine.h"
 
 namespace velto::platform {
 class BackgroundPool;
@@ -75,7 +76,7 @@ enum class ChatEngineField {
 };
 inline constexpr std::size_t chatEngineFieldCount = 28;
 
-class ChatEngine : public std::enable_shared_from_this<ChatEngine> {
+class ChatEngine : public std::enable_shared_from_this<ChatEngine>, public RoutineEngine {
 public:
     using RetryPause = std::function<platform::Duration(int attempt, bool refused)>;
     // Changes of one chat: the message ids that changed, or none for the whole chat.
@@ -119,7 +120,7 @@ public:
     // Observed reads.
     const ChatState& state() const;
     const std::vector<Chat>& chats() const;
-    const std::vector<Bot>& bots() const;
+    const std::vector<Bot>& bots() const override;
     const std::vector<ChatWorkMark>& atWork() const;
     HubConnection connection() const;
     const std::optional<platform::Date>& lostAt() const;
@@ -147,7 +148,7 @@ public:
 
     // Observed writes: stored and told only when different.
     void setDeviceOnline(std::optional<bool> v);
-    void setProblem(std::optional<std::string> v);
+    void setProblem(std::optional<std::string> v) override;
     void setShowing(std::optional<std::string> v);
     void setNewChatProject(std::optional<std::string> v);
     void setPickedComputer(std::unordered_map<Route, std::string> v);

@@ -1,6 +1,13 @@
 #include "VeltoKit/routines/HermesCronList.h"
 
+#include <algorithm>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/foundation/UpperFirst.h"
 
 namespace velto::kit {
 
@@ -52,6 +59,62 @@ HermesCronJob HermesCronJob::read(const json::Obj& o) {
     j.failureStreak = o.lenient<std::int64_t>("failureStreak", 0);
     j.stale = o.lenient<bool>("stale", false);
     return j;
+}
+
+std::string HermesCronJob::botName(std::string_view profile) {
+    return profile == "default" ? std::string("Hermes") : upperFirst(profile);
+}
+
+std::optional<std::string> HermesCronJob::pausedByHermes() const {
+    if (enabled) return std::nullopt;
+    if (!pausedReason) return std::nullopt;
+    std::string_view reason = platform::trimWhitespace(*pausedReason);
+    if (reason.empty()) return std::nullopt;
+    std::string lower;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(reason.data(), static_cast<int32_t>(reason.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(lower);
+    if (lower.starts_with("paused from")) return std::nullopt;
+    constexpr std::string_view prefix = "auto-paused by scheduler:";
+    auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (reason.size() >= prefix.size() &&
+        std::equal(prefix.begin(), prefix.end(), reason.begin(), [&](char a, char b) { return a == asciiLower(b); }))
+        reason = platform::trimBlanks(reason.substr(prefix.size()));
+    if (reason.empty()) return std::nullopt;
+    return std::string(reason);
+}
+
+std::optional<std::string> HermesDelivery::targetWords(std::string_view target, std::string_view botName) {
+    if (target == "local") return std::nullopt;
+    if (target == "origin") return "where it was made";
+    if (target == "bot-chat") return std::string(botName) + "'s Bot Chat";
+    if (target.starts_with("bot-chat:")) return HermesCronJob::botName(target.substr(9)) + "'s Bot Chat";
+    if (target.starts_with("room:")) return "a group chat";
+    std::vector<std::string_view> pieces;
+    const auto colon = target.find(':');
+    for (auto piece : {target.substr(0, colon), colon == std::string_view::npos ? std::string_view{} : target.substr(colon + 1)})
+        if (!piece.empty()) pieces.push_back(piece);
+    if (pieces.empty()) return std::nullopt;
+    const std::string platform = upperFirst(pieces[0]);
+    return pieces.size() == 2 ? "a " + platform + " chat" : platform;
+}
+
+std::optional<std::string> HermesDelivery::targetsWords(std::string_view text, std::string_view botName) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find(',', start);
+        if (end == std::string_view::npos) end = text.size();
+        const auto piece = platform::trimBlanks(text.substr(start, end - start));
+        if (!piece.empty())
+            if (auto w = targetWords(piece, botName)) words.push_back(std::move(*w));
+        start = end + 1;
+    }
+    if (words.empty()) return std::nullopt;
+    std::string out = words[0];
+    for (std::size_t i = 1; i + 1 < words.size(); ++i) out += ", " + words[i];
+    if (words.size() >= 2) out += " and " + words.back();
+    return out;
 }
 
 HermesCronMachine::Problem HermesCronMachine::Problem::read(const json::Obj& o) {

@@ -63,9 +63,21 @@ struct HermesCronJob {
 
     // Machine, profile and job id joined by "/": the job's identity everywhere in the kit.
     std::string id() const { return machine + "/" + profile + "/" + jobID; }
+    // "Hermes" for the profile "default", else the profile with its first character upper-cased.
+    std::string botName() const { return botName(profile); }
+    static std::string botName(std::string_view profile);
+    // Why Hermes itself turned the job off; none when the user did or it is on.
+    std::optional<std::string> pausedByHermes() const;
 
     static HermesCronJob read(const platform::json::Obj& o);
     bool operator==(const HermesCronJob&) const = default;
+};
+
+// Where a job's result goes, in words.
+struct HermesDelivery {
+    // Comma-separated targets in words: "Work's Bot Chat, a Telegram chat and where it was made".
+    static std::optional<std::string> targetsWords(std::string_view text, std::string_view botName);
+    static std::optional<std::string> targetWords(std::string_view target, std::string_view botName);
 };
 
 // What the hub knows of Hermes on one computer.

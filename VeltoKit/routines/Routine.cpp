@@ -5,6 +5,7 @@
 #include <unicode/timezone.h>
 
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/routines/HermesCronList.h"
 
 namespace velto::kit {
 namespace {
@@ -33,6 +34,35 @@ std::string RoutineOutcome::rawValue() const {
 
 RoutineWebhook RoutineWebhook::read(const platform::json::Obj& o) {
     return RoutineWebhook{o.required<std::string>("path"), o.required<std::string>("key")};
+}
+
+platform::Url RoutineWebhook::url(const platform::Url& base) const {
+    std::string_view rest = path;
+    if (rest.starts_with('/')) rest.remove_prefix(1);
+    return base.appendingPath(rest);
+}
+
+namespace {
+
+// Inside single quotes nothing is special but the quote itself, which closes, escapes and reopens.
+std::string singleQuoted(std::string_view text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+std::string RoutineWebhook::curl(const platform::Url& base) const {
+    return "curl -X POST " + singleQuoted(url(base).text()) + " -H " + singleQuoted("Authorization: Bearer " + key) +
+           " -d 'what happened'";
+}
+
+bool RoutineOrigin::isJob(const HermesCronJob& job) const {
+    return kind == "hermes" && machine == job.machine && profile == job.profile && jobID == job.jobID;
 }
 
 RoutineOrigin RoutineOrigin::read(const platform::json::Obj& o) {

@@ -5,13 +5,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <unicode/uversion.h>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/JsonFwd.h"
+#include "Platform/net/Url.h"
 #include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/routines/RoutineTrigger.h"
 
+U_NAMESPACE_BEGIN
+class Calendar;
+U_NAMESPACE_END
+
 namespace velto::kit {
+
+struct HermesCronJob;
 
 class RoutineOutcome {
 public:
@@ -22,6 +33,8 @@ public:
     static RoutineOutcome read(const platform::json::Val& v);  // not a text fails
     Case kind() const { return case_; }
     std::string rawValue() const;
+    // "Skipped", "Working", "Not checked".
+    std::string word() const;
     bool operator==(const RoutineOutcome&) const = default;
 
 private:
@@ -32,6 +45,13 @@ private:
 struct RoutineWebhook {
     std::string path;
     std::string key;  // the routine's own bearer key
+
+    // The path (one leading "/" dropped) appended to the base address.
+    platform::Url url(const platform::Url& base) const;
+    // A command line that posts "what happened" to the address with the key; address and key are
+    // quoted for the shell, so a quote in either can't end the quoting and run what follows.
+    std::string curl(const platform::Url& base) const;
+
     static RoutineWebhook read(const platform::json::Obj& o);
     bool operator==(const RoutineWebhook&) const = default;
 };
@@ -42,6 +62,10 @@ struct RoutineOrigin {
     std::string profile;
     std::string jobID;
     std::string name;
+
+    // Moved over from that job: kind exactly "hermes" and the same computer, profile and job id.
+    bool isJob(const HermesCronJob& job) const;
+
     static RoutineOrigin read(const platform::json::Obj& o);
     bool operator==(const RoutineOrigin&) const = default;
 };
@@ -62,6 +86,15 @@ struct RoutineRun {
     std::optional<std::string> note;
     std::optional<std::string> cause;
     std::optional<std::string> output;
+
+    StatusWord status() const;
+    // The outcome's word; a skipped or failed run adds its detail after " · ".
+    std::string words() const;
+    // Each trimmed, none when nothing is left; a skipped run has no note.
+    std::optional<std::string> noteWords() const;
+    std::optional<std::string> sourceWords() const;
+    std::optional<std::string> causeWords() const;
+    std::optional<std::string> outputWords() const;
 
     // Only "id" is required.
     static RoutineRun read(const platform::json::Obj& o);
@@ -93,6 +126,19 @@ struct Routine {
     std::string createdBy;
     std::optional<platform::Date> createdAt;
     std::optional<platform::Date> updatedAt;
+
+    // A script alone does the job.
+    bool isScript() const { return scriptOnly && check.has_value(); }
+    // Where the result goes.
+    std::string deliveryWords() const;
+    // "Off", "When it happens", "When called", "Not scheduled" or the moment of the next run.
+    std::string nextWords(platform::Date now, const icu::Calendar& calendar) const;
+    bool picksChoices() const;
+    std::string whoWords(const std::string& botName) const;
+    // Check, note, catching up and origin, in that order.
+    std::vector<std::string> extrasWords() const;
+    // "Ana does this every day at 9:00 AM, on studio, in Site."
+    std::string summaryWords(const std::string& botName, const RoutineTrigger::ProjectNamer& projectName) const;
 
     // "id" and "name" are required; every other key falls back to its default. A missing time zone is
     // the device's.

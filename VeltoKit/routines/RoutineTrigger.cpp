@@ -6,6 +6,10 @@
 #include <cctype>
 #include <set>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/MomentWords.h"
 
 namespace velto::kit {
@@ -133,8 +137,73 @@ std::string RoutineEvent::words(const std::optional<std::string>& project, const
     case Case::planItemState: return "When a plan item changes state" + suffix;
     case Case::unknown: break;
     }
-    return "On a trigger this app doesn't know yet";
+    return "When " + unknown_ + " happens";
 }
+
+std::string RoutineEvent::name() const {
+    switch (case_) {
+    case Case::taskAdded: return "A task is added";
+    case Case::runFailed: return "A bot's reply fails";
+    case Case::computerOnline: return "A computer comes back online";
+    case Case::planItemAdded: return "A plan item is added";
+    case Case::planItemAssigned: return "A plan item is given to a bot";
+    case Case::planItemState: return "A plan item changes state";
+    case Case::unknown: break;
+    }
+    return unknown_;
+}
+
+const std::vector<RoutineEvent>& RoutineEvent::allCases() {
+    static const std::vector<RoutineEvent> all = [] {
+        std::vector<RoutineEvent> out;
+        for (auto name : eventNames) out.push_back(fromRaw(name));
+        return out;
+    }();
+    return all;
+}
+
+std::optional<RoutineStart> RoutineStart::fromRaw(std::string_view raw) {
+    if (raw == "schedule") return RoutineStart(Case::schedule);
+    if (raw == "event") return RoutineStart(Case::event);
+    if (raw == "webhook") return RoutineStart(Case::webhook);
+    return std::nullopt;
+}
+
+const std::vector<RoutineStart>& RoutineStart::allCases() {
+    static const std::vector<RoutineStart> all{Case::schedule, Case::event, Case::webhook};
+    return all;
+}
+
+std::string RoutineStart::rawValue() const {
+    return case_ == Case::schedule ? "schedule" : case_ == Case::event ? "event" : "webhook";
+}
+
+std::string RoutineStart::words() const {
+    switch (case_) {
+    case Case::schedule: return "On a schedule";
+    case Case::event: return "When something happens";
+    case Case::webhook: break;
+    }
+    return "When something sends to its address";
+}
+
+RoutineTrigger RoutineStart::trigger(const RoutineTrigger& from) const {
+    if (!std::holds_alternative<RoutineTrigger::Unknown>(from.value) && from.start() == *this) return from;
+    switch (case_) {
+    case Case::schedule: return {RoutineTrigger::Days{RoutineTrigger::everyDay, "09:00"}};
+    case Case::event: return {RoutineTrigger::Event{RoutineEvent::fromRaw("task.added"), std::nullopt, std::nullopt}};
+    case Case::webhook: break;
+    }
+    return {RoutineTrigger::Webhook{}};
+}
+
+RoutineStart RoutineTrigger::start() const {
+    if (std::holds_alternative<Event>(value)) return RoutineStart::Case::event;
+    if (std::holds_alternative<Webhook>(value)) return RoutineStart::Case::webhook;
+    return RoutineStart::Case::schedule;
+}
+
+std::string RoutineTrigger::dayName(int64_t n) { return std::string(fullDays[((n % 7) + 7) % 7]); }
 
 RoutineTrigger RoutineTrigger::read(const platform::json::Obj& o) {
     const std::string kind = o.lenient<std::string>("kind", "");
@@ -151,7 +220,7 @@ RoutineTrigger RoutineTrigger::read(const platform::json::Obj& o) {
     }
     if (kind == "cron") {
         auto expr = o.lenient<std::string>("expr");
-        if (expr && expr->find_first_not_of(" \t") != std::string::npos) return {Cron{*expr}};
+        if (expr && !platform::trimBlanks(*expr).empty()) return {Cron{*expr}};
         return {Unknown{"cron"}};
     }
     if (kind == "webhook") return {Webhook{}};
@@ -176,7 +245,7 @@ platform::json::Ordered RoutineTrigger::toJson() const {
         out["minute"] = h->minute;
     } else if (const auto* c = std::get_if<Cron>(&value)) {
         out["kind"] = "cron";
-        const auto f = fieldsOf(c->expression);
+        const auto f = cronPieces(c->expression);
         std::string joined;
         for (const auto& x : f) joined += (joined.empty() ? "" : " ") + x;
         out["expr"] = joined;
@@ -190,6 +259,26 @@ platform::json::Ordered RoutineTrigger::toJson() const {
     } else {
         out["kind"] = std::get<Unknown>(value).kind;
     }
+    return out;
+}
+
+std::vector<std::string> RoutineTrigger::cronPieces(std::string_view text) {
+    std::vector<std::string> out;
+    std::string piece;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) {
+            if (!piece.empty()) out.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        }
+    }
+    if (!piece.empty()) out.push_back(std::move(piece));
     return out;
 }
 
@@ -245,7 +334,8 @@ std::optional<std::string> RoutineTrigger::cronWords(std::string_view expression
     if (hour.starts_with("*/") && weekdayField == "*") {
         auto e = number(std::string_view(hour).substr(2));
         auto m = number(minute);
-        if (e && *e > 0 && m && *m >= 0 && *m <= 59)
+        // A step past 64 bits once in minutes has no words rather than a wrapped number.
+        if (e && *e > 0 && *e <= INT64_MAX / 60 && m && *m >= 0 && *m <= 59)
             return intervalWords(*e * 60) + (*m != 0 ? ", at " + std::to_string(*m) + " past" : "");
     }
     // At set hours.
@@ -286,19 +376,9 @@ std::string RoutineTrigger::words(const ProjectNamer& projectName) const {
 }
 
 std::string RoutineTrigger::plainWords(const ProjectNamer& projectName) const {
-    if (const auto* c = std::get_if<Cron>(&value)) {
-        const auto f = fieldsOf(c->expression);
-        if (f.size() == 5 && f[4] == "*") {
-            auto minute = number(f[0]), hour = number(f[1]), day = number(f[2]);
-            if (minute && hour && day && *minute >= 0 && *minute <= 59 && *hour >= 0 && *hour <= 23 && *day >= 1 && *day <= 31) {
-                char at[32];
-                std::snprintf(at, sizeof at, "%02d:%02d", static_cast<int>(*hour), static_cast<int>(*minute));
-                if (f[3] == "*") return "Monthly on the " + ordinalWords(*day) + " at " + clockWords(at);
-                if (auto month = number(f[3]); month && *month >= 1 && *month <= 12)
-                    return "Every year on " + std::string(months[*month - 1]) + " " + std::to_string(*day) + " at " + clockWords(at);
-            }
-        }
-    }
+    if (auto m = monthlyDay()) return "Monthly on the " + ordinalWords(m->day) + " at " + clockWords(m->at);
+    if (auto o = onceDate())
+        return "Every year on " + std::string(months[o->month - 1]) + " " + std::to_string(o->day) + " at " + clockWords(o->at);
     return words(projectName);
 }
 

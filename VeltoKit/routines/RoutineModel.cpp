@@ -1,0 +1,257 @@
+#include "VeltoKit/routines/RoutineModel.h"
+
+#include "Platform/dispatch/Task.h"
+#include "VeltoKit/problems/PlainWords.h"
+#include "VeltoKit/routines/RoutineActions.h"
+
+namespace velto::kit {
+namespace {
+
+using ListReader = HubReader<RoutineList>;
+
+std::shared_ptr<ListReader> listReader(HubReaderContext context, platform::Duration wait, std::shared_ptr<HubAPI> client,
+                                       std::optional<std::string> routineID) {
+    ListReader::Read read = [client = std::move(client),
+                             routineID = std::move(routineID)]() -> asio::awaitable<platform::Result<RoutineList, HubFailure>> {
+        if (!client) co_return HubFailure(HubError::notJoined());
+        if (routineID) co_return co_await routine(*client, *routineID);
+        co_return co_await routines(*client, std::nullopt);
+    };
+    return ListReader::make(context, wait, std::nullopt, std::move(read));
+}
+
+void putInto(ListReader& reader, const Routine& routine) {
+    reader.adjust([&](RoutineList& held) { held.put(routine); });
+}
+
+}  // namespace
+
+std::shared_ptr<RoutineModel> RoutineModel::create(HubReaderContext context, std::shared_ptr<HubAPI> client,
+                                                   std::shared_ptr<RoutineEngine> engine,
+                                                   std::shared_ptr<HubReader<RoutineList>> list,
+                                                   ChangeKeys::ClientIds clientIds) {
+    return std::shared_ptr<RoutineModel>(
+        new RoutineModel(context, std::move(client), std::move(engine), std::move(list), std::move(clientIds)));
+}
+
+RoutineModel::RoutineModel(HubReaderContext context, std::shared_ptr<HubAPI> client_,
+                           std::shared_ptr<RoutineEngine> engine_, std::shared_ptr<HubReader<RoutineList>> list_,
+                           ChangeKeys::ClientIds clientIds)
+    : list(list_ ? std::move(list_) : listReader(context, every, client_, std::nullopt)),
+      client(std::move(client_)),
+      engine(std::move(engine_)),
+      context_(context),
+      changeIDs_(std::move(clientIds)) {}
+
+const std::optional<std::string>& RoutineModel::open() const {
+    openSeen_.read();
+    return open_;
+}
+
+void RoutineModel::setOpen(std::optional<std::string> id) {
+    if (id == open_) return;
+    open_ = std::move(id);
+    openSeen_.changed();
+}
+
+const std::optional<RoutineDraft>& RoutineModel::editing() const {
+    editingSeen_.read();
+    return editing_;
+}
+
+void RoutineModel::setEditing(std::optional<RoutineDraft> draft) {
+    if (draft == editing_) return;
+    editing_ = std::move(draft);
+    editingSeen_.changed();
+}
+
+const std::optional<Routine>& RoutineModel::removing() const {
+    removingSeen_.read();
+    return removing_;
+}
+
+void RoutineModel::setRemoving(std::optional<Routine> routine) {
+    if (routine == removing_) return;
+    removing_ = std::move(routine);
+    removingSeen_.changed();
+}
+
+const std::set<std::string>& RoutineModel::running() const {
+    runningSeen_.read();
+    return running_;
+}
+
+void RoutineModel::putRunning(const std::string& id, bool in) {
+    const bool changed = in ? running_.insert(id).second : running_.erase(id) > 0;
+    if (changed) runningSeen_.changed();
+}
+
+std::shared_ptr<HubReader<RoutineList>> RoutineModel::history(const std::string& routineID) {
+    auto& held = histories_[routineID];
+    if (!held) held = listReader(context_, historyEvery, client, routineID);
+    return held;
+}
+
+void RoutineModel::newRoutine(const BotID& bot, std::optional<std::string> project) {
+    RoutineDraft d;
+    d.bot = bot;
+    d.project = std::move(project);
+    d.trigger = RoutineTrigger{RoutineTrigger::Days{RoutineTrigger::everyDay, "09:00"}};
+    d.timeZone = deviceTimeZone();
+    d.enabled = true;
+    setEditing(std::move(d));
+}
+
+void RoutineModel::edit(const Routine& routine) { setEditing(RoutineDraft(routine)); }
+
+RoutineChoices RoutineModel::choices(const RoutineDraft& draft) const {
+    return choicesOf(draft, engine ? engine->bots() : std::vector<Bot>{});
+}
+
+RoutineChoices RoutineModel::choices(const Routine& routine) const {
+    if (engine)
+        for (const auto& b : engine->bots())
+            if (b.id == routine.bot) return RoutineChoices(&b);
+    return RoutineChoices(nullptr);
+}
+
+void RoutineModel::tell(const HubFailure& failure) {
+    if (engine) engine->setProblem(failureDescription(failure));
+}
+
+template <class T, class Send>
+asio::awaitable<platform::Result<T, HubFailure>> RoutineModel::sendUnder(std::weak_ptr<RoutineModel> weak, std::string key,
+                                                                         Send send) {
+    std::shared_ptr<HubAPI> hub;
+    std::string clientId;
+    {
+        auto self = weak.lock();
+        if (!self) co_return HubFailure(HubError::notJoined());
+        hub = self->client;
+        clientId = self->changeIDs_.clientId(key);
+    }
+    std::optional<platform::Result<T, HubFailure>> outcome;
+    if (!hub)
+        outcome.emplace(HubFailure(HubError::notJoined()));
+    else
+        outcome.emplace(co_await send(*hub, clientId));
+    if (auto self = weak.lock()) {
+        if (*outcome)
+            self->changeIDs_.answered(key);
+        else
+            self->changeIDs_.failed(key, outcome->error());
+    }
+    co_return std::move(*outcome);
+}
+
+asio::awaitable<void> RoutineModel::afterChange(std::weak_ptr<RoutineModel> weak, std::string routineID) {
+    std::shared_ptr<ListReader> reader, history;
+    {
+        auto self = weak.lock();
+        if (!self) co_return;
+        reader = self->list;
+        if (auto it = self->histories_.find(routineID); it != self->histories_.end()) history = it->second;
+    }
+    // The readers, not the model, are held across the reads: a model dropped meanwhile isn't kept.
+    co_await reader->refresh();
+    if (history) co_await history->changed(0);
+}
+
+asio::awaitable<std::optional<std::string>> RoutineModel::save(RoutineDraft draft) {
+    auto normal = draft.normalized();
+    if (!normal) co_return normal.error().words;
+    RoutineDraft toSave = std::move(normal).value();
+    const std::string key = "save " + toSave.routineID.value_or("new");
+    std::weak_ptr<RoutineModel> weak = weak_from_this();
+    auto outcome = co_await sendUnder<Routine>(weak, key, [toSave](HubAPI& api, std::string clientId) {
+        return saveRoutine(api, toSave, std::move(clientId));
+    });
+    if (!outcome) co_return failureDescription(outcome.error());
+    const Routine saved = std::move(outcome).value();
+    {
+        auto self = weak.lock();
+        if (!self) co_return std::nullopt;
+        putInto(*self->list, saved);
+        self->setEditing(std::nullopt);
+    }
+    co_await afterChange(weak, saved.id);
+    co_return std::nullopt;
+}
+
+void RoutineModel::setOn(const Routine& routine, bool on) {
+    Routine shown = routine;
+    shown.enabled = on;
+    if (!on) shown.nextRunAt.reset();
+    shown.updatedAt = context_.clock.now();
+    putInto(*list, shown);
+    platform::spawn(context_.loop, switchTask(weak_from_this(), routine, on)).detach();
+}
+
+asio::awaitable<void> RoutineModel::switchTask(std::weak_ptr<RoutineModel> weak, Routine routine, bool on) {
+    const std::string key = "toggle " + routine.id + (on ? " true" : " false");
+    auto outcome = co_await sendUnder<Routine>(weak, key, [id = routine.id, on](HubAPI& api, std::string clientId) {
+        return switchRoutine(api, id, on, std::move(clientId));
+    });
+    if (auto self = weak.lock()) {
+        if (outcome)
+            putInto(*self->list, outcome.value());
+        else
+            self->tell(outcome.error());
+    }
+    co_await afterChange(weak, routine.id);
+}
+
+void RoutineModel::runNow(const Routine& routine) {
+    if (running_.contains(routine.id)) return;
+    putRunning(routine.id, true);
+    platform::spawn(context_.loop, runTask(weak_from_this(), routine)).detach();
+}
+
+asio::awaitable<void> RoutineModel::runTask(std::weak_ptr<RoutineModel> weak, Routine routine) {
+    auto outcome = co_await sendUnder<RoutineRun>(weak, "run " + routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
+        return runRoutine(api, id, std::move(clientId));
+    });
+    if (!outcome)
+        if (auto self = weak.lock()) self->tell(outcome.error());
+    co_await afterChange(weak, routine.id);
+    if (auto self = weak.lock()) self->putRunning(routine.id, false);
+}
+
+void RoutineModel::newKey(const Routine& routine) {
+    platform::spawn(context_.loop, keyTask(weak_from_this(), routine)).detach();
+}
+
+asio::awaitable<void> RoutineModel::keyTask(std::weak_ptr<RoutineModel> weak, Routine routine) {
+    auto outcome = co_await sendUnder<Routine>(weak, "key " + routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
+        return newRoutineKey(api, id, std::move(clientId));
+    });
+    if (auto self = weak.lock()) {
+        if (outcome)
+            putInto(*self->list, outcome.value());
+        else
+            self->tell(outcome.error());
+    }
+    co_await afterChange(weak, routine.id);
+}
+
+void RoutineModel::remove(const Routine& routine) {
+    platform::spawn(context_.loop, removeTask(weak_from_this(), routine)).detach();
+}
+
+asio::awaitable<void> RoutineModel::removeTask(std::weak_ptr<RoutineModel> weak, Routine routine) {
+    auto outcome = co_await sendUnder<platform::Done>(weak, "remove " + routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
+        return removeRoutine(api, id, std::move(clientId));
+    });
+    std::shared_ptr<ListReader> reader;
+    if (auto self = weak.lock()) {
+        if (outcome) {
+            if (self->open_ == routine.id) self->setOpen(std::nullopt);
+        } else {
+            self->tell(outcome.error());
+        }
+        reader = self->list;
+    }
+    if (reader) co_await reader->refresh();
+}
+
+}  // namespace velto::kit
