@@ -4,7 +4,7 @@
 // trigger; the whole text is also a cron expression. Nothing may crash or loop; cron values stay in their
 // bounds and ascend; a day's run times around New York's clock changes lie inside their day, each instant
 // once; switching a trigger to a cadence gives that cadence; a trigger a draft may save reads back from
-// its written form as itself (a cron expression single-spaced).
+// its written form as itself (a cron expression single-spaced, bytes that aren't UTF-8 repaired).
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "Platform/foundation/CalendarDays.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/routines/HermesCronList.h"
 #include "VeltoKit/routines/RoutineDraft.h"
 #include "VeltoKit/routines/RoutineList.h"
@@ -99,7 +100,15 @@ inline std::string runRoutinesInput(const std::uint8_t* data, std::size_t size) 
                 for (const auto& piece : RoutineTrigger::cronPieces(c->expression)) joined += (joined.empty() ? "" : " ") + piece;
                 c->expression = joined;
             }
-            if (!again || !(*again == expected)) return "a savable trigger that doesn't read back as written";
+            // Bytes that aren't UTF-8 go out repaired, as every written text does: then the promise is
+            // that the repaired form reads back and writes the same bytes again.
+            const auto* cron = std::get_if<RoutineTrigger::Cron>(&trigger.value);
+            if (cron && !platform::isValidUtf8(cron->expression)) {
+                if (!again || json::text(again->toJson()) != json::text(trigger.toJson()))
+                    return "a savable trigger that doesn't read back as written";
+            } else if (!again || !(*again == expected)) {
+                return "a savable trigger that doesn't read back as written";
+            }
         }
     }
     return "";

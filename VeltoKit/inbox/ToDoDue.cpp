@@ -105,7 +105,8 @@ std::optional<platform::Date> addMonths(const icu::Calendar& calendar, platform:
 
 std::optional<std::string> dayText(const icu::Calendar& calendar, platform::Date date) {
     auto p = parts(calendar, date);
-    if (!p) return std::nullopt;
+    // Four year digits or nothing: a wider year wouldn't read back as a day.
+    if (!p || p->year < 1 || p->year > 9999) return std::nullopt;
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", p->year, p->month, p->day);
     return std::string(text);

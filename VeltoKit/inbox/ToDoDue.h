@@ -38,7 +38,7 @@ std::optional<platform::Date> valid(const icu::Calendar& calendar, std::int64_t 
 std::optional<platform::Date> addDays(const icu::Calendar& calendar, platform::Date date, std::int64_t days);
 // The same day of the month, or the target month's last day.
 std::optional<platform::Date> addMonths(const icu::Calendar& calendar, platform::Date date, std::int64_t months);
-// "%04d-%02d-%02d" of the date's day in the calendar.
+// "%04d-%02d-%02d" of the date's day in the calendar; none outside the years 1 to 9999.
 std::optional<std::string> dayText(const icu::Calendar& calendar, platform::Date date);
 }  // namespace DueDays
 

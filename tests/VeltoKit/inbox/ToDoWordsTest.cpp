@@ -112,6 +112,15 @@ TEST(ToDoDue, ReadsThreeNumbersBetweenDashes) {
     const auto early = DueDays::make(*utc, 987, 3, 5);
     ASSERT_TRUE(early);
     EXPECT_EQ(DueDays::dayText(*utc, *early), "0987-03-05");
+    for (std::int64_t year : {0, 10000, 99992}) {
+        const auto far = DueDays::make(*utc, year, 2, 28);
+        ASSERT_TRUE(far) << year;
+        EXPECT_EQ(DueDays::dayText(*utc, *far), std::nullopt) << year;
+    }
+    // A date the due day can't be written for stays in the title.
+    const auto typed = ToDoWords::read("pay rent 2/28/99992", "2025-03-05", *utc);
+    EXPECT_EQ(typed.title, "pay rent 2/28/99992");
+    EXPECT_EQ(typed.due, std::nullopt);
 }
 
 }  // namespace
