@@ -250,8 +250,9 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
     copyOut(textAt(f, AcpKey::kStatus), u.status_);
     u.outward_ = booleanAt(f, AcpKey::kOutward).value_or(false);
     u.allowForChat_ = booleanAt(f, AcpKey::kAllowForChat).value_or(false);
-    if (const auto& v = f[AcpKey::kRawOutput]; v && v->isObject()) {
-        if (auto e = v->object().find("exit_code"); e && !e->isNull()) u.exitCode_ = e->integer();
+    if (const Element* v = f.element(AcpKey::kRawOutput); v && v->is_object()) {
+        auto e = v->get_object().value_unsafe().at_key("exit_code");
+        if (!e.error() && !e.value_unsafe().is_null()) u.exitCode_ = Val(e.value_unsafe(), {}).integer();
     }
     u.at_ = lenientTimeAt(f, AcpKey::kAt);
 

@@ -32,7 +32,7 @@ Attachment Attachment::read(const Obj& o) {
     a.mimeType = f.required<std::string>(AttachmentKey::kMimeType, "mimeType");
     a.width = f.lenient<int64_t>(AttachmentKey::kWidth).value_or(0);
     a.height = f.lenient<int64_t>(AttachmentKey::kHeight).value_or(0);
-    if (const auto& v = f[AttachmentKey::kKind]; v && v->isString()) a.kind = attachmentKindFromRaw(v->stringView());
+    if (auto kind = f.text(AttachmentKey::kKind)) a.kind = attachmentKindFromRaw(*kind);
     a.name = nonEmpty(f.lenient<std::string>(AttachmentKey::kName));
     a.size = f.lenient<int64_t>(AttachmentKey::kSize);
     a.thumbnail = f.lenient<bool>(AttachmentKey::kThumbnail).value_or(false);

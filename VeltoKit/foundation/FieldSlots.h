@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/foundation/BotID.h"
 
 namespace velto::kit::detail {
 
@@ -81,12 +82,18 @@ class FieldSlots {
 
 public:
     // The first value of a repeated key counts, as a lookup would find it.
-    FieldSlots(const platform::json::Obj& o, const KeyTable& table) : obj_(o), table_(table) {
+    FieldSlots(const platform::json::Obj& o, const KeyTable& table)
+        : FieldSlots(o, table, [](const FieldSlots&, size_t) {}) {}
+    // The same, calling `filed(*this, slot)` as each slot is filed: a reader can read a large value while the
+    // pass is at it, in document order, rather than come back to it after the pass has moved far on.
+    template <class F>
+    FieldSlots(const platform::json::Obj& o, const KeyTable& table, F&& filed) : obj_(o), table_(table) {
         for (auto field : o.raw()) {
             int s = table.slot(field.key);
             if (s < 0 || (seen_ >> s) & 1u) continue;
             seen_ |= uint64_t(1) << s;
             values_[static_cast<size_t>(s)].e = field.value;
+            filed(*this, static_cast<size_t>(s));
         }
     }
 
@@ -142,6 +149,8 @@ public:
         } else if constexpr (std::is_same_v<T, bool>) {
             if (const auto* e = element(slot); e && e->type() == simdjson::dom::element_type::BOOL)
                 return e->get_bool().value_unsafe();
+        } else if constexpr (std::is_same_v<T, BotID>) {
+            if (auto s = textIn(slot)) return BotID::fromRaw(*s);
         }
         auto v = (*this)[slot];
         if (!v || v->isNull()) return std::nullopt;
@@ -151,6 +160,9 @@ public:
             return std::nullopt;
         }
     }
+
+    // The text in a slot when it holds one, as it stands in the document; nothing for any other value.
+    std::optional<std::string_view> text(size_t slot) const { return textIn(slot); }
 
 private:
     // The text in a slot when it holds one: the common case, read without the general path (which

@@ -56,8 +56,25 @@ const detail::KeyTable& messageKeys() {
 }  // namespace
 
 Message Message::read(const Obj& o) {
-    const detail::FieldSlots<MessageKey::kMessageKeyCount> f(o, messageKeys());
+    using Slots = detail::FieldSlots<MessageKey::kMessageKeyCount>;
     Message m;
+    // The updates, attachments and run are most of a message: each is read as the pass over the keys
+    // reaches it, so the parser's output is read in order. A failure is kept and raised below, where the
+    // field's turn comes, so a message fails for the same field as when read one field after another.
+    std::optional<platform::json::DecodeFailure> updatesFailed, attachmentsFailed;
+    const Slots f(o, messageKeys(), [&](const Slots& slots, size_t slot) {
+        try {
+            if (slot == MessageKey::kUpdates) {
+                if (auto v = slots.optional<std::vector<AcpUpdate>>(slot)) m.updates = std::move(*v);
+            } else if (slot == MessageKey::kAttachments) {
+                if (auto v = slots.optional<std::vector<Attachment>>(slot)) m.attachments = std::move(*v);
+            } else if (slot == MessageKey::kRun) {
+                m.run = slots.lenient<MessageRun>(slot);
+            }
+        } catch (const platform::json::DecodeFailure& failure) {
+            (slot == MessageKey::kUpdates ? updatesFailed : attachmentsFailed).emplace(failure);
+        }
+    });
     m.id = f.required<std::string>(MessageKey::kId, "id");
     m.chatId = f.required<std::string>(MessageKey::kChatId, "chatId");
     if (!f[MessageKey::kRole] || f[MessageKey::kRole]->isNull()) o.need("role");
@@ -66,9 +83,8 @@ Message Message::read(const Obj& o) {
     m.status = MessageStatus::fromRaw(f.requiredText(MessageKey::kStatus, "status"));
     m.detail = f.optional<std::string>(MessageKey::kDetail).value_or("");
     if (auto v = f.optional<std::vector<std::string>>(MessageKey::kActivity)) m.activity = std::move(*v);
-    if (auto v = f.optional<std::vector<AcpUpdate>>(MessageKey::kUpdates)) m.updates = std::move(*v);
-    if (auto v = f.optional<std::vector<Attachment>>(MessageKey::kAttachments)) m.attachments = std::move(*v);
-    m.run = f.lenient<MessageRun>(MessageKey::kRun);
+    if (updatesFailed) throw *updatesFailed;
+    if (attachmentsFailed) throw *attachmentsFailed;
     m.sender = f.lenient<std::string>(MessageKey::kSender);
     m.switched = f.lenient<BotSwitch>(MessageKey::kSwitched);
     m.bot = f.lenient<BotID>(MessageKey::kBot);

@@ -152,6 +152,26 @@ TEST(Message, ErrorsNameTheirPlace) {
     ASSERT_FALSE(list);
     EXPECT_EQ(list.error().path, "attachments[1].mimeType");
     EXPECT_EQ(test::read<Message>(R"({"id":"m","chatId":"c","role":null})").error().path, "role");
+
+    // With several bad fields, the one first in the record's own order is named, wherever the
+    // document puts them.
+    struct Case {
+        const char* body;
+        const char* path;
+    } cases[] = {
+        {R"({"attachments":[{"id":"b"}],"updates":[{"x":1}],"chatId":"c","role":"you","text":"","status":"done"})", "id"},
+        {R"({"attachments":[{"id":"b"}],"updates":[{"x":1}],"id":"m","chatId":"c","role":"you","text":"","status":"done"})",
+         "updates[0].sessionUpdate"},
+        {R"({"updates":[{"x":1}],"activity":["a",1],"id":"m","chatId":"c","role":"you","text":"","status":"done"})",
+         "activity[1]"},
+        {R"({"attachments":[{"id":"b"}],"id":"m","chatId":"c","role":"you","text":"","status":"done","createdAt":"x"})",
+         "attachments[0].mimeType"},
+    };
+    for (const auto& c : cases) {
+        auto r = test::read<Message>(c.body);
+        ASSERT_FALSE(r) << c.body;
+        EXPECT_EQ(r.error().path, c.path) << c.body;
+    }
 }
 
 TEST(Message, WorkStartWorkTimeAndWriter) {
