@@ -21,6 +21,7 @@
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/inbox/mail/EarlierMessages.h"
 #include "VeltoKit/status/Vitals.h"
 #include "VeltoKit/worklog/ReplyStyles.h"
 #include "VeltoKit/worklog/WorkTimeline.h"
@@ -154,6 +155,18 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
             for (const auto& ask : left.asking) allPositive = allPositive && ask.count >= 0;
             if (allPositive && left.total < 0) return "a bot order's total went below zero";
         }
+    }
+    if (auto earlier = json::decode<kit::EarlierMessages>(bytes)) {
+        // A mark applied once leaves one mark of its key at most, and an archive takes its messages out.
+        const std::string key = !earlier->marks.empty() ? earlier->marks.front().key
+                                : !earlier->earlier.empty() ? earlier->earlier.front().key : "k";
+        const auto marked = earlier->marking(key, true, true, platform::Date{0});
+        std::size_t marksOfKey = 0;
+        for (const auto& m : marked.marks) marksOfKey += m.key == key;
+        if (marksOfKey != 1) return "a mark applied that doesn't leave one mark";
+        for (const auto& m : marked.earlier)
+            if (m.key == key) return "an archived message kept";
+        if (marked.isUnread(key, platform::Date{0})) return "a message read now that is unread";
     }
     return {};
 }
