@@ -1,14 +1,17 @@
 #pragma once
 // The hub's run history and the files its bots wrote, as far as the activity timeline reads them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/devices/RunLine.h"
 #include "VeltoKit/worklog/BotFile.h"
 
 namespace velto::kit {
@@ -43,6 +46,10 @@ struct ActivityRun {
     double duration(platform::Date now) const;
     // None for a run that ended without starting; else the short words of `duration`.
     std::optional<std::string> durationWords(platform::Date now) const;
+    // Done: its last run's line. Failed: "Failed: " and the hub's detail, else words for its reason.
+    std::optional<RunLine> note() const;
+    // The project's display name; none without a project.
+    std::optional<std::string> projectName() const;
 
     bool operator==(const ActivityRun&) const = default;
 };
@@ -65,6 +72,24 @@ private:
     ActivityFilter(Case c, BotID b) : case_(c), bot_(std::move(b)) {}
     Case case_;
     BotID bot_;
+};
+
+// The runs the filter lets through, in order.
+std::vector<ActivityRun> matching(const std::vector<ActivityRun>& runs, const ActivityFilter& filter);
+// Latest `at` first; equal times keep their order.
+std::vector<ActivityRun> newestFirst(const std::vector<ActivityRun>& runs);
+
+// One choice of the history's filter, with the number it shows (none shows none).
+struct ActivityBotOption {
+    ActivityFilter filter;
+    std::optional<int64_t> count;
+
+    const ActivityFilter& id() const { return filter; }
+    bool operator==(const ActivityBotOption&) const = default;
+
+    // All, failed (with their count), then each of `bots` in order that has runs or is the picked one.
+    static std::vector<ActivityBotOption> options(const std::vector<ActivityRun>& runs, const std::vector<BotID>& bots,
+                                                  const ActivityFilter& picked);
 };
 
 }  // namespace velto::kit
