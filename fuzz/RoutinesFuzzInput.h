@@ -1,7 +1,6 @@
 #pragma once
 // How a fuzz input drives the routines' readers and time rules, shared by the fuzz target and the test
-// that replays the inputs it found. The bytes are read as the routine and Hermes list replies, a Hermes
-// action result and the automatic jobs, and as a
+// that replays the inputs it found. The bytes are read as the routine and Hermes list replies and as a
 // trigger; the whole text is also a cron expression. Nothing may crash or loop; cron values stay in their
 // bounds and ascend; a day's run times around New York's clock changes lie inside their day, each instant
 // once; switching a trigger to a cadence gives that cadence; a trigger a draft may save reads back from
