@@ -18,6 +18,8 @@
 #include "Platform/foundation/CalendarDays.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Utf8.h"
+#include "VeltoKit/routines/AutomaticJobs.h"
+#include "VeltoKit/routines/HermesCronDraft.h"
 #include "VeltoKit/routines/HermesCronList.h"
 #include "VeltoKit/routines/RoutineDraft.h"
 #include "VeltoKit/routines/RoutineList.h"
@@ -42,6 +44,21 @@ inline std::string checkRoutineTimes(const kit::Routine& routine, const icu::Cal
     return "";
 }
 
+// Every job words, and the sections keep each job the filter keeps, once.
+inline std::string checkAutomaticJobs(const kit::AutomaticJobs& jobs) {
+    (void)jobs.summary();
+    (void)jobs.machines();
+    for (const auto& job : jobs.jobs)
+        for (const auto& part : job.parts) (void)part.stateWords(), (void)part.kindWords();
+    for (const auto& filter : {kit::JobFilter(kit::JobFilter::Case::all), kit::JobFilter(kit::JobFilter::Case::problems)}) {
+        std::size_t kept = 0, shown = 0;
+        for (const auto& job : jobs.jobs) kept += filter.includes(job);
+        for (const auto& section : kit::sections(jobs.jobs, filter)) shown += section.jobs.size();
+        if (kept != shown) return "sections that lose or repeat a job";
+    }
+    return "";
+}
+
 // The first broken promise, or empty.
 inline std::string runRoutinesInput(const std::uint8_t* data, std::size_t size) {
     using namespace kit;
@@ -59,6 +76,11 @@ inline std::string runRoutinesInput(const std::uint8_t* data, std::size_t size) 
             if (auto broken = checkRoutineTimes(r, ny); !broken.empty()) return broken;
         }
     (void)json::decode<HermesCronList>(bytes);
+    if (auto result = json::decode<HermesCronResult>(bytes))
+        if (result->job) (void)HermesCronDraft(*result->job).problem();
+    if (auto jobs = json::decode<AutomaticJobs>(bytes)) {
+        if (auto broken = checkAutomaticJobs(*jobs); !broken.empty()) return broken;
+    }
 
     std::vector<RoutineTrigger> triggers{RoutineTrigger{RoutineTrigger::Cron{std::string(bytes)}}};
     if (auto read = json::decodeWith<RoutineTrigger>(bytes, [](const json::Obj& o) { return RoutineTrigger::read(o); }))

@@ -117,6 +117,87 @@ std::optional<std::string> HermesDelivery::targetsWords(std::string_view text, s
     return out;
 }
 
+HermesDelivery HermesDelivery::other(std::string text) {
+    HermesDelivery d(Case::other);
+    d.text_ = std::move(text);
+    return d;
+}
+
+HermesDelivery HermesDelivery::fromRaw(const std::optional<std::string>& raw) {
+    if (!raw) return Case::nothing;
+    const std::string_view text = platform::trimBlanks(*raw);
+    if (text.empty() || text == "local") return Case::nothing;
+    if (text == "bot-chat") return Case::botChat;
+    if (text == "telegram") return Case::telegram;
+    return other(std::string(text));
+}
+
+const std::vector<HermesDelivery>& HermesDelivery::choices() {
+    static const std::vector<HermesDelivery> all{Case::botChat, Case::telegram, Case::nothing};
+    return all;
+}
+
+std::string HermesDelivery::raw() const {
+    switch (case_) {
+    case Case::botChat: return "bot-chat";
+    case Case::telegram: return "telegram";
+    case Case::nothing: return "local";
+    case Case::other: break;
+    }
+    return text_;
+}
+
+std::string HermesDelivery::label() const {
+    switch (case_) {
+    case Case::botChat: return "Its bot chat";
+    case Case::telegram: return "Telegram";
+    case Case::nothing: return "Nowhere, Hermes keeps it";
+    case Case::other: break;
+    }
+    return targetsWords(text_, "its bot").value_or(text_);
+}
+
+HermesCronOutcome HermesCronOutcome::fromRaw(std::string_view raw) {
+    HermesCronOutcome o;
+    if (raw == "done")
+        o.case_ = Case::done;
+    else if (raw == "failed")
+        o.case_ = Case::failed;
+    else if (raw == "unknown")
+        o.case_ = Case::unsure;
+    else
+        o.text_ = std::string(raw);
+    return o;
+}
+
+HermesCronResult HermesCronResult::read(const json::Obj& o) {
+    return HermesCronResult{HermesCronOutcome::fromRaw(o.lenient<std::string>("state", "")),
+                            o.lenient<std::string>("detail", ""), o.lenient<HermesCronJob>("job")};
+}
+
+void HermesCronList::put(const HermesCronJob& job) {
+    const std::string id = job.id();
+    for (auto& held : jobs)
+        if (held.id() == id) {
+            held = job;
+            return;
+        }
+    jobs.push_back(job);
+}
+
+void HermesCronList::drop(const std::string& id) {
+    std::erase_if(jobs, [&](const HermesCronJob& j) { return j.id() == id; });
+}
+
+std::vector<std::string> HermesCronList::profiles(std::string_view machine) const {
+    for (const auto& m : machines)
+        if (m.machine == machine) {
+            if (!m.profiles.empty()) return m.profiles;
+            break;
+        }
+    return {"default"};
+}
+
 HermesCronMachine::Problem HermesCronMachine::Problem::read(const json::Obj& o) {
     return Problem{o.required<std::string>("profile"), o.required<std::string>("detail")};
 }

@@ -73,11 +73,49 @@ struct HermesCronJob {
     bool operator==(const HermesCronJob&) const = default;
 };
 
-// Where a job's result goes, in words.
-struct HermesDelivery {
+// Where a job's result goes: Hermes's own delivery text, with the three targets a form offers.
+class HermesDelivery {
+public:
+    enum class Case { other, botChat, telegram, nothing };
+
+    constexpr HermesDelivery(Case c = Case::nothing) : case_(c) {}
+    static HermesDelivery other(std::string text);
+    // None, "local" and the empty text are `nothing`; blanks around it go, line breaks stay.
+    static HermesDelivery fromRaw(const std::optional<std::string>& raw);
+    static const std::vector<HermesDelivery>& choices();
+
+    Case kind() const { return case_; }
+    std::string raw() const;
+    std::string label() const;
+
     // Comma-separated targets in words: "Work's Bot Chat, a Telegram chat and where it was made".
     static std::optional<std::string> targetsWords(std::string_view text, std::string_view botName);
     static std::optional<std::string> targetWords(std::string_view target, std::string_view botName);
+
+    bool operator==(const HermesDelivery&) const = default;
+
+private:
+    Case case_;
+    std::string text_;
+};
+
+// How a change of a job ended; only `done` is success.
+class HermesCronOutcome {
+public:
+    enum class Case { unknown, done, failed, unsure };
+
+    // Exact: "done", "failed", "unknown" (unsure); any other text is kept.
+    static HermesCronOutcome fromRaw(std::string_view raw);
+    Case kind() const { return case_; }
+    // The held text of an unknown outcome.
+    const std::string& text() const { return text_; }
+    bool done() const { return case_ == Case::done; }
+
+    bool operator==(const HermesCronOutcome&) const = default;
+
+private:
+    Case case_ = Case::unknown;
+    std::string text_;
 };
 
 // What the hub knows of Hermes on one computer.
@@ -111,8 +149,27 @@ struct HermesCronList {
     // Whether the list names any computer or any job.
     bool hermesIsHere() const { return !machines.empty() || !jobs.empty(); }
 
+    // In the place of the listed job with the same id, else at the end.
+    void put(const HermesCronJob& job);
+    // Every job with that id.
+    void drop(const std::string& id);
+    // The Hermes profiles of a computer; "default" alone when it lists none or isn't known.
+    std::vector<std::string> profiles(std::string_view machine) const;
+
     static HermesCronList read(const platform::json::Obj& o);
     bool operator==(const HermesCronList&) const = default;
+};
+
+// The reply of every action that changes a job.
+struct HermesCronResult {
+    HermesCronOutcome outcome = HermesCronOutcome::fromRaw("");
+    // The hub's sentence about what happened.
+    std::string detail;
+    // The job as it now stands, when the hub sends it.
+    std::optional<HermesCronJob> job;
+
+    static HermesCronResult read(const platform::json::Obj& o);
+    bool operator==(const HermesCronResult&) const = default;
 };
 
 }  // namespace velto::kit

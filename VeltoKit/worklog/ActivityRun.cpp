@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/MessageStatus.h"
+#include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/foundation/TimeShown.h"
 
 namespace velto::kit {
@@ -72,16 +73,65 @@ std::optional<std::string> ActivityRun::durationWords(platform::Date now) const 
     return shortWorkTime(duration(now));
 }
 
-BotFile BotFile::read(const Obj& o) {
-    BotFile f;
-    f.path = o.required<std::string>("path");
-    f.chatID = o.required<std::string>("chatId");
-    f.chatTitle = o.lenient<std::string>("chatTitle", "");
-    f.project = text(o, "project");
-    f.bot = o.required<BotID>("bot");
-    f.machine = text(o, "machine");
-    f.at = neededTime(o, "at", "A file has to say when.");
-    return f;
+std::optional<RunLine> ActivityRun::note() const {
+    switch (outcome) {
+        case RunOutcome::done: return lastRun ? line(*lastRun) : std::nullopt;
+        case RunOutcome::failed: {
+            if (detail && !detail->empty()) return RunLine{"Failed: " + tidyNote(*detail), true};
+            static const std::pair<std::string_view, std::string_view> reasons[] = {
+                {"start-timeout", "it didn't start in time"},
+                {"silent", "it went quiet for too long"},
+                {"lost-session", "it lost its place in the chat"},
+                {"crashed", "it crashed"},
+                {"helper-restarted", "Velto on this computer restarted"},
+                {"helper-too-old", "Velto on this computer needs updating"},
+                {"never-started", "it never started"},
+            };
+            std::string_view words = "it stopped before finishing";
+            for (const auto& [code, said] : reasons)
+                if (reason && *reason == code) words = said;
+            return RunLine{"Failed: " + std::string(words), true};
+        }
+        case RunOutcome::working:
+        case RunOutcome::stopped: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ActivityRun::projectName() const {
+    if (!project) return std::nullopt;
+    return kit::projectName(*project);
+}
+
+std::vector<ActivityRun> matching(const std::vector<ActivityRun>& runs, const ActivityFilter& filter) {
+    std::vector<ActivityRun> out;
+    for (const auto& r : runs) {
+        const bool keep = filter.kind() == ActivityFilter::Case::all ||
+                          (filter.kind() == ActivityFilter::Case::failed && r.outcome == RunOutcome::failed) ||
+                          (filter.botID() && r.bot == *filter.botID());
+        if (keep) out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<ActivityRun> newestFirst(const std::vector<ActivityRun>& runs) {
+    std::vector<ActivityRun> out = runs;
+    std::stable_sort(out.begin(), out.end(), [](const ActivityRun& a, const ActivityRun& b) { return a.at() > b.at(); });
+    return out;
+}
+
+std::vector<ActivityBotOption> ActivityBotOption::options(const std::vector<ActivityRun>& runs,
+                                                          const std::vector<BotID>& bots, const ActivityFilter& picked) {
+    int64_t failed = 0;
+    for (const auto& r : runs)
+        if (r.outcome == RunOutcome::failed) ++failed;
+    std::vector<ActivityBotOption> out{{ActivityFilter::all(), std::nullopt}, {ActivityFilter::failed(), failed}};
+    for (const BotID& bot : bots) {
+        const auto count = std::count_if(runs.begin(), runs.end(), [&](const ActivityRun& r) { return r.bot == bot; });
+        if (count > 0 || (picked.botID() && *picked.botID() == bot))
+            out.push_back({ActivityFilter::bot(bot), static_cast<int64_t>(count)});
+    }
+    return out;
 }
 
 }  // namespace velto::kit

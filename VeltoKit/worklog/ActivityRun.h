@@ -1,14 +1,18 @@
 #pragma once
 // The hub's run history and the files its bots wrote, as far as the activity timeline reads them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/devices/RunLine.h"
+#include "VeltoKit/worklog/BotFile.h"
 
 namespace velto::kit {
 
@@ -42,6 +46,10 @@ struct ActivityRun {
     double duration(platform::Date now) const;
     // None for a run that ended without starting; else the short words of `duration`.
     std::optional<std::string> durationWords(platform::Date now) const;
+    // Done: its last run's line. Failed: "Failed: " and the hub's detail, else words for its reason.
+    std::optional<RunLine> note() const;
+    // The project's display name; none without a project.
+    std::optional<std::string> projectName() const;
 
     bool operator==(const ActivityRun&) const = default;
 };
@@ -66,20 +74,22 @@ private:
     BotID bot_;
 };
 
-struct BotFile {
-    std::string path;
-    std::string chatID;
-    std::string chatTitle;
-    std::optional<std::string> project;
-    BotID bot = BotID::claude();
-    std::optional<std::string> machine;
-    platform::Date at;
+// The runs the filter lets through, in order.
+std::vector<ActivityRun> matching(const std::vector<ActivityRun>& runs, const ActivityFilter& filter);
+// Latest `at` first; equal times keep their order.
+std::vector<ActivityRun> newestFirst(const std::vector<ActivityRun>& runs);
 
-    // "at" must read as a time: "A file has to say when.".
-    static BotFile read(const platform::json::Obj& o);
+// One choice of the history's filter, with the number it shows (none shows none).
+struct ActivityBotOption {
+    ActivityFilter filter;
+    std::optional<int64_t> count;
 
-    const std::string& id() const { return path; }
-    bool operator==(const BotFile&) const = default;
+    const ActivityFilter& id() const { return filter; }
+    bool operator==(const ActivityBotOption&) const = default;
+
+    // All, failed (with their count), then each of `bots` in order that has runs or is the picked one.
+    static std::vector<ActivityBotOption> options(const std::vector<ActivityRun>& runs, const std::vector<BotID>& bots,
+                                                  const ActivityFilter& picked);
 };
 
 }  // namespace velto::kit

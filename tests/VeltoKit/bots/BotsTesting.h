@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unicode/locid.h>
+
 #include "Platform/dispatch/Clock.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "tests/fakes/RecordingHub.h"
@@ -49,5 +51,11 @@ struct CountedIds {
     int made = 0;
     std::string operator()() { return "id-" + std::to_string(++made); }
 };
+
+// Lists and words in English, whatever the machine's locale.
+inline void pinEnglish() {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+}
 
 }  // namespace velto::kit::bots_testing

@@ -120,41 +120,41 @@ TEST_F(HermesCronModelTest, TheCallSendsAnEmptyObject) {
 
 TEST_F(HermesCronModelTest, NotHereBeforeAnyReadAndHereOnceAListNamesAMachine) {
     hub->reply("hermes.cron.list", R"({"machines":[],"jobs":[]})");
-    HermesCronModel model(context, hub);
-    EXPECT_FALSE(model.hermesIsHere());
-    EXPECT_EQ(model.list->state(), ReadState::loading());
-    EXPECT_EQ(model.list->wait(), platform::Duration(30));
+    auto model = HermesCronModel::create(context, hub);
+    EXPECT_FALSE(model->hermesIsHere());
+    EXPECT_EQ(model->list->state(), ReadState::loading());
+    EXPECT_EQ(model->list->wait(), platform::Duration(30));
     EXPECT_TRUE(hub->calls.empty());  // asking made no call
 
     int told = 0;
-    model.list->observe([&](HubReaderField f) { told += f == HubReaderField::value; });
-    refresh(model);
+    model->list->observe([&](HubReaderField f) { told += f == HubReaderField::value; });
+    refresh(*model);
     EXPECT_EQ(told, 1);
-    EXPECT_FALSE(model.hermesIsHere());
+    EXPECT_FALSE(model->hermesIsHere());
 
     hub->reply("hermes.cron.list", R"({"machines":[{"machine":"studio"}]})");
-    refresh(model);
+    refresh(*model);
     EXPECT_EQ(told, 2);
-    EXPECT_TRUE(model.hermesIsHere());
+    EXPECT_TRUE(model->hermesIsHere());
     EXPECT_EQ(hub->callsOf("hermes.cron.list").size(), 2u);
 }
 
-TEST_F(HermesCronModelTest, WithoutAClientTheReadIsRefused) {
-    HermesCronModel model(context, nullptr);
-    refresh(model);
-    EXPECT_FALSE(model.list->value());
-    ASSERT_TRUE(model.list->state().problem());
-    EXPECT_EQ(model.list->state().problem()->title,
-              ReadProblem::make(HubError::refused(), clock.now(), signals, clock.now()).title);
+TEST_F(HermesCronModelTest, WithoutAClientTheReadFailsAsNotJoined) {
+    auto model = HermesCronModel::create(context, nullptr);
+    refresh(*model);
+    EXPECT_FALSE(model->list->value());
+    ASSERT_TRUE(model->list->state().problem());
+    EXPECT_EQ(model->list->state().problem()->title,
+              ReadProblem::make(HubError::notJoined(), clock.now(), signals, clock.now()).title);
 }
 
 TEST_F(HermesCronModelTest, AGivenReaderIsShared) {
     hub->reply("hermes.cron.list", R"({"jobs":[{"id":"a"}]})");
-    HermesCronModel first(context, hub);
-    HermesCronModel second(context, nullptr, first.list);
-    EXPECT_EQ(second.list, first.list);
-    refresh(first);
-    EXPECT_TRUE(second.hermesIsHere());
+    auto first = HermesCronModel::create(context, hub);
+    auto second = HermesCronModel::create(context, nullptr, first->list);
+    EXPECT_EQ(second->list, first->list);
+    refresh(*first);
+    EXPECT_TRUE(second->hermesIsHere());
 }
 
 }  // namespace
