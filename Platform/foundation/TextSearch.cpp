@@ -34,7 +34,8 @@ struct CaseInsensitiveFinder::Search {
     icu::UnicodeString pattern;
 };
 
-CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char* locale) : empty_(query.empty()) {
+CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char* locale, bool accentsToo)
+    : empty_(query.empty()) {
     if (empty_) return;
     icu::Locale where = locale ? icu::Locale(locale) : icu::Locale::getDefault();
     // The C locale's collation orders capitals apart from small letters; it names no language, so the
@@ -44,8 +45,8 @@ CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char*
     auto search = std::make_unique<Search>();
     search->collator.reset(icu::Collator::createInstance(where, status));
     if (U_FAILURE(status) || !dynamic_cast<icu::RuleBasedCollator*>(search->collator.get())) return;
-    // Secondary strength: accents count, case doesn't.
-    search->collator->setStrength(icu::Collator::SECONDARY);
+    // Secondary strength: accents count, case doesn't; primary: neither counts.
+    search->collator->setStrength(accentsToo ? icu::Collator::PRIMARY : icu::Collator::SECONDARY);
     search->pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
     search_ = std::move(search);
 }

@@ -18,7 +18,8 @@ bool standardContains(std::string_view text, std::string_view query, const char*
 // query is found in any text. One thread at a time.
 class CaseInsensitiveFinder {
 public:
-    explicit CaseInsensitiveFinder(std::string_view query, const char* locale = nullptr);
+    // `accentsToo`: accents make no difference either, as `standardContains` reads.
+    explicit CaseInsensitiveFinder(std::string_view query, const char* locale = nullptr, bool accentsToo = false);
     ~CaseInsensitiveFinder();
     CaseInsensitiveFinder(const CaseInsensitiveFinder&) = delete;
     CaseInsensitiveFinder& operator=(const CaseInsensitiveFinder&) = delete;

@@ -72,16 +72,4 @@ std::optional<std::string> ActivityRun::durationWords(platform::Date now) const 
     return shortWorkTime(duration(now));
 }
 
-BotFile BotFile::read(const Obj& o) {
-    BotFile f;
-    f.path = o.required<std::string>("path");
-    f.chatID = o.required<std::string>("chatId");
-    f.chatTitle = o.lenient<std::string>("chatTitle", "");
-    f.project = text(o, "project");
-    f.bot = o.required<BotID>("bot");
-    f.machine = text(o, "machine");
-    f.at = neededTime(o, "at", "A file has to say when.");
-    return f;
-}
-
 }  // namespace velto::kit

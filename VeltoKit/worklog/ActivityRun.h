@@ -9,6 +9,7 @@
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/worklog/BotFile.h"
 
 namespace velto::kit {
 
@@ -64,22 +65,6 @@ private:
     ActivityFilter(Case c, BotID b) : case_(c), bot_(std::move(b)) {}
     Case case_;
     BotID bot_;
-};
-
-struct BotFile {
-    std::string path;
-    std::string chatID;
-    std::string chatTitle;
-    std::optional<std::string> project;
-    BotID bot = BotID::claude();
-    std::optional<std::string> machine;
-    platform::Date at;
-
-    // "at" must read as a time: "A file has to say when.".
-    static BotFile read(const platform::json::Obj& o);
-
-    const std::string& id() const { return path; }
-    bool operator==(const BotFile&) const = default;
 };
 
 }  // namespace velto::kit

@@ -1,0 +1,38 @@
+#pragma once
+// What came in when things were brought in from another assistant's folders, line by line.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/foundation/Date.h"
+#include "VeltoKit/library/ImportKind.h"
+
+namespace velto::kit {
+
+struct ImportReceipt {
+    enum class Result { added, alreadyHere, skipped, failed };
+
+    struct Line {
+        std::string id;
+        std::string title;
+        ImportKind kind = ImportKind::skill;
+        Result result = Result::added;
+        std::string why;
+
+        bool operator==(const Line&) const = default;
+    };
+
+    std::vector<Line> lines;
+    std::vector<std::string> turnedOnFor;  // the bots the things were switched on for
+    platform::Date when;
+
+    bool operator==(const ImportReceipt&) const = default;
+};
+
+// "added", "alreadyHere", "skipped", "failed".
+std::string_view rawValue(ImportReceipt::Result result);
+std::optional<ImportReceipt::Result> importResult(std::string_view raw);
+
+}  // namespace velto::kit
