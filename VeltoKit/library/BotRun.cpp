@@ -18,7 +18,7 @@ std::string_view words(BotRunState state) {
     return "Done";
 }
 
-StatusWord status(BotRunState state) {
+StatusWord statusWord(BotRunState state) {
     switch (state) {
         case BotRunState::working: return StatusWord::working;
         case BotRunState::asking: return StatusWord::needsYou;

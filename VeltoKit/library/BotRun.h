@@ -22,7 +22,7 @@ enum class BotRunState { working, asking, done, failed, stopped };
 // "Working", "Asking", "Done", "Failed", "Stopped".
 std::string_view words(BotRunState state);
 // working, needsYou, resting, failed, resting.
-StatusWord status(BotRunState state);
+StatusWord statusWord(BotRunState state);
 
 struct BotRun {
     Chat chat;
