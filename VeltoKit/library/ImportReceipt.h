@@ -28,6 +28,14 @@ struct ImportReceipt {
     std::vector<std::string> turnedOnFor;  // the bots the things were switched on for
     platform::Date when;
 
+    // The lines with that result, in their order.
+    std::vector<Line> linesWith(Result result) const;
+    std::vector<Line> added() const { return linesWith(Result::added); }
+    // "Added 2. 1 was already here. 1 left out. 1 didn't come in."; "Nothing was brought in." for none.
+    std::string summary() const;
+    // Where the added things are and which bots have them on; empty when nothing was added.
+    std::string whereLine() const;
+
     bool operator==(const ImportReceipt&) const = default;
 };
 

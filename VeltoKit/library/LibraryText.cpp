@@ -27,6 +27,28 @@ bool matches(std::string_view field, std::string_view search) {
     return search.empty() || lowered(field).find(search) != std::string::npos;
 }
 
+std::vector<std::string> whiteSpaceWords(std::string_view text) {
+    const icu::UnicodeString w = wide(text);
+    std::vector<std::string> out;
+    icu::UnicodeString word;
+    auto flush = [&] {
+        if (word.isEmpty()) return;
+        std::string piece;
+        word.toUTF8String(piece);
+        out.push_back(std::move(piece));
+        word.remove();
+    };
+    for (int32_t i = 0; i < w.length(); i = w.moveIndex32(i, 1)) {
+        const UChar32 c = w.char32At(i);
+        if (u_isUWhiteSpace(c))
+            flush();
+        else
+            word.append(c);
+    }
+    flush();
+    return out;
+}
+
 namespace {
 
 bool hasCase(const icu::UnicodeString& w) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::kit::library {
 
@@ -12,6 +13,8 @@ std::string lowered(std::string_view text);
 std::string searchText(std::string_view query);
 // An empty search matches anything.
 bool matches(std::string_view field, std::string_view search);
+// The pieces between runs of Unicode white space (line breaks too), empty ones dropped.
+std::vector<std::string> whiteSpaceWords(std::string_view text);
 // Whether the text has a letter with case and equals its own lower (upper) case form; text without case
 // is neither.
 bool isAllLower(std::string_view text);

@@ -85,6 +85,38 @@ TEST(ImportNames, DetailsAndPlaces) {
     EXPECT_EQ(ImportNames::placeWords("/tmp/a"), "/tmp/a");
 }
 
+// The edge list of the naming rules, as an entry's title comes out of them.
+TEST(ImportNames, EdgeListThroughClean) {
+    struct Case {
+        std::string raw;
+        ImportKind kind;
+        std::optional<std::string> hint;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"npx -y @some-scope/server-github", ImportKind::tool, {}, "GitHub"},
+        {"npx -y @some-scope/server-github", ImportKind::skill, {}, "Server GitHub"},
+        {"https://mcp.task-list.app/sse", ImportKind::tool, {}, "Task List"},
+        {"weather-kit.dev", ImportKind::skill, {}, "Weather Kit"},
+        {"~/.claude/skills/pdf-tools/SKILL.md", ImportKind::skill, {}, "PDF Tools"},
+        {"web-search-v2", ImportKind::skill, {}, "Web Search"},
+        {"the-art-of-war", ImportKind::skill, {}, "The Art of War"},
+        {"v2", ImportKind::skill, {}, "V2"},
+        {"notion-mcp-server", ImportKind::tool, {}, "Notion"},
+        {"mcp-server", ImportKind::tool, {}, "Server"},
+        {"server-filesystem@0.6.2", ImportKind::tool, {}, "Filesystem"},
+        {"/Applications/Visual Studio Code.app", ImportKind::app, {}, "Visual Studio Code"},
+        {"TablePlus", ImportKind::app, {}, "TablePlus"},
+        {"my_cool.app", ImportKind::app, {}, "My Cool"},
+        {"deadbeef1234", ImportKind::skill, {}, "Unnamed skill"},
+        {"12345", ImportKind::skill, "pdf-helper", "PDF Helper"},
+        {"  ", ImportKind::tool, {}, "Unnamed tool"},
+        {"CLAUDE.md", ImportKind::rule, {}, "Claude rules"},
+        {"CLAUDE.md", ImportKind::skill, {}, "Claude"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ImportNames::clean(c.raw, c.kind, std::nullopt, c.hint), c.title) << c.raw;
+}
+
 TEST(ImportKind, Words) {
     EXPECT_EQ(importKindFromHub("connector"), ImportKind::tool);
     EXPECT_EQ(importKindFromHub("mcp"), ImportKind::tool);

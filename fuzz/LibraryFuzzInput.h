@@ -1,0 +1,105 @@
+#pragma once
+// How a fuzz input drives the library's readers, shared by the records fuzz target and the test that
+// replays what it found: the bytes are read as a reach, the home skills, a skill's body, the older
+// skills library, a give's answers, a switch answer, the instruction files and an add-on; and as plain
+// text through the naming rules and the skill symbols. Promises: a reach switched gives what was asked
+// and changes no other bot; what is written reads back and writes the same again; a title is never empty;
+// a switch is asked only where one is offered.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/library/AddOnFilter.h"
+#include "VeltoKit/library/AddOnSwitch.h"
+#include "VeltoKit/library/HomeSkills.h"
+#include "VeltoKit/library/ImportKind.h"
+#include "VeltoKit/library/ImportNames.h"
+#include "VeltoKit/library/InstructionFile.h"
+#include "VeltoKit/library/SkillSymbols.h"
+#include "VeltoKit/library/SkillsLibrary.h"
+
+namespace velto::fuzz {
+
+// Writes what was read, reads that back and writes it again: both writings must be the same text.
+template <class T>
+std::string writesTheSameAgain(const T& first) {
+    namespace json = platform::json;
+    const std::string once = json::text(first.toJson());
+    auto again = json::decode<T>(once);
+    if (!again) return "a written record didn't read back: " + again.error().message();
+    if (json::text(again->toJson()) != once) return "a record written twice came out different";
+    return {};
+}
+
+// The first broken promise, or empty.
+inline std::string runLibraryInput(const std::uint8_t* data, std::size_t size) {
+    namespace json = platform::json;
+    using namespace kit;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    if (auto reach = json::decode<Reach>(bytes)) {
+        if (auto broken = writesTheSameAgain(*reach); !broken.empty()) return broken;
+        std::vector<std::string> among = reach->bots;
+        among.insert(among.end(), reach->botsOff.begin(), reach->botsOff.end());
+        among.push_back("x");
+        if (among.size() <= 16)
+            for (const auto& bot : among)
+                for (bool on : {true, false}) {
+                    const Reach after = reach->setting(bot, on, among);
+                    if (after.gives(bot) != on) return "a switched bot didn't get what was asked";
+                    for (const auto& other : among)
+                        if (other != bot && after.gives(other) != reach->gives(other)) return "switching one bot changed another";
+                }
+        (void)reach->words({});
+    }
+    if (auto skills = json::decode<HomeSkills>(bytes)) {
+        if (auto broken = writesTheSameAgain(*skills); !broken.empty()) return broken;
+        for (const auto& shelf : skills->bots) {
+            (void)skills->column(shelf, "a");
+            (void)skills->own(shelf, "a");
+        }
+        for (const auto& skill : skills->skills)
+            if (skill.title().empty()) return "a skill without a title";
+        (void)skills->top(HomeSkills::Filter::notEverywhere, bytes.substr(0, 16));
+    }
+    if (auto body = json::decode<SkillBody>(bytes)) {
+        for (const auto& file : body->files)
+            if (file.path == "SKILL.md") return "a skill's own file among its files";
+        if (auto broken = writesTheSameAgain(*body); !broken.empty()) return broken;
+    }
+    if (auto library = json::decode<SkillsLibrary>(bytes)) {
+        if (auto broken = writesTheSameAgain(*library); !broken.empty()) return broken;
+        for (const auto& skill : library->skills)
+            for (const auto& [bot, _] : skill.on) (void)skill.words(bot);
+        (void)library->top(SkillsLibrary::Filter::changed, "");
+    }
+    if (auto results = json::decode<std::vector<SkillResult>>(bytes)) (void)SkillResult::words(*results);
+    (void)json::decode<SwitchAnswer>(bytes);
+    (void)json::decode<InstructionsAnswer>(bytes);
+    if (auto addOn = json::decode<status::AddOn>(bytes)) {
+        const std::vector<status::AddOn> list{*addOn};
+        for (const auto& app : AddOnApp::all(list))
+            for (bool on : {true, false}) {
+                const auto request = switchRequest(*addOn, app, on);
+                if (request && !offer(*addOn, app).canSwitch()) return "a request where nothing can be switched";
+                if (switchQuestion(*addOn, app, on).back() != '?') return "a question without its question mark";
+            }
+        (void)missingServers(list);
+        for (auto grouping : allAddOnGroupings()) (void)groups(grouping, list);
+        if (title(*addOn).empty()) return "an add-on without a title";
+    }
+
+    const std::string text = bytes.substr(0, 4096);
+    for (ImportKind kind : allImportKinds())
+        if (ImportNames::clean(text, kind, text, text).empty()) return "an empty title";
+    if (ImportNames::details(text, text).find(text) == std::string::npos) return "details without the name on disk";
+    (void)ImportNames::placeWords(text);
+    (void)SkillSymbols::symbol(text, text);
+    return {};
+}
+
+}  // namespace velto::fuzz
