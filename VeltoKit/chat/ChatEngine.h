@@ -54,6 +54,7 @@ namespace velto::kit {
 class DeviceNetwork;
 class HubAPI;
 class WidgetRefresh;
+struct ChatPlaces;
 
 // Where an engine runs and what it consults.
 struct ChatEngineContext {
@@ -241,8 +242,14 @@ public:
     void send(const Route& on, bool startsOwnChat);
     // A new chat with the bot, the text as given.
     void startChat(std::string text, BotID with);
+    // One new chat per bot (a repeated bot counts once), each with the trimmed text and the same photos.
+    void startChats(std::string text, std::vector<DraftPhoto> photos, std::vector<BotID> with);
     // Starts the message's route again while the outbox holds it.
     void sendAgain(const OutgoingMessage& message);
+    // A failed reply that ends its chat, with no retry of it queued.
+    bool canRetry(const Message& failed);
+    // Sends the user's words before the failed reply again, to its chat.
+    void retry(const Message& failed);
     // One sender per route: the route's messages in queue order, each offered only once a finished save
     // holds it, with its client id on every try.
     static platform::Awaitable<void> routeSender(std::weak_ptr<ChatEngine> weak, Route route);
@@ -252,6 +259,8 @@ public:
     platform::Awaitable<std::optional<std::string>> answer(std::string chatID, std::string requestId, std::string optionId);
     // Stops the chat's open reply; a failure goes to `problem`.
     platform::Awaitable<void> stop(std::string chatID);
+    // A question answered with no name for the pick gets the name of the option this device sent.
+    AskAnswer answer(const std::string& requestId, const AskAnswer& given, const std::vector<AskChoice>& choices);
     // Chat actions. The archived chats into `archived` and `archivedLoad`.
     platform::Awaitable<void> loadArchived();
     // A failure goes to `problem`.
@@ -265,7 +274,12 @@ public:
     // None, or the words of what went wrong.
     platform::Awaitable<std::optional<std::string>> switchBot(std::string chatID, BotID to);
     platform::Awaitable<std::optional<std::string>> setMembers(std::string chatID, std::vector<BotID> members);
+    // Where the route's chat can run (a new chat with the project chosen for it); none without a hub or
+    // on any failure.
+    platform::Awaitable<std::optional<ChatPlaces>> places(Route of);
 
+    // An ended save (kept or not) held the message: on disk it comes back with its client id.
+    bool saveHeld(const std::string& clientId) const { return savedIDs_.count(clientId) > 0; }
     // Out of the outbox, its words and photos back into their draft (not for a retry).
     void takeBackMessage(const OutgoingMessage& message);
 
@@ -468,6 +482,11 @@ private:
     std::shared_ptr<ChatCache> cache_;
     platform::Task cacheSave_;
     platform::SharedTask<std::optional<std::string>> saving_;
+    // The outbox's client ids in the newest save that has ended (kept or not), by the order saves were
+    // asked: a sender offers a message only once one holds it.
+    std::set<std::string> savedIDs_;
+    std::uint64_t savesAsked_ = 0;
+    std::uint64_t savesEnded_ = 0;
     platform::Task pendingSave_;
     platform::Duration resendWait_;
     platform::Duration sendRetryWait_;

@@ -123,6 +123,15 @@ platform::Awaitable<void> ChatEngine::choose(std::string value, BotControl contr
     record(*self, chatID, previous.value_or(std::map<std::string, std::string>{}));
 }
 
+platform::Awaitable<std::optional<ChatPlaces>> ChatEngine::places(Route of) {
+    std::shared_ptr<HubAPI> client = client_;
+    if (!client) co_return std::nullopt;
+    const std::optional<std::string> project = of.bot() ? newChatProject_ : std::nullopt;
+    auto read = co_await kit::places(*client, std::move(of), project);
+    if (!read) co_return std::nullopt;
+    co_return std::move(read).value();
+}
+
 platform::Awaitable<std::optional<std::string>> ChatEngine::switchBot(std::string chatID, BotID to) {
     auto weak = weak_from_this();
     std::shared_ptr<HubAPI> client = client_;

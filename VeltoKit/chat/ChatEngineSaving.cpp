@@ -19,6 +19,9 @@ platform::Awaitable<void> ChatEngine::saveNow() {
     contents.drafts = drafts_;
     contents.outbox = outbox_.messages;
     contents.projectDrafts = projectDrafts_;
+    std::set<std::string> ids;
+    for (const OutgoingMessage& m : outbox_.messages) ids.insert(m.clientId);
+    const std::uint64_t asked = ++savesAsked_;
     // Each save waits for the one before it, so the disk ends with the newest contents.
     auto previous = saving_;
     saving_ = platform::SharedTask<std::optional<std::string>>::start(
@@ -27,6 +30,10 @@ platform::Awaitable<void> ChatEngine::saveNow() {
     std::optional<std::optional<std::string>> problem = co_await mine.wait();
     auto self = weak.lock();
     if (!self) co_return;
+    if (mine.done() && asked > savesEnded_) {
+        savesEnded_ = asked;
+        savedIDs_ = std::move(ids);
+    }
     if (problem && *problem) setProblem(**problem);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Platform/dispatch/SharedTask.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/chat/ActionIds.h"
 #include "VeltoKit/chat/ChatEngine.h"
@@ -133,6 +134,57 @@ void ChatEngine::startChat(std::string text, BotID with) {
     queue(std::move(m));
 }
 
+void ChatEngine::startChats(std::string text, std::vector<DraftPhoto> photos, std::vector<BotID> with) {
+    std::vector<BotID> bots;
+    for (BotID& bot : with)
+        if (std::find(bots.begin(), bots.end(), bot) == bots.end()) bots.push_back(std::move(bot));
+    const std::string words(platform::trimWhitespace(text));
+    if (bots.empty() || (words.empty() && photos.empty())) return;
+    if (!client_) {
+        setProblem(std::string(notConnected));
+        return;
+    }
+    if (photos.size() > DraftPhoto::maxPerMessage) {
+        setProblem(tooManyPhotos());
+        return;
+    }
+    for (const BotID& bot : bots) {
+        OutgoingMessage m{.clientId = newClientId ? newClientId() : platform::Uuid::random().text(),
+                          .route = Route::new_(bot), .text = words};
+        m.photos = photos;
+        m.project = newChatProject_;
+        m.part = m.project ? newChatPart_ : std::nullopt;
+        if (auto found = settingsOf(newChatSettings_, bot); found != newChatSettings_.end()) m.settings = found->second;
+        m.startsOwnChat = true;
+        queue(std::move(m));
+    }
+}
+
+bool ChatEngine::canRetry(const Message& failed) {
+    if (failed.status.kind() != MessageStatus::Case::failed) return false;
+    const auto& shown = thread(failed.chatId).messages();
+    if (shown.empty() || shown.back()->id() != failed.id) return false;
+    read(ChatEngineField::outbox);
+    return !outbox_.isRetrying(failed.id);
+}
+
+void ChatEngine::retry(const Message& failed) {
+    auto held = stored_.threads.find(failed.chatId);
+    if (held == stored_.threads.end() || !canRetry(failed)) return;
+    const std::vector<Message>& messages = held->second;
+    auto at = std::find_if(messages.begin(), messages.end(), [&](const Message& m) { return m.id == failed.id; });
+    if (at == messages.end()) return;
+    // The user's words that led to the failed reply: the nearest of theirs before it.
+    auto asked = std::find_if(std::make_reverse_iterator(at), messages.rend(),
+                              [](const Message& m) { return m.role == Message::Role::you; });
+    if (asked == messages.rend()) return;
+    OutgoingMessage m{.clientId = newClientId ? newClientId() : platform::Uuid::random().text(),
+                      .route = Route::chat(failed.chatId), .text = asked->text.str()};
+    m.attachments = asked->attachments;
+    m.retrying = failed.id;
+    queue(std::move(m));
+}
+
 void ChatEngine::sendAgain(const OutgoingMessage& message) {
     if (!outbox_.message(message.clientId)) return;
     sendQueued(message.route);
@@ -167,6 +219,13 @@ void ChatEngine::askAutomaticRetry(const Route& route) {
 }
 
 platform::Awaitable<void> ChatEngine::routeSender(std::weak_ptr<ChatEngine> weak, Route route) {
+    // Beside the sending, one save so the sending marks reach the disk.
+    platform::SharedTask<void> marksSaved;
+    {
+        auto self = weak.lock();
+        if (!self) co_return;
+        marksSaved = platform::SharedTask<void>::start(self->context_.loop, self->saveNow());
+    }
     Route current = route;
     for (;;) {
         std::optional<OutgoingMessage> next;
@@ -180,11 +239,15 @@ platform::Awaitable<void> ChatEngine::routeSender(std::weak_ptr<ChatEngine> weak
                 co_return;
             }
         }
-        if (!next->offered) {
-            // Offered only once a finished save holds it, so a kill after the hub took it brings it back
-            // with its client id rather than as words in a draft. A failed save still sends.
-            auto self = weak.lock();
-            if (!self) co_return;
+        // Offered only once an ended save holds it, so a kill after the hub took it brings it back with
+        // its client id rather than as words in a draft. A failed save still sends.
+        if (marksSaved.valid()) {
+            if (auto self = weak.lock(); self && !self->saveHeld(next->clientId)) (void)co_await marksSaved.wait();
+            marksSaved = {};
+        }
+        if (auto self = weak.lock(); !self) {
+            co_return;
+        } else if (!self->saveHeld(next->clientId)) {
             co_await self->saveNow();
         }
         auto outcome = co_await deliver(weak, *next);
@@ -423,6 +486,17 @@ platform::Awaitable<std::optional<std::string>> ChatEngine::answer(std::string c
     picked[requestId] = optionId;
     self->set(self->picked_, std::move(picked), ChatEngineField::picked);
     co_return std::nullopt;
+}
+
+AskAnswer ChatEngine::answer(const std::string& requestId, const AskAnswer& given,
+                             const std::vector<AskChoice>& choices) {
+    if (!given.answered || given.picked) return given;
+    read(ChatEngineField::picked);
+    auto sent = picked_.find(requestId);
+    if (sent == picked_.end()) return given;
+    for (const AskChoice& choice : choices)
+        if (choice.optionId == sent->second) return AskAnswer::answeredWith(choice.name);
+    return given;
 }
 
 platform::Awaitable<void> ChatEngine::stop(std::string chatID) {

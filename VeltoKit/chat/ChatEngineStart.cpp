@@ -45,6 +45,8 @@ platform::Awaitable<void> ChatEngine::start() {
 
         std::set<std::string> storedIDs;
         for (const OutgoingMessage& m : restored->outbox) storedIDs.insert(m.clientId);
+        // On disk already: no save needs to come before they are offered again.
+        if (self->savesEnded_ == 0) self->savedIDs_ = storedIDs;
         std::vector<OutgoingMessage> meanwhile;
         for (const OutgoingMessage& m : outbox_.messages)
             if (!storedIDs.count(m.clientId)) meanwhile.push_back(m);
@@ -100,7 +102,9 @@ void ChatEngine::showSaved(const ChatCache::Contents& contents) {
     if (contents.savedAt) setDataAt(*contents.savedAt);
 }
 
-void ChatEngine::sendQueued(const Route& route) {
+void ChatEngine::sendQueued(const Route& of) {
+    // A copy: `of` may name a message of the outbox, which the marking below replaces.
+    const Route route = of;
     Outbox next = outbox_;
     next.mark(OutgoingMessage::Stage::sending, route);
     set(outbox_, std::move(next), ChatEngineField::outbox);

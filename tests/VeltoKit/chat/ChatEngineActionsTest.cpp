@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "VeltoKit/chat/ChatPlaces.h"
 #include "tests/VeltoKit/chat/EngineTesting.h"
 
 namespace velto::kit::test {
@@ -132,6 +133,55 @@ TEST_F(ActionsFixture, ArchivedChatsLoadAndComeBack) {
     auto alone = make(false);
     run(alone->loadArchived());
     EXPECT_EQ(alone->archivedLoad(), LoadState::failed("Not connected to a Velto yet"));
+}
+
+TEST_F(ActionsFixture, PlacesAskWithTheNewChatsProjectAndGiveNoneOnAnyFailure) {
+    engine->setNewChatProject("p1");
+    hub->reply("chat.places", R"({"bot":"claude","default":"studio","computers":[{"machine":"studio"}]})");
+    const auto forNew = await(engine->places(Route::new_(BotID::claude())));
+    ASSERT_TRUE(forNew);
+    EXPECT_EQ(forNew->fallback, "studio");
+    EXPECT_TRUE(await(engine->places(Route::chat("c1"))));
+    const auto asked = hub->callsOf("chat.places");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].input.dump(), R"({"bot":"claude","project":"p1"})");
+    EXPECT_EQ(asked[1].input.dump(), R"({"chatId":"c1"})");  // a chat's project is the hub's
+
+    hub->reply("chat.places", R"({"bot":"claude"})");
+    EXPECT_FALSE(await(engine->places(Route::chat("c1"))));
+    hub->fail("chat.places", HubError::unreachable());
+    EXPECT_FALSE(await(engine->places(Route::chat("c1"))));
+    EXPECT_FALSE(engine->problem());
+    auto offline = make(false);
+    EXPECT_FALSE(await(offline->places(Route::chat("c1"))));
+}
+
+TEST_F(ActionsFixture, AnAnsweredQuestionGetsTheNameOfThePickThisDeviceSent) {
+    const std::vector<AskChoice> choices = {{"o1", "Allow", "allow_once"}, {"o2", "Deny", "reject_once"}};
+    const AskAnswer bare = AskAnswer::answeredWith(std::nullopt);
+    EXPECT_EQ(engine->answer("r1", bare, choices), bare);  // nothing sent from here
+    hub->reply("answer", "{}");
+    EXPECT_FALSE(await(engine->answer("c1", "r1", "o2")));
+    EXPECT_EQ(engine->picked().at("r1"), "o2");
+    struct Case {
+        const char* name;
+        AskAnswer given;
+        std::vector<AskChoice> choices;
+        AskAnswer expected;
+    };
+    const std::vector<Case> cases = {
+        {"named by the pick", bare, choices, AskAnswer::answeredWith("Deny")},
+        {"no choice has the pick", bare, {choices[0]}, bare},
+        {"already named", AskAnswer::answeredWith("Yes"), choices, AskAnswer::answeredWith("Yes")},
+        {"still waiting", AskAnswer::waiting(), choices, AskAnswer::waiting()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(engine->answer("r1", c.given, c.choices), c.expected);
+    }
+    hub->fail("answer", HubError::failing("Busy."));
+    EXPECT_TRUE(await(engine->answer("c1", "r2", "o1")));
+    EXPECT_EQ(engine->picked().count("r2"), 0u);  // a failed answer records no pick
 }
 
 }  // namespace

@@ -82,16 +82,19 @@ TEST_F(DraftsFixture, AFailedSaveIsWorded) {
     const std::vector<Case> cases = {
         {UnsentStore::SaveError::photosNotKept(2), "Couldn't keep a photo in your unsent message on this device."},
         {UnsentStore::SaveError::notRead(), "Couldn't keep your unsent message on this device."},
+        {UnsentStore::SaveError::fileSystem("No space left on device"), "Couldn't keep your unsent message on this device."},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
         engine->setProblem(std::nullopt);
         store->failing = c.error;
-        engine->setDraftText("words " + c.words, chatA);
+        // Words of their own per row: the same text again is no change and saves nothing.
+        const std::string typed = "words " + std::to_string(i);
+        engine->setDraftText(typed, chatA);
         advance(0.31);
         EXPECT_EQ(engine->problem(), c.words);
-        EXPECT_EQ(engine->draft(chatA).text, "words " + c.words);  // kept in memory
+        EXPECT_EQ(engine->draft(chatA).text, typed);  // kept in memory
     }
 }
 

@@ -244,5 +244,193 @@ TEST_F(SendingFixture, NothingQueuedWithoutWordsOrWithSevenPhotos) {
     EXPECT_TRUE(sending->sent.empty());
 }
 
+TEST_F(SendingFixture, StartingChatsWithSeveralBotsMakesOneChatEach) {
+    const BotID claude = BotID::claude(), codex = BotID::codex();
+    engine->setNewChatProject("p1");
+    engine->setNewChatPart("docs");
+    engine->setNewChatSettings({{codex, {{"model", "fast"}}}});
+    engine->startChats("  plan it \n", {photo("1")}, {codex, claude, codex});
+    const auto queued = engine->outbox().messages;
+    ASSERT_EQ(queued.size(), 2u);
+    for (const OutgoingMessage& m : queued) {
+        EXPECT_EQ(m.text, "plan it");
+        EXPECT_EQ(m.photos, (std::vector<DraftPhoto>{photo("1")}));
+        EXPECT_EQ(m.project, "p1");
+        EXPECT_EQ(m.part, "docs");
+        EXPECT_EQ(m.startsOwnChat, true);
+    }
+    EXPECT_EQ(queued[0].route, Route::new_(codex));
+    EXPECT_EQ(queued[0].settings, (std::map<std::string, std::string>{{"model", "fast"}}));
+    EXPECT_EQ(queued[1].route, Route::new_(claude));
+    EXPECT_TRUE(queued[1].settings.empty());
+    EXPECT_NE(queued[0].clientId, queued[1].clientId);
+    loop.runUntilIdle();
+    ASSERT_EQ(sending->sent.size(), 2u);
+    EXPECT_EQ(sending->sent[0].call, "startChat");
+    EXPECT_EQ(sending->sent[1].call, "startChat");
+    EXPECT_TRUE(engine->outbox().messages.empty());
+}
+
+TEST_F(SendingFixture, StartingChatsQueuesNothingWithoutWordsOrBotsOrWithTooManyPhotos) {
+    std::vector<DraftPhoto> seven;
+    for (int i = 0; i < 7; ++i) seven.push_back(photo(std::to_string(i)));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<DraftPhoto> photos;
+        std::vector<BotID> bots;
+        std::optional<std::string> problem;
+    };
+    const std::vector<Case> cases = {
+        {"blanks", " \n ", {}, {BotID::claude()}, std::nullopt},
+        {"no bot", "hi", {}, {}, std::nullopt},
+        {"seven photos", "hi", seven, {BotID::claude()}, "Send up to 6 photos at a time."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->setProblem(std::nullopt);
+        engine->startChats(c.text, c.photos, c.bots);
+        EXPECT_EQ(engine->problem(), c.problem);
+        EXPECT_TRUE(engine->outbox().messages.empty());
+    }
+    // Photos alone are enough.
+    engine->startChats("", {photo("1")}, {BotID::claude()});
+    EXPECT_EQ(engine->outbox().messages.size(), 1u);
+
+    auto offline = make(false, false);
+    run(offline->start());
+    offline->startChats("hi", {}, {BotID::claude()});
+    EXPECT_EQ(offline->problem(), "Not connected to a Velto yet");
+    EXPECT_TRUE(offline->outbox().messages.empty());
+}
+
+TEST_F(SendingFixture, AFailedReplyThatEndsItsChatIsAskedAgainOnce) {
+    Message first = message("u1", "a", "first");
+    first.role = Message::Role::you;
+    Message asked = message("u2", "a", "please");
+    asked.role = Message::Role::you;
+    Attachment shot;
+    shot.id = "att-x";
+    asked.attachments = {shot};
+    const Message failedEarlier = message("b1", "a", "", MessageStatus::failed());
+    const Message failed = message("b2", "a", "", MessageStatus::failed());
+    installOne(chatAt("a", 100), {first, failedEarlier, asked, failed});
+    Message alone = message("c1", "c", "", MessageStatus::failed());
+    installOne(chatAt("c", 100), {alone});
+
+    EXPECT_FALSE(engine->canRetry(failedEarlier));  // not the last
+    EXPECT_FALSE(engine->canRetry(message("b2", "a", "", MessageStatus::done())));
+    ASSERT_TRUE(engine->canRetry(failed));
+    engine->retry(alone);  // no words of the user before it
+    EXPECT_TRUE(engine->outbox().messages.empty());
+
+    sending->answers.push_back(HubFailure(HubError::unreachable()));  // held for the wait between tries
+    engine->retry(failed);
+    loop.runUntilIdle();
+    ASSERT_EQ(engine->outbox().messages.size(), 1u);
+    const OutgoingMessage& again = engine->outbox().messages[0];
+    EXPECT_EQ(again.route, Route::chat("a"));
+    EXPECT_EQ(again.text, "please");
+    EXPECT_EQ(again.retrying, "b2");
+    EXPECT_FALSE(engine->canRetry(failed));  // already queued
+    engine->retry(failed);
+    EXPECT_EQ(engine->outbox().messages.size(), 1u);
+
+    advance(5);
+    ASSERT_EQ(sending->sent.size(), 2u);
+    EXPECT_EQ(sending->sent[1].text, "please");
+    EXPECT_EQ(sending->sent[1].attachments, (std::vector<std::string>{"att-x"}));
+    EXPECT_TRUE(engine->outbox().messages.empty());
+}
+
+TEST_F(SendingFixture, ARefusedRetryPutsNothingIntoADraft) {
+    Message asked = message("u1", "a", "please");
+    asked.role = Message::Role::you;
+    const Message failed = message("b1", "a", "", MessageStatus::failed());
+    installOne(chatAt("a", 100), {asked, failed});
+    sending->answers.push_back(HubFailure(HubError::server("No.")));
+    engine->retry(failed);
+    loop.runUntilIdle();
+    EXPECT_TRUE(engine->outbox().messages.empty());
+    EXPECT_TRUE(engine->drafts().empty());
+    EXPECT_EQ(engine->problem(), "No.");
+}
+
+TEST_F(SendingFixture, EachMessageIsOfferedOnlyOnceAnEndedSaveHoldsItEvenAFailedOne) {
+    store->failing = UnsentStore::SaveError::notRead();
+    store->hold();
+    type(chatA, "one");
+    engine->send(chatA, false);
+    loop.runUntilIdle();
+    EXPECT_TRUE(sending->sent.empty());  // the sender's save hasn't ended
+    store->letGo();
+    loop.runUntilIdle();
+    ASSERT_EQ(sending->sent.size(), 1u);
+    EXPECT_EQ(engine->problem(), "Couldn't keep your unsent message on this device.");
+
+    // A message queued behind the one being sent waits for a save of its own.
+    store->failing.reset();
+    sending->answers.push_back(HubFailure(HubError::unreachable()));
+    type(chatA, "two");
+    engine->send(chatA, false);
+    type(chatA, "three");
+    engine->send(chatA, false);
+    loop.runUntilIdle();
+    for (std::size_t i = 1; i < sending->sent.size(); ++i) {
+        SCOPED_TRACE(sending->sent[i].text);
+        const std::size_t before = sending->savesBefore.at(i);
+        ASSERT_GE(before, 1u);
+        bool held = false;
+        for (const OutgoingMessage& m : store->saves.at(before - 1).outbox)
+            if (m.clientId == sending->sent[i].clientId) held = true;
+        EXPECT_TRUE(held);
+    }
+    advance(5);
+    EXPECT_EQ(sending->sent.size(), 4u);
+    EXPECT_TRUE(engine->outbox().messages.empty());
+}
+
+struct LiveSending : SendingFixture {
+    void SetUp() override {
+        sending->script(velto::test::RecordingHub::Script::open({HubEvent{HubEvent::Alive{}}}));
+        SendingFixture::SetUp();
+        ASSERT_EQ(engine->connection(), HubConnection::live);
+    }
+};
+
+TEST_F(LiveSending, AStoppedRouteIsTriedOnceMoreUntilAMessageGoesThrough) {
+    for (int i = 0; i < 4; ++i) sending->answers.push_back(HubFailure(HubError::unreachable()));
+    type(chatA, "hello");
+    engine->send(chatA, false);
+    loop.runUntilIdle();
+    advance(5);  // the wait between the two tries; then the route stops
+    ASSERT_EQ(sentIds(), (std::vector<std::string>{"id-1", "id-1"}));
+    EXPECT_EQ(engine->outbox().messages.at(0).stage, OutgoingMessage::Stage::notSent);
+    advance(1.9);
+    EXPECT_EQ(sending->sent.size(), 2u);
+    advance(0.2);  // the automatic retry
+    EXPECT_EQ(sending->sent.size(), 3u);
+    advance(5);
+    EXPECT_EQ(sentIds(), (std::vector<std::string>{"id-1", "id-1", "id-1", "id-1"}));
+    advance(60);  // used up
+    EXPECT_EQ(sending->sent.size(), 4u);
+    EXPECT_EQ(engine->outbox().messages.at(0).stage, OutgoingMessage::Stage::notSent);
+
+    // The user sends it again and it goes through: the route earns its retry back.
+    engine->sendAgain(engine->outbox().messages.at(0));
+    loop.runUntilIdle();
+    EXPECT_EQ(sentIds().back(), "id-1");
+    EXPECT_TRUE(engine->outbox().messages.empty());
+    for (int i = 0; i < 2; ++i) sending->answers.push_back(HubFailure(HubError::unreachable()));
+    type(chatA, "again");
+    engine->send(chatA, false);
+    loop.runUntilIdle();
+    advance(5);
+    const std::size_t stopped = sending->sent.size();
+    advance(2.1);
+    EXPECT_EQ(sending->sent.size(), stopped + 1);
+    EXPECT_TRUE(engine->outbox().messages.empty());
+}
+
 }  // namespace
 }  // namespace velto::kit::test
