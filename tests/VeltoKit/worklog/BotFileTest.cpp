@@ -130,7 +130,7 @@ TEST(BotFiles, CategoriesComputersAndSearch) {
         bool matches;
     };
     const Search searches[] = {{"resume other", true}, {"  \t\n", true},     {"", true},  {"RÉSUMÉ\tcv", true},
-                               {"resume studio", false}, {"cv work x", false}, {"pdf", true}};
+                               {"resume studio", false}, {"cv work zzz", false}, {"pdf", true}};
     for (const auto& s : searches) EXPECT_EQ(resume.matches(s.text), s.matches) << s.text;
 
     const std::vector<BotFile> files{resume, file("/x/shot.png", "Studio"), file("/x/main.cpp", "Studio"),
