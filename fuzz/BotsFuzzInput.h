@@ -3,7 +3,10 @@
 // replays the inputs it found: the bytes are read as every bots reply, a starter that reads fills a draft,
 // and the import naming rules take the text. Nothing may crash; what reads must write back the same, a
 // draft filled from a starter must hold only what the starter gives, the tool rows must cover the tools
-// once, and titles made of valid text must be non-empty valid text within their bounds.
+// once, and titles made of valid text must be non-empty valid text within their bounds. Test reports
+// read back as written and give a verdict; found things become import entries whose ids and kinds
+// follow their items; runs and files read as lists, and a file's path words never fail, whatever the
+// path.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +20,19 @@
 #include "VeltoKit/bots/BotMakerCalls.h"
 #include "VeltoKit/bots/BotStarters.h"
 #include "VeltoKit/bots/BotTools.h"
+#include "VeltoKit/bots/BotColourNames.h"
+#include "VeltoKit/bots/BotImport.h"
+#include "VeltoKit/bots/BotMarks.h"
+#include "VeltoKit/bots/BotTestVerdict.h"
 #include "VeltoKit/library/ImportNames.h"
+#include "VeltoKit/worklog/DayGroup.h"
+#include "VeltoKit/worklog/HistoryCalls.h"
+
+#include <memory>
+
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+#include <unicode/timezone.h>
 
 namespace velto::fuzz {
 
@@ -64,6 +79,58 @@ inline std::string runBotsInput(const std::uint8_t* data, std::size_t size) {
         if (!starter->isBlank() && draft.name != starter->name) return "a starter whose name didn't come along";
     }
 
+    if (auto tests = json::decode<BotTests>(bytes)) {
+        auto again = json::decode<BotTests>(json::text(tests->toJson()));
+        if (!again || !(*again == *tests)) return "a test report that doesn't read back as it was written";
+        if (verdict(*tests, "Scout").words.empty()) return "a verdict without words";
+        for (const auto& c : tests->computers) {
+            (void)c.canRun();
+            (void)c.versionShown();
+        }
+    }
+    if (auto preview = json::decode<BotImportPreview>(bytes)) {
+        for (const auto& item : preview->items) {
+            const ImportEntry e = importEntry(item, "Scout", preview->linked, {importKey(item.name)});
+            if (e.raw != item.name || e.id != std::string(rawValue(e.kind)) + ":" + item.name)
+                return "an import entry that lost its item's name";
+            if (e.title.empty()) return "an import entry without a title";
+        }
+    }
+    (void)json::decode<BotImportApplied>(bytes);
+    (void)json::decode<BotMarkChoice>(bytes);
+
+    static const std::unique_ptr<icu::Calendar> calendar = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<icu::Calendar>(icu::Calendar::createInstance(
+            icu::TimeZone::createTimeZone("America/New_York"), icu::Locale("en_US"), status));
+    }();
+    const platform::Date now = platform::Date::fromUnix(1797365040);
+    if (auto runs = readRuns(bytes)) {
+        for (const auto& r : *runs) {
+            (void)r.note();
+            (void)r.durationWords(now);
+        }
+        (void)ActivityBotOption::options(*runs, BotID::allCases(), ActivityFilter::all());
+        (void)DayGroup<ActivityRun>::grouping(*runs, [](const ActivityRun& r) { return r.at(); }, now, *calendar);
+    }
+    if (auto files = readBotFiles(bytes)) {
+        for (const auto& f : *files) (void)f.finderDate(now, *calendar, icu::Locale("en_US"));
+        for (FileGroup by : allFileGroups()) (void)grouped(*files, by, now, *calendar);
+        (void)computerNames(*files);
+    }
+
+    // A path from outside is only worded: any bytes, NUL and line breaks too.
+    {
+        BotFile f;
+        f.path = std::string(bytes.substr(0, 16384));
+        (void)f.kind();
+        (void)f.kindWords();
+        (void)f.name();
+        if (f.folder("/Users/ana").empty() || f.folder("").empty()) return "a file without a folder";
+        if (f.category().empty()) return "a file without a category";
+    }
+    (void)BotColourNames::hex(bytes.substr(0, 64));
+
     // The naming rules take a line of text at a time, as names on disk are short.
     const std::string_view text = bytes.substr(0, 2048);
     if (!platform::isValidUtf8(text)) return {};
@@ -78,6 +145,23 @@ inline std::string runBotsInput(const std::uint8_t* data, std::size_t size) {
         if (clean.empty() || !platform::isValidUtf8(clean)) return "a clean title that is empty or not UTF-8";
     }
     (void)ImportNames::fileTitle(text);
+    {
+        BotImportItem item;
+        item.name = std::string(text);
+        item.hint = std::string(text);
+        for (const char* kind : {"skill", "rule", "mcp", "app"}) {
+            item.kind = kind;
+            const ImportEntry e = importEntry(item, "Scout", false, {importKey(text)});
+            if (e.title.empty() || !platform::isValidUtf8(e.title)) return "an entry title that is empty or not UTF-8";
+            // Rules files keep their names; anything else needs a plain one to come in.
+            if (e.kind != ImportKind::rule && e.canPick() && (text.empty() || text.find('.') != std::string_view::npos || text.find('\n') != std::string_view::npos))
+                return "an entry that can be picked though its disk name isn't plain";
+        }
+        if (!platform::isValidUtf8(importKey(text))) return "a key that isn't UTF-8";
+        BotFile f;
+        f.path = std::string(text);
+        (void)f.matches(text);
+    }
     if (!platform::isValidUtf8(ImportNames::details(text, std::string(text)))) return "details that aren't UTF-8";
     return {};
 }

@@ -283,7 +283,7 @@ bool BotFile::matches(std::string_view search) const {
     if (words.empty()) return true;
     const std::string text = searchText(*this);
     for (const auto& word : words)
-        if (!platform::standardContains(text, word)) return false;
+        if (!platform::CaseInsensitiveFinder(word, nullptr, true).foundIn(text)) return false;
     return true;
 }
 

@@ -9,7 +9,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/hub/ReadingPace.h"
-#include "tests/VeltoKit/chat/ChatTesting.h"
+#include "tests/VeltoKit/bots/BotsTesting.h"
 
 namespace velto::kit {
 namespace {
@@ -39,9 +39,9 @@ struct BotsCheckTest : ::testing::Test {
     // Run on each read, before it answers.
     std::function<void()> onRead;
 
-    const BotList one{test::namedBot(BotID::claude(), "Claude")};
-    const BotList two{test::namedBot(BotID::claude(), "Claude"), test::namedBot(BotID::codex(), "Codex")};
-    const BotList twoSwapped{test::namedBot(BotID::codex(), "Codex"), test::namedBot(BotID::claude(), "Claude")};
+    const BotList one{bots_testing::namedBot(BotID::claude(), "Claude")};
+    const BotList two{bots_testing::namedBot(BotID::claude(), "Claude"), bots_testing::namedBot(BotID::codex(), "Codex")};
+    const BotList twoSwapped{bots_testing::namedBot(BotID::codex(), "Codex"), bots_testing::namedBot(BotID::claude(), "Claude")};
 
     BotsCheck::Read read() {
         return [this]() -> platform::Awaitable<ReadResult> {

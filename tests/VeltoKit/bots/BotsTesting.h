@@ -12,7 +12,10 @@
 #include <unicode/locid.h>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/Bot.h"
+#include "VeltoKit/foundation/Chat.h"
 #include "tests/fakes/RecordingHub.h"
 
 namespace velto::kit::bots_testing {
@@ -51,6 +54,25 @@ struct CountedIds {
     int made = 0;
     std::string operator()() { return "id-" + std::to_string(++made); }
 };
+
+// A bot with a name and nothing else of note.
+inline Bot namedBot(BotID id, std::string name) {
+    Bot b = platform::json::decode<Bot>(R"({"id":"hermes","name":"","machine":"","online":false})").value();
+    b.id = std::move(id);
+    b.name = std::move(name);
+    return b;
+}
+
+// A chat of a bot, titled "Chat <id>", made and updated at `at`.
+inline Chat chatAt(std::string id, double at, BotID bot = BotID::claude()) {
+    Chat c;
+    c.id = std::move(id);
+    c.bot = std::move(bot);
+    c.title = "Chat " + c.id;
+    c.createdAt = platform::Date{at};
+    c.updatedAt = platform::Date{at};
+    return c;
+}
 
 // Lists and words in English, whatever the machine's locale.
 inline void pinEnglish() {
