@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz/ApprovalsFuzzInput.h"
+#include "fuzz/PlainFuzzInput.h"
 #include "fuzz/SecretsFuzzInput.h"
 #include "tests/support/Fixtures.h"
 
@@ -10,6 +11,8 @@ namespace {
 TEST(ApprovalFixtures, EveryRecordInputKeepsTheApprovalsPromises) {
     test::replayFixtures("records", fuzz::runApprovalsInput);
 }
+
+TEST(ApprovalFixtures, EveryPlainTextInputKeepsItsPromises) { test::replayFixtures("plain", fuzz::runPlainInput); }
 
 TEST(ApprovalFixtures, EverySecretInputKeepsItsPromises) { test::replayFixtures("secrets", fuzz::runSecretsInput); }
 

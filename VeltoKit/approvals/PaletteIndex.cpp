@@ -1,0 +1,130 @@
+#include "VeltoKit/approvals/PaletteIndex.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/approvals/PaletteMatch.h"
+#include "VeltoKit/devices/ControlView.h"
+#include "VeltoKit/devices/computers/DeviceGroups.h"
+#include "VeltoKit/devices/computers/JobSwitch.h"
+
+namespace velto::kit {
+
+namespace {
+
+// The first name of each id.
+template <class Row, class Id, class Name>
+std::map<std::string, std::string, std::less<>> namesById(const std::vector<Row>& rows, Id id, Name name) {
+    std::map<std::string, std::string, std::less<>> names;
+    for (const auto& row : rows) names.emplace(id(row), name(row));
+    return names;
+}
+
+std::optional<int> itemScore(const PaletteText& query, const PaletteItem& item) {
+    std::optional<int> best = PaletteMatch::score(query, PaletteText(item.title), true);
+    std::optional<int> term;
+    for (const auto& text : item.terms)
+        if (auto s = PaletteMatch::score(query, PaletteText(text), false); s && (!term || *s > *term)) term = s;
+    if (term && (!best || *term / 2 > *best)) best = *term / 2;
+    return best;
+}
+
+}  // namespace
+
+std::vector<PaletteItem> PaletteIndex::items(const std::vector<PaletteItem>& pages, const status::Status* status,
+                                             const std::vector<ProjectProgress>& progress,
+                                             const std::vector<Chat>& chats,
+                                             const std::function<std::string(const BotID&)>& botName,
+                                             const ControlView* control) {
+    std::vector<PaletteItem> out = pages;
+    std::vector<status::ProjectInfo> projects;
+    if (status) projects = status::visible(status->projects);
+    const auto projectNames = namesById(
+        projects, [](const auto& p) { return p.id; }, [](const auto& p) { return p.name; });
+
+    for (const auto& project : projects) {
+        out.push_back({PaletteTarget::project(project.id), PaletteGroup::projects, project.name, project.category, {}, {}});
+        auto parts = std::find_if(progress.begin(), progress.end(),
+                                  [&](const ProjectProgress& p) { return p.project == project.id; });
+        if (parts == progress.end()) continue;
+        for (const auto& part : parts->parts)
+            out.push_back({PaletteTarget::part(project.id, part.id), PaletteGroup::projects, part.name, project.name,
+                           {project.name}, {}});
+    }
+
+    for (const auto& chat : chats) {
+        std::string bot = botName ? botName(chat.bot) : std::string();
+        PaletteItem item{PaletteTarget::chat(chat.id), PaletteGroup::chats, chat.title, bot, {bot}, chat.updatedAt};
+        if (chat.project)
+            if (auto name = projectNames.find(*chat.project); name != projectNames.end()) {
+                *item.detail += " \u00B7 " + name->second;
+                item.terms.push_back(name->second);
+            }
+        out.push_back(std::move(item));
+    }
+
+    if (!status) return out;
+    for (const auto& machine : status->machines)
+        out.push_back({PaletteTarget::machine(machine.id), PaletteGroup::machines, machine.label,
+                       machine.role.empty() ? std::nullopt : std::optional(machine.role), {machine.id}, {}});
+
+    if (!control) return out;
+    const auto machineNames = namesById(
+        status->machines, [](const auto& m) { return m.id; }, [](const auto& m) { return m.label; });
+    for (const auto& check : status->checks) {
+        if (tile(check) != "background") continue;
+        auto job = jobSwitch(*control, check);
+        if (!job) continue;
+        auto name = machineNames.find(check.machine);
+        const std::string& machine = name != machineNames.end() ? name->second : check.machine;
+        out.push_back({PaletteTarget::job(check.machine, check.name), PaletteGroup::switches,
+                       check.title.value_or(check.name),
+                       machine + " \u00B7 " + (job->job.state == "off" ? "Off" : "On"),
+                       {check.name, job->job.label, machine}, {}});
+    }
+    return out;
+}
+
+std::vector<PaletteSection> PaletteIndex::search(const std::vector<PaletteItem>& items, std::string_view query,
+                                                 std::size_t recentChats, std::size_t perGroup) {
+    std::vector<PaletteSection> sections;
+    if (platform::trimWhitespace(query).empty()) {
+        PaletteSection pages{PaletteGroup::pages, {}};
+        std::vector<const PaletteItem*> chats;
+        for (const auto& item : items) {
+            if (item.group == PaletteGroup::pages) pages.items.push_back(item);
+            if (item.group == PaletteGroup::chats) chats.push_back(&item);
+        }
+        // Newest first; an undated chat counts as the distant past.
+        std::stable_sort(chats.begin(), chats.end(), [](const PaletteItem* a, const PaletteItem* b) {
+            return a->updatedAt && (!b->updatedAt || *a->updatedAt > *b->updatedAt);
+        });
+        PaletteSection recent{PaletteGroup::chats, {}};
+        for (std::size_t i = 0; i < chats.size() && i < recentChats; ++i) recent.items.push_back(*chats[i]);
+        if (!pages.items.empty()) sections.push_back(std::move(pages));
+        if (!recent.items.empty()) sections.push_back(std::move(recent));
+        return sections;
+    }
+
+    const PaletteText folded(query);
+    // Score and position in the list, per group; positions ascend as they are gathered.
+    std::array<std::vector<std::pair<int, std::size_t>>, allPaletteGroups.size()> matches;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (auto score = itemScore(folded, items[i]))
+            matches[static_cast<std::size_t>(items[i].group)].emplace_back(*score, i);
+    for (auto group : allPaletteGroups) {
+        auto& found = matches[static_cast<std::size_t>(group)];
+        if (found.empty()) continue;
+        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        PaletteSection section{group, {}};
+        for (std::size_t i = 0; i < found.size() && i < perGroup; ++i) section.items.push_back(items[found[i].second]);
+        sections.push_back(std::move(section));
+    }
+    return sections;
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,36 @@
+#pragma once
+// The command palette's list, built from what the program already holds, and its search: ranked
+// sections, one per group.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VeltoKit/approvals/PaletteItem.h"
+#include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/status/Status.h"
+
+namespace velto::kit {
+
+struct ControlView;
+
+struct PaletteIndex {
+    // The pages as given, then the visible projects each with its parts, the chats, the devices and the
+    // background jobs that have a switch. `status` and `control` may be null; `botName` is called once per
+    // chat and not kept.
+    static std::vector<PaletteItem> items(const std::vector<PaletteItem>& pages, const status::Status* status,
+                                          const std::vector<ProjectProgress>& progress, const std::vector<Chat>& chats,
+                                          const std::function<std::string(const BotID&)>& botName,
+                                          const ControlView* control);
+
+    // A blank query gives the pages and the `recentChats` newest chats; any other query the best
+    // `perGroup` matches of each group, in group order.
+    static std::vector<PaletteSection> search(const std::vector<PaletteItem>& items, std::string_view query,
+                                              std::size_t recentChats, std::size_t perGroup);
+};
+
+}  // namespace velto::kit

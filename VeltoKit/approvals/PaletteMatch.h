@@ -1,0 +1,38 @@
+#pragma once
+// How well a typed query matches a palette text: exact, prefix, inside, or loosely letter by letter.
+// Texts are compared without case, accents or width, and lengths count characters as the user sees them.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velto::kit {
+
+// A text folded for matching (no locale) and trimmed at both ends; fold a query once for many texts.
+class PaletteText {
+public:
+    explicit PaletteText(std::string_view text);
+
+    bool empty() const { return chars_.empty(); }
+    std::size_t length() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+
+private:
+    friend struct PaletteMatch;
+    PaletteText() = default;
+    void segment();
+
+    std::u32string chars_;
+    std::vector<std::uint32_t> starts_;  // where each character starts in chars_, then chars_.size()
+};
+
+struct PaletteMatch {
+    // 1000 exact, 701-800 a prefix, 401-500 at a word's start, 301-400 inside a word, 1-200 loosely (only
+    // when `loosely`); none for no match or an empty query or text.
+    static std::optional<int> score(std::string_view query, std::string_view text, bool loosely);
+    static std::optional<int> score(const PaletteText& query, const PaletteText& text, bool loosely);
+};
+
+}  // namespace velto::kit

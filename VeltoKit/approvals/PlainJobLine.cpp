@@ -1,0 +1,98 @@
+#include "VeltoKit/approvals/PlainJobLine.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/worklog/WorkRegex.h"
+
+namespace velto::kit {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> technicalWords{"sfltool",  "sudo",        "applescript", "launchctl",
+                                                         "plist",    "launchagent", "launchd",     "osascript"};
+
+std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
+    std::vector<std::string_view> pieces;
+    for (;;) {
+        auto at = text.find(separator);
+        if (at == std::string_view::npos) break;
+        pieces.push_back(text.substr(0, at));
+        text.remove_prefix(at + separator.size());
+    }
+    pieces.push_back(text);
+    return pieces;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    for (;;) {
+        auto at = text.find(from);
+        if (at == std::string_view::npos) break;
+        out.append(text.substr(0, at)).append(to);
+        text.remove_prefix(at + from.size());
+    }
+    out.append(text);
+    return out;
+}
+
+bool isTechnical(std::string_view piece) {
+    std::string lower = worklog::lowerCased(piece);
+    return std::any_of(technicalWords.begin(), technicalWords.end(),
+                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+}
+
+// The first piece, then each next one behind `separator` while the line stays within the longest.
+std::string fitting(const std::vector<std::string_view>& pieces, std::string_view separator) {
+    std::string out(pieces.front());
+    std::size_t length = platform::graphemeCount(out);
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        std::size_t piece = platform::graphemeCount(pieces[i]);
+        if (length + piece + separator.size() > PlainJobLine::longest) break;
+        out.append(separator).append(pieces[i]);
+        // A separator can join with its neighbours into fewer characters (a combining mark after it).
+        length = platform::graphemeCount(out);
+    }
+    return out;
+}
+
+std::string upperFirst(std::string_view text) {
+    if (text.empty()) return std::string();
+    std::size_t first = worklog::graphemeBoundaryFrom(text, 1);
+    return worklog::upperCased(text.substr(0, first)) + std::string(text.substr(first));
+}
+
+}  // namespace
+
+std::string PlainJobLine::line(std::string_view description) {
+    const std::string clauses = replaceAll(description, "; ", ", ");
+    const auto pieces = split(clauses, ", ");
+    if (std::any_of(pieces.begin(), pieces.end(), isTechnical)) {
+        std::vector<std::string_view> kept;
+        for (auto piece : pieces)
+            if (!isTechnical(piece)) kept.push_back(piece.starts_with("so ") ? piece.substr(3) : piece);
+        if (kept.empty()) return std::string(description);
+        std::string out = upperFirst(kept.front());
+        for (std::size_t i = 1; i < kept.size(); ++i) out.append(", ").append(kept[i]);
+        return out;
+    }
+    const auto sentences = split(description, ". ");
+    if (sentences.size() >= 2 && platform::graphemeCount(sentences.front()) <= longest) {
+        std::string out = fitting(sentences, ". ");
+        if (out.ends_with('.')) out.pop_back();
+        return out;
+    }
+    return dropUnclosedParenthesis(fitting(pieces, ", "));
+}
+
+std::string PlainJobLine::dropUnclosedParenthesis(std::string_view text) {
+    auto opening = std::count(text.begin(), text.end(), '(');
+    auto closing = std::count(text.begin(), text.end(), ')');
+    if (opening <= closing) return std::string(text);
+    return std::string(platform::trimBlanks(text.substr(0, text.rfind('('))));
+}
+
+}  // namespace velto::kit

@@ -1,0 +1,111 @@
+// The command palette with 5,000 items: building the list, and searching it as each key is typed.
+//
+// What each line times:
+// - items: the list built from 300 projects of 5 parts, 2,000 chats, 600 devices and 600 switches.
+// - typed: a three-letter query that finds many items at the start of a word ("pro").
+// - loose: a query that is no substring of anything, so every title is walked letter by letter ("mcbk").
+// - accented: the three-letter query against titles with accents and full-width letters.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "VeltoKit/approvals/PaletteIndex.h"
+#include "VeltoKit/devices/ControlView.h"
+
+namespace {
+
+using namespace velto::kit;
+
+struct Data {
+    status::Status status;
+    std::vector<ProjectProgress> progress;
+    std::vector<Chat> chats;
+    ControlView control;
+};
+
+const char* const words[] = {"Project", "Garden", "Taxes", "Photos", "Backup", "Website", "Notes", "Travel", "Reading"};
+
+Data data(bool accented) {
+    const std::string decor = accented ? " caf\u00e9 \uff30\uff32\uff2f" : "";
+    Data d;
+    for (int p = 0; p < 300; ++p) {
+        status::ProjectInfo info;
+        info.id = "p" + std::to_string(p);
+        info.name = std::string(words[p % 9]) + " " + std::to_string(p) + decor;
+        info.category = p % 2 ? "Work" : "Home";
+        d.status.projects.push_back(info);
+        ProjectProgress progress;
+        progress.project = info.id;
+        for (int s = 0; s < 5; ++s)
+            progress.parts.push_back({"s" + std::to_string(s), "Step " + std::to_string(s) + " of " + words[(p + s) % 9] + decor, {}});
+        d.progress.push_back(progress);
+    }
+    for (int c = 0; c < 2000; ++c) {
+        Chat chat;
+        chat.id = "c" + std::to_string(c);
+        chat.title = "About " + std::string(words[c % 9]) + " and the plans for week " + std::to_string(c % 52) + decor;
+        chat.project = "p" + std::to_string(c % 300);
+        chat.updatedAt = velto::platform::Date{static_cast<double>(c)};
+        d.chats.push_back(chat);
+    }
+    for (int m = 0; m < 600; ++m) {
+        status::Machine machine;
+        machine.id = "m" + std::to_string(m);
+        machine.label = "MacBook " + std::to_string(m) + decor;
+        machine.role = m % 3 ? "laptop" : "";
+        d.status.machines.push_back(machine);
+        status::Check check;
+        check.name = "job" + std::to_string(m);
+        check.kind = "background";
+        check.machine = machine.id;
+        check.launchdLabel = "com.example.job" + std::to_string(m);
+        check.title = "Nightly " + std::string(words[m % 9]) + " job" + decor;
+        d.status.checks.push_back(check);
+        ControlMachine control;
+        control.id = machine.id;
+        ControlJob job;
+        job.label = *check.launchdLabel;
+        job.state = m % 2 ? "off" : "running";
+        control.jobs.push_back(job);
+        d.control.machines.push_back(control);
+    }
+    return d;
+}
+
+std::vector<PaletteItem> build(const Data& d) {
+    return PaletteIndex::items({}, &d.status, d.progress, d.chats, [](const BotID&) { return std::string("Codex"); },
+                               &d.control);
+}
+
+void items(benchmark::State& state) {
+    const Data d = data(false);
+    for (auto _ : state) benchmark::DoNotOptimize(build(d));
+    state.counters["items"] = static_cast<double>(build(d).size());
+}
+
+void search(benchmark::State& state, const char* query, bool accented) {
+    const auto list = build(data(accented));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto sections = PaletteIndex::search(list, query, 8, 8);
+        found = 0;
+        for (const auto& s : sections) found += s.items.size();
+        benchmark::DoNotOptimize(sections);
+    }
+    state.counters["items"] = static_cast<double>(list.size());
+    state.counters["shown"] = static_cast<double>(found);
+}
+
+void typed(benchmark::State& state) { search(state, "pro", false); }
+void loose(benchmark::State& state) { search(state, "mcbk", false); }
+void accented(benchmark::State& state) { search(state, "pro", true); }
+
+}  // namespace
+
+BENCHMARK(items)->Unit(benchmark::kMillisecond);
+BENCHMARK(typed)->Unit(benchmark::kMillisecond);
+BENCHMARK(loose)->Unit(benchmark::kMillisecond);
+BENCHMARK(accented)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,78 @@
+#pragma once
+// How a fuzz input drives the plain texts and the palette's scoring, shared by the fuzz target and the
+// test that replays what it found. The first byte picks the feed entry's kind; the rest, split at 0x1F,
+// gives why, detail, taskId, plain, details, text and a second text for scoring (a missing piece is
+// absent). Promises: no text behind details is blank; a note has no mark left at either end; a job line
+// without separators at most loses an unclosed parenthesis; a score lies within 1 to 1000 and a text
+// matches itself exactly.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/approvals/PaletteMatch.h"
+#include "VeltoKit/approvals/PlainFeedText.h"
+#include "VeltoKit/approvals/PlainJobLine.h"
+#include "VeltoKit/approvals/PlainNote.h"
+
+namespace velto::fuzz {
+
+// The first broken promise, or empty.
+inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kit;
+    if (size == 0) return {};
+    const std::string bytes =
+        platform::utf8WithReplacement(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    std::vector<std::string> pieces;
+    for (std::size_t from = 0;;) {
+        auto at = bytes.find('\x1f', from);
+        pieces.push_back(bytes.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos) break;
+        from = at + 1;
+    }
+    auto piece = [&](std::size_t i) -> std::optional<std::string> {
+        return i < pieces.size() ? std::optional(pieces[i]) : std::nullopt;
+    };
+
+    FeedEntry entry;
+    entry.kind = allFeedKinds[data[0] % allFeedKinds.size()];
+    entry.why = pieces[0];
+    entry.detail = piece(1);
+    entry.taskId = piece(2);
+    entry.setPlain(piece(3));
+    entry.details = piece(4).value_or("");
+    entry.text = piece(5);
+    (void)plainTitle(entry);
+    (void)plainExplanation(entry);
+    if (auto shown = technicalDetail(entry); shown && platform::trimWhitespace(*shown).empty())
+        return "a blank technical detail";
+
+    for (const auto& text : pieces) {
+        if (auto note = plainNote(text)) {
+            constexpr std::string_view marks = " ;:,.-";
+            if (note->empty() || marks.find(note->front()) != std::string_view::npos ||
+                marks.find(note->back()) != std::string_view::npos || note->ends_with("\u00B7"))
+                return "a note with a mark left at an end";
+        }
+        bool separated = text.find(", ") != std::string::npos || text.find("; ") != std::string::npos ||
+                         text.find(". ") != std::string::npos;
+        auto line = PlainJobLine::line(text);
+        if (!separated && line != text && line != PlainJobLine::dropUnclosedParenthesis(text))
+            return "a plain job line changed a single piece";
+    }
+
+    const std::string other = piece(6).value_or(entry.why);
+    for (bool loosely : {true, false}) {
+        if (auto score = PaletteMatch::score(entry.why, other, loosely); score && (*score < 1 || *score > 1000))
+            return "a score out of range";
+        if (!PaletteText(entry.why).empty() && PaletteMatch::score(entry.why, entry.why, loosely) != 1000)
+            return "a text that doesn't match itself";
+    }
+    return {};
+}
+
+}  // namespace velto::fuzz
