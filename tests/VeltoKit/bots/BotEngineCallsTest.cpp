@@ -69,8 +69,9 @@ struct BotEngineCalls : ::testing::Test {
     }
     std::size_t toldOf(ChatEngineField f) const { return static_cast<std::size_t>(std::count(told.begin(), told.end(), f)); }
     static std::string madeBot(const std::string& id, const std::string& look) {
-        return R"({"id":")" + id + R"(","name":"N","provider":"p",)" + look +
-               R"("model":"m","effort":"e","instructions":"","approval":"ask","places":[]})";
+        // The hub answers a change with the bot under "bot".
+        return R"({"bot":{"id":")" + id + R"(","name":"N","provider":"p",)" + look +
+               R"("model":"m","effort":"e","instructions":"","approval":"ask","places":[]}})";
     }
     std::optional<BotLook> lookOf(const BotID& bot) const {
         for (const Bot& b : engine->state().bots)
