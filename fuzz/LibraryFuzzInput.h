@@ -15,6 +15,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/library/AddOnFilter.h"
 #include "VeltoKit/library/AddOnSwitch.h"
+#include "VeltoKit/library/HomeLibrarySource.h"
 #include "VeltoKit/library/HomeSkills.h"
 #include "VeltoKit/library/ImportKind.h"
 #include "VeltoKit/library/ImportNames.h"
@@ -92,6 +93,17 @@ inline std::string runLibraryInput(const std::uint8_t* data, std::size_t size) {
         for (auto grouping : allAddOnGroupings()) (void)groups(grouping, list);
         if (title(*addOn).empty()) return "an add-on without a title";
     }
+
+    // The home library's replies: what the hub says to a change or to an add reads from any JSON at all.
+    if (json::decode<nlohmann::json>(bytes)) {
+        if (!json::decode<HomeLibrarySource::Said>(bytes)) return "a change's answer that didn't read";
+        if (!json::decode<HomeLibrarySource::Added>(bytes)) return "an add's answer that didn't read";
+    }
+    if (auto reply = json::decode<HomeLibrarySource::CallsReply>(bytes))
+        for (const auto& call : reply->calls) {
+            (void)call.who();
+            (void)call.shortTool();
+        }
 
     const std::string text = bytes.substr(0, 4096);
     for (ImportKind kind : allImportKinds())

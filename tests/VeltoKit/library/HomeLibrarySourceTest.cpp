@@ -8,6 +8,9 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Uuid.h"
+#include "VeltoKit/library/OlderLibraries.h"
+#include "VeltoKit/library/SkillsLibrary.h"
+#include "VeltoKit/library/ToolsLibrary.h"
 #include "tests/fakes/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"
 
@@ -147,6 +150,10 @@ TEST_F(HomeLibrarySourceTest, EveryChangeGivesWhatTheHubSaid) {
         {"skill.assign", [&] { return runToEnd(source.assignSkill("s1", "claude", true)); }},
         {"skill.reach", [&] { return runToEnd(source.setSkillReach("s1", Reach{})); }},
         {"skill.native", [&] { return runToEnd(source.setAlsoInApp("s1", "claude", true)); }},
+        {"connector.assign", [&] { return runToEnd(source.assignConnector("c1", "claude", false)); }},
+        {"connector.reach", [&] { return runToEnd(source.setConnectorReach("c1", Reach{})); }},
+        {"connector.tool", [&] { return runToEnd(source.setToolLevel("c1", "docs/search", BotToolLevel::off())); }},
+        {"connector.delete", [&] { return runToEnd(source.deleteConnector("c1")); }},
     };
     for (const auto& [action, run] : changes) {
         hub.reply(action, failed);
@@ -188,6 +195,12 @@ TEST_F(HomeLibrarySourceTest, WithoutTheHomeLibraryNothingIsSent) {
         {"Choosing who gets a skill", [&] { return runToEnd(source.setSkillReach("s1", Reach{})).error(); }},
         {"Adding a skill to the bot's own app",
          [&] { return runToEnd(source.setAlsoInApp("s1", "claude", true)).error(); }},
+        {"Adding a connector",
+         [&] { return runToEnd(source.addConnector(NewConnector(ConnectorKind::local, "Files"))).error(); }},
+        {"Signing in", [&] { return runToEnd(source.signIn("c1")).error(); }},
+        {"Choosing who gets a connector", [&] { return runToEnd(source.setConnectorReach("c1", Reach{})).error(); }},
+        {"The list of recent calls", [&] { return runToEnd(source.calls(std::nullopt, 20)).error(); }},
+        {"Removing a connector", [&] { return runToEnd(source.deleteConnector("c1")).error(); }},
     };
     for (const auto& [words, run] : refused) EXPECT_EQ(run(), HomeLibraryFailure(HomeLibraryError::notYet(words)));
     EXPECT_TRUE(hub.calls.empty());
@@ -214,6 +227,235 @@ TEST_F(HomeLibrarySourceTest, OlderGiveAndTakeOfASkill) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), hubFailure(HubError::unreachable()));
     EXPECT_FALSE(contract.hubHasHomeLibrary());
+}
+
+TEST_F(HomeLibrarySourceTest, ConnectorActionsOnTheWire) {
+    struct Case {
+        const char* action;
+        SourceCall run;
+        const char* input;
+    };
+    const Case cases[] = {
+        {"connector.signin", [](auto& s) { ignore(runToEnd(s.signIn("c1"))); }, R"({"id":"c1","clientId":"ID"})"},
+        {"connector.assign", [](auto& s) { ignore(runToEnd(s.assignConnector("c1", "claude", true))); },
+         R"({"connector":"c1","bot":"claude","on":true,"clientId":"ID"})"},
+        {"connector.reach", [](auto& s) { ignore(runToEnd(s.setConnectorReach("c1", reachOf(true, {}, {}, true, {})))); },
+         R"({"connector":"c1","bots":"all","projects":[],"clientId":"ID"})"},
+        {"connector.reach",
+         [](auto& s) { ignore(runToEnd(s.setConnectorReach("c1", reachOf(true, {}, {"b2"}, true, {})))); },
+         R"({"connector":"c1","bots":"all","projects":[],"botsOff":["b2"],"clientId":"ID"})"},
+        {"connector.reach",
+         [](auto& s) { ignore(runToEnd(s.setConnectorReach("c1", reachOf(false, {"b1"}, {}, false, {"p1"})))); },
+         R"({"connector":"c1","bots":["b1"],"projects":["p1"],"clientId":"ID"})"},
+        {"connector.tool",
+         [](auto& s) { ignore(runToEnd(s.setToolLevel("c1", "docs/search", BotToolLevel::unknown("Allow")))); },
+         R"({"connector":"c1","tool":"docs/search","level":"Allow","clientId":"ID"})"},
+        {"connector.tool",
+         [](auto& s) { ignore(runToEnd(s.setToolLevel("c1", "docs/search", BotToolLevel::off(), "claude"))); },
+         R"({"connector":"c1","tool":"docs/search","level":"off","bot":"claude","clientId":"ID"})"},
+        {"connector.calls", [](auto& s) { ignore(runToEnd(s.calls(std::nullopt, 20))); }, R"({"limit":20})"},
+        {"connector.calls", [](auto& s) { ignore(runToEnd(s.calls("c1", 5))); }, R"({"connector":"c1","limit":5})"},
+        {"connector.delete", [](auto& s) { ignore(runToEnd(s.deleteConnector("c1"))); }, R"({"id":"c1","clientId":"ID"})"},
+    };
+    for (const auto& c : cases) {
+        hub.calls.clear();
+        hub.reply(c.action, "{}");
+        c.run(source);
+        ASSERT_EQ(hub.calls.size(), 1u) << c.input;
+        EXPECT_EQ(hub.calls[0].name, c.action);
+        EXPECT_EQ(wire(hub.calls[0]), c.input);
+        EXPECT_FALSE(hub.calls[0].timeout) << c.action;
+    }
+}
+
+TEST_F(HomeLibrarySourceTest, AddingAConnector) {
+    const NewConnector docs(ConnectorKind::remote, "Docs", std::nullopt, std::nullopt, "https://docs.example/mcp",
+                            "key-123");
+    struct Case {
+        const char* reply;
+        std::optional<SignInStart> signIn;
+    };
+    const Case cases[] = {
+        {"{}", std::nullopt},
+        {R"({"signIn":null})", std::nullopt},
+        {R"({"signIn":{"url":3}})", std::nullopt},
+        {R"("added")", std::nullopt},
+        {R"({"signIn":{"url":"https://docs.example/login","detail":"Sign in as you"}})",
+         SignInStart{"https://docs.example/login", "Sign in as you"}},
+    };
+    for (const auto& c : cases) {
+        hub.calls.clear();
+        hub.reply("connector.add", c.reply);
+        auto added = runToEnd(source.addConnector(docs));
+        ASSERT_TRUE(added) << c.reply;
+        EXPECT_EQ(*added, c.signIn) << c.reply;
+        ASSERT_EQ(hub.calls.size(), 1u);
+        EXPECT_EQ(json::text(hub.calls[0].input), json::text(docs.toJson())) << "sent as it is, with its own id";
+    }
+    hub.reply("connector.add", "<html>Oops</html>");
+    auto broken = runToEnd(source.addConnector(docs));
+    ASSERT_FALSE(broken);
+    const auto* failure = std::get_if<HubFailure>(&broken.error());
+    ASSERT_TRUE(failure);
+    const auto* decoding = std::get_if<json::DecodeError>(failure);
+    ASSERT_TRUE(decoding);
+    EXPECT_EQ(decoding->message().find("key-123"), std::string::npos);
+}
+
+TEST_F(HomeLibrarySourceTest, RecentCallsAndSignIn) {
+    hub.reply("connector.calls", R"({"calls":[{"id":"k1","asker":"bot:quill","ms":12},{"id":"k2"}]})");
+    auto calls = runToEnd(source.calls("c1", 20));
+    ASSERT_TRUE(calls);
+    ASSERT_EQ(calls->size(), 2u);
+    EXPECT_EQ((*calls)[0].who(), "quill");
+    EXPECT_EQ((*calls)[1].id, "k2");
+
+    for (const char* bad : {"{}", R"({"calls":null})", R"({"calls":[{"id":"k1","ms":1.5}]})", "[]"}) {
+        hub.reply("connector.calls", bad);
+        auto failed = runToEnd(source.calls(std::nullopt, 20));
+        ASSERT_FALSE(failed) << bad;
+        EXPECT_TRUE(std::holds_alternative<json::DecodeError>(std::get<HubFailure>(failed.error()))) << bad;
+    }
+
+    hub.reply("connector.signin", R"({"url":"https://docs.example/login"})");
+    auto started = runToEnd(source.signIn("c1"));
+    ASSERT_TRUE(started);
+    EXPECT_EQ(*started, (SignInStart{"https://docs.example/login", std::nullopt}));
+    hub.reply("connector.signin", R"({"url":7})");
+    EXPECT_FALSE(runToEnd(source.signIn("c1")));
+}
+
+TEST_F(HomeLibrarySourceTest, OlderGiveTakeAndLevelOfAConnector) {
+    contract.learn(false);
+    hub.reply("tool.give", R"([{"computer":"studio","state":"failed","detail":"No such server"}])");
+    hub.reply("tool.take", "[]");
+    hub.reply("tool.set", R"({"name":"files/read","title":"Read","description":"","risk":"safe","level":"off",
+                              "canAllow":true,"bots":[]})");
+
+    auto given = runToEnd(source.assignConnector("files", "claude", true));
+    ASSERT_TRUE(given);
+    EXPECT_EQ(*given, (Said{"No such server", true}));
+    auto taken = runToEnd(source.assignConnector("files", "claude", false));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, (Said{"", false}));
+    auto level = runToEnd(source.setToolLevel("files", "files/read", BotToolLevel::off()));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(*level, Said{});
+
+    ASSERT_EQ(hub.calls.size(), 3u);
+    EXPECT_EQ(hub.calls[0].name, "tool.give");
+    EXPECT_EQ(hub.calls[1].name, "tool.take");
+    EXPECT_EQ(wire(hub.calls[1]), R"({"server":"files","bot":"claude","clientId":"ID"})");
+    EXPECT_EQ(hub.calls[2].name, "tool.set");
+    EXPECT_EQ(wire(hub.calls[2]), R"({"tool":"files/read","level":"off","clientId":"ID"})") << "no connector, no bot";
+
+    hub.fail("tool.set", HubError::server("No tool files/read."));
+    auto refused = runToEnd(source.setToolLevel("files", "files/read", BotToolLevel::ask(), "claude"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), hubFailure(HubError::server("No tool files/read.")));
+}
+
+const char* const olderSkills = R"({"skills":[{"name":"pdf","description":"Reads PDFs","inLibrary":true,
+    "hash":"abc","wanted":["claude"],"on":{"claude":{"studio":"library"}},"cannot":[]}],
+    "bots":[{"id":"claude","name":"Claude","count":1}]})";
+const char* const olderTools = R"({"servers":[{"name":"files","description":"Local files","inLibrary":true,
+    "computers":["studio"],"wanted":["claude"],"on":{},"tools":[]}],"bots":[{"id":"claude","name":"Claude","count":1}]})";
+
+std::vector<std::string> names(const std::vector<::velto::test::RecordingHub::Call>& calls) {
+    std::vector<std::string> out;
+    for (const auto& c : calls) out.push_back(c.name);
+    return out;
+}
+
+TEST_F(HomeLibrarySourceTest, AnOlderHubGivesItsOlderLibraries) {
+    hub.reply("skills.library", olderSkills);
+    auto skills = runToEnd(source.skills());
+    ASSERT_TRUE(skills);
+    EXPECT_EQ(*skills, homeSkills(*json::decode<SkillsLibrary>(olderSkills)));
+    EXPECT_EQ(skills->skills.at(0).id, "pdf");
+    EXPECT_EQ(names(hub.calls), (std::vector<std::string>{"library.skills", "skills.library"}));
+    EXPECT_EQ(wire(hub.calls[0]), "{}");
+    EXPECT_FALSE(contract.hubHasHomeLibrary());
+
+    auto save = runToEnd(source.saveSkill(std::nullopt, "pdf", "", "", {}));
+    ASSERT_FALSE(save);
+    EXPECT_EQ(save.error(), HomeLibraryFailure(HomeLibraryError::notYet("Saving a skill")));
+    EXPECT_EQ(hub.calls.size(), 2u) << "nothing sent";
+
+    // Within the minute only the older libraries are read.
+    hub.calls.clear();
+    hub.reply("tools.library", olderTools);
+    hub.reply("library.skills", R"({"skills":[],"bots":[]})");
+    hub.reply("library.connectors", R"({"connectors":[{"name":"Docs"}],"bots":[]})");
+    clock.advance(60s);
+    auto connectors = runToEnd(source.connectors());
+    ASSERT_TRUE(connectors);
+    EXPECT_EQ(*connectors, homeConnectors(*json::decode<ToolsLibrary>(olderTools)));
+    ASSERT_TRUE(runToEnd(source.skills()));
+    EXPECT_EQ(names(hub.calls), (std::vector<std::string>{"tools.library", "skills.library"}));
+
+    // After it, the home library is asked again, and an answer teaches that it is there.
+    hub.calls.clear();
+    clock.advance(1s);
+    connectors = runToEnd(source.connectors());
+    ASSERT_TRUE(connectors);
+    ASSERT_EQ(connectors->connectors.size(), 1u);
+    EXPECT_EQ(connectors->connectors[0].name, "Docs");
+    EXPECT_EQ(names(hub.calls), (std::vector<std::string>{"library.connectors"}));
+    EXPECT_TRUE(contract.hubHasHomeLibrary());
+}
+
+TEST_F(HomeLibrarySourceTest, AClockSetBackKeepsTheOlderLibraries) {
+    hub.reply("tools.library", olderTools);
+    ASSERT_TRUE(runToEnd(source.connectors()));
+    EXPECT_FALSE(contract.hubHasHomeLibrary());
+    hub.calls.clear();
+    clock.setNow(clock.now() - 3600s);
+    ASSERT_TRUE(runToEnd(source.connectors()));
+    EXPECT_EQ(names(hub.calls), (std::vector<std::string>{"tools.library"}));
+}
+
+TEST_F(HomeLibrarySourceTest, OtherListFailuresPassOnAndTeachNothing) {
+    struct Case {
+        const char* action;
+        std::optional<HubFailure> failure;  // else the reply below
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"library.skills", HubError::server("Bad request"), ""},
+        {"library.skills", HubError::failing("library.skills is not on the list."), ""},
+        {"library.connectors", HubError::refused(), ""},
+        {"library.connectors", std::nullopt, "<html><body>Welcome</body></html>"},
+        {"library.connectors", std::nullopt, R"([{"name":"Docs"}])"},
+    };
+    for (const auto& c : cases) {
+        hub.calls.clear();
+        if (c.failure)
+            hub.fail(c.action, *c.failure);
+        else
+            hub.reply(c.action, c.reply);
+        const bool skillsCall = std::string(c.action) == "library.skills";
+        auto failure = skillsCall ? runToEnd(source.skills()).error() : runToEnd(source.connectors()).error();
+        if (c.failure)
+            EXPECT_EQ(failure, HomeLibraryFailure(*c.failure)) << c.action;
+        else
+            EXPECT_TRUE(std::holds_alternative<json::DecodeError>(std::get<HubFailure>(failure))) << c.reply;
+        EXPECT_EQ(names(hub.calls), (std::vector<std::string>{c.action})) << "no older library read";
+        EXPECT_TRUE(contract.hubHasHomeLibrary());
+        EXPECT_TRUE(contract.worthAsking()) << "nothing learned";
+    }
+}
+
+TEST_F(HomeLibrarySourceTest, TheOlderLibrarysFailuresPassOn) {
+    hub.reply("tools.library", R"([])");
+    auto bad = runToEnd(source.connectors());
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(std::holds_alternative<json::DecodeError>(std::get<HubFailure>(bad.error())));
+    hub.fail("skills.library", HubError::unreachable());
+    auto away = runToEnd(source.skills());
+    ASSERT_FALSE(away);
+    EXPECT_EQ(away.error(), hubFailure(HubError::unreachable()));
+    EXPECT_FALSE(contract.hubHasHomeLibrary()) << "what the home library's refusal taught stays";
 }
 
 }  // namespace
