@@ -3,12 +3,11 @@
 // replays what it found: the bytes are read as a reach, the home skills, a skill's body, the older
 // skills library, a give's answers, a switch answer, the instruction files and an add-on; as the home
 // connectors, a connector call and a sign-in start; as the answers to a change, an add and the recent
-// calls; and as plain text through the naming rules and the
-// skill symbols. Promises: a reach switched gives what was asked and changes no other bot; what is written
-// reads back and writes the same again (connectors after one round, since a kind the hub didn't name is
-// worked out again from the keys written); a title and a connector's line are never empty; a bot's column
-// is within what the name search finds; a switch is asked only where one is offered; the answer to a change
-// or an add reads from any JSON.
+// calls; and as plain text through the naming rules and the skill symbols. Promises: a reach switched
+// gives what was asked and changes no other bot; what is written reads back and writes the same again
+// (connectors after one round, since a kind the hub didn't name is worked out again from the keys
+// written); a title and a connector's line are never empty; a bot's column is within what the name search
+// finds; a switch is asked only where one is offered; the answer to a change or an add reads from any JSON.
 
 #include <cstddef>
 #include <cstdint>
