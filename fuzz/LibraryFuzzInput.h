@@ -2,12 +2,13 @@
 // How a fuzz input drives the library's readers, shared by the records fuzz target and the test that
 // replays what it found: the bytes are read as a reach, the home skills, a skill's body, the older
 // skills library, a give's answers, a switch answer, the instruction files and an add-on; as the home
-// connectors, a connector call and a sign-in start; as the answers to a change, an add and the recent
-// calls; and as plain text through the naming rules and the skill symbols. Promises: a reach switched
-// gives what was asked and changes no other bot; what is written reads back and writes the same again
-// (connectors after one round, since a kind the hub didn't name is worked out again from the keys
-// written); a title and a connector's line are never empty; a bot's column is within what the name search
-// finds; a switch is asked only where one is offered; the answer to a change or an add reads from any JSON.
+// connectors, a connector call, a sign-in start and the older tools library (and both older libraries
+// made into the home library's records); as the answers to a change, an add and the recent calls; and as
+// plain text through the naming rules and the skill symbols. Promises: a reach switched gives what was
+// asked and changes no other bot; what is written reads back and writes the same again (connectors after
+// one round, since a kind the hub didn't name is worked out again from the keys written); a title and a
+// connector's line are never empty; a bot's column is within what the name search finds; a switch is asked
+// only where one is offered; the answer to a change or an add reads from any JSON.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,10 @@
 #include "VeltoKit/library/ImportNames.h"
 #include "VeltoKit/library/InstructionFile.h"
 #include "VeltoKit/library/NewConnector.h"
+#include "VeltoKit/library/OlderLibraries.h"
 #include "VeltoKit/library/SkillSymbols.h"
 #include "VeltoKit/library/SkillsLibrary.h"
+#include "VeltoKit/library/ToolsLibrary.h"
 
 namespace velto::fuzz {
 
@@ -75,6 +78,22 @@ inline std::string runConnectorInput(const std::string& bytes) {
         (void)call->shortTool();
     }
     (void)json::decode<SignInStart>(bytes);
+    if (auto tools = json::decode<ToolsLibrary>(bytes)) {
+        if (auto broken = writesTheSameAgain(*tools); !broken.empty()) return broken;
+        for (const auto& server : tools->servers) {
+            (void)server.levelCounts();
+            for (const auto& [bot, _] : server.on) {
+                (void)server.words(bot);
+                if (server.ownComputers(bot).empty() == server.ownOn(bot)) return "own computers and own copy disagree";
+            }
+            for (const auto& tool : server.tools) (void)tool.exceptions();
+        }
+        const auto home = homeConnectors(*tools);
+        if (home.connectors.size() != tools->servers.size()) return "a server lost in the home library";
+        if (auto broken = settlesAfterOneRound(home); !broken.empty()) return broken;
+        for (const auto& bot : tools->bots)
+            if (tools->column(bot.id, "").size() > tools->servers.size()) return "a column larger than the library";
+    }
     return {};
 }
 
@@ -119,6 +138,10 @@ inline std::string runLibraryInput(const std::uint8_t* data, std::size_t size) {
         for (const auto& skill : library->skills)
             for (const auto& [bot, _] : skill.on) (void)skill.words(bot);
         (void)library->top(SkillsLibrary::Filter::changed, "");
+        const HomeSkills home = homeSkills(*library);
+        for (const auto& shelf : home.bots)
+            for (const auto& id : shelf.fromVelto)
+                if (!home.skill(id)) return "a shelf names a skill the home library doesn't have";
     }
     if (auto results = json::decode<std::vector<SkillResult>>(bytes)) (void)SkillResult::words(*results);
     if (auto broken = runConnectorInput(bytes); !broken.empty()) return broken;
