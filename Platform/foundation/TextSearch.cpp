@@ -32,6 +32,8 @@ bool standardContains(std::string_view text, std::string_view query, const char*
 struct CaseInsensitiveFinder::Search {
     std::unique_ptr<icu::Collator> collator;
     icu::UnicodeString pattern;
+    // Made at the first text and pointed at each next one: building it reads the pattern's tables again.
+    std::unique_ptr<icu::StringSearch> finder;
 };
 
 CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char* locale, bool accentsToo)
@@ -58,10 +60,16 @@ bool CaseInsensitiveFinder::foundIn(std::string_view text) const {
     if (!search_ || text.empty()) return false;
     auto haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
-    icu::StringSearch finder(search_->pattern, haystack, static_cast<icu::RuleBasedCollator*>(search_->collator.get()),
-                             nullptr, status);
-    if (U_FAILURE(status)) return false;
-    int32_t at = finder.first(status);
+    if (!search_->finder) {
+        auto made = std::make_unique<icu::StringSearch>(
+            search_->pattern, haystack, static_cast<icu::RuleBasedCollator*>(search_->collator.get()), nullptr, status);
+        if (U_FAILURE(status)) return false;
+        search_->finder = std::move(made);
+    } else {
+        search_->finder->setText(haystack, status);
+        if (U_FAILURE(status)) return false;
+    }
+    int32_t at = search_->finder->first(status);
     return U_SUCCESS(status) && at != USEARCH_DONE;
 }
 

@@ -237,6 +237,8 @@ std::vector<MailItem> InboxMail::shown(const std::vector<MailItem>& items) const
     const std::string term(platform::trimBlanks(search()));
     const bool finishedPart = showsDone();
     const MailFilter by = filter();
+    // One collator search for every item: making one per text cost most of a keystroke.
+    const platform::CaseInsensitiveFinder finder(term, nullptr, true);
     std::vector<MailItem> out;
     for (const auto& item : items) {
         if (item.finished() != finishedPart) continue;
@@ -248,10 +250,8 @@ std::vector<MailItem> InboxMail::shown(const std::vector<MailItem>& items) const
                 project = *item.entry->from.projectName;
             else if (item.message && item.message->projectName)
                 project = *item.message->projectName;
-            const bool found = platform::standardContains(item.from, term) ||
-                               platform::standardContains(item.subject, term) ||
-                               platform::standardContains(item.preview, term) ||
-                               platform::standardContains(project, term);
+            const bool found = finder.foundIn(item.from) || finder.foundIn(item.subject) ||
+                               finder.foundIn(item.preview) || finder.foundIn(project);
             if (!found) continue;
         }
         out.push_back(item);
