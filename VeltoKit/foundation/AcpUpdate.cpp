@@ -91,16 +91,19 @@ bool readBlocks(const Element& e, std::vector<AcpToolContent>& out) {
             out = {};
             return false;
         }
+        // Each text is made from its view in one go: assigning into an empty string takes the slower,
+        // general replace path.
         if (b.type && detail::isWord(*b.type, "diff")) {
             if (!b.newText) continue;
             auto& d = out.emplace_back().value.emplace<AcpToolContent::Diff>();
-            if (b.path) d.path = *b.path;
+            if (b.path) d.path = std::string(*b.path);
             if (b.oldText) d.oldText.emplace(*b.oldText);
-            d.newText = *b.newText;
+            d.newText = std::string(*b.newText);
         } else if (b.type && detail::isWord(*b.type, "terminal")) {
-            if (b.terminalId) out.emplace_back().value.emplace<AcpToolContent::Terminal>().terminalId = *b.terminalId;
+            if (b.terminalId)
+                out.emplace_back().value.emplace<AcpToolContent::Terminal>().terminalId = std::string(*b.terminalId);
         } else if (b.contentText) {
-            std::get<AcpToolContent::Text>(out.emplace_back().value).text = *b.contentText;
+            out.emplace_back().value.emplace<AcpToolContent::Text>(std::string(*b.contentText));
         }
     }
     return true;

@@ -38,8 +38,9 @@ public:
     }
     std::string_view key(size_t slot) const { return keys_[slot]; }
     // The slot of a key, or -1. Keys are few and short: only those of the same length are compared,
-    // a word or two at a time (every key of every object read passes here).
-    int slot(std::string_view key) const {
+    // a word or two at a time (every key of every object read passes here, so it is built into the
+    // pass over the object rather than called).
+    [[gnu::always_inline]] int slot(std::string_view key) const {
         const size_t n = key.size();
         if (n == 0 || n >= byLength_.size()) return -1;
         for (const auto& [k, i] : byLength_[n]) {
