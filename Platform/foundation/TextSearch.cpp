@@ -7,7 +7,10 @@
 #include <unicode/tblcoll.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace velto::platform {
 
@@ -34,7 +37,21 @@ struct CaseInsensitiveFinder::Search {
     icu::UnicodeString pattern;
     // Made at the first text and pointed at each next one: building it reads the pattern's tables again.
     std::unique_ptr<icu::StringSearch> finder;
+    // The query when it and the locale's rules leave nothing to collate in printable ASCII: every such
+    // character then weighs apart from all others but its other case, so an ASCII text is searched
+    // byte by byte (most texts are, and a collator search costs a hundred times more).
+    std::optional<std::string> plain;
 };
+
+namespace {
+
+bool printableAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
 
 CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char* locale, bool accentsToo)
     : empty_(query.empty()) {
@@ -50,6 +67,10 @@ CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char*
     // Secondary strength: accents count, case doesn't; primary: neither counts.
     search->collator->setStrength(accentsToo ? icu::Collator::PRIMARY : icu::Collator::SECONDARY);
     search->pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
+    if (printableAscii(query) && static_cast<icu::RuleBasedCollator*>(search->collator.get())->getRules().isEmpty()) {
+        search->plain.emplace(query.size(), '\0');
+        std::transform(query.begin(), query.end(), search->plain->begin(), folded);
+    }
     search_ = std::move(search);
 }
 
@@ -58,6 +79,11 @@ CaseInsensitiveFinder::~CaseInsensitiveFinder() = default;
 bool CaseInsensitiveFinder::foundIn(std::string_view text) const {
     if (empty_) return true;
     if (!search_ || text.empty()) return false;
+    if (search_->plain && printableAscii(text)) {
+        const std::string& q = *search_->plain;
+        return std::search(text.begin(), text.end(), q.begin(), q.end(),
+                           [](char a, char b) { return folded(a) == b; }) != text.end();
+    }
     auto haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
     if (!search_->finder) {

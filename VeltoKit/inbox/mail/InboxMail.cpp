@@ -233,13 +233,13 @@ std::vector<MailItem> InboxMail::items(const std::optional<Feed>& feed) const {
     return open;
 }
 
-std::vector<MailItem> InboxMail::shown(const std::vector<MailItem>& items) const {
+std::vector<const MailItem*> InboxMail::shown(const std::vector<MailItem>& items) const {
     const std::string term(platform::trimBlanks(search()));
     const bool finishedPart = showsDone();
     const MailFilter by = filter();
     // One collator search for every item: making one per text cost most of a keystroke.
     const platform::CaseInsensitiveFinder finder(term, nullptr, true);
-    std::vector<MailItem> out;
+    std::vector<const MailItem*> out;
     for (const auto& item : items) {
         if (item.finished() != finishedPart) continue;
         if (by == MailFilter::unread && !item.unread) continue;
@@ -254,7 +254,7 @@ std::vector<MailItem> InboxMail::shown(const std::vector<MailItem>& items) const
                                finder.foundIn(item.preview) || finder.foundIn(project);
             if (!found) continue;
         }
-        out.push_back(item);
+        out.push_back(&item);
     }
     return out;
 }

@@ -80,8 +80,9 @@ public:
 
     // The open items, the earlier ones newest first (undated last), then the done ones; a key shows once.
     std::vector<MailItem> items(const std::optional<Feed>& feed) const;
-    // The items the screen shows now: the part, the filter and the search.
-    std::vector<MailItem> shown(const std::vector<MailItem>& items) const;
+    // The items the screen shows now: the part, the filter and the search. They point into `items`, which
+    // must outlive them: copying a busy list at each keystroke cost far more than the search.
+    std::vector<const MailItem*> shown(const std::vector<MailItem>& items) const;
     std::optional<MailItem> reviewItem(std::string_view key, const std::optional<Feed>& feed,
                                        const std::optional<FeedEntry>& fallback) const;
     // The entry's waiting item; a re-asked review doesn't carry the answer given to the earlier request.

@@ -47,5 +47,39 @@ TEST(LocalizedOrder, TheCLocaleStillIgnoresCase) {
     EXPECT_LT(order.compare("alpha", "Beta"), 0);
 }
 
+
+// Plain ASCII texts are searched without the collator when the locale's rules allow; every pair of
+// printable characters, and some longer texts, must be found exactly as the collator finds them.
+TEST(CaseInsensitiveFinder, PlainTextsAreFoundAsTheCollatorFindsThem) {
+    std::vector<std::string> texts;
+    for (char c = 0x20; c <= 0x7e; ++c) texts.emplace_back(1, c);
+    for (const char* t : {"Sweet potatoes", "sweetPOTAT", "a-b", "a b", "ab", "x.y", "ch", "chata", "Ll", "   "})
+        texts.emplace_back(t);
+    for (const char* locale : {"en_US", "cs", "da"}) {
+        for (bool accentsToo : {false, true}) {
+            for (const auto& query : texts) {
+                CaseInsensitiveFinder finder(query, locale, accentsToo);
+                for (const auto& text : texts) {
+                    // A letter no plain query can match at secondary strength sends the text through
+                    // the collator.
+                    const bool byCollator = accentsToo ? standardContains(text, query, locale)
+                                                       : finder.foundIn(text + "\u00e9");
+                    ASSERT_EQ(finder.foundIn(text), byCollator)
+                        << locale << " " << accentsToo << " \"" << query << "\" in \"" << text << "\"";
+                }
+            }
+        }
+    }
+}
+
+TEST(CaseInsensitiveFinder, AccentsCountUnlessAskedAndTailoredLettersStayWhole) {
+    EXPECT_TRUE(CaseInsensitiveFinder("cafe", "en_US", true).foundIn("Café au lait"));
+    EXPECT_FALSE(CaseInsensitiveFinder("cafe", "en_US").foundIn("Café au lait"));
+    EXPECT_TRUE(CaseInsensitiveFinder("CAFÉ", "en_US").foundIn("café"));
+    // "ch" is one letter in Czech, so a "c" alone isn't in it.
+    EXPECT_FALSE(CaseInsensitiveFinder("c", "cs", true).foundIn("chata"));
+    EXPECT_TRUE(CaseInsensitiveFinder("c", "en_US", true).foundIn("chata"));
+}
+
 }  // namespace
 }  // namespace velto::platform

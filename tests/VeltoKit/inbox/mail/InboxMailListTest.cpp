@@ -107,7 +107,7 @@ TEST_F(InboxMailList, ShownFollowsThePartFilterAndSearch) {
     const auto items = model->items(feed);
     auto keys = [&] {
         std::vector<std::string> out;
-        for (const auto& i : model->shown(items)) out.push_back(i.key);
+        for (const MailItem* i : model->shown(items)) out.push_back(i->key);
         return out;
     };
     EXPECT_EQ(keys(), (std::vector<std::string>{"ask:1", "ask:2", "chat:4", "gone", "snz"}));
