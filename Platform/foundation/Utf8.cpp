@@ -1,5 +1,6 @@
 #include "Platform/foundation/Utf8.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <simdjson.h>
@@ -45,13 +46,28 @@ std::string_view trimWith(std::string_view text, Test isTrimmed) {
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+// Building an iterator reads the rules anew each time; a copy of one built once per thread shares them.
 std::unique_ptr<icu::BreakIterator> characterBreaks(UText* ut) {
+    thread_local const std::unique_ptr<icu::BreakIterator> built = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(it) : nullptr;
+    }();
+    if (!built) return nullptr;
+    std::unique_ptr<icu::BreakIterator> it(built->clone());
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return nullptr;
+    if (!it) return nullptr;
     it->setText(ut, status);
     if (U_FAILURE(status)) return nullptr;
     return it;
+}
+
+// In ASCII every byte is a character of its own but a CR before an LF, which joins it.
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+std::size_t asciiCharacterEnd(std::string_view text, std::size_t at) {
+    return text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? at + 2 : at + 1;
 }
 
 }  // namespace
@@ -65,6 +81,11 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 std::size_t graphemeCount(std::string_view text) {
+    if (isAscii(text)) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < text.size(); at = asciiCharacterEnd(text, at)) ++count;
+        return count;
+    }
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     if (U_FAILURE(status)) return text.size();
@@ -80,6 +101,11 @@ std::size_t graphemeCount(std::string_view text) {
 }
 
 std::string_view graphemePrefix(std::string_view text, std::size_t count) {
+    if (isAscii(text)) {
+        std::size_t end = 0;
+        for (std::size_t n = 0; n < count && end < text.size(); ++n) end = asciiCharacterEnd(text, end);
+        return text.substr(0, end);
+    }
     UErrorCode status = U_ZERO_ERROR;
     UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     if (U_FAILURE(status)) return text.substr(0, count);
@@ -92,6 +118,26 @@ std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     }
     utext_close(ut);
     return text.substr(0, end);
+}
+
+void eachGrapheme(std::string_view text, const std::function<bool(std::size_t start, std::size_t end)>& f) {
+    if (isAscii(text)) {
+        for (std::size_t at = 0, end = 0; at < text.size(); at = end) {
+            end = asciiCharacterEnd(text, at);
+            if (!f(at, end)) return;
+        }
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) return;
+    if (auto it = characterBreaks(ut)) {
+        int32_t start = it->first();
+        for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+            if (!f(static_cast<std::size_t>(start), static_cast<std::size_t>(end))) break;
+        }
+    }
+    utext_close(ut);
 }
 
 }  // namespace velto::platform

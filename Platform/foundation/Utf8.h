@@ -2,6 +2,7 @@
 // Checks and repairs of UTF-8 text that comes from outside (process output, file names, links).
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,7 @@ std::string_view trimBlanks(std::string_view text);
 std::size_t graphemeCount(std::string_view text);
 // The first `count` such characters.
 std::string_view graphemePrefix(std::string_view text, std::size_t count);
+// Each such character's bytes [start, end), in order, until `f` returns false.
+void eachGrapheme(std::string_view text, const std::function<bool(std::size_t start, std::size_t end)>& f);
 
 }  // namespace velto::platform

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace velto::kit {
@@ -70,6 +71,48 @@ private:
         if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete rep_;
     }
     Rep* rep_ = nullptr;
+};
+
+// An optional value kept out of line and shared between copies until one writes: a record that only
+// sometimes carries a large value stays small, and copying it copies no value. It reads as
+// std::optional does and compares by value.
+template <class T>
+class SharedOptional {
+public:
+    SharedOptional() = default;
+    SharedOptional(std::nullopt_t) {}
+    SharedOptional(T value) : value_(std::move(value)) {}
+    SharedOptional(std::optional<T> value) {
+        if (value) value_ = SharedValue<T>(std::move(*value));
+    }
+
+    bool has_value() const { return value_.get() != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const T& operator*() const { return *value_.get(); }
+    const T* operator->() const { return value_.get(); }
+    // Writing through an item copies the value first when another copy shares it.
+    T& operator*() { return value_.edit(); }
+    T* operator->() { return &value_.edit(); }
+    const T& value() const {
+        if (!has_value()) throw std::bad_optional_access();
+        return **this;
+    }
+    template <class... A>
+    T& emplace(A&&... args) {
+        value_.set(T(std::forward<A>(args)...));
+        return value_.edit();
+    }
+    void reset() noexcept { value_.reset(); }
+    std::optional<T> optional() const { return has_value() ? std::optional<T>(**this) : std::nullopt; }
+
+    friend bool operator==(const SharedOptional& a, const SharedOptional& b) {
+        if (a.has_value() != b.has_value()) return false;
+        return !a.has_value() || a.value_.sameAs(b.value_) || *a == *b;
+    }
+    friend bool operator==(const SharedOptional& a, std::nullopt_t) { return !a.has_value(); }
+
+private:
+    SharedValue<T> value_;
 };
 
 }  // namespace velto::kit

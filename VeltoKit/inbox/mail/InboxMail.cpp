@@ -1,6 +1,7 @@
 #include "VeltoKit/inbox/mail/InboxMail.h"
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -216,9 +217,14 @@ std::vector<MailItem> InboxMail::items(const std::optional<Feed>& feed) const {
         past.push_back(MailItem{a.entry.key, Place::earlier, name(a.entry), botOf(a.entry.from.bot),
                                 words(a.entry).subject, a.preview(), a.at, false, a.entry, std::nullopt, a});
     }
-    std::stable_sort(past.begin(), past.end(), [](const MailItem& x, const MailItem& y) {
-        if (!x.at || !y.at) return x.at.has_value() && !y.at.has_value();
-        return *x.at > *y.at;
+    // The order is found over positions and each item moved once: items are large, and a busy hub's
+    // earlier messages run to tens of thousands.
+    std::vector<size_t> order(past.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+        const auto &x = past[i].at, &y = past[j].at;
+        if (!x || !y) return x.has_value() && !y.has_value();
+        return *x > *y;
     });
     if (feed) {
         for (const auto& e : feed->done) {
@@ -228,7 +234,7 @@ std::vector<MailItem> InboxMail::items(const std::optional<Feed>& feed) const {
         }
     }
     open.reserve(open.size() + past.size() + done.size());
-    std::move(past.begin(), past.end(), std::back_inserter(open));
+    for (size_t i : order) open.push_back(std::move(past[i]));
     std::move(done.begin(), done.end(), std::back_inserter(open));
     return open;
 }

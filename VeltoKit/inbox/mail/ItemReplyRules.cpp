@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <set>
-#include <memory>
 
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/Utf8.h"
@@ -63,27 +60,17 @@ std::string_view withoutLeadingMarks(std::string_view line) {
         return false;
     });
     if (line.empty() || !isMark(first)) return line;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, line.data(), static_cast<int64_t>(line.size()), &status);
     std::size_t cut = line.size();
-    if (U_SUCCESS(status)) {
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_SUCCESS(status) && it) {
-            it->setText(ut, status);
-            int32_t at = it->first();
-            while (at != icu::BreakIterator::DONE && static_cast<std::size_t>(at) < line.size()) {
-                UChar32 c = -1;
-                eachScalar(line.substr(static_cast<std::size_t>(at)), [&](UChar32 s, std::size_t, std::size_t) {
-                    c = s;
-                    return false;
-                });
-                if (!isMark(c)) break;
-                at = it->next();
-            }
-            cut = at == icu::BreakIterator::DONE ? line.size() : static_cast<std::size_t>(at);
-        }
-    }
-    utext_close(ut);
+    platform::eachGrapheme(line, [&](std::size_t start, std::size_t) {
+        UChar32 c = -1;
+        eachScalar(line.substr(start), [&](UChar32 s, std::size_t, std::size_t) {
+            c = s;
+            return false;
+        });
+        if (isMark(c)) return true;
+        cut = start;
+        return false;
+    });
     return line.substr(cut);
 }
 

@@ -14,6 +14,7 @@
 #include "VeltoKit/feeds/FeedEntry.h"
 #include "VeltoKit/feeds/ItemThread.h"
 #include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/SharedValue.h"
 #include "VeltoKit/inbox/mail/EarlierMessages.h"
 
 namespace velto::kit {
@@ -129,9 +130,9 @@ struct MailItem {
     std::string preview;
     std::optional<platform::Date> at;
     bool unread = false;
-    std::optional<FeedEntry> entry;
+    SharedOptional<FeedEntry> entry;
     std::optional<MessageEntry> message;
-    std::optional<MailAnswer> answer;
+    SharedOptional<MailAnswer> answer;
 
     const std::string& id() const { return key; }
     bool waiting() const { return place == Place::needs; }

@@ -1,0 +1,72 @@
+#include "Platform/foundation/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velto::platform {
+namespace {
+
+std::vector<std::string> graphemesOf(std::string_view text) {
+    std::vector<std::string> out;
+    eachGrapheme(text, [&](std::size_t start, std::size_t end) {
+        out.emplace_back(text.substr(start, end - start));
+        return true;
+    });
+    return out;
+}
+
+TEST(Graphemes, CountsCutsAndWalksCharactersAsTheyAreSeen) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> characters;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"ab", {"a", "b"}},
+        {"a\r\nb", {"a", "\r\n", "b"}},
+        {"\n\r", {"\n", "\r"}},
+        {"\r\r\n", {"\r", "\r\n"}},
+        {"e\u0301x", {"e\u0301", "x"}},                      // a letter and its accent are one
+        {"\U0001F44D\U0001F3FD!", {"\U0001F44D\U0001F3FD", "!"}},  // a thumb with its skin tone
+        {"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", {"\U0001F1EB\U0001F1F7", "\U0001F1E9\U0001F1EA"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(graphemesOf(c.text), c.characters) << c.text;
+        EXPECT_EQ(graphemeCount(c.text), c.characters.size()) << c.text;
+        std::string prefix;
+        for (std::size_t n = 0; n <= c.characters.size() + 1; ++n) {
+            EXPECT_EQ(graphemePrefix(c.text, n), prefix) << c.text << " " << n;
+            if (n < c.characters.size()) prefix += c.characters[n];
+        }
+    }
+}
+
+// Plain ASCII is walked without the break rules; with one accented letter after it the same text goes
+// through them, and must come out the same.
+TEST(Graphemes, PlainTextAgreesWithTheBreakRules) {
+    const std::string texts[] = {"", "a", "\r", "\n", "\r\n", "\n\r", "\r\r\n\n", "a\rb\nc\r\nd", "\t\x01\x7f z",
+                                 "## Planted\r\n"};
+    for (const auto& t : texts) {
+        EXPECT_EQ(graphemeCount(t) + 1, graphemeCount(t + "\u00e9")) << t;
+        auto all = graphemesOf(t + "\u00e9");
+        all.pop_back();
+        EXPECT_EQ(graphemesOf(t), all) << t;
+        for (std::size_t n = 0; n <= graphemeCount(t); ++n)
+            EXPECT_EQ(graphemePrefix(t, n), graphemePrefix(t + "\u00e9", n)) << t;
+    }
+}
+
+TEST(Graphemes, StopsWhenAsked) {
+    std::vector<std::size_t> starts;
+    eachGrapheme("ab\u00e9cd", [&](std::size_t start, std::size_t) {
+        starts.push_back(start);
+        return starts.size() < 3;
+    });
+    EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace velto::platform
