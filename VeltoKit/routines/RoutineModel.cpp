@@ -100,6 +100,19 @@ asio::awaitable<void> RoutineModel::afterChange(std::weak_ptr<RoutineModel> weak
     if (history) co_await history->changed(0);
 }
 
+template <class Send>
+asio::awaitable<void> RoutineModel::routineStep(std::weak_ptr<RoutineModel> weak, std::string key, std::string routineID,
+                                                Send send) {
+    auto outcome = co_await sendUnder<Routine>(weak, std::move(key), std::move(send));
+    if (auto self = weak.lock()) {
+        if (outcome)
+            putInto(*self->list, outcome.value());
+        else
+            self->tell(outcome.error());
+    }
+    co_await afterChange(weak, std::move(routineID));
+}
+
 asio::awaitable<std::optional<std::string>> RoutineModel::save(RoutineDraft draft) {
     auto normal = draft.normalized();
     if (!normal) co_return normal.error().words;
@@ -132,16 +145,9 @@ void RoutineModel::setOn(const Routine& routine, bool on) {
 
 asio::awaitable<void> RoutineModel::switchTask(std::weak_ptr<RoutineModel> weak, Routine routine, bool on) {
     const std::string key = "toggle " + routine.id + (on ? " true" : " false");
-    auto outcome = co_await sendUnder<Routine>(weak, key, [id = routine.id, on](HubAPI& api, std::string clientId) {
+    co_await routineStep(weak, key, routine.id, [id = routine.id, on](HubAPI& api, std::string clientId) {
         return switchRoutine(api, id, on, std::move(clientId));
     });
-    if (auto self = weak.lock()) {
-        if (outcome)
-            putInto(*self->list, outcome.value());
-        else
-            self->tell(outcome.error());
-    }
-    co_await afterChange(weak, routine.id);
 }
 
 void RoutineModel::runNow(const Routine& routine) {
@@ -165,16 +171,9 @@ void RoutineModel::newKey(const Routine& routine) {
 }
 
 asio::awaitable<void> RoutineModel::keyTask(std::weak_ptr<RoutineModel> weak, Routine routine) {
-    auto outcome = co_await sendUnder<Routine>(weak, "key " + routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
+    co_await routineStep(weak, "key " + routine.id, routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
         return newRoutineKey(api, id, std::move(clientId));
     });
-    if (auto self = weak.lock()) {
-        if (outcome)
-            putInto(*self->list, outcome.value());
-        else
-            self->tell(outcome.error());
-    }
-    co_await afterChange(weak, routine.id);
 }
 
 void RoutineModel::remove(const Routine& routine) {

@@ -77,6 +77,11 @@ private:
     static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(std::weak_ptr<RoutineModel> weak, std::string key,
                                                                       Send send);
     static asio::awaitable<void> afterChange(std::weak_ptr<RoutineModel> weak, std::string routineID);
+    // Sends a change whose answer is the routine as it now stands, shows it or tells the failure, and
+    // reads the lists again.
+    template <class Send>
+    static asio::awaitable<void> routineStep(std::weak_ptr<RoutineModel> weak, std::string key, std::string routineID,
+                                             Send send);
     static asio::awaitable<void> switchTask(std::weak_ptr<RoutineModel> weak, Routine routine, bool on);
     static asio::awaitable<void> runTask(std::weak_ptr<RoutineModel> weak, Routine routine);
     static asio::awaitable<void> keyTask(std::weak_ptr<RoutineModel> weak, Routine routine);
