@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/library/LibraryJson.h"
 
 namespace velto::kit {
 namespace {
@@ -45,9 +46,7 @@ json::Ordered ConnectorTool::toJson() const {
     out["risk"] = risk;
     out["level"] = level.rawValue();
     out["canAllow"] = canAllow;
-    json::Ordered owns = json::Ordered::array();
-    for (const auto& own : bots) owns.push_back(own.toJson());
-    out["bots"] = std::move(owns);
+    out["bots"] = library::recordList(bots);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/library/LibraryJson.h"
 #include "VeltoKit/library/LibraryText.h"
 
 namespace velto::platform::json {
@@ -43,13 +44,6 @@ std::vector<HomeConnector> sortedByName(std::vector<const HomeConnector*> kept) 
     std::vector<HomeConnector> out;
     out.reserve(keyed.size());
     for (const auto& [_, c] : keyed) out.push_back(*c);
-    return out;
-}
-
-template <class T>
-json::Ordered rowsJson(const std::vector<T>& rows) {
-    json::Ordered out = json::Ordered::array();
-    for (const auto& r : rows) out.push_back(r.toJson());
     return out;
 }
 
@@ -183,11 +177,9 @@ json::Ordered HomeConnector::toJson() const {
     out["holderLive"] = holderLive;
     out["source"] = source;
     out["reach"] = reach.toJson();
-    out["tools"] = rowsJson(tools);
-    out["lastCalls"] = rowsJson(lastCalls);
-    json::Ordered copies = json::Ordered::array();
-    for (const auto& bot : ownCopy) copies.push_back(bot);
-    out["ownCopy"] = std::move(copies);
+    out["tools"] = library::recordList(tools);
+    out["lastCalls"] = library::recordList(lastCalls);
+    out["ownCopy"] = json::Ordered(ownCopy);
     return out;
 }
 
@@ -230,8 +222,8 @@ HomeConnectors HomeConnectors::read(const json::Obj& o) {
 
 json::Ordered HomeConnectors::toJson() const {
     json::Ordered out;
-    out["connectors"] = rowsJson(connectors);
-    out["bots"] = rowsJson(bots);
+    out["connectors"] = library::recordList(connectors);
+    out["bots"] = library::recordList(bots);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/library/LibraryJson.h"
 #include "VeltoKit/library/OlderLibraries.h"
 #include "VeltoKit/library/SkillsLibrary.h"
 #include "VeltoKit/library/ToolsLibrary.h"
@@ -72,9 +73,7 @@ json::Ordered saveSkillInput(const Text& id, const std::string& name, const std:
     out["name"] = name;
     out["description"] = description;
     out["body"] = body;
-    json::Ordered fileList = json::Ordered::array();
-    for (const auto& f : files) fileList.push_back(f.toJson());
-    out["files"] = std::move(fileList);
+    out["files"] = library::recordList(files);
     out["clientId"] = newClientId();
     return out;
 }
@@ -117,22 +116,16 @@ json::Ordered assignInput(const char* key, const std::string& id, const std::str
     return out;
 }
 
-json::Ordered idList(const std::vector<std::string>& texts) {
-    json::Ordered out = json::Ordered::array();
-    for (const auto& t : texts) out.push_back(t);
-    return out;
-}
-
 // Every project is "all" for skills and an empty list for connectors, as each action reads it.
 json::Ordered setReachInput(const char* key, const std::string& id, const Reach& reach, bool projectsEmptyMeansAll) {
     json::Ordered out = json::Ordered::object();
     out[key] = id;
-    out["bots"] = reach.allBots ? json::Ordered("all") : idList(reach.bots);
+    out["bots"] = reach.allBots ? json::Ordered("all") : json::Ordered(reach.bots);
     if (reach.allProjects)
         out["projects"] = projectsEmptyMeansAll ? json::Ordered::array() : json::Ordered("all");
     else
-        out["projects"] = idList(reach.projects);
-    if (!reach.botsOff.empty()) out["botsOff"] = idList(reach.botsOff);
+        out["projects"] = json::Ordered(reach.projects);
+    if (!reach.botsOff.empty()) out["botsOff"] = json::Ordered(reach.botsOff);
     out["clientId"] = newClientId();
     return out;
 }

@@ -7,6 +7,7 @@
 #include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/library/ImportNames.h"
+#include "VeltoKit/library/LibraryJson.h"
 #include "VeltoKit/library/LibraryText.h"
 
 namespace velto::kit {
@@ -14,19 +15,6 @@ namespace {
 
 namespace json = platform::json;
 using Texts = std::vector<std::string>;
-
-json::Ordered textList(const Texts& texts) {
-    json::Ordered out = json::Ordered::array();
-    for (const auto& t : texts) out.push_back(t);
-    return out;
-}
-
-template <class T>
-json::Ordered recordList(const std::vector<T>& rows) {
-    json::Ordered out = json::Ordered::array();
-    for (const auto& r : rows) out.push_back(r.toJson());
-    return out;
-}
 
 bool holds(const Texts& ids, std::string_view id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
@@ -97,12 +85,12 @@ json::Ordered HomeSkill::toJson() const {
     out["description"] = description;
     out["builtIn"] = builtIn;
     out["version"] = version;
-    out["versions"] = recordList(versions);
+    out["versions"] = library::recordList(versions);
     out["reach"] = reach.toJson();
-    out["files"] = textList(files);
+    out["files"] = json::Ordered(files);
     out["hash"] = hash;
     out["source"] = source;
-    out["ownCopy"] = textList(ownCopy);
+    out["ownCopy"] = json::Ordered(ownCopy);
     return out;
 }
 
@@ -127,7 +115,7 @@ SkillBody SkillBody::read(const json::Obj& o) {
 json::Ordered SkillBody::toJson() const {
     json::Ordered out;
     out["body"] = body;
-    out["fileList"] = recordList(files);
+    out["fileList"] = library::recordList(files);
     return out;
 }
 
@@ -161,9 +149,9 @@ json::Ordered BotShelf::toJson() const {
     json::Ordered out;
     out["id"] = id;
     out["name"] = name;
-    out["fromVelto"] = textList(fromVelto);
-    out["alsoInApp"] = textList(alsoInApp);
-    out["own"] = recordList(own);
+    out["fromVelto"] = json::Ordered(fromVelto);
+    out["alsoInApp"] = json::Ordered(alsoInApp);
+    out["own"] = library::recordList(own);
     out["canAddToApp"] = canAddToApp;
     return out;
 }
@@ -232,8 +220,8 @@ HomeSkills HomeSkills::read(const json::Obj& o) {
 
 json::Ordered HomeSkills::toJson() const {
     json::Ordered out;
-    out["skills"] = recordList(skills);
-    out["bots"] = recordList(bots);
+    out["skills"] = library::recordList(skills);
+    out["bots"] = library::recordList(bots);
     return out;
 }
 

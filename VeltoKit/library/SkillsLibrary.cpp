@@ -6,6 +6,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/library/LibraryJson.h"
 #include "VeltoKit/library/LibraryText.h"
 
 namespace velto::platform::json {
@@ -25,12 +26,6 @@ const Places& placesOf(const LibrarySkill& s, std::string_view bot) {
     static const Places none;
     auto it = s.on.find(std::string(bot));
     return it == s.on.end() ? none : it->second;
-}
-
-json::Ordered namesList(const std::vector<std::string>& texts) {
-    json::Ordered out = json::Ordered::array();
-    for (const auto& t : texts) out.push_back(t);
-    return out;
 }
 
 asio::awaitable<platform::Result<std::vector<SkillResult>, HubFailure>> changeSkill(HubAPI& api, std::string action,
@@ -110,7 +105,7 @@ json::Ordered LibrarySkill::toJson() const {
     out["description"] = description;
     out["inLibrary"] = inLibrary;
     json::putOptional(out, "hash", hash);
-    out["wanted"] = namesList(wanted);
+    out["wanted"] = json::Ordered(wanted);
     json::Ordered bots = json::Ordered::object();
     for (const auto& [bot, places] : on) {
         json::Ordered computers = json::Ordered::object();
@@ -118,7 +113,7 @@ json::Ordered LibrarySkill::toJson() const {
         bots[bot] = std::move(computers);
     }
     out["on"] = std::move(bots);
-    out["cannot"] = namesList(cannot);
+    out["cannot"] = json::Ordered(cannot);
     return out;
 }
 
@@ -166,12 +161,8 @@ SkillsLibrary SkillsLibrary::read(const json::Obj& o) {
 
 json::Ordered SkillsLibrary::toJson() const {
     json::Ordered out;
-    json::Ordered skillList = json::Ordered::array();
-    for (const auto& s : skills) skillList.push_back(s.toJson());
-    json::Ordered botList = json::Ordered::array();
-    for (const auto& b : bots) botList.push_back(b.toJson());
-    out["skills"] = std::move(skillList);
-    out["bots"] = std::move(botList);
+    out["skills"] = library::recordList(skills);
+    out["bots"] = library::recordList(bots);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/library/ConnectorTool.h"
+#include "VeltoKit/library/LibraryJson.h"
 #include "VeltoKit/library/LibraryText.h"
 
 namespace velto::platform::json {
@@ -30,12 +31,6 @@ const ServerPlaces& serverPlacesOf(const LibraryServer& s, std::string_view bot)
 
 bool wants(const LibraryServer& s, std::string_view bot) {
     return std::find(s.wanted.begin(), s.wanted.end(), bot) != s.wanted.end();
-}
-
-json::Ordered toolTexts(const std::vector<std::string>& texts) {
-    json::Ordered out = json::Ordered::array();
-    for (const auto& t : texts) out.push_back(t);
-    return out;
 }
 
 asio::awaitable<platform::Result<std::vector<SkillResult>, HubFailure>> changeServer(HubAPI& api, std::string action,
@@ -99,9 +94,7 @@ json::Ordered LibraryTool::toJson() const {
     out["risk"] = risk;
     out["level"] = level.rawValue();
     out["canAllow"] = canAllow;
-    json::Ordered owns = json::Ordered::array();
-    for (const auto& own : bots) owns.push_back(own.toJson());
-    out["bots"] = std::move(owns);
+    out["bots"] = library::recordList(bots);
     return out;
 }
 
@@ -145,8 +138,8 @@ json::Ordered LibraryServer::toJson() const {
     out["name"] = name;
     out["description"] = description;
     out["inLibrary"] = inLibrary;
-    out["computers"] = toolTexts(computers);
-    out["wanted"] = toolTexts(wanted);
+    out["computers"] = json::Ordered(computers);
+    out["wanted"] = json::Ordered(wanted);
     json::Ordered bots = json::Ordered::object();
     for (const auto& [bot, places] : on) {
         json::Ordered computersOn = json::Ordered::object();
@@ -154,9 +147,7 @@ json::Ordered LibraryServer::toJson() const {
         bots[bot] = std::move(computersOn);
     }
     out["on"] = std::move(bots);
-    json::Ordered toolList = json::Ordered::array();
-    for (const auto& t : tools) toolList.push_back(t.toJson());
-    out["tools"] = std::move(toolList);
+    out["tools"] = library::recordList(tools);
     return out;
 }
 
@@ -180,12 +171,8 @@ ToolsLibrary ToolsLibrary::read(const json::Obj& o) {
 
 json::Ordered ToolsLibrary::toJson() const {
     json::Ordered out;
-    json::Ordered serverList = json::Ordered::array();
-    for (const auto& s : servers) serverList.push_back(s.toJson());
-    json::Ordered botList = json::Ordered::array();
-    for (const auto& b : bots) botList.push_back(b.toJson());
-    out["servers"] = std::move(serverList);
-    out["bots"] = std::move(botList);
+    out["servers"] = library::recordList(servers);
+    out["bots"] = library::recordList(bots);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/problems/PlainWords.h"
+#include "VeltoKit/routines/ChangeSend.h"
 
 namespace velto::kit {
 
@@ -31,6 +32,20 @@ void dropJob(JobListReader& reader, const std::string& id) {
     reader.adjust([&](HermesCronList& held) { held.drop(id); });
 }
 
+// Holds the value under the id, or drops the entry for none; whether anything changed.
+template <class V>
+bool putOrDrop(std::map<std::string, V>& held, const std::string& id, std::optional<V> value) {
+    auto it = held.find(id);
+    if (!value) {
+        if (it == held.end()) return false;
+        held.erase(it);
+    } else {
+        if (it != held.end() && it->second == *value) return false;
+        held[id] = std::move(*value);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<HermesCronModel> HermesCronModel::create(HubReaderContext context, std::shared_ptr<HubAPI> client,
@@ -47,92 +62,16 @@ HermesCronModel::HermesCronModel(HubReaderContext context, std::shared_ptr<HubAP
       context_(context),
       changeIDs_(std::move(clientIds)) {}
 
-const std::optional<HermesCronDraft>& HermesCronModel::editing() const {
-    editingSeen_.read();
-    return editing_;
-}
-
-void HermesCronModel::setEditing(std::optional<HermesCronDraft> draft) {
-    if (draft == editing_) return;
-    editing_ = std::move(draft);
-    editingSeen_.changed();
-}
-
-const std::optional<HermesCronJob>& HermesCronModel::removing() const {
-    removingSeen_.read();
-    return removing_;
-}
-
-void HermesCronModel::setRemoving(std::optional<HermesCronJob> job) {
-    if (job == removing_) return;
-    removing_ = std::move(job);
-    removingSeen_.changed();
-}
-
-const std::set<std::string>& HermesCronModel::running() const {
-    runningSeen_.read();
-    return running_;
-}
-
-const std::map<std::string, bool>& HermesCronModel::switching() const {
-    switchingSeen_.read();
-    return switching_;
-}
-
-const std::map<std::string, std::string>& HermesCronModel::said() const {
-    saidSeen_.read();
-    return said_;
-}
-
-const std::optional<std::string>& HermesCronModel::problem() const {
-    problemSeen_.read();
-    return problem_;
-}
-
-void HermesCronModel::setProblem(std::optional<std::string> problem) {
-    if (problem == problem_) return;
-    problem_ = std::move(problem);
-    problemSeen_.changed();
-}
-
-const std::optional<HermesMove>& HermesCronModel::moving() const {
-    movingSeen_.read();
-    return moving_;
-}
-
-void HermesCronModel::setMoving(std::optional<HermesMove> move) {
-    if (move == moving_) return;
-    moving_ = std::move(move);
-    movingSeen_.changed();
-}
-
 void HermesCronModel::putSaid(const std::string& id, std::optional<std::string> words) {
-    auto it = said_.find(id);
-    if (!words) {
-        if (it == said_.end()) return;
-        said_.erase(it);
-    } else {
-        if (it != said_.end() && it->second == *words) return;
-        said_[id] = std::move(*words);
-    }
-    saidSeen_.changed();
+    said_.update([&](std::map<std::string, std::string>& held) { return putOrDrop(held, id, std::move(words)); });
 }
 
 void HermesCronModel::putSwitching(const std::string& id, std::optional<bool> on) {
-    auto it = switching_.find(id);
-    if (!on) {
-        if (it == switching_.end()) return;
-        switching_.erase(it);
-    } else {
-        if (it != switching_.end() && it->second == *on) return;
-        switching_[id] = *on;
-    }
-    switchingSeen_.changed();
+    switching_.update([&](std::map<std::string, bool>& held) { return putOrDrop(held, id, on); });
 }
 
 void HermesCronModel::putRunning(const std::string& id, bool in) {
-    const bool changed = in ? running_.insert(id).second : running_.erase(id) > 0;
-    if (changed) runningSeen_.changed();
+    running_.update([&](std::set<std::string>& held) { return in ? held.insert(id).second : held.erase(id) > 0; });
 }
 
 void HermesCronModel::newJob(std::string profile, std::optional<std::string> machine) {
@@ -156,26 +95,7 @@ bool HermesCronModel::isOn(const HermesCronJob& job) const {
 
 template <class T, class Send>
 asio::awaitable<platform::Result<T, HubFailure>> HermesCronModel::sendUnder(Weak weak, std::string key, Send send) {
-    std::shared_ptr<HubAPI> hub;
-    std::string clientId;
-    {
-        auto self = weak.lock();
-        if (!self) co_return HubFailure(HubError::notJoined());
-        hub = self->client;
-        clientId = self->changeIDs_.clientId(key);
-    }
-    std::optional<platform::Result<T, HubFailure>> outcome;
-    if (!hub)
-        outcome.emplace(HubFailure(HubError::notJoined()));
-    else
-        outcome.emplace(co_await send(*hub, clientId));
-    if (auto self = weak.lock()) {
-        if (*outcome)
-            self->changeIDs_.answered(key);
-        else
-            self->changeIDs_.failed(key, outcome->error());
-    }
-    co_return std::move(*outcome);
+    return sendChange<T>(std::move(weak), &HermesCronModel::changeIDs_, std::move(key), std::move(send));
 }
 
 template <class Send>
@@ -241,14 +161,15 @@ asio::awaitable<void> HermesCronModel::switchTask(Weak weak, HermesCronJob job, 
     auto send = [job, on](HubAPI& api, std::string clientId) { return switchHermesCron(api, job, on, std::move(clientId)); };
     co_await jobStep(weak, std::move(key), job, send);
     if (auto self = weak.lock()) {
-        auto it = self->switching_.find(job.id());
+        const auto& asked = self->switching_.held();
+        auto it = asked.find(job.id());
         // A later switch that asked for the other state keeps its entry.
-        if (it != self->switching_.end() && it->second == on) self->putSwitching(job.id(), std::nullopt);
+        if (it != asked.end() && it->second == on) self->putSwitching(job.id(), std::nullopt);
     }
 }
 
 void HermesCronModel::runNow(const HermesCronJob& job) {
-    if (running_.contains(job.id())) return;
+    if (running_.held().contains(job.id())) return;
     putRunning(job.id(), true);
     platform::spawn(context_.loop, runTask(weak_from_this(), job)).detach();
 }
@@ -287,11 +208,11 @@ asio::awaitable<void> HermesCronModel::readMoveTask(Weak weak) {
     std::shared_ptr<HubAPI> hub;
     {
         auto self = weak.lock();
-        if (!self || !self->moving_) co_return;
-        asked = self->moving_;
+        if (!self || !self->moving_.held()) co_return;
+        asked = self->moving_.held();
         hub = self->client;
         if (!hub) {
-            HermesMove shown = *self->moving_;
+            HermesMove shown = *self->moving_.held();
             shown.problem = failureDescription(HubFailure(HubError::notJoined()));
             self->setMoving(std::move(shown));
             co_return;
@@ -299,8 +220,8 @@ asio::awaitable<void> HermesCronModel::readMoveTask(Weak weak) {
     }
     auto outcome = co_await previewHermesMove(*hub, asked->job, asked->bot);
     auto self = weak.lock();
-    if (!self || !self->moving_) co_return;
-    HermesMove shown = *self->moving_;
+    if (!self || !self->moving_.held()) co_return;
+    HermesMove shown = *self->moving_.held();
     if (!outcome) {
         shown.problem = failureDescription(outcome.error());
     } else {
@@ -313,9 +234,9 @@ asio::awaitable<void> HermesCronModel::readMoveTask(Weak weak) {
 }
 
 void HermesCronModel::moveBot(const BotID& bot) {
-    if (moving_) {
-        if (moving_->bot == bot) return;
-        HermesMove shown = *moving_;
+    if (const auto& held = moving_.held()) {
+        if (held->bot == bot) return;
+        HermesMove shown = *held;
         shown.bot = bot;
         shown.preview.reset();
         setMoving(std::move(shown));
@@ -331,9 +252,9 @@ asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmTask(We
     std::optional<HermesMove> asked;
     {
         auto self = weak.lock();
-        if (!self || !self->moving_ || !self->moving_->canMove()) co_return std::nullopt;
-        asked = self->moving_;
-        HermesMove shown = *self->moving_;
+        if (!self || !self->moving_.held() || !self->moving_.held()->canMove()) co_return std::nullopt;
+        asked = self->moving_.held();
+        HermesMove shown = *self->moving_.held();
         shown.working = true;
         self->setMoving(std::move(shown));
     }
@@ -343,8 +264,8 @@ asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmTask(We
     };
     auto outcome = co_await sendUnder<HermesMoveResult>(weak, "move " + id, send);
     if (!outcome) {
-        if (auto self = weak.lock(); self && self->moving_) {
-            HermesMove shown = *self->moving_;
+        if (auto self = weak.lock(); self && self->moving_.held()) {
+            HermesMove shown = *self->moving_.held();
             shown.problem = failureDescription(outcome.error());
             shown.working = false;
             self->setMoving(std::move(shown));

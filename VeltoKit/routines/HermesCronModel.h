@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio/awaitable.hpp>
@@ -50,22 +51,22 @@ public:
     std::function<void(const Routine&)> moved;
 
     // Observed; an equal value tells nobody.
-    const std::optional<HermesCronDraft>& editing() const;
-    void setEditing(std::optional<HermesCronDraft> draft);
-    const std::optional<HermesCronJob>& removing() const;
-    void setRemoving(std::optional<HermesCronJob> job);
+    const std::optional<HermesCronDraft>& editing() const { return editing_.get(); }
+    void setEditing(std::optional<HermesCronDraft> draft) { editing_.set(std::move(draft)); }
+    const std::optional<HermesCronJob>& removing() const { return removing_.get(); }
+    void setRemoving(std::optional<HermesCronJob> job) { removing_.set(std::move(job)); }
     // Job ids whose run-now request is in flight.
-    const std::set<std::string>& running() const;
+    const std::set<std::string>& running() const { return running_.get(); }
     // The state asked for, by job id, while a switch is in flight.
-    const std::map<std::string, bool>& switching() const;
+    const std::map<std::string, bool>& switching() const { return switching_.get(); }
     // The hub's last sentence about each job, by job id.
-    const std::map<std::string, std::string>& said() const;
+    const std::map<std::string, std::string>& said() const { return said_.get(); }
     // Only the model sets it; the screen clears it.
-    const std::optional<std::string>& problem() const;
-    void setProblem(std::optional<std::string> problem);
-    const std::optional<HermesMove>& moving() const;
+    const std::optional<std::string>& problem() const { return problem_.get(); }
+    void setProblem(std::optional<std::string> problem) { problem_.set(std::move(problem)); }
+    const std::optional<HermesMove>& moving() const { return moving_.get(); }
     // Setting none cancels the move.
-    void setMoving(std::optional<HermesMove> move);
+    void setMoving(std::optional<HermesMove> move) { moving_.set(std::move(move)); }
     const ChangeKeys& changeIDs() const { return changeIDs_; }
 
     void newJob(std::string profile, std::optional<std::string> machine);
@@ -110,14 +111,13 @@ private:
 
     HubReaderContext context_;
     ChangeKeys changeIDs_;
-    std::optional<HermesCronDraft> editing_;
-    std::optional<HermesCronJob> removing_;
-    std::set<std::string> running_;
-    std::map<std::string, bool> switching_;
-    std::map<std::string, std::string> said_;
-    std::optional<std::string> problem_;
-    std::optional<HermesMove> moving_;
-    platform::Observed editingSeen_, removingSeen_, runningSeen_, switchingSeen_, saidSeen_, problemSeen_, movingSeen_;
+    platform::ObservedValue<std::optional<HermesCronDraft>> editing_;
+    platform::ObservedValue<std::optional<HermesCronJob>> removing_;
+    platform::ObservedValue<std::set<std::string>> running_;
+    platform::ObservedValue<std::map<std::string, bool>> switching_;
+    platform::ObservedValue<std::map<std::string, std::string>> said_;
+    platform::ObservedValue<std::optional<std::string>> problem_;
+    platform::ObservedValue<std::optional<HermesMove>> moving_;
 };
 
 }  // namespace velto::kit

@@ -2,6 +2,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/problems/PlainWords.h"
+#include "VeltoKit/routines/ChangeSend.h"
 #include "VeltoKit/routines/RoutineActions.h"
 
 namespace velto::kit {
@@ -43,47 +44,8 @@ RoutineModel::RoutineModel(HubReaderContext context, std::shared_ptr<HubAPI> cli
       context_(context),
       changeIDs_(std::move(clientIds)) {}
 
-const std::optional<std::string>& RoutineModel::open() const {
-    openSeen_.read();
-    return open_;
-}
-
-void RoutineModel::setOpen(std::optional<std::string> id) {
-    if (id == open_) return;
-    open_ = std::move(id);
-    openSeen_.changed();
-}
-
-const std::optional<RoutineDraft>& RoutineModel::editing() const {
-    editingSeen_.read();
-    return editing_;
-}
-
-void RoutineModel::setEditing(std::optional<RoutineDraft> draft) {
-    if (draft == editing_) return;
-    editing_ = std::move(draft);
-    editingSeen_.changed();
-}
-
-const std::optional<Routine>& RoutineModel::removing() const {
-    removingSeen_.read();
-    return removing_;
-}
-
-void RoutineModel::setRemoving(std::optional<Routine> routine) {
-    if (routine == removing_) return;
-    removing_ = std::move(routine);
-    removingSeen_.changed();
-}
-
-const std::set<std::string>& RoutineModel::running() const {
-    runningSeen_.read();
-    return running_;
-}
-
 void RoutineModel::putRunning(const std::string& id, bool in) {
-    const bool changed = in ? running_.insert(id).second : running_.erase(id) > 0;
-    if (changed) runningSeen_.changed();
+    running_.update([&](std::set<std::string>& held) { return in ? held.insert(id).second : held.erase(id) > 0; });
 }
 
 std::shared_ptr<HubReader<RoutineList>> RoutineModel::history(const std::string& routineID) {
@@ -122,26 +84,7 @@ void RoutineModel::tell(const HubFailure& failure) {
 template <class T, class Send>
 asio::awaitable<platform::Result<T, HubFailure>> RoutineModel::sendUnder(std::weak_ptr<RoutineModel> weak, std::string key,
                                                                          Send send) {
-    std::shared_ptr<HubAPI> hub;
-    std::string clientId;
-    {
-        auto self = weak.lock();
-        if (!self) co_return HubFailure(HubError::notJoined());
-        hub = self->client;
-        clientId = self->changeIDs_.clientId(key);
-    }
-    std::optional<platform::Result<T, HubFailure>> outcome;
-    if (!hub)
-        outcome.emplace(HubFailure(HubError::notJoined()));
-    else
-        outcome.emplace(co_await send(*hub, clientId));
-    if (auto self = weak.lock()) {
-        if (*outcome)
-            self->changeIDs_.answered(key);
-        else
-            self->changeIDs_.failed(key, outcome->error());
-    }
-    co_return std::move(*outcome);
+    return sendChange<T>(std::move(weak), &RoutineModel::changeIDs_, std::move(key), std::move(send));
 }
 
 asio::awaitable<void> RoutineModel::afterChange(std::weak_ptr<RoutineModel> weak, std::string routineID) {
@@ -155,6 +98,19 @@ asio::awaitable<void> RoutineModel::afterChange(std::weak_ptr<RoutineModel> weak
     // The readers, not the model, are held across the reads: a model dropped meanwhile isn't kept.
     co_await reader->refresh();
     if (history) co_await history->changed(0);
+}
+
+template <class Send>
+asio::awaitable<void> RoutineModel::routineStep(std::weak_ptr<RoutineModel> weak, std::string key, std::string routineID,
+                                                Send send) {
+    auto outcome = co_await sendUnder<Routine>(weak, std::move(key), std::move(send));
+    if (auto self = weak.lock()) {
+        if (outcome)
+            putInto(*self->list, outcome.value());
+        else
+            self->tell(outcome.error());
+    }
+    co_await afterChange(weak, std::move(routineID));
 }
 
 asio::awaitable<std::optional<std::string>> RoutineModel::save(RoutineDraft draft) {
@@ -189,20 +145,13 @@ void RoutineModel::setOn(const Routine& routine, bool on) {
 
 asio::awaitable<void> RoutineModel::switchTask(std::weak_ptr<RoutineModel> weak, Routine routine, bool on) {
     const std::string key = "toggle " + routine.id + (on ? " true" : " false");
-    auto outcome = co_await sendUnder<Routine>(weak, key, [id = routine.id, on](HubAPI& api, std::string clientId) {
+    co_await routineStep(weak, key, routine.id, [id = routine.id, on](HubAPI& api, std::string clientId) {
         return switchRoutine(api, id, on, std::move(clientId));
     });
-    if (auto self = weak.lock()) {
-        if (outcome)
-            putInto(*self->list, outcome.value());
-        else
-            self->tell(outcome.error());
-    }
-    co_await afterChange(weak, routine.id);
 }
 
 void RoutineModel::runNow(const Routine& routine) {
-    if (running_.contains(routine.id)) return;
+    if (running_.held().contains(routine.id)) return;
     putRunning(routine.id, true);
     platform::spawn(context_.loop, runTask(weak_from_this(), routine)).detach();
 }
@@ -222,16 +171,9 @@ void RoutineModel::newKey(const Routine& routine) {
 }
 
 asio::awaitable<void> RoutineModel::keyTask(std::weak_ptr<RoutineModel> weak, Routine routine) {
-    auto outcome = co_await sendUnder<Routine>(weak, "key " + routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
+    co_await routineStep(weak, "key " + routine.id, routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
         return newRoutineKey(api, id, std::move(clientId));
     });
-    if (auto self = weak.lock()) {
-        if (outcome)
-            putInto(*self->list, outcome.value());
-        else
-            self->tell(outcome.error());
-    }
-    co_await afterChange(weak, routine.id);
 }
 
 void RoutineModel::remove(const Routine& routine) {
@@ -245,7 +187,7 @@ asio::awaitable<void> RoutineModel::removeTask(std::weak_ptr<RoutineModel> weak,
     std::shared_ptr<ListReader> reader;
     if (auto self = weak.lock()) {
         if (outcome) {
-            if (self->open_ == routine.id) self->setOpen(std::nullopt);
+            if (self->open_.held() == routine.id) self->setOpen(std::nullopt);
         } else {
             self->tell(outcome.error());
         }

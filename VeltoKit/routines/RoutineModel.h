@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <asio/awaitable.hpp>
 
@@ -41,13 +42,13 @@ public:
     const std::shared_ptr<RoutineEngine> engine;
 
     // Observed; an equal value tells nobody.
-    const std::optional<std::string>& open() const;
-    void setOpen(std::optional<std::string> id);
-    const std::optional<RoutineDraft>& editing() const;
-    void setEditing(std::optional<RoutineDraft> draft);
-    const std::optional<Routine>& removing() const;
-    void setRemoving(std::optional<Routine> routine);
-    const std::set<std::string>& running() const;
+    const std::optional<std::string>& open() const { return open_.get(); }
+    void setOpen(std::optional<std::string> id) { open_.set(std::move(id)); }
+    const std::optional<RoutineDraft>& editing() const { return editing_.get(); }
+    void setEditing(std::optional<RoutineDraft> draft) { editing_.set(std::move(draft)); }
+    const std::optional<Routine>& removing() const { return removing_.get(); }
+    void setRemoving(std::optional<Routine> routine) { removing_.set(std::move(routine)); }
+    const std::set<std::string>& running() const { return running_.get(); }
 
     // The one reader of a routine's own list, made the first time it is asked for and kept.
     std::shared_ptr<HubReader<RoutineList>> history(const std::string& routineID);
@@ -76,6 +77,11 @@ private:
     static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(std::weak_ptr<RoutineModel> weak, std::string key,
                                                                       Send send);
     static asio::awaitable<void> afterChange(std::weak_ptr<RoutineModel> weak, std::string routineID);
+    // Sends a change whose answer is the routine as it now stands, shows it or tells the failure, and
+    // reads the lists again.
+    template <class Send>
+    static asio::awaitable<void> routineStep(std::weak_ptr<RoutineModel> weak, std::string key, std::string routineID,
+                                             Send send);
     static asio::awaitable<void> switchTask(std::weak_ptr<RoutineModel> weak, Routine routine, bool on);
     static asio::awaitable<void> runTask(std::weak_ptr<RoutineModel> weak, Routine routine);
     static asio::awaitable<void> keyTask(std::weak_ptr<RoutineModel> weak, Routine routine);
@@ -86,11 +92,10 @@ private:
     HubReaderContext context_;
     ChangeKeys changeIDs_;
     std::map<std::string, std::shared_ptr<HubReader<RoutineList>>> histories_;
-    std::optional<std::string> open_;
-    std::optional<RoutineDraft> editing_;
-    std::optional<Routine> removing_;
-    std::set<std::string> running_;
-    platform::Observed openSeen_, editingSeen_, removingSeen_, runningSeen_;
+    platform::ObservedValue<std::optional<std::string>> open_;
+    platform::ObservedValue<std::optional<RoutineDraft>> editing_;
+    platform::ObservedValue<std::optional<Routine>> removing_;
+    platform::ObservedValue<std::set<std::string>> running_;
 };
 
 }  // namespace velto::kit

@@ -10,6 +10,7 @@
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
+#include "tests/VeltoKit/routines/RoutineModelsTesting.h"
 #include "tests/fakes/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"
 
@@ -29,33 +30,19 @@ asio::awaitable<void> ignored(asio::awaitable<T> work) {
     co_await std::move(work);
 }
 
-struct HermesJobsModelTest : ::testing::Test {
-    platform::MainLoop loop;
-    platform::ManualClock clock{loop, platform::Date{1000}};
-    ReadingPace pace;
-    HubSignals signals;
-    HubReaderContext context{loop, clock, pace, signals};
-    std::shared_ptr<test::RecordingHub> hub = std::make_shared<test::RecordingHub>();
-    int made = 0;
-    std::shared_ptr<HermesCronModel> model =
-        HermesCronModel::create(context, hub, nullptr, [this] { return "id-" + std::to_string(++made); });
+struct HermesJobsModelTest : test::RoutineModelsFixture {
+    std::shared_ptr<HermesCronModel> model = HermesCronModel::create(context, hub, nullptr, countedIds());
 
     HermesJobsModelTest() {
         hub->reply("hermes.cron.list", cronListText);
         refresh();
     }
-    void refresh() {
-        auto task = platform::spawn(loop, model->list->refresh());
-        loop.runUntilIdle();
-    }
+    void refresh() { read(*model->list); }
     HermesCronJob held(std::size_t i) const { return model->list->value()->jobs.at(i); }
     std::vector<std::string> heldIds() const {
         std::vector<std::string> out;
         for (const auto& j : model->list->value()->jobs) out.push_back(j.id());
         return out;
-    }
-    std::string clientIdOf(const std::string& name, std::size_t i) const {
-        return hub->callsOf(name).at(i).input["clientId"].get<std::string>();
     }
     std::size_t reads() const { return hub->callsOf("hermes.cron.list").size(); }
 };

@@ -7,6 +7,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/problems/PlainWords.h"
+#include "tests/VeltoKit/routines/RoutineModelsTesting.h"
 #include "tests/fakes/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"
 
@@ -25,30 +26,16 @@ const std::string listText = R"({"routines":[
      "nextRunAt":"2025-03-10T14:00:00Z"},
     {"id":"r2","name":"Web","enabled":true,"bot":"codex","trigger":{"kind":"webhook"}}]})";
 
-struct RoutineModelTest : ::testing::Test {
-    platform::MainLoop loop;
-    platform::ManualClock clock{loop, platform::Date{1000}};
-    ReadingPace pace;
-    HubSignals signals;
-    HubReaderContext context{loop, clock, pace, signals};
-    std::shared_ptr<test::RecordingHub> hub = std::make_shared<test::RecordingHub>();
+struct RoutineModelTest : test::RoutineModelsFixture {
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
-    int made = 0;
-    std::shared_ptr<RoutineModel> model =
-        RoutineModel::create(context, hub, engine, nullptr, [this] { return "id-" + std::to_string(++made); });
+    std::shared_ptr<RoutineModel> model = RoutineModel::create(context, hub, engine, nullptr, countedIds());
 
     RoutineModelTest() {
         hub->reply("routine.list", listText);
         refresh();
     }
-    void refresh() {
-        auto task = platform::spawn(loop, model->list->refresh());
-        loop.runUntilIdle();
-    }
+    void refresh() { read(*model->list); }
     Routine held(std::size_t i) const { return model->list->value()->routines.at(i); }
-    std::string clientIdOf(const std::string& name, std::size_t i) const {
-        return hub->callsOf(name).at(i).input["clientId"].get<std::string>();
-    }
 };
 
 TEST_F(RoutineModelTest, SwitchingOffShowsAtOnceAndTheListIsReadAfter) {

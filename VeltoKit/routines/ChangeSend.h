@@ -1,0 +1,44 @@
+#pragma once
+// One change sent to the hub under its change key: a retry of the same change carries the same clientId
+// until the hub answers or surely never got it. For the models that hold a `client` and a ChangeKeys.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "Platform/foundation/Result.h"
+#include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/routines/ChangeKeys.h"
+
+namespace velto::kit {
+
+// `send(api, clientId)` runs only while the model lives and has a client; otherwise the change fails as
+// not joined. The model is held weakly across the send, so one dropped meanwhile isn't kept.
+template <class T, class Model, class Send>
+asio::awaitable<platform::Result<T, HubFailure>> sendChange(std::weak_ptr<Model> weak, ChangeKeys Model::*keys,
+                                                             std::string key, Send send) {
+    std::shared_ptr<HubAPI> hub;
+    std::string clientId;
+    {
+        auto self = weak.lock();
+        if (!self) co_return HubFailure(HubError::notJoined());
+        hub = self->client;
+        clientId = ((*self).*keys).clientId(key);
+    }
+    std::optional<platform::Result<T, HubFailure>> outcome;
+    if (!hub)
+        outcome.emplace(HubFailure(HubError::notJoined()));
+    else
+        outcome.emplace(co_await send(*hub, clientId));
+    if (auto self = weak.lock()) {
+        if (*outcome)
+            ((*self).*keys).answered(key);
+        else
+            ((*self).*keys).failed(key, outcome->error());
+    }
+    co_return std::move(*outcome);
+}
+
+}  // namespace velto::kit
