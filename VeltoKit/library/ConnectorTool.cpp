@@ -38,17 +38,7 @@ ConnectorTool ConnectorTool::read(const json::Obj& o) {
     return t;
 }
 
-json::Ordered ConnectorTool::toJson() const {
-    json::Ordered out;
-    out["name"] = name;
-    out["title"] = title;
-    out["description"] = description;
-    out["risk"] = risk;
-    out["level"] = level.rawValue();
-    out["canAllow"] = canAllow;
-    out["bots"] = library::recordList(bots);
-    return out;
-}
+json::Ordered ConnectorTool::toJson() const { return library::toolJson(*this); }
 
 namespace library {
 

@@ -15,4 +15,18 @@ platform::json::Ordered recordList(const std::vector<T>& rows) {
     return out;
 }
 
+// A tool with its level as a library lists it (a connector's tools and the tools library's alike).
+template <class Tool>
+platform::json::Ordered toolJson(const Tool& t) {
+    platform::json::Ordered out;
+    out["name"] = t.name;
+    out["title"] = t.title;
+    out["description"] = t.description;
+    out["risk"] = t.risk;
+    out["level"] = t.level.rawValue();
+    out["canAllow"] = t.canAllow;
+    out["bots"] = recordList(t.bots);
+    return out;
+}
+
 }  // namespace velto::kit::library

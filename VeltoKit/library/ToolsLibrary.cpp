@@ -86,17 +86,7 @@ LibraryTool LibraryTool::read(const json::Obj& o) {
                        o.required<std::vector<Own>>("bots")};
 }
 
-json::Ordered LibraryTool::toJson() const {
-    json::Ordered out;
-    out["name"] = name;
-    out["title"] = title;
-    out["description"] = description;
-    out["risk"] = risk;
-    out["level"] = level.rawValue();
-    out["canAllow"] = canAllow;
-    out["bots"] = library::recordList(bots);
-    return out;
-}
+json::Ordered LibraryTool::toJson() const { return library::toolJson(*this); }
 
 bool LibraryServer::viaDoor(std::string_view bot) const { return wants(*this, bot); }
 
