@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <vector>
 
-#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/PathName.h"
@@ -31,17 +29,10 @@ std::string lowerRoot(std::string_view text) {
 std::vector<std::size_t> characterEnds(std::string_view text) {
     std::vector<std::size_t> ends;
     if (text.empty()) return ends;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
-        if (ut) utext_close(ut);
-        ends.push_back(text.size());
-        return ends;
-    }
-    it->setText(ut, status);
-    for (int32_t at = it->next(); at != icu::BreakIterator::DONE; at = it->next()) ends.push_back(static_cast<std::size_t>(at));
-    utext_close(ut);
+    platform::eachGrapheme(text, [&](std::size_t, std::size_t end) {
+        ends.push_back(end);
+        return true;
+    });
     if (ends.empty() || ends.back() != text.size()) ends.push_back(text.size());
     return ends;
 }

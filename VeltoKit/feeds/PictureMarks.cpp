@@ -1,9 +1,8 @@
 #include "VeltoKit/feeds/PictureMarks.h"
 
-#include <memory>
+#include <vector>
 
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
 
@@ -14,19 +13,10 @@ namespace {
 std::vector<bool> characterStarts(std::string_view text) {
     std::vector<bool> starts(text.size() + 1, false);
     starts[text.size()] = true;
-    UErrorCode status = U_ZERO_ERROR;
-    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
-        if (ut) utext_close(ut);
-        for (std::size_t i = 0; i < text.size(); ++i) starts[i] = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        return starts;
-    }
-    it->setText(ut, status);
-    for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) {
-        if (b >= 0 && static_cast<std::size_t>(b) <= text.size()) starts[static_cast<std::size_t>(b)] = true;
-    }
-    utext_close(ut);
+    platform::eachGrapheme(text, [&](std::size_t start, std::size_t) {
+        starts[start] = true;
+        return true;
+    });
     return starts;
 }
 
