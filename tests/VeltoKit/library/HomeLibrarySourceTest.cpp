@@ -53,14 +53,28 @@ using SourceCall = std::function<void(HomeLibrarySource&)>;
 template <class T>
 void ignore(const platform::Result<T, HomeLibraryFailure>&) {}
 
+// A call and the one hub action it must send, with its input to the byte.
+struct WireCase {
+    const char* action;
+    SourceCall run;
+    const char* input;
+};
+
+void expectOnTheWire(::velto::test::RecordingHub& hub, HomeLibrarySource& source, const std::vector<WireCase>& cases) {
+    for (const auto& c : cases) {
+        hub.calls.clear();
+        hub.reply(c.action, "{}");
+        c.run(source);
+        ASSERT_EQ(hub.calls.size(), 1u) << c.input;
+        EXPECT_EQ(hub.calls[0].name, c.action);
+        EXPECT_EQ(wire(hub.calls[0]), c.input);
+        EXPECT_FALSE(hub.calls[0].timeout) << c.action << " keeps the hub client's own limit";
+    }
+}
+
 TEST_F(HomeLibrarySourceTest, SkillActionsOnTheWire) {
-    struct Case {
-        const char* action;
-        SourceCall run;
-        const char* input;
-    };
     const Reach everyone = reachOf(true, {}, {}, true, {});
-    const Case cases[] = {
+    const std::vector<WireCase> cases = {
         {"skill.get", [](auto& s) { ignore(runToEnd(s.skillBody("s1"))); }, R"({"id":"s1"})"},
         {"skill.get", [](auto& s) { ignore(runToEnd(s.skillBody("s1", 3))); }, R"({"id":"s1","version":3})"},
         {"skill.save",
@@ -93,15 +107,7 @@ TEST_F(HomeLibrarySourceTest, SkillActionsOnTheWire) {
         {"skill.reach", [](auto& s) { ignore(runToEnd(s.setSkillReach("s1", reachOf(false, {"b1"}, {}, true, {})))); },
          R"({"skill":"s1","bots":["b1"],"projects":"all","clientId":"ID"})"},
     };
-    for (const auto& c : cases) {
-        hub.calls.clear();
-        hub.reply(c.action, "{}");
-        c.run(source);
-        ASSERT_EQ(hub.calls.size(), 1u) << c.input;
-        EXPECT_EQ(hub.calls[0].name, c.action);
-        EXPECT_EQ(wire(hub.calls[0]), c.input);
-        EXPECT_FALSE(hub.calls[0].timeout) << c.action << " keeps the hub client's own limit";
-    }
+    expectOnTheWire(hub, source, cases);
 }
 
 TEST_F(HomeLibrarySourceTest, EveryChangeIsANewRequest) {
@@ -230,12 +236,7 @@ TEST_F(HomeLibrarySourceTest, OlderGiveAndTakeOfASkill) {
 }
 
 TEST_F(HomeLibrarySourceTest, ConnectorActionsOnTheWire) {
-    struct Case {
-        const char* action;
-        SourceCall run;
-        const char* input;
-    };
-    const Case cases[] = {
+    const std::vector<WireCase> cases = {
         {"connector.signin", [](auto& s) { ignore(runToEnd(s.signIn("c1"))); }, R"({"id":"c1","clientId":"ID"})"},
         {"connector.assign", [](auto& s) { ignore(runToEnd(s.assignConnector("c1", "claude", true))); },
          R"({"connector":"c1","bot":"claude","on":true,"clientId":"ID"})"},
@@ -257,15 +258,7 @@ TEST_F(HomeLibrarySourceTest, ConnectorActionsOnTheWire) {
         {"connector.calls", [](auto& s) { ignore(runToEnd(s.calls("c1", 5))); }, R"({"connector":"c1","limit":5})"},
         {"connector.delete", [](auto& s) { ignore(runToEnd(s.deleteConnector("c1"))); }, R"({"id":"c1","clientId":"ID"})"},
     };
-    for (const auto& c : cases) {
-        hub.calls.clear();
-        hub.reply(c.action, "{}");
-        c.run(source);
-        ASSERT_EQ(hub.calls.size(), 1u) << c.input;
-        EXPECT_EQ(hub.calls[0].name, c.action);
-        EXPECT_EQ(wire(hub.calls[0]), c.input);
-        EXPECT_FALSE(hub.calls[0].timeout) << c.action;
-    }
+    expectOnTheWire(hub, source, cases);
 }
 
 TEST_F(HomeLibrarySourceTest, AddingAConnector) {
