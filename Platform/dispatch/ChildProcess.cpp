@@ -177,6 +177,18 @@ struct RunStopper {
         if (onData) unlessExiting([&] { onData(std::string_view(bytes, count)); });
     }
 
+    // One read of what the program printed; false when nothing more is there for now.
+    bool readOutput() {
+        char buffer[65536];
+        ssize_t n = ::read(output, buffer, sizeof buffer);
+        if (n > 0) {
+            collect(buffer, static_cast<size_t>(n));
+            return true;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) closeQuietly(output);
+        return n < 0 && errno == EINTR;
+    }
+
     // The child's end without reaping it: while it stays unreaped its process id, and with it the id
     // of its group, can't be handed to another process, so a late signal to the group is safe.
     // Nothing when it is still running; `gone` when it was reaped by someone else.
@@ -268,14 +280,7 @@ struct RunStopper {
                 stopDone = true;
                 beginStop(now);
             }
-            if (outAt >= 0 && fds[outAt].revents) {
-                char buffer[65536];
-                ssize_t n = ::read(output, buffer, sizeof buffer);
-                if (n > 0)
-                    collect(buffer, static_cast<size_t>(n));
-                else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                    closeQuietly(output);
-            }
+            if (outAt >= 0 && fds[outAt].revents) readOutput();
             if (!status && (pidfd < 0 || (pidAt >= 0 && fds[pidAt].revents))) {
                 status = peekEnd(gone);
                 if (status) {
@@ -285,7 +290,13 @@ struct RunStopper {
             }
 
             if (status && (output < 0 || now >= *endedAt + drainFor)) finish(*status, false);
-            if ((now >= deadline || limitPassed) && finish(RunResult::timeLimitStatus, true)) beginStop(now);
+            if (now >= deadline || limitPassed) {
+                // What the program printed before its time ran out belongs to the answer, even when the
+                // wake-up came before the output was read.
+                for (int reads = 0; reads < 16 && output >= 0 && readOutput(); ++reads) {
+                }
+                if (finish(RunResult::timeLimitStatus, true)) beginStop(now);
+            }
             if (killAt && now >= *killAt) {
                 signalGroup(SIGKILL);
                 killAt.reset();

@@ -26,7 +26,9 @@ struct ConnectModelFixture : ::testing::Test {
     platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};
     platform::BackgroundPool pool{loop, 2};
     std::vector<std::vector<std::string>> started;
-    platform::Workspace workspace{platform::Environment{},
+    // Programs are looked for only in the test's own, empty folder: a machine's opener or terminal is
+    // never found, and a test that wants one puts a script there.
+    platform::Workspace workspace{platform::Environment{{"PATH", (temp / "bin").string()}},
                                   [this](const std::string& program, const std::vector<std::string>& arguments) {
                                       std::vector<std::string> call{program};
                                       call.insert(call.end(), arguments.begin(), arguments.end());

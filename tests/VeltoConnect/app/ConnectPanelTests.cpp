@@ -61,6 +61,17 @@ TEST_F(PanelFixture, OnlineShowsRunningAndOpenVeltoWithTheUpdatesUnderMore) {
     EXPECT_FALSE(ui::hasText(tree, "Couldn't open Velto: xdg-open is missing or couldn't start."));
     EXPECT_TRUE(ui::press(tree, "Open Velto"));
     EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    EXPECT_TRUE(started.empty());
+}
+
+TEST_F(PanelFixture, OpenVeltoHandsTheHubsAddressToTheDesktopsOpener) {
+    temp.write("bin/xdg-open", "#!/bin/sh\n", true);
+    state("connected");
+    make();
+    Node tree = draw();
+    ASSERT_TRUE(ui::press(tree, "Open Velto"));
+    EXPECT_FALSE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{(temp / "bin/xdg-open").string(), "http://127.0.0.1:7480"}}));
 }
 
 TEST_F(PanelFixture, AFailedSaveNeedsAttentionWithoutTheSentence) {

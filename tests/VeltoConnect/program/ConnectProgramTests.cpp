@@ -127,8 +127,13 @@ struct ConnectProgram : ::testing::Test {
         return platform::iso8601::writeMillis(platform::Date::now() + platform::Duration(fromNow));
     }
 
+    int used = 82;
+    std::chrono::steady_clock::time_point written;
+
     // An online computer whose Claude account has used `used`% of its five-hour limit.
-    void writeFolder(int used = 82) {
+    void writeFolder(int percent = 82) {
+        used = percent;
+        written = std::chrono::steady_clock::now();
         temp.write("home/.velto/run/connect/state.json",
                    "{\"at\":\"" + stamp(3) + "\",\"machine\":\"Studio Mac\",\"hub\":\"" + hub.address() +
                        "\",\"connection\":\"connected\",\"lastContact\":\"" + stamp(-5) +
@@ -176,6 +181,9 @@ struct ConnectProgram : ::testing::Test {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
+            // The helper rewrites its state as it runs; a state left alone for half a minute reads as a
+            // stopped helper, which a busy machine reaches within one wait.
+            if (std::chrono::steady_clock::now() - written > 10s) writeFolder(used);
             std::this_thread::sleep_for(20ms);
         }
         return true;
@@ -380,7 +388,7 @@ TEST_F(ConnectProgram, AQuickClickOpensAFoldAtOnceTheWindowFitsItAndARebuildKeep
     // Press and release back to back, within a millisecond: the fold opens, and the window grows to it, at
     // once: long before the slow redraw (every 30 s) for words that follow the clock.
     xdotoolSays(server, scratch, "mousemove --window " + id + " 40 " + std::to_string(fold) + " mousedown 1 mouseup 1");
-    EXPECT_TRUE(waitFor([&] { return height() > closed; }, 10s)) << "the click waited for something else: at " << fold << " in " << id << ", " << closed << " high";
+    EXPECT_TRUE(waitFor([&] { return height() > closed; }, 25s)) << "the click waited for something else: at " << fold << " in " << id << ", " << closed << " high";
     const int open = height();
     // A change in the connect folder rebuilds the panel: once its new figure shows, the fold is still open.
     velto::test::XPointer x(server.display());

@@ -79,7 +79,8 @@ TEST_F(Installs, Status127WithAndWithoutOutput) {
 }
 
 TEST_F(Installs, AtTheLimitTheInstallerAndItsChildStopAndTheStopLineIsAdded) {
-    setup.install("codex", "sleep 60 & echo $! > \"" + (temp / "child").string() + "\"; echo working; wait", env,
+    // "working" is written before the child's file, so it was printed when the time runs out.
+    setup.install("codex", "echo working; sleep 60 & echo $! > \"" + (temp / "child").string() + "\"; wait", env,
                   [&] { ++followUps; });
     ASSERT_TRUE(loop.runUntil([&] { return clock.pendingTimers() > 0 && std::filesystem::exists(temp / "child"); }, 20s));
     clock.advance(ProviderSetup::installLimit - platform::Duration(1));

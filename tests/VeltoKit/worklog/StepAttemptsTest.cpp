@@ -83,7 +83,7 @@ TEST(StepApprovals, AnswersOfFinishedChecks) {
     using Value = AcpToolCard::Value;
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "scripts/install-deps makes this locale";
     const std::vector<ToolStep> steps = {
         check("1", Value{std::string("A")}, "You SAID NO"),
         check("2", Value{std::string("A")}, "they said yes, then said no"),

@@ -21,7 +21,7 @@ TEST(Usage, ShortWords) {
 TEST(Usage, WordsStayLocaleFree) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/install-deps makes this locale";
     EXPECT_EQ((Usage{12'345, 200'000}.words()), "12.3k of 200k used");
     std::setlocale(LC_NUMERIC, saved.c_str());
 }

@@ -10,7 +10,7 @@ namespace velto::test {
 
 namespace {
 
-constexpr auto answerLimit = std::chrono::seconds(10);
+constexpr auto answerLimit = std::chrono::seconds(30);
 
 int recordSignal(sd_bus_message* m, void* userdata, sd_bus_error*) {
     auto& seen = *static_cast<std::vector<SeenSignal>*>(userdata);

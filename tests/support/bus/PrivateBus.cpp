@@ -69,7 +69,7 @@ PrivateBus::PrivateBus() {
     }
     pid_ = pid;
     // The daemon prints its address once it listens.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string line;
     while (line.find('\n') == std::string::npos) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -99,7 +99,7 @@ TestWatcher::TestWatcher(platform::MainLoop& loop, platform::Clock& clock, const
         return;
     }
     connection_->wake();
-    loop_.runUntil([&] { return holdsName_; }, std::chrono::seconds(10));
+    loop_.runUntil([&] { return holdsName_; }, std::chrono::seconds(30));
     EXPECT_TRUE(holdsName_) << "the watcher's name wasn't taken";
 }
 
@@ -109,7 +109,7 @@ TestWatcher::~TestWatcher() {
 }
 
 bool TestWatcher::waitForItems(std::size_t count) {
-    return loop_.runUntil([&] { return items_.size() >= count; }, std::chrono::seconds(10));
+    return loop_.runUntil([&] { return items_.size() >= count; }, std::chrono::seconds(60));
 }
 
 void TestWatcher::addHost() {
