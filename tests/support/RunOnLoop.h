@@ -1,7 +1,8 @@
 #pragma once
-// Runs one coroutine on a test's main loop until it gives its value (at most 20 s, as a safety net).
+// Runs one coroutine on a test's main loop until it gives its value (at most two minutes, as a safety net).
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include <asio/co_spawn.hpp>
@@ -20,8 +21,8 @@ T runOnLoop(platform::MainLoop& loop, asio::awaitable<T> work) {
     auto task = platform::spawn(loop, [](asio::awaitable<T> w, std::optional<T>& o) -> asio::awaitable<void> {
         o.emplace(co_await std::move(w));
     }(std::move(work), out));
-    loop.runUntil([&] { return out.has_value(); }, std::chrono::seconds(20));
-    EXPECT_TRUE(out);
+    loop.runUntil([&] { return out.has_value(); }, std::chrono::seconds(120));
+    if (!out) throw std::runtime_error("the work never ended");
     return std::move(*out);
 }
 

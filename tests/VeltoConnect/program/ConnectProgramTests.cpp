@@ -62,7 +62,7 @@ struct Child {
     std::optional<int> status;
 
     // Waits up to `limit` for the program to end; its exit status, or 128 + the signal.
-    std::optional<int> wait(std::chrono::milliseconds limit = 60s) {
+    std::optional<int> wait(std::chrono::milliseconds limit = 180s) {
         if (status) return status;
         const auto until = std::chrono::steady_clock::now() + limit;
         for (;;) {

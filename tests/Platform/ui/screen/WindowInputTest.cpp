@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "Platform/dispatch/Clock.h"
@@ -50,29 +51,31 @@ TEST_F(WindowInput, AFieldIsTypedIntoEditedAndPastedIntoThroughRealKeys) {
     auto tree = [&] {
         return VStack({TextField("Address", text, [&](const std::string& t) { text = t; }).onSubmit([&] { ++submits; })}).padding(10);
     };
-    auto pump = [&](std::chrono::milliseconds span) {
-        const auto until = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < until) {
+    // Draws and takes events until `done` holds (a safety limit of a minute).
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        for (;;) {
             w.frame(tree());
             w.present();
+            if (done()) return true;
+            if (std::chrono::steady_clock::now() > until) return false;
             std::this_thread::sleep_for(5ms);
         }
     };
-    pump(200ms);
+    w.frame(tree());
+    w.present();
     const std::string id = std::to_string(w.number());
     ASSERT_EQ(send("windowfocus --sync " + id), 0);
     ASSERT_EQ(send("mousemove --window " + id + " 150 21 click 1"), 0);
-    pump(150ms);
-    ASSERT_TRUE(w.painter().editing()) << "the click didn't give the field the focus";
+    ASSERT_TRUE(pumpUntil([&] { return w.painter().editing(); })) << "the click didn't give the field the focus";
     send("type --delay 1 'hello world'");
-    pump(150ms);
+    ASSERT_TRUE(pumpUntil([&] { return text == "hello world"; })) << text;
     send("key --delay 1 Left BackSpace Home Delete shift+h End");
-    pump(150ms);
-    EXPECT_EQ(text, "Hello word");
+    EXPECT_TRUE(pumpUntil([&] { return text == "Hello word"; })) << text;
     // The clipboard holds text with control characters in it: only the text and the tab go in.
     glfwSetClipboardString(nullptr, " and\x01 more\tend\x1b");
     send("key --delay 1 ctrl+v Return");
-    pump(150ms);
+    EXPECT_TRUE(pumpUntil([&] { return submits == 1; }));
     EXPECT_EQ(text, "Hello word and more\tend");
     EXPECT_EQ(submits, 1);
 }
