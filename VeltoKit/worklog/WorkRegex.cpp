@@ -1,5 +1,7 @@
 #include "VeltoKit/worklog/WorkRegex.h"
 
+#include <algorithm>
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/regex.h>
@@ -164,6 +166,28 @@ std::size_t graphemeBoundaryFrom(std::string_view text, std::size_t from) {
     std::size_t at = from;
     while (at < text.size() && isContinuation(text[at])) ++at;
     return at;
+}
+
+std::size_t firstGraphemesEnd(std::string_view text, std::size_t count) {
+    if (count == 0) return 0;
+    if (count >= text.size()) return text.size();
+    Breaks b(text);
+    if (!b.it) return text.size();
+    b.it->first();
+    const int32_t p = b.it->next(static_cast<int32_t>(count));
+    return p == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(p);
+}
+
+std::size_t characterBreaks(std::string_view text, std::size_t from, std::size_t to) {
+    to = std::min(to, text.size());
+    if (from > to) return 0;
+    Breaks b(text);
+    if (!b.it) return 0;
+    std::size_t n = 0;
+    for (int32_t p = b.it->following(static_cast<int32_t>(from > 0 ? from - 1 : 0));
+         p != icu::BreakIterator::DONE && static_cast<std::size_t>(p) <= to; p = b.it->next())
+        ++n;
+    return n;
 }
 
 }  // namespace velto::kit::worklog
