@@ -12,6 +12,9 @@ namespace {
 using test::chunk;
 using test::message;
 using test::thought;
+using test::acp;
+using test::edit;
+using test::readTool;
 
 struct Told {
     std::vector<MessageModelField> fields;

@@ -82,8 +82,8 @@ TEST(ToolFactsMerge, HeldOutputCutsAsTheWholeTextWouldBe) {
     for (const auto& c : cases) {
         ToolFacts::OutputCount count;
         std::string held, whole;
-        std::size_t at = 0;
-        for (std::size_t i = 0; whole.size() < 260'000; ++i) {
+        std::size_t at = 0, fed = 0;
+        for (std::size_t i = 0; fed < 170'000; ++i) {
             // Pieces of 1 to 3,000 bytes, cut between scalars only, so some split a character.
             std::size_t n = 1 + (i * 7919) % 3000;
             std::string piece;
@@ -94,6 +94,7 @@ TEST(ToolFactsMerge, HeldOutputCutsAsTheWholeTextWouldBe) {
                 at = (at + len) % c.cycle.size();
             }
             holdOutput(held, count, piece);
+            fed += piece.size();
             whole += piece;
             boundOutput(whole);
             ASSERT_EQ(held, whole) << c.what << " after piece " << i;
