@@ -146,20 +146,6 @@ DeltaCost messageDeltas(std::size_t size, bool files) {
     return cost;
 }
 
-void messageModel() {
-    for (bool files : {false, true}) {
-        const DeltaCost small = messageDeltas(64 << 10, files);
-        const DeltaCost large = messageDeltas(1 << 20, files);
-        std::printf("message model%s, 20-byte deltas: around 64 KB %.1f us a delta (take %.1f, read %.1f); "
-                    "around 1 MB %.1f us (take %.1f, read %.1f)\n",
-                    files ? " with a file" : "", small.take + small.read, small.take, small.read,
-                    large.take + large.read, large.take, large.read);
-    }
-    const double small = streamedReads(64 << 10), large = streamedReads(256 << 10);
-    std::printf("message model, reads of a reply streamed in 20-byte deltas: 64 KB %.1f ms, 256 KB %.1f ms, ratio %.1f\n",
-                small / 1000, large / 1000, large / small);
-}
-
 // The reads alone while a reply of `size` bytes streams in 20-byte deltas behind a few tool steps.
 double streamedReads(std::size_t size) {
     const std::string text = replyText(size);
@@ -180,6 +166,20 @@ double streamedReads(std::size_t size) {
         if (!parts.answering) std::puts("not answering");
     }
     return read;
+}
+
+void messageModel() {
+    for (bool files : {false, true}) {
+        const DeltaCost small = messageDeltas(64 << 10, files);
+        const DeltaCost large = messageDeltas(1 << 20, files);
+        std::printf("message model%s, 20-byte deltas: around 64 KB %.1f us a delta (take %.1f, read %.1f); "
+                    "around 1 MB %.1f us (take %.1f, read %.1f)\n",
+                    files ? " with a file" : "", small.take + small.read, small.take, small.read,
+                    large.take + large.read, large.take, large.read);
+    }
+    const double small = streamedReads(64 << 10), large = streamedReads(256 << 10);
+    std::printf("message model, reads of a reply streamed in 20-byte deltas: 64 KB %.1f ms, 256 KB %.1f ms, ratio %.1f\n",
+                small / 1000, large / 1000, large / small);
 }
 
 void openChat() {
