@@ -112,20 +112,31 @@ std::string upperCased(std::string_view text) {
 
 namespace {
 
-// A character break iterator over UTF-8 whose indices are byte offsets.
+// Made once a thread: making an iterator costs more than walking a short piece with it.
+icu::BreakIterator* characterIterator() {
+    thread_local const std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    return it.get();
+}
+
+// A character break iterator over UTF-8 whose indices are byte offsets; one at a time on a thread.
 struct Breaks {
     UText* ut = nullptr;
-    std::unique_ptr<icu::BreakIterator> it;
+    icu::BreakIterator* it = nullptr;
     explicit Breaks(std::string_view text) {
         UErrorCode status = U_ZERO_ERROR;
         ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-        it.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) {
-            it.reset();
+        it = characterIterator();
+        if (U_FAILURE(status) || !it) {
+            it = nullptr;
             return;
         }
         it->setText(ut, status);
-        if (U_FAILURE(status)) it.reset();
+        if (U_FAILURE(status)) it = nullptr;
     }
     ~Breaks() {
         if (ut) utext_close(ut);
