@@ -6,6 +6,8 @@
 // - message model: a reply that grows in 20-byte deltas (each a text delta and its chunk update), as the
 //   engine hands it over: `letWordsGo`, the state's copy grows, `take`, then `parts`. The mean cost of a
 //   delta around 64 KB and around 1 MB; the take (the model's copy) and the read are also shown apart.
+//   Then the reads of a whole reply streamed so, at two sizes four times apart, and their ratio (about 4
+//   when a read costs its delta's bytes, about 16 when it costs the reply).
 // - open chat: `ChatThreadModel::refresh` of 10,000 messages: the first build, a rebuild with anything
 //   changed, and refreshes that name the one growing message.
 // - picture marks: `PictureMarks::removing` of one 1 MB line of "![", and `removingPictureMarks` of a
@@ -144,6 +146,28 @@ DeltaCost messageDeltas(std::size_t size, bool files) {
     return cost;
 }
 
+// The reads alone while a reply of `size` bytes streams in 20-byte deltas behind a few tool steps.
+double streamedReads(std::size_t size) {
+    const std::string text = replyText(size);
+    WorkLogCache cache(400);
+    Message state = running("c1", "m1");
+    for (int i = 0; i < 20; ++i) state.updates.push_back(tool(i));
+    MessageModel model(state, cache);
+    double read = 0;
+    for (std::size_t at = 0; at < size; at += 20) {
+        const std::string piece = text.substr(at, 20);
+        model.letWordsGo();
+        state.text += piece;
+        state.updates.push_back(chunk(piece));
+        model.take(state);
+        const auto t0 = Clock::now();
+        const auto& parts = model.parts();
+        read += since(t0);
+        if (!parts.answering) std::puts("not answering");
+    }
+    return read;
+}
+
 void messageModel() {
     for (bool files : {false, true}) {
         const DeltaCost small = messageDeltas(64 << 10, files);
@@ -153,6 +177,9 @@ void messageModel() {
                     files ? " with a file" : "", small.take + small.read, small.take, small.read,
                     large.take + large.read, large.take, large.read);
     }
+    const double small = streamedReads(64 << 10), large = streamedReads(256 << 10);
+    std::printf("message model, reads of a reply streamed in 20-byte deltas: 64 KB %.1f ms, 256 KB %.1f ms, ratio %.1f\n",
+                small / 1000, large / 1000, large / small);
 }
 
 void openChat() {

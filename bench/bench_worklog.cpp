@@ -1,7 +1,9 @@
 // Folds a generated bot turn into a work log and words its steps: 50,000 updates (chunks, thoughts, 2,000
 // tool calls with streamed output, diffs, plans, usage, asks), then one command streaming 10 MB in 1 KB
 // pieces, then the step lines twice through one cache. Prints the rates, the first and last 1,000 updates
-// against each other, the cost of a 1 KB piece, both cache passes and the peak memory.
+// against each other, the cost of a 1 KB piece, both cache passes and the peak memory. Then each path
+// that must cost only its input runs at two sizes four times apart, with the ratio of the two times
+// (about 4 when the work is linear, about 16 when it grows with the square).
 
 #include <sys/resource.h>
 
@@ -74,6 +76,46 @@ std::vector<AcpUpdate> turn(std::size_t count) {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+void printScaling(const char* what, const char* unit, std::size_t small, double smallSeconds, double largeSeconds) {
+    std::printf("%s: %zu %s %.2f ms, %zu %s %.2f ms, ratio %.1f\n", what, small, unit, smallSeconds * 1e3, small * 4, unit,
+                largeSeconds * 1e3, largeSeconds / smallSeconds);
+}
+
+// `n` questions and `n` answers, each pair after a new plan and a note, so every update meets a long log.
+double questions(std::size_t n) {
+    std::vector<AcpUpdate> updates;
+    updates.reserve(n * 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string r = std::to_string(i);
+        updates.push_back(read(R"({"sessionUpdate":"plan","entries":[{"content":"step )" + r + R"(","status":"pending"}]})"));
+        updates.push_back(read(R"({"sessionUpdate":"_permission_request","requestId":"p)" + r +
+                               R"(","options":[{"optionId":"o","name":"Allow","kind":"allow_once"}]})"));
+        updates.push_back(read(R"({"sessionUpdate":"_permission_answered","requestId":"p)" + r + R"(","optionId":"o"})"));
+        updates.push_back(read(R"({"sessionUpdate":"_ask_answered","requestId":"q)" + r + R"(","answer":"Yes"})"));
+    }
+    WorkLogBuilder builder;
+    const auto t = Clock::now();
+    builder.add(updates);
+    return seconds(Clock::now() - t);
+}
+
+// One call's output of two-byte characters merged in pieces of `piece` bytes, past its bound many times.
+double heldOutput(std::size_t piece) {
+    std::string text;
+    while (text.size() < piece) text += "\u0436";
+    const AcpUpdate u = read(R"({"sessionUpdate":"tool_call_update","toolCallId":"c","output":")" + text + R"("})");
+    ToolFacts facts("c", 1);
+    for (std::size_t i = 0; i * piece < 200'000; ++i) facts.merge(u);
+    const auto t = Clock::now();
+    for (int i = 0; i < 400; ++i) facts.merge(u);
+    return seconds(Clock::now() - t);
+}
+
+void scaling() {
+    printScaling("questions and answers, one at a time", "pairs", 5000, questions(5000), questions(20000));
+    printScaling("two-byte output held past its bound, 400 pieces", "bytes a piece", 256, heldOutput(256), heldOutput(1024));
+}
+
 }  // namespace
 
 int main() {
@@ -118,6 +160,8 @@ int main() {
                 for (const auto& s : tools->steps) lines += cache.view(s, context).line().size() > 0;
         std::printf("step lines, pass %d: %zu lines in %.3f s\n", pass, lines, seconds(Clock::now() - t));
     }
+
+    scaling();
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -118,8 +118,10 @@ void MessageModel::dropStaleParts(const Message& m) {
     const BuiltKey& k = built_->key;
     if (k.updates != static_cast<int64_t>(m.updates.size()) || k.activity != static_cast<int64_t>(m.activity.size()) ||
         k.status != m.status || k.textBytes != static_cast<int64_t>(m.text.size()) ||
-        k.hasFiles != !m.attachments.empty())
+        k.hasFiles != !m.attachments.empty()) {
+        spent_ = std::move(built_);
         built_.reset();
+    }
 }
 
 const WorkLog& MessageModel::log() {
@@ -140,17 +142,33 @@ const ReplyParts& MessageModel::parts() {
                  !m.attachments.empty(),
                  m.status.isOpen() ? 0 : textHash(m.text)};
     if (built_ && built_->key == key) return built_->parts;
-    ReplyParts parts = build(m, log, generation);
-    built_.emplace(Built{std::move(key), std::move(parts)});
+    if (built_) spent_ = std::move(built_);
+    const std::optional<int64_t> reshaped = logs_.reshaped(m.chatId, m.id);
+    ReplyParts parts = build(m, log, generation, reshaped);
+    spent_.reset();
+    built_.emplace(Built{std::move(key), std::move(parts), reshaped});
     return built_->parts;
 }
 
-ReplyParts MessageModel::build(const Message& m, const WorkLog& log, int64_t generation) {
+std::optional<ReplyParts> MessageModel::grownParts(const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped) {
+    if (!spent_ || !reshaped || spent_->reshaped != reshaped || spent_->key.generation != generation || !spent_->parts.answering)
+        return std::nullopt;
+    ReplyParts& p = spent_->parts;
+    if (p.log.items.size() != log.items.size() || p.log.items.empty()) return std::nullopt;
+    auto* held = p.log.items.back().as<WorkItem::Note>();
+    const auto* note = log.items.back().as<WorkItem::Note>();
+    if (!held || !note || held->id != note->id || held->text.size() > note->text.size()) return std::nullopt;
+    // Nothing but the last note's text changed since, and that only grew.
+    held->text.append(note->text, held->text.size());
+    return std::move(p);
+}
+
+ReplyParts MessageModel::build(const Message& m, const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped) {
     ReplyParts p;
-    p.log = log;
     const bool files = !m.attachments.empty();
     if (!m.status.isOpen()) {
         noteReader_.reset();
+        p.log = log;
         p.listed = log.withoutAnswer(m.text);
         p.shown = p.listed;
         p.answer = finalAnswer(m.text);
@@ -162,6 +180,7 @@ ReplyParts MessageModel::build(const Message& m, const WorkLog& log, int64_t gen
     const WorkItem::Note* note = log.items.empty() ? nullptr : log.items.back().as<WorkItem::Note>();
     if (!note) {
         noteReader_.reset();
+        p.log = log;
         p.listed = log.items;
         const int64_t lastId = log.items.empty() ? -1 : log.items.back().id();
         for (const WorkItem& item : log.items) {
@@ -171,9 +190,14 @@ ReplyParts MessageModel::build(const Message& m, const WorkLog& log, int64_t gen
         p.answer = ReplyBlocks::empty();
         return p;
     }
-    p.listed.assign(log.items.begin(), log.items.end() - 1);
-    for (const WorkItem& item : p.listed) {
-        if (!item.as<WorkItem::Thinking>()) p.shown.push_back(item);
+    if (auto grown = grownParts(log, generation, reshaped)) {
+        p = std::move(*grown);
+    } else {
+        p.log = log;
+        p.listed.assign(log.items.begin(), log.items.end() - 1);
+        for (const WorkItem& item : p.listed) {
+            if (!item.as<WorkItem::Thinking>()) p.shown.push_back(item);
+        }
     }
     p.answer = liveAnswer(note->id, note->text, generation);
     if (files) p.answer = withoutLocalPictures(p.answer);

@@ -91,6 +91,8 @@ private:
     struct Built {
         BuiltKey key;
         ReplyParts parts;
+        // The log's `reshaped()` count when built; none when the log no longer grows.
+        std::optional<int64_t> reshaped;
     };
     struct NoteReader {
         int64_t id;
@@ -119,7 +121,8 @@ private:
 
     void tell(MessageModelField field);
     void dropStaleParts(const Message& m);
-    ReplyParts build(const Message& m, const WorkLog& log, int64_t generation);
+    ReplyParts build(const Message& m, const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped);
+    std::optional<ReplyParts> grownParts(const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped);
     ReplyBlocks liveAnswer(int64_t note, const std::string& text, int64_t generation);
     ReplyBlocks finalAnswer(const std::string& text);
     ReplyBlocks withoutLocalPictures(const ReplyBlocks& live);
@@ -134,6 +137,8 @@ private:
     std::map<std::string, std::string> answerProblems_;
     WorkLogCache& logs_;
     std::optional<Built> built_;
+    // The parts last built, kept past their key so a reply that only grew takes its new text alone.
+    std::optional<Built> spent_;
     std::optional<NoteReader> noteReader_;
     std::optional<AnswerRead> answerRead_;
     std::optional<CleanAnswer> cleanAnswer_;

@@ -78,6 +78,13 @@ void WorkLogCache::trim() {
     for (std::size_t i = 0; i < drop; ++i) entries_.erase(order[i].second);
 }
 
+std::optional<int64_t> WorkLogCache::reshaped(const std::string& chat, const std::string& id) const {
+    auto it = entries_.find(Key{chat, id});
+    if (it == entries_.end()) return std::nullopt;
+    if (const auto* b = std::get_if<Updates>(&it->second.entry)) return b->builder.reshaped();
+    return std::nullopt;
+}
+
 void WorkLogCache::forget(const std::string& chat, const std::vector<std::string>& ids) {
     for (const auto& id : ids) entries_.erase(Key{chat, id});
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -31,6 +32,9 @@ public:
     };
     // The log stays valid until the next call that changes this cache.
     Answer log(const Message& message);
+
+    // The builder's `reshaped()` of a message's log still being fed; none for a log that no longer grows.
+    std::optional<int64_t> reshaped(const std::string& chat, const std::string& id) const;
 
     // Ids without an entry are passed over; no counter moves.
     void forget(const std::string& chat, const std::vector<std::string>& ids);

@@ -11,13 +11,14 @@
 
 namespace velto::kit {
 
-// ---- Frozen blocks ----
+// ---- Shared stores ----
 
 // Segment i holds 16 << i slots, so a few pointers cover any reply. `filled` is claimed before a slot is
-// written, so two readers that share a segment never write one slot: the later one copies the segment.
-struct FrozenBlocks::Segment {
-    explicit Segment(std::size_t capacity) : slots(new ReplyBlock[capacity]), capacity(capacity) {}
-    std::unique_ptr<ReplyBlock[]> slots;
+// written, so two holders that share a segment never write one slot: the later one copies the segment.
+template <class T>
+struct SharedStore<T>::Segment {
+    explicit Segment(std::size_t capacity) : slots(new T[capacity]), capacity(capacity) {}
+    std::unique_ptr<T[]> slots;
     std::size_t capacity;
     std::atomic<std::size_t> filled{0};
 };
@@ -39,21 +40,24 @@ Place placeOf(std::size_t i) {
 
 }  // namespace
 
-FrozenBlocks::FrozenBlocks(std::vector<ReplyBlock> blocks) {
-    for (auto& b : blocks) push_back(std::move(b));
+template <class T>
+SharedStore<T>::SharedStore(std::vector<T> values) {
+    for (auto& v : values) push_back(std::move(v));
 }
 
-const ReplyBlock& FrozenBlocks::operator[](std::size_t i) const {
+template <class T>
+const T& SharedStore<T>::operator[](std::size_t i) const {
     const Place p = placeOf(i);
     return segments_[p.segment]->slots[p.offset];
 }
 
-void FrozenBlocks::push_back(ReplyBlock block) {
+template <class T>
+void SharedStore<T>::push_back(T value) {
     const Place p = placeOf(size_);
     if (p.segment == segments_.size()) {
         auto fresh = std::make_shared<Segment>(firstSegment << p.segment);
         fresh->filled = 1;
-        fresh->slots[0] = std::move(block);
+        fresh->slots[0] = std::move(value);
         segments_.push_back(std::move(fresh));
         ++size_;
         return;
@@ -67,27 +71,53 @@ void FrozenBlocks::push_back(ReplyBlock block) {
         own->filled = p.offset + 1;
         segments_[p.segment] = std::move(own);
     }
-    segments_[p.segment]->slots[p.offset] = std::move(block);
+    segments_[p.segment]->slots[p.offset] = std::move(value);
     ++size_;
 }
 
-FrozenBlocks FrozenBlocks::prefix(std::size_t n) const {
-    FrozenBlocks out;
+template <class T>
+void SharedStore<T>::pop_back() {
+    if (size_ == 0) return;
+    --size_;
+    if (size_ == 0 || placeOf(size_ - 1).segment + 1 < segments_.size()) segments_.pop_back();
+}
+
+template <class T>
+SharedStore<T> SharedStore<T>::prefix(std::size_t n) const {
+    SharedStore out;
     n = std::min(n, size_);
     out.size_ = n;
     if (n > 0) out.segments_.assign(segments_.begin(), segments_.begin() + static_cast<std::ptrdiff_t>(placeOf(n - 1).segment + 1));
     return out;
 }
 
-std::vector<ReplyBlock> FrozenBlocks::toVector() const { return {begin(), end()}; }
+template <class T>
+std::vector<T> SharedStore<T>::toVector() const {
+    return {begin(), end()};
+}
 
-bool FrozenBlocks::sameBlocks(const FrozenBlocks& other) const {
+template <class T>
+std::size_t SharedStore<T>::sharedWith(const SharedStore& other) const {
+    const std::size_t most = std::min(size_, other.size_);
+    std::size_t same = 0;
+    for (std::size_t k = 0; k < segments_.size() && k < other.segments_.size() && segments_[k] == other.segments_[k]; ++k)
+        same += firstSegment << k;
+    return std::min(same, most);
+}
+
+template <class T>
+bool SharedStore<T>::sameBlocks(const SharedStore& other) const {
     return size_ == other.size_ && std::equal(begin(), end(), other.begin());
 }
 
-bool FrozenBlocks::sameBlocks(const std::vector<ReplyBlock>& other) const {
+template <class T>
+bool SharedStore<T>::sameBlocks(const std::vector<T>& other) const {
     return size_ == other.size() && std::equal(begin(), end(), other.begin());
 }
+
+template class SharedStore<ReplyBlock>;
+template class SharedStore<std::string>;
+template class SharedStore<std::vector<std::string>>;
 
 // ---- Reply blocks ----
 
@@ -201,6 +231,9 @@ template <class Sink>
 struct LineReader {
     MarkdownReader::Open& o;
     Sink& out;
+    // The reader shares the rows and items it has read with its snapshots; a snapshot's copy keeps the
+    // half line it reads to itself.
+    static constexpr bool settles = std::is_same_v<Sink, FrozenBlocks>;
 
     void closeParagraph() {
         if (!o.text.empty()) {
@@ -211,16 +244,13 @@ struct LineReader {
         }
     }
     void closeTable() {
-        if (o.table.empty()) return;
-        std::vector<std::string> headers = std::move(o.table.front());
-        std::vector<std::vector<std::string>> rows(std::make_move_iterator(o.table.begin() + 1),
-                                                   std::make_move_iterator(o.table.end()));
-        out.push_back(ReplyBlock::table(std::move(headers), std::move(rows)));
-        o.table.clear();
+        if (!o.table) return;
+        out.push_back(ReplyBlock::Table{std::move(o.table->headers), std::move(o.table->rows)});
+        o.table.reset();
     }
     void closeList() {
         if (!o.list) return;
-        out.push_back(ReplyBlock::list(o.list->ordered, o.list->start, std::move(o.list->items)));
+        out.push_back(ReplyBlock::List{o.list->ordered, o.list->start, std::move(o.list->items)});
         o.list.reset();
     }
     void closeQuote() {
@@ -303,6 +333,8 @@ struct LineReader {
         std::string item(t.substr(marker->end));
         if (o.list && o.list->ordered == marker->numbered) {
             o.list->items.push_back(std::move(item));
+            // The last item may still grow by a continuation line.
+            if constexpr (settles) o.list->items.settle(1);
             return;
         }
         closeList();
@@ -323,7 +355,12 @@ struct LineReader {
         if (!cells.empty() && cells.back().empty()) cells.pop_back();
         if (!cells.empty() && std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return isSeparatorCell(c); }))
             return;
-        o.table.push_back(std::move(cells));
+        if (!o.table) {
+            o.table = MarkdownReader::OpenTable{std::move(cells), {}};
+            return;
+        }
+        o.table->rows.push_back(std::move(cells));
+        if constexpr (settles) o.table->rows.settle();
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,110 @@
 #include <vector>
 
 namespace velto::kit {
+
+// Reads a sequence by position.
+template <class Seq, class T>
+class PositionIterator {
+public:
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    PositionIterator() = default;
+    PositionIterator(const Seq* s, std::size_t i) : s_(s), i_(i) {}
+    const T& operator*() const { return (*s_)[i_]; }
+    const T* operator->() const { return &(*s_)[i_]; }
+    PositionIterator& operator++() { ++i_; return *this; }
+    PositionIterator operator++(int) { auto t = *this; ++i_; return t; }
+    bool operator==(const PositionIterator& o) const { return i_ == o.i_; }
+
+private:
+    const Seq* s_ = nullptr;
+    std::size_t i_ = 0;
+};
+
+// Values in an append-only store that copies share: taking one copies a few pointers, never the values,
+// and a copy stays readable on any thread while its holder goes on appending. A copy that appends past
+// what it shares with another gets its own tail.
+template <class T>
+class SharedStore {
+public:
+    SharedStore() = default;
+    SharedStore(std::vector<T> values);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const T& operator[](std::size_t i) const;
+    void push_back(T value);
+    // Forgets the last value; the store keeps it for the copies that share it.
+    void pop_back();
+    // The first n values (n no more than size()), sharing the store.
+    SharedStore prefix(std::size_t n) const;
+    std::vector<T> toVector() const;
+    // How many leading values this and `other` hold in the same slots, so they need no comparing.
+    std::size_t sharedWith(const SharedStore& other) const;
+
+    using iterator = PositionIterator<SharedStore, T>;
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size_}; }
+
+    // Same contents, value by value (a reader's snapshots never need this).
+    bool sameBlocks(const SharedStore& other) const;
+    bool sameBlocks(const std::vector<T>& other) const;
+
+private:
+    struct Segment;
+    std::vector<std::shared_ptr<Segment>> segments_;
+    std::size_t size_ = 0;
+};
+
+// A sequence whose settled front lives in a shared store and whose back is held alone: an open table or
+// list shares what it settled with every snapshot, and a snapshot's half line stays its own.
+template <class T>
+class SettledList {
+public:
+    SettledList() = default;
+    SettledList(std::vector<T> values) : tail_(std::move(values)) {}
+    SettledList(std::initializer_list<T> values) : tail_(values) {}
+
+    std::size_t size() const { return head_.size() + tail_.size(); }
+    bool empty() const { return head_.empty() && tail_.empty(); }
+    const T& operator[](std::size_t i) const { return i < head_.size() ? head_[i] : tail_[i - head_.size()]; }
+    const T& back() const { return (*this)[size() - 1]; }
+    // The last value, taken out of the shared store first when it lies there.
+    T& back() {
+        if (tail_.empty()) {
+            tail_.push_back(head_[head_.size() - 1]);
+            head_.pop_back();
+        }
+        return tail_.back();
+    }
+    void push_back(T value) { tail_.push_back(std::move(value)); }
+    // Moves the held values but the last `keep` into the shared store.
+    void settle(std::size_t keep = 0) {
+        if (tail_.size() <= keep) return;
+        const auto moved = static_cast<std::ptrdiff_t>(tail_.size() - keep);
+        for (auto it = tail_.begin(); it != tail_.begin() + moved; ++it) head_.push_back(std::move(*it));
+        tail_.erase(tail_.begin(), tail_.begin() + moved);
+    }
+
+    using iterator = PositionIterator<SettledList, T>;
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+    bool operator==(const SettledList& o) const {
+        if (size() != o.size()) return false;
+        for (std::size_t i = head_.sharedWith(o.head_); i < size(); ++i)
+            if (!((*this)[i] == o[i])) return false;
+        return true;
+    }
+
+private:
+    SharedStore<T> head_;
+    std::vector<T> tail_;
+};
+
+class ReplyBlock;
+// Closed blocks, shared by every snapshot of a reader.
+using FrozenBlocks = SharedStore<ReplyBlock>;
 
 class ReplyBlock {
 public:
@@ -31,13 +136,13 @@ public:
     };
     struct Table {
         std::vector<std::string> headers;
-        std::vector<std::vector<std::string>> rows;
+        SettledList<std::vector<std::string>> rows;
         bool operator==(const Table&) const = default;
     };
     struct List {
         bool ordered = false;
         int64_t start = 1;
-        std::vector<std::string> items;
+        SettledList<std::string> items;
         bool operator==(const List&) const = default;
     };
     struct Quote {
@@ -70,51 +175,6 @@ public:
 
 private:
     Value value_;
-};
-
-// Closed blocks in an append-only store that snapshots share: taking them copies a few pointers, never
-// the blocks, and a snapshot stays readable on any thread while its reader goes on appending. A copied
-// reader that appends past what it shares with another gets its own tail.
-class FrozenBlocks {
-public:
-    FrozenBlocks() = default;
-    FrozenBlocks(std::vector<ReplyBlock> blocks);
-
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    const ReplyBlock& operator[](std::size_t i) const;
-    void push_back(ReplyBlock block);
-    // The first n blocks (n no more than size()), sharing the store.
-    FrozenBlocks prefix(std::size_t n) const;
-    std::vector<ReplyBlock> toVector() const;
-
-    class iterator {
-    public:
-        using value_type = ReplyBlock;
-        using difference_type = std::ptrdiff_t;
-        iterator() = default;
-        iterator(const FrozenBlocks* b, std::size_t i) : b_(b), i_(i) {}
-        const ReplyBlock& operator*() const { return (*b_)[i_]; }
-        const ReplyBlock* operator->() const { return &(*b_)[i_]; }
-        iterator& operator++() { ++i_; return *this; }
-        iterator operator++(int) { auto t = *this; ++i_; return t; }
-        bool operator==(const iterator& o) const { return i_ == o.i_; }
-
-    private:
-        const FrozenBlocks* b_ = nullptr;
-        std::size_t i_ = 0;
-    };
-    iterator begin() const { return {this, 0}; }
-    iterator end() const { return {this, size_}; }
-
-    // Same contents, block by block (a reader's snapshots never need this).
-    bool sameBlocks(const FrozenBlocks& other) const;
-    bool sameBlocks(const std::vector<ReplyBlock>& other) const;
-
-private:
-    struct Segment;
-    std::vector<std::shared_ptr<Segment>> segments_;
-    std::size_t size_ = 0;
 };
 
 struct ReplyBlocks {
@@ -150,8 +210,13 @@ public:
     struct OpenList {
         bool ordered = false;
         int64_t start = 1;
-        std::vector<std::string> items;
+        SettledList<std::string> items;
         bool operator==(const OpenList&) const = default;
+    };
+    struct OpenTable {
+        std::vector<std::string> headers;
+        SettledList<std::vector<std::string>> rows;
+        bool operator==(const OpenTable&) const = default;
     };
 
     MarkdownReader();
@@ -172,7 +237,7 @@ public:
     // The open state, compared by the tests that show `unfinished` leaves it alone.
     struct Open {
         std::vector<std::string> text;
-        std::vector<std::vector<std::string>> table;
+        std::optional<OpenTable> table;
         std::optional<OpenList> list;
         std::vector<std::string> quote;
         std::optional<std::vector<std::string>> code;

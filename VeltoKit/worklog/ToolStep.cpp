@@ -91,6 +91,29 @@ void boundOutput(std::string& output) {
     output.erase(0, from);
 }
 
+void holdOutput(std::string& output, ToolFacts::OutputCount& count, std::string_view piece) {
+    if (count.bytes != output.size()) count = {output.size(), worklog::characterBreaks(output, 0, output.size())};
+    const std::size_t old = output.size();
+    output += piece;
+    // Text added after the old end can move only the boundary at that end.
+    count.characters = count.characters - (old > 0 ? 1 : 0) + worklog::characterBreaks(output, old, output.size());
+    count.bytes = output.size();
+    if (output.size() <= ToolFacts::outputBound) return;
+    // The cut of `boundOutput`, found from the front: only the text that goes is walked.
+    std::size_t from = count.characters > ToolFacts::outputKeep
+                           ? worklog::firstGraphemesEnd(output, count.characters - ToolFacts::outputKeep)
+                           : 0;
+    std::optional<std::size_t> kept = std::min(count.characters, ToolFacts::outputKeep);
+    if (output.size() - from > ToolFacts::outputBound) {
+        from = worklog::graphemeBoundaryFrom(output, output.size() - ToolFacts::outputBound);
+        // A cut inside one huge character leaves a text whose characters are counted again.
+        kept.reset();
+        if (worklog::characterBreaks(output, from, from) == 1) kept = count.characters - worklog::characterBreaks(output, 0, from);
+    }
+    output.erase(0, from);
+    count = {output.size(), kept ? *kept : worklog::characterBreaks(output, 0, output.size())};
+}
+
 void ToolFacts::merge(const AcpUpdate& u) {
     if (u.name()) name = u.name();
     if (u.title()) title = u.title();
@@ -105,8 +128,7 @@ void ToolFacts::merge(const AcpUpdate& u) {
     if (u.parentToolUseId()) parent = u.parentToolUseId();
     if (!u.toolContent().empty()) contents = u.toolContent();
     if (u.output() && !u.output()->empty()) {
-        output += *u.output();
-        boundOutput(output);
+        holdOutput(output, outputCount, *u.output());
     }
     if (u.exitCode()) exitCode = u.exitCode();
     if (u.card()) card = u.card();

@@ -83,6 +83,14 @@ struct ToolFacts {
     std::optional<std::string> description;
     std::optional<int64_t> updateOffset;
 
+    // The characters of `output` when it was `bytes` long, so a piece is counted, never the held text.
+    struct OutputCount {
+        std::size_t bytes = 0;
+        std::size_t characters = 0;
+        bool operator==(const OutputCount&) const = default;
+    };
+    OutputCount outputCount;
+
     // A result line's record: the card it asks to show.
     struct Result {
         std::optional<VeltoCard> display;
@@ -107,5 +115,7 @@ struct ToolFacts {
 std::string unwrapShell(std::string_view command);
 // The last characters of a grown output, within the bound.
 void boundOutput(std::string& output);
+// Appends a piece and bounds the output as `boundOutput` does, walking only the piece and what is cut.
+void holdOutput(std::string& output, ToolFacts::OutputCount& count, std::string_view piece);
 
 }  // namespace velto::kit

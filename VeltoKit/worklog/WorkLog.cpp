@@ -34,17 +34,20 @@ void WorkLogBuilder::add(const AcpUpdate& u) {
     ++count_;
     const std::string& kind = u.sessionUpdate();
     if (kind == "agent_message_chunk") {
-        addChunk(u);
-    } else if (kind == "agent_thought_chunk") {
+        if (addChunk(u)) ++reshaped_;
+        return;
+    }
+    ++reshaped_;
+    if (kind == "agent_thought_chunk") {
         addThought(u);
     } else if (kind == "tool_call" || kind == "tool_call_update") {
         addTool(u);
     } else if (kind == "plan") {
-        for (auto& item : log_.items)
-            if (auto* plan = item.as<WorkItem::Plan>()) {
-                plan->entries = u.entries();
-                return;
-            }
+        if (planAt_) {
+            log_.items[*planAt_].as<WorkItem::Plan>()->entries = u.entries();
+            return;
+        }
+        planAt_ = log_.items.size();
         log_.items.push_back(WorkItem{WorkItem::Plan{nextId(log_), u.entries()}});
     } else if (kind == "_board") {
         if (u.boardLine()) log_.boardLines.push_back({count_, *u.boardLine()});
@@ -59,14 +62,15 @@ void WorkLogBuilder::add(const AcpUpdate& u) {
     }
 }
 
-void WorkLogBuilder::addChunk(const AcpUpdate& u) {
+bool WorkLogBuilder::addChunk(const AcpUpdate& u) {
     const std::string& text = u.text() ? *u.text() : std::string();
     if (!u.fresh() && !log_.items.empty())
         if (auto* note = log_.items.back().as<WorkItem::Note>()) {
             note->text += text;
-            return;
+            return false;
         }
     log_.items.push_back(WorkItem{WorkItem::Note{nextId(log_), text}});
+    return true;
 }
 
 void WorkLogBuilder::addThought(const AcpUpdate& u) {
@@ -124,6 +128,11 @@ void WorkLogBuilder::recount(const std::string& callId, std::vector<std::string>
     old = std::move(paths);
 }
 
+void WorkLogBuilder::appendAsk(WorkItem::Ask ask) {
+    asksAt_[ask.requestId].push_back(log_.items.size());
+    log_.items.push_back(WorkItem{std::move(ask)});
+}
+
 void WorkLogBuilder::addQuestion(const AcpUpdate& u) {
     if (!u.requestId()) return;
     const std::string& r = *u.requestId();
@@ -132,22 +141,24 @@ void WorkLogBuilder::addQuestion(const AcpUpdate& u) {
         AskAnswer answer = AskAnswer::waiting();
         if (auto a = answered_.find(r); a != answered_.end()) answer = AskAnswer::answeredWith(pickedName(u.choices(), a->second));
         std::string title = u.plain() ? *u.plain() : u.title() ? *u.title() : "Use a tool";
-        log_.items.push_back(WorkItem{WorkItem::Ask{nextId(log_), r, std::move(title), u.choices(), std::move(answer)}});
+        appendAsk(WorkItem::Ask{nextId(log_), r, std::move(title), u.choices(), std::move(answer)});
     } else if (kind == "_permission_answered") {
         answered_[r] = u.optionId();
-        for (auto& item : log_.items)
-            if (auto* ask = item.as<WorkItem::Ask>(); ask && ask->requestId == r)
+        if (auto at = asksAt_.find(r); at != asksAt_.end())
+            for (std::size_t i : at->second) {
+                auto* ask = log_.items[i].as<WorkItem::Ask>();
                 ask->answer = AskAnswer::answeredWith(pickedName(ask->choices, u.optionId()));
+            }
     } else if (kind == "_ask_request") {
         AskAnswer answer = AskAnswer::waiting();
         if (auto a = askedAnswer_.find(r); a != askedAnswer_.end()) answer = AskAnswer::answeredWith(a->second);
         std::string title = u.plain() ? *u.plain() : u.title() ? *u.title() : "A question";
-        log_.items.push_back(WorkItem{WorkItem::Ask{nextId(log_), r, std::move(title), {}, std::move(answer)}});
+        appendAsk(WorkItem::Ask{nextId(log_), r, std::move(title), {}, std::move(answer)});
     } else {
         const std::string text = kind == "_ask_ended" ? "No answer" : u.answer().value_or("Answered");
         askedAnswer_[r] = text;
-        for (auto& item : log_.items)
-            if (auto* ask = item.as<WorkItem::Ask>(); ask && ask->requestId == r) ask->answer = AskAnswer::answeredWith(text);
+        if (auto at = asksAt_.find(r); at != asksAt_.end())
+            for (std::size_t i : at->second) log_.items[i].as<WorkItem::Ask>()->answer = AskAnswer::answeredWith(text);
     }
 }
 

@@ -126,6 +126,9 @@ public:
 
     const WorkLog& log() const { return log_; }
     int64_t count() const { return count_; }
+    // How many updates changed the log other than by adding text to its last note: while it stands still,
+    // a reader of the log may take only the note's new text.
+    int64_t reshaped() const { return reshaped_; }
 
     bool operator==(const WorkLogBuilder&) const = default;
 
@@ -136,15 +139,18 @@ private:
         bool operator==(const Place&) const = default;
     };
 
-    void addChunk(const AcpUpdate& u);
+    // False when the chunk only grew the last note.
+    bool addChunk(const AcpUpdate& u);
     void addThought(const AcpUpdate& u);
     void addTool(const AcpUpdate& u);
     void addQuestion(const AcpUpdate& u);
     void recount(const std::string& callId, std::vector<std::string> paths);
     ToolStep* stepAt(const std::string& callId);
+    void appendAsk(WorkItem::Ask ask);
 
     WorkLog log_;
     int64_t count_ = 0;
+    int64_t reshaped_ = 0;
     std::map<std::string, std::optional<std::string>> answered_;
     std::map<std::string, std::string> askedAnswer_;
     std::unordered_map<std::string, ToolFacts> tools_;
@@ -152,6 +158,9 @@ private:
     std::unordered_map<std::string, std::vector<std::string>> changed_;
     // How many of the latest changed-path lists name each path.
     std::map<std::string, int64_t> pathCounts_;
+    // Where the plan item and each request's ask items stand, so an update looks up its items.
+    std::optional<std::size_t> planAt_;
+    std::unordered_map<std::string, std::vector<std::size_t>> asksAt_;
 };
 
 }  // namespace velto::kit

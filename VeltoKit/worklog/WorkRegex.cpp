@@ -1,5 +1,7 @@
 #include "VeltoKit/worklog/WorkRegex.h"
 
+#include <algorithm>
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/regex.h>
@@ -110,20 +112,31 @@ std::string upperCased(std::string_view text) {
 
 namespace {
 
-// A character break iterator over UTF-8 whose indices are byte offsets.
+// Made once a thread: making an iterator costs more than walking a short piece with it.
+icu::BreakIterator* characterIterator() {
+    thread_local const std::unique_ptr<icu::BreakIterator> it = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    return it.get();
+}
+
+// A character break iterator over UTF-8 whose indices are byte offsets; one at a time on a thread.
 struct Breaks {
     UText* ut = nullptr;
-    std::unique_ptr<icu::BreakIterator> it;
+    icu::BreakIterator* it = nullptr;
     explicit Breaks(std::string_view text) {
         UErrorCode status = U_ZERO_ERROR;
         ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-        it.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) {
-            it.reset();
+        it = characterIterator();
+        if (U_FAILURE(status) || !it) {
+            it = nullptr;
             return;
         }
         it->setText(ut, status);
-        if (U_FAILURE(status)) it.reset();
+        if (U_FAILURE(status)) it = nullptr;
     }
     ~Breaks() {
         if (ut) utext_close(ut);
@@ -164,6 +177,28 @@ std::size_t graphemeBoundaryFrom(std::string_view text, std::size_t from) {
     std::size_t at = from;
     while (at < text.size() && isContinuation(text[at])) ++at;
     return at;
+}
+
+std::size_t firstGraphemesEnd(std::string_view text, std::size_t count) {
+    if (count == 0) return 0;
+    if (count >= text.size()) return text.size();
+    Breaks b(text);
+    if (!b.it) return text.size();
+    b.it->first();
+    const int32_t p = b.it->next(static_cast<int32_t>(count));
+    return p == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(p);
+}
+
+std::size_t characterBreaks(std::string_view text, std::size_t from, std::size_t to) {
+    to = std::min(to, text.size());
+    if (from > to) return 0;
+    Breaks b(text);
+    if (!b.it) return 0;
+    std::size_t n = 0;
+    for (int32_t p = b.it->following(static_cast<int32_t>(from > 0 ? from - 1 : 0));
+         p != icu::BreakIterator::DONE && static_cast<std::size_t>(p) <= to; p = b.it->next())
+        ++n;
+    return n;
 }
 
 }  // namespace velto::kit::worklog

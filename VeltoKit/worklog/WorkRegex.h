@@ -45,5 +45,9 @@ std::size_t lastGraphemesStart(std::string_view text, std::size_t count);
 // The byte offset of the first character boundary at or after `from`; the first scalar boundary when a
 // single character runs from before `from` to the end.
 std::size_t graphemeBoundaryFrom(std::string_view text, std::size_t from);
+// The byte offset where the first `count` characters end (the text's size when it has no more).
+std::size_t firstGraphemesEnd(std::string_view text, std::size_t count);
+// How many character boundaries other than 0 lie from `from` to `to`, both included; walks only that span.
+std::size_t characterBreaks(std::string_view text, std::size_t from, std::size_t to);
 
 }  // namespace velto::kit::worklog

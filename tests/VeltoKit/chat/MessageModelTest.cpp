@@ -12,6 +12,9 @@ namespace {
 using test::chunk;
 using test::message;
 using test::thought;
+using test::acp;
+using test::edit;
+using test::readTool;
 
 struct Told {
     std::vector<MessageModelField> fields;
@@ -135,6 +138,50 @@ TEST(MessageModel, StreamingReplyFeedsOneReader) {
     model.take(m);
     EXPECT_NE(model.parts().answer.source, source);
     EXPECT_EQ(blocksText(model.parts().answer), "0123456789abcdefghij\n\nxyz\n\nother");
+}
+
+// While a reply streams, the parts kept from the last read take only the new text; after every update
+// they must equal what a fresh model over a fresh cache reads from the whole message.
+TEST(MessageModel, GrowingPartsEqualPartsReadAfresh) {
+    const auto fresh = [] { return acp(R"({"sessionUpdate":"agent_message_chunk","fresh":true,"content":{"type":"text","text":"new note"}})"); };
+    const struct {
+        const char* what;
+        std::vector<AcpUpdate> updates;
+    } cases[] = {
+        {"chunks only", {chunk("Hello "), chunk("world\n\n| a | b |\n"), chunk("| 1 | 2 |"), chunk("\n- x\n")}},
+        {"a step before the reply", {readTool("t1"), thought("hmm"), chunk("Looking"), chunk(" at it"), chunk(".\n")}},
+        {"a step refreshed under the reply",
+         {edit("t1", "a.txt"), chunk("Editing"), edit("t1", "a.txt", "completed"), chunk(" done"), chunk(".")}},
+        {"usage and board lines under the reply",
+         {chunk("One"), acp(R"({"sessionUpdate":"usage_update","used":10,"size":100})"), chunk(" two"),
+          acp(R"({"sessionUpdate":"_board","verb":"added","what":"task","itemId":"t1","title":"Fix","words":"Added Fix"})"), chunk(" three")}},
+        {"a fresh note and a plan", {chunk("first"), fresh(), chunk(" grows"),
+                                     acp(R"({"sessionUpdate":"plan","entries":[{"content":"one","status":"pending"}]})"),
+                                     chunk("after the plan"), chunk(" more")}},
+        {"empty chunks", {chunk(""), chunk("a"), chunk(""), chunk("b")}},
+    };
+    for (const auto& c : cases) {
+        WorkLogCache cache(400);
+        Message m = message("m1", "c1", "", MessageStatus::running());
+        MessageModel model(m, cache);
+        for (std::size_t i = 0; i < c.updates.size(); ++i) {
+            model.letWordsGo();
+            m.updates.push_back(c.updates[i]);
+            if (const auto& t = c.updates[i].text()) m.text += *t;
+            model.take(m);
+            const ReplyParts& grown = model.parts();
+            WorkLogCache otherCache(400);
+            MessageModel other(m, otherCache);
+            const ReplyParts& read = other.parts();
+            const std::string at = std::string(c.what) + " after update " + std::to_string(i);
+            EXPECT_EQ(grown.log, read.log) << at;
+            EXPECT_EQ(grown.listed, read.listed) << at;
+            EXPECT_EQ(grown.shown, read.shown) << at;
+            EXPECT_EQ(grown.answering, read.answering) << at;
+            EXPECT_EQ(grown.hasDetails, read.hasDetails) << at;
+            EXPECT_EQ(grown.answer.blocks(), read.answer.blocks()) << at;
+        }
+    }
 }
 
 TEST(MessageModel, DeltasAroundACharacterStayOneSource) {

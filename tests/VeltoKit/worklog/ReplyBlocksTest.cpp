@@ -123,6 +123,55 @@ TEST(MarkdownReader, EdgeTableWholeByteByByteAndInRandomPieces) {
     }
 }
 
+// Open tables and lists share their settled rows with snapshots: after every piece a snapshot must read as
+// the text so far read afresh, compare with the last one as its contents do, and a copied reader must go
+// on by itself.
+TEST(MarkdownReader, OpenTablesAndListsSnapshotAsTheTextReadAfresh) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string copyGoesOn;
+    } cases[] = {
+        {"a table growing past several segments", [] {
+             std::string t = "| n | v |\n|---|:-:|\n";
+             for (int i = 0; i < 60; ++i) t += "| " + std::to_string(i) + " | x |\n";
+             return t;
+         }(), "| other | y |\n"},
+        {"a list whose items go on over lines", [] {
+             std::string t;
+             for (int i = 0; i < 40; ++i) t += "- item " + std::to_string(i) + "\n  more " + std::to_string(i) + "\n";
+             return t;
+         }(), "  tail of the copy\n- new\n"},
+        {"lists that switch kind and a table that ends them",
+         "1. a\n2. b\n\n3. c\n- d\n  e\n* f\n| h |\n| r1 |\n|---|\n| r2 |\ntext\n- g\n", "1. n\n"},
+        {"a half row and a half item", "| a | b |\n| 1 | 2", " |\n- x"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
+            const std::string at = std::string(c.what) + ", pieces of " + std::to_string(piece);
+            MarkdownReader r;
+            ReplyBlocks last = r.snapshot();
+            std::string lastLive;
+            for (std::size_t from = 0; from < c.text.size(); from += piece) {
+                r.append(std::string_view(c.text).substr(from, piece));
+                const std::string sofar = c.text.substr(0, std::min(c.text.size(), from + piece));
+                const ReplyBlocks shot = r.snapshot();
+                ASSERT_EQ(describe(shot.blocks()), describe(MarkdownReader(sofar).blocks())) << at << " at " << sofar.size();
+                const std::string live = describe(shot.live);
+                EXPECT_EQ(shot == last, live == lastLive && shot.finished() == last.finished()) << at << " at " << sofar.size();
+                last = shot;
+                lastLive = live;
+            }
+            MarkdownReader copy = r;
+            copy.append(c.copyGoesOn);
+            r.append("\n\nend\n");
+            EXPECT_EQ(describe(copy.blocks()), describe(MarkdownReader(c.text + c.copyGoesOn).blocks())) << at;
+            EXPECT_EQ(describe(r.blocks()), describe(MarkdownReader(c.text + "\n\nend\n").blocks())) << at;
+            EXPECT_EQ(describe(last.blocks()), describe(MarkdownReader(c.text).blocks())) << at;
+        }
+    }
+}
+
 TEST(MarkdownReader, PendingTextShowsOnlyInUnfinished) {
     MarkdownReader r;
     r.append("");

@@ -63,6 +63,45 @@ TEST(ToolFactsMerge, OutputOfHeavyCharactersStaysWithinItsBytes) {
     EXPECT_TRUE(platform::isValidUtf8(cjk));
 }
 
+TEST(ToolFactsMerge, HeldOutputCutsAsTheWholeTextWouldBe) {
+    // Each stream is cycled in pieces of a few sizes, far past the bound; the held text must match the
+    // whole text cut after every piece, whatever the characters weigh and wherever a piece ends.
+    const struct {
+        const char* what;
+        std::string cycle;
+    } cases[] = {
+        {"ascii lines", "tail of a build log line\n"},
+        {"two-byte letters", "\u0436\u0438\u0437\u043d\u044c"},
+        {"mostly two bytes", "\u043f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440\n"},
+        {"three-byte letters", "\u65e5\u672c\u8a9e"},
+        {"emoji with joiners", "\U0001F469\u200D\U0001F4BB \U0001F44D\U0001F3FD"},
+        {"flags in a row", "\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA\U0001F1EE"},
+        {"combining marks", "e\u0301\u0302a\u0308"},
+        {"carriage returns", "ok\r\n\r"},
+    };
+    for (const auto& c : cases) {
+        ToolFacts::OutputCount count;
+        std::string held, whole;
+        std::size_t at = 0, fed = 0;
+        for (std::size_t i = 0; fed < 170'000; ++i) {
+            // Pieces of 1 to 3,000 bytes, cut between scalars only, so some split a character.
+            std::size_t n = 1 + (i * 7919) % 3000;
+            std::string piece;
+            while (piece.size() < n) {
+                const auto lead = static_cast<unsigned char>(c.cycle[at]);
+                const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                piece.append(c.cycle, at, len);
+                at = (at + len) % c.cycle.size();
+            }
+            holdOutput(held, count, piece);
+            fed += piece.size();
+            whole += piece;
+            boundOutput(whole);
+            ASSERT_EQ(held, whole) << c.what << " after piece " << i;
+        }
+    }
+}
+
 TEST(ToolFactsMerge, PathsAndContentsAreReplacedOnlyByNonEmptyLists) {
     auto f = facts(R"({"sessionUpdate":"tool_call","toolCallId":"c1","title":"t","locations":[{"path":"a.txt"}],"content":[{"type":"content","content":{"type":"text","text":"one"}}]}
 {"sessionUpdate":"tool_call_update","toolCallId":"c1","locations":[],"content":[]})");

@@ -56,6 +56,9 @@ TEST(WorkLogBuilder, FoldsUpdateFixtures) {
         {"usage.jsonl", "usage 1k of 200k used\n"},
         {"board.jsonl", "0 note x\nboard@3 Added Fix\n"},
         {"failed-edit.jsonl", "0 tools A~ B!\nchanged a.txt\n"},
+        {"answers-among-many-items.jsonl",
+         "0 ask Q First? (0) answered:Yes\n1 note x\n2 ask R Use a tool (1) answered:Allow\n3 ask P Other? (0) waiting\n"
+         "4 plan three\n5 ask Q Again? (0) answered:Yes\n6 ask R Use a tool (1) answered:Allow\n7 ask Q Late? (0) answered:Yes\n"},
     };
     for (const auto& c : cases) {
         const auto updates = wl::fixture(c.fixture);
