@@ -16,17 +16,30 @@ icu::UnicodeString skeletonPattern(const icu::Locale& locale, const char* skelet
     return pattern;
 }
 
-std::string formatSkeleton(const char* skeleton, Date when, const icu::Calendar& calendar, const icu::Locale& locale) {
+SkeletonFormat::SkeletonFormat(const char* skeleton, const icu::Calendar& calendar, const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString pattern = skeletonPattern(locale, skeleton, status);
-    icu::SimpleDateFormat formatter(pattern, locale, status);
-    if (U_FAILURE(status)) return {};
-    formatter.adoptCalendar(calendar.clone());
+    auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    if (U_FAILURE(status)) return;
+    formatter->adoptCalendar(calendar.clone());
+    formatter_ = std::move(formatter);
+}
+
+SkeletonFormat::~SkeletonFormat() = default;
+SkeletonFormat::SkeletonFormat(SkeletonFormat&&) noexcept = default;
+SkeletonFormat& SkeletonFormat::operator=(SkeletonFormat&&) noexcept = default;
+
+std::string SkeletonFormat::operator()(Date when) const {
+    if (!formatter_) return {};
     icu::UnicodeString out;
-    formatter.format(when.unixSeconds() * 1000.0, out);
+    formatter_->format(when.unixSeconds() * 1000.0, out);
     std::string text;
     out.toUTF8String(text);
     return text;
+}
+
+std::string formatSkeleton(const char* skeleton, Date when, const icu::Calendar& calendar, const icu::Locale& locale) {
+    return SkeletonFormat(skeleton, calendar, locale)(when);
 }
 
 bool sameCalendarDay(const icu::Calendar& calendar, Date a, Date b) {

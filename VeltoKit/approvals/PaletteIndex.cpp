@@ -24,11 +24,13 @@ std::map<std::string, std::string, std::less<>> namesById(const std::vector<Row>
     return names;
 }
 
-std::optional<int> itemScore(const PaletteText& query, const PaletteItem& item) {
-    std::optional<int> best = PaletteMatch::score(query, PaletteText(item.title), true);
+// The title matched loosely, else half the best term matched strictly.
+template <class Folded>
+std::optional<int> itemScore(const PaletteText& query, const Folded& item) {
+    std::optional<int> best = PaletteMatch::score(query, item.title, true);
     std::optional<int> term;
     for (const auto& text : item.terms)
-        if (auto s = PaletteMatch::score(query, PaletteText(text), false); s && (!term || *s > *term)) term = s;
+        if (auto s = PaletteMatch::score(query, text, false); s && (!term || *s > *term)) term = s;
     if (term && (!best || *term / 2 > *best)) best = *term / 2;
     return best;
 }
@@ -91,6 +93,22 @@ std::vector<PaletteItem> PaletteIndex::items(const std::vector<PaletteItem>& pag
 
 std::vector<PaletteSection> PaletteIndex::search(const std::vector<PaletteItem>& items, std::string_view query,
                                                  std::size_t recentChats, std::size_t perGroup) {
+    return PaletteCatalog(items).search(query, recentChats, perGroup);
+}
+
+PaletteCatalog::PaletteCatalog(std::vector<PaletteItem> items) : items_(std::move(items)) {
+    folded_.reserve(items_.size());
+    for (const auto& item : items_) {
+        Folded f{PaletteText(item.title), {}};
+        f.terms.reserve(item.terms.size());
+        for (const auto& text : item.terms) f.terms.emplace_back(text);
+        folded_.push_back(std::move(f));
+    }
+}
+
+std::vector<PaletteSection> PaletteCatalog::search(std::string_view query, std::size_t recentChats,
+                                                   std::size_t perGroup) const {
+    const auto& items = items_;
     std::vector<PaletteSection> sections;
     if (platform::trimWhitespace(query).empty()) {
         PaletteSection pages{PaletteGroup::pages, {}};
@@ -114,7 +132,7 @@ std::vector<PaletteSection> PaletteIndex::search(const std::vector<PaletteItem>&
     // Score and position in the list, per group; positions ascend as they are gathered.
     std::array<std::vector<std::pair<int, std::size_t>>, allPaletteGroups.size()> matches;
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (auto score = itemScore(folded, items[i]))
+        if (auto score = itemScore(folded, folded_[i]))
             matches[static_cast<std::size_t>(items[i].group)].emplace_back(*score, i);
     for (auto group : allPaletteGroups) {
         auto& found = matches[static_cast<std::size_t>(group)];

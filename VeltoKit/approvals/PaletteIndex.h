@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VeltoKit/approvals/PaletteItem.h"
+#include "VeltoKit/approvals/PaletteMatch.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/projects/plans/PlanCount.h"
@@ -28,9 +29,29 @@ struct PaletteIndex {
                                           const ControlView* control);
 
     // A blank query gives the pages and the `recentChats` newest chats; any other query the best
-    // `perGroup` matches of each group, in group order.
+    // `perGroup` matches of each group, in group order. Folds every text on each call: a list searched
+    // key after key is better held in a `PaletteCatalog`.
     static std::vector<PaletteSection> search(const std::vector<PaletteItem>& items, std::string_view query,
                                               std::size_t recentChats, std::size_t perGroup);
+};
+
+// The palette's list with its titles and terms folded once, so that a keystroke folds only the query.
+class PaletteCatalog {
+public:
+    explicit PaletteCatalog(std::vector<PaletteItem> items);
+
+    const std::vector<PaletteItem>& items() const { return items_; }
+    // As `PaletteIndex::search`.
+    std::vector<PaletteSection> search(std::string_view query, std::size_t recentChats, std::size_t perGroup) const;
+
+private:
+    struct Folded {
+        PaletteText title;
+        std::vector<PaletteText> terms;
+    };
+
+    std::vector<PaletteItem> items_;
+    std::vector<Folded> folded_;
 };
 
 }  // namespace velto::kit

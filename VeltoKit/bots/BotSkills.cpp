@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "Platform/foundation/TextSearch.h"
 #include "VeltoKit/bots/NameOrder.h"
@@ -98,14 +100,18 @@ std::vector<SkillGroup> BotSkills::groups(std::string_view search, const std::op
                                           const ProjectNames& projectNames,
                                           const std::optional<std::string>& current) const {
     const std::string query = library::searchText(search);
+    const ShelfIndex shelves(library);
+    // Found by the name of a bot that may use it, as `usedBy` names them.
+    auto byItsBots = [&](const HomeSkill& skill) {
+        return std::any_of(library.bots.begin(), library.bots.end(), [&](const BotShelf& shelf) {
+            return shelves.gives(skill, shelf.id) && library::matches(shelf.name, query);
+        });
+    };
     std::vector<HomeSkill> kept;
     for (const auto& skill : library.skills) {
-        if (bot && !mayUse(skill, *bot)) continue;
-        bool found = library::matches(skill.name, query) || library::matches(skill.description, query);
-        if (!found)
-            for (const auto& name : usedBy(skill))
-                if ((found = library::matches(name, query))) break;
-        if (found) kept.push_back(skill);
+        if (bot && !shelves.gives(skill, *bot)) continue;
+        if (library::matches(skill.name, query) || library::matches(skill.description, query) || byItsBots(skill))
+            kept.push_back(skill);
     }
     sortByName(kept, [](const HomeSkill& s) -> const std::string& { return s.name; });
 
@@ -185,17 +191,15 @@ std::size_t BotSkills::count(SkillKind kind, std::string_view search, const std:
 
 std::vector<OwnSkillRow> BotSkills::ownRows(std::string_view search, const std::optional<std::string>& bot) const {
     std::vector<OwnSkillRow> rows;
+    std::unordered_map<std::string_view, std::size_t> rowOf;
     for (const auto& shelf : library.bots) {
         if (bot && shelf.id != *bot) continue;
         for (const auto& own : shelf.own) {
-            auto row = std::find_if(rows.begin(), rows.end(), [&](const OwnSkillRow& r) { return r.name == own.name; });
-            if (row == rows.end()) {
-                rows.push_back(OwnSkillRow{own.name, own.description, {}});
-                row = rows.end() - 1;
-            } else if (row->description.empty()) {
-                row->description = own.description;
-            }
-            if (!holds(row->bots, shelf.name)) row->bots.push_back(shelf.name);
+            auto [at, isNew] = rowOf.try_emplace(own.name, rows.size());
+            if (isNew) rows.push_back(OwnSkillRow{own.name, own.description, {}});
+            OwnSkillRow& row = rows[at->second];
+            if (row.description.empty()) row.description = own.description;
+            if (!holds(row.bots, shelf.name)) row.bots.push_back(shelf.name);
         }
     }
     const std::string query = library::searchText(search);

@@ -11,6 +11,7 @@
 #include "Platform/foundation/TextSearch.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/ChatState.h"
+#include "VeltoKit/foundation/FirstMetGroups.h"
 #include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/status/StatusWords.h"
 
@@ -76,20 +77,9 @@ namespace {
 
 // Groups in the order each key first appears, chats in list order.
 template <class Key>
-std::vector<ChatGroup> groupedBy(const std::vector<Chat>& chats, Key key) {
+std::vector<ChatGroup> groupedBy(std::vector<Chat> chats, Key key) {
     std::vector<ChatGroup> groups;
-    std::vector<std::string> keys;
-    for (const auto& c : chats) {
-        std::string k = key(c);
-        auto at = std::find(keys.begin(), keys.end(), k);
-        if (at == keys.end()) {
-            keys.push_back(k);
-            groups.push_back(ChatGroup{std::move(k), {}});
-            groups.back().chats.push_back(c);
-        } else {
-            groups[static_cast<size_t>(at - keys.begin())].chats.push_back(c);
-        }
-    }
+    for (auto& g : firstMetGroups(std::move(chats), key)) groups.push_back(ChatGroup{std::move(g.key), std::move(g.rows)});
     return groups;
 }
 
@@ -119,13 +109,13 @@ std::vector<ChatGroup> ChatState::chatGroups(ChatGrouping by, std::string_view s
         std::vector<Chat> loose;
         std::vector<Chat> placed;
         for (auto& c : list) (c.project ? placed : loose).push_back(std::move(c));
-        auto groups = groupedBy(placed, [](const Chat& c) { return *c.project; });
+        auto groups = groupedBy(std::move(placed), [](const Chat& c) { return *c.project; });
         for (auto& g : groups) g.title = projectName(g.title);
         if (!loose.empty()) groups.push_back(ChatGroup{"No project", std::move(loose)});
         return groups;
     }
     case ChatGrouping::bot: {
-        auto groups = groupedBy(list, [](const Chat& c) { return c.bot.rawValue(); });
+        auto groups = groupedBy(std::move(list), [](const Chat& c) { return c.bot.rawValue(); });
         for (auto& g : groups) g.title = name(g.chats.front().bot);
         return groups;
     }

@@ -174,10 +174,11 @@ bool HomeSkills::onEvery(const HomeSkill& skill) const {
 
 std::vector<HomeSkill> HomeSkills::top(Filter filter, std::string_view search) const {
     const std::string wanted = library::searchText(search);
+    const ShelfIndex shelves(*this);
     std::vector<std::pair<std::string, const HomeSkill*>> kept;
     for (const auto& s : skills) {
         if (!library::matches(s.name, wanted) && !library::matches(s.description, wanted)) continue;
-        if (filter == Filter::notEverywhere && onEvery(s)) continue;
+        if (filter == Filter::notEverywhere && shelves.onEvery(s)) continue;
         kept.emplace_back(library::lowered(s.name), &s);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
@@ -192,8 +193,24 @@ std::vector<HomeSkill> HomeSkills::top(Filter filter, std::string_view search) c
 
 std::vector<HomeSkill> HomeSkills::column(const BotShelf& shelf, std::string_view search) const {
     std::vector<HomeSkill> out = top(Filter::all, search);
-    std::erase_if(out, [&](const HomeSkill& s) { return !holds(shelf.fromVelto, s.id); });
+    const std::unordered_set<std::string_view> given(shelf.fromVelto.begin(), shelf.fromVelto.end());
+    std::erase_if(out, [&](const HomeSkill& s) { return !given.contains(s.id); });
     return out;
+}
+
+ShelfIndex::ShelfIndex(const HomeSkills& library) {
+    for (const auto& b : library.bots)
+        if (auto [at, isNew] = given_.try_emplace(b.id); isNew) at->second.insert(b.fromVelto.begin(), b.fromVelto.end());
+}
+
+bool ShelfIndex::gives(const HomeSkill& skill, std::string_view bot) const {
+    if (auto shelf = given_.find(bot); shelf != given_.end()) return shelf->second.contains(skill.id);
+    return skill.reach.gives(bot);
+}
+
+bool ShelfIndex::onEvery(const HomeSkill& skill) const {
+    return !given_.empty() &&
+           std::all_of(given_.begin(), given_.end(), [&](const auto& shelf) { return shelf.second.contains(skill.id); });
 }
 
 std::vector<OwnSkill> HomeSkills::own(const BotShelf& shelf, std::string_view search) const {

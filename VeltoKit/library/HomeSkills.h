@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Platform/foundation/Date.h"
@@ -126,6 +128,22 @@ struct HomeSkills {
     static HomeSkills read(const platform::json::Obj& o);
     platform::json::Ordered toJson() const;
     bool operator==(const HomeSkills&) const = default;
+};
+
+// The library's shelves, each bot's first one held as a set: `gives` and `onEvery` in a lookup a shelf,
+// for lists that ask about every skill. Holds views into the library, which must outlive it unchanged.
+class ShelfIndex {
+public:
+    explicit ShelfIndex(const HomeSkills& library);
+
+    // As `HomeSkills::gives`.
+    bool gives(const HomeSkill& skill, std::string_view bot) const;
+    // As `HomeSkills::onEvery`.
+    bool onEvery(const HomeSkill& skill) const;
+
+private:
+    using Ids = std::unordered_set<std::string_view>;
+    std::unordered_map<std::string_view, Ids> given_;  // by bot id
 };
 
 // "All", "Not on every bot"; made only from exactly those labels.

@@ -1,7 +1,9 @@
 #include "VeltoKit/projects/PlanPage.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "Platform/foundation/CalendarDays.h"
 #include "Platform/foundation/TextOrder.h"
@@ -112,6 +114,17 @@ PlanPage::PlanPage(const ProjectPlan& plan, const PlanScope& scope, const std::v
     std::stable_sort(projectChats.begin(), projectChats.end(),
                      [](const Chat* a, const Chat* b) { return a->updatedAt > b->updatedAt; });
 
+    // The step titles of each listed chat, gathered in one walk over the items; an item that names a
+    // chat twice counts once.
+    std::unordered_map<std::string_view, std::pair<std::vector<std::string>, const PlanItem*>> stepsOf;
+    for (const Chat* c : projectChats) stepsOf.try_emplace(c->id);
+    for (const PlanItem* i : chatSteps)
+        for (const auto& id : i->chats)
+            if (auto found = stepsOf.find(id); found != stepsOf.end() && found->second.second != i) {
+                found->second.first.push_back(i->title);
+                found->second.second = i;
+            }
+
     const platform::Date today = platform::startOfDay(calendar, now).value_or(now);
     const platform::Date yesterday = platform::dayBefore(calendar, today).value_or(today);
     std::array<std::vector<ChatTask>, 3> days;
@@ -119,8 +132,7 @@ PlanPage::PlanPage(const ProjectPlan& plan, const PlanScope& scope, const std::v
         ChatTask task{*c, StatusWord::resting, {}};
         if (auto found = byChat.find(c->id); found != byChat.end())
             task.status = found->second->question ? StatusWord::needsYou : StatusWord::working;
-        for (const PlanItem* i : chatSteps)
-            if (std::find(i->chats.begin(), i->chats.end(), c->id) != i->chats.end()) task.steps.push_back(i->title);
+        task.steps = stepsOf.find(c->id)->second.first;
         const ChatDay day = c->updatedAt >= today       ? ChatDay::today
                             : c->updatedAt >= yesterday ? ChatDay::yesterday
                                                         : ChatDay::earlier;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 #include "Platform/foundation/TextOrder.h"
 #include "Platform/foundation/TextSearch.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/ChatState.h"
+#include "VeltoKit/foundation/FirstMetGroups.h"
 
 namespace velto::kit {
 namespace {
@@ -135,8 +138,9 @@ std::vector<status::ProjectInfo> arranged(const std::vector<status::ProjectInfo>
 
 std::vector<std::string> categories(const std::vector<status::ProjectInfo>& projects) {
     std::vector<std::string> out;
+    std::unordered_set<std::string_view> seen;
     for (const auto& p : projects)
-        if (!p.category.empty() && std::find(out.begin(), out.end(), p.category) == out.end()) out.push_back(p.category);
+        if (!p.category.empty() && seen.insert(p.category).second) out.push_back(p.category);
     platform::LocalizedOrder order;
     std::stable_sort(out.begin(), out.end(), [&](const auto& a, const auto& b) { return order.compare(a, b) < 0; });
     return out;
@@ -144,19 +148,16 @@ std::vector<std::string> categories(const std::vector<status::ProjectInfo>& proj
 
 std::vector<ProjectGroup> grouped(const std::vector<status::ProjectInfo>& projects,
                                   const std::map<std::string, ProjectNow>& nows) {
-    std::vector<std::string> names;
-    for (const auto& p : projects)
-        if (std::find(names.begin(), names.end(), p.category) == names.end()) names.push_back(p.category);
-    std::stable_sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return platform::compareText(a, b) < 0; });
+    auto byCategory = firstMetGroups(projects, [](const status::ProjectInfo& p) { return p.category; });
+    std::stable_sort(byCategory.begin(), byCategory.end(),
+                     [](const auto& a, const auto& b) { return platform::compareText(a.key, b.key) < 0; });
     auto moving = [&](const status::ProjectInfo& p) {
         auto it = nows.find(p.id);
         return it != nows.end() && (it->second.working > 0 || it->second.asking > 0);
     };
     std::vector<ProjectGroup> out;
-    for (const auto& name : names) {
-        ProjectGroup group{name, {}};
-        for (const auto& p : projects)
-            if (p.category == name) group.projects.push_back(p);
+    for (auto& category : byCategory) {
+        ProjectGroup group{std::move(category.key), std::move(category.rows)};
         std::stable_sort(group.projects.begin(), group.projects.end(), [&](const auto& a, const auto& b) {
             if (moving(a) != moving(b)) return moving(a);
             return moment(a.lastChanged) > moment(b.lastChanged);

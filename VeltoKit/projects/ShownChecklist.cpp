@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Platform/foundation/TextOrder.h"
 #include "VeltoKit/projects/ProjectChecklist.h"
@@ -10,9 +13,15 @@
 namespace velto::kit {
 namespace {
 
-bool isPartOf(const std::optional<std::string>& part, const ProjectPlan& plan) {
-    return part && std::any_of(plan.parts.begin(), plan.parts.end(), [&](const ProjectPart& p) { return p.id == *part; });
+using PartIds = std::unordered_set<std::string_view>;
+
+PartIds partIds(const ProjectPlan& plan) {
+    PartIds ids;
+    for (const auto& p : plan.parts) ids.insert(p.id);
+    return ids;
 }
+
+bool isPartOf(const std::optional<std::string>& part, const PartIds& parts) { return part && parts.contains(*part); }
 
 std::vector<ShownLine> shown(const std::vector<PlanLine>& lines) {
     std::vector<ShownLine> out;
@@ -29,16 +38,16 @@ bool byPlace(const PlanItem& a, const PlanItem& b) {
 }  // namespace
 
 std::vector<PartChip> PartChip::all(const ProjectPlan& plan) {
-    std::vector<PartChip> out;
-    for (const auto& part : plan.parts) {
-        std::vector<PlanItem> items;
-        for (const auto& item : plan.items)
-            if (item.part && *item.part == part.id) items.push_back(item);
-        out.push_back(PartChip{part.id, part.name, PlanCount::of(items)});
-    }
+    // Each part's items, gathered in one walk over the items.
+    std::unordered_map<std::string_view, std::vector<PlanItem>> itemsOf;
+    for (const auto& part : plan.parts) itemsOf.try_emplace(part.id);
     std::vector<PlanItem> loose;
-    for (const auto& item : plan.items)
-        if (!isPartOf(item.part, plan)) loose.push_back(item);
+    for (const auto& item : plan.items) {
+        auto found = item.part ? itemsOf.find(*item.part) : itemsOf.end();
+        (found != itemsOf.end() ? found->second : loose).push_back(item);
+    }
+    std::vector<PartChip> out;
+    for (const auto& part : plan.parts) out.push_back(PartChip{part.id, part.name, PlanCount::of(itemsOf.at(part.id))});
     const PlanCount count = PlanCount::of(loose);
     if (count.total > 0) out.push_back(PartChip{std::string(wholeProject), "Whole project", count});
     return out;
@@ -56,13 +65,14 @@ ShownChecklist::ShownChecklist(const PlanPage& page, const ProjectPlan& plan, co
     checksDown_ = list.checksDown;
     count_ = list.count;
 
+    const PartIds parts = partIds(plan);
     std::vector<const PlanItem*> inScope;
     for (const auto& item : held) {
         if (item.project != plan.project) continue;
         bool fits = false;
         switch (scope.kind()) {
         case PlanScope::Case::whole: fits = true; break;
-        case PlanScope::Case::unassigned: fits = !isPartOf(item.part, plan); break;
+        case PlanScope::Case::unassigned: fits = !isPartOf(item.part, parts); break;
         case PlanScope::Case::part: fits = item.part && *item.part == scope.partId(); break;
         }
         if (fits) inScope.push_back(&item);

@@ -5,6 +5,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/FirstMetGroups.h"
 
 namespace velto::kit {
 
@@ -246,20 +247,19 @@ std::vector<JobSection> sections(const std::vector<AutomaticJob>& jobs, const Jo
     std::vector<AutomaticJob> kept;
     for (const auto& j : jobs)
         if (filter.includes(j)) kept.push_back(j);
-    std::vector<JobGroup> groups;
-    for (const auto& j : kept)
-        if (std::find(groups.begin(), groups.end(), j.group) == groups.end()) groups.push_back(j.group);
-    std::stable_sort(groups.begin(), groups.end(), [](const JobGroup& a, const JobGroup& b) {
+    // A group's id tells it apart from every other group.
+    auto groups = firstMetGroups(std::move(kept), [](const AutomaticJob& j) { return j.group.id(); });
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& x, const auto& y) {
+        const JobGroup& a = x.rows.front().group;
+        const JobGroup& b = y.rows.front().group;
         const bool aOther = a.kind() == JobGroup::Case::other, bOther = b.kind() == JobGroup::Case::other;
         if (aOther != bOther) return bOther;
         if (!aOther) return a.kind() < b.kind();
-        return a.id() < b.id();
+        return x.key < y.key;
     });
     std::vector<JobSection> out;
-    for (const auto& g : groups) {
-        JobSection section{g, {}};
-        for (const auto& j : kept)
-            if (j.group == g) section.jobs.push_back(j);
+    for (auto& g : groups) {
+        JobSection section{g.rows.front().group, std::move(g.rows)};
         std::stable_sort(section.jobs.begin(), section.jobs.end(), [](const AutomaticJob& a, const AutomaticJob& b) {
             if (a.machine != b.machine) return a.machine < b.machine;
             return a.name < b.name;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include <unicode/calendar.h>
 
@@ -87,17 +88,26 @@ std::optional<Day> dayOf(const icu::Calendar& calendar, Date on) {
     return Day{*start, platform::dayFields(calendar, *start).value_or(platform::DayFields{})};
 }
 
-void addOnce(std::vector<Date>& out, Date d) {
-    if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
-}
+// Instants in the order made, each once.
+class OnceEach {
+public:
+    void add(Date d) {
+        if (seen_.insert(d.sinceReference).second) out_.push_back(d);
+    }
+    std::vector<Date> take() { return std::move(out_); }
+
+private:
+    std::vector<Date> out_;
+    std::unordered_set<double> seen_;
+};
 
 std::vector<Date> cronTimes(std::string_view expr, const Day& day, const icu::Calendar& calendar) {
-    std::vector<Date> out;
+    OnceEach out;
     auto fields = CronFields::parse(expr);
-    if (!fields) return out;
+    if (!fields) return {};
     for (auto [h, m] : fields->clockTimes(day.fields.day, day.fields.month, day.fields.weekday))
-        if (auto d = platform::atClock(calendar, day.start, h, m)) addOnce(out, *d);
-    return out;
+        if (auto d = platform::atClock(calendar, day.start, h, m)) out.add(*d);
+    return out.take();
 }
 
 }  // namespace
@@ -143,6 +153,19 @@ std::optional<std::vector<std::int64_t>> CronFields::field(std::string_view text
 }
 
 std::optional<CronFields> CronFields::parse(std::string_view expression) {
+    // A day's run times, the pace and the words ask for the same expression again and again, and a long
+    // one costs its whole length each reading: the last reading on this thread is kept.
+    struct Reading {
+        std::string text;
+        std::optional<CronFields> fields;
+    };
+    thread_local std::optional<Reading> last;
+    if (last && last->text == expression) return last->fields;
+    last = Reading{std::string(expression), read(expression)};
+    return last->fields;
+}
+
+std::optional<CronFields> CronFields::read(std::string_view expression) {
     const auto pieces = RoutineTrigger::cronPieces(expression);
     if (pieces.size() != 5) return std::nullopt;
     static const std::vector<std::string_view> names(std::begin(weekdayNames), std::end(weekdayNames));
@@ -218,9 +241,10 @@ std::vector<Date> times(const Routine& r, Date on, const icu::Calendar& calendar
     if (const auto* c = std::get_if<RoutineTrigger::Cron>(&r.trigger.value)) return cronTimes(c->expression, *day, calendar);
     if (const auto* h = std::get_if<RoutineTrigger::Hours>(&r.trigger.value)) {
         const std::int64_t step = std::max<std::int64_t>(h->every, 1);
+        OnceEach hours;
         for (std::int64_t hour = 0; hour <= 23; hour += std::min<std::int64_t>(step, 24))
-            if (auto d = platform::atClock(calendar, day->start, hour, h->minute)) addOnce(out, *d);
-        return out;
+            if (auto d = platform::atClock(calendar, day->start, hour, h->minute)) hours.add(*d);
+        return hours.take();
     }
     if (const auto* d = std::get_if<RoutineTrigger::Days>(&r.trigger.value)) {
         if (std::find(d->days.begin(), d->days.end(), day->fields.weekday) == d->days.end()) return out;

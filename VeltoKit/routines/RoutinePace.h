@@ -41,6 +41,9 @@ struct CronFields {
     std::vector<std::pair<std::int64_t, std::int64_t>> clockTimes(std::int64_t day, std::int64_t month,
                                                                    std::int64_t weekday) const;
     bool operator==(const CronFields&) const = default;
+
+private:
+    static std::optional<CronFields> read(std::string_view expression);
 };
 
 class RoutinePace {

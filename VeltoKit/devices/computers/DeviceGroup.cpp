@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/TextSearch.h"
 #include "VeltoKit/devices/RowGroup.h"
+#include "VeltoKit/foundation/FirstMetGroups.h"
 
 namespace velto::kit {
 
@@ -73,25 +74,20 @@ std::vector<DeviceSection> DeviceGroup::sections() const {
     DeviceSection yours{"yours", "Yours", {}};
     DeviceSection others{"maker", std::nullopt, {}};
     DeviceSection macos{"macos", "Part of macOS", {}};
-    std::vector<std::string> makers;
+    std::vector<Check> made;
     for (const auto& thing : things) {
         if (!thing.from || *thing.from == JobFrom::you) yours.things.push_back(thing);
         else if (*thing.from == JobFrom::macos) macos.things.push_back(thing);
         else if (!thing.maker || thing.maker->empty()) others.things.push_back(thing);
-        else if (std::find(makers.begin(), makers.end(), *thing.maker) == makers.end()) makers.push_back(*thing.maker);
+        else made.push_back(thing);
     }
+    auto makers = firstMetGroups(std::move(made), [](const Check& thing) { return *thing.maker; });
     const platform::LocalizedOrder order(platform::LocalizedOrder::Kind::standard);
     std::stable_sort(makers.begin(), makers.end(),
-                     [&](const std::string& a, const std::string& b) { return order.compare(a, b) < 0; });
+                     [&](const auto& a, const auto& b) { return order.compare(a.key, b.key) < 0; });
     std::vector<DeviceSection> out;
     if (!yours.things.empty()) out.push_back(std::move(yours));
-    for (const auto& maker : makers) {
-        DeviceSection section{"maker " + maker, maker, {}};
-        for (const auto& thing : things)
-            if (thing.from && (*thing.from == JobFrom::app || *thing.from == JobFrom::system) && thing.maker == maker)
-                section.things.push_back(thing);
-        out.push_back(std::move(section));
-    }
+    for (auto& maker : makers) out.push_back(DeviceSection{"maker " + maker.key, maker.key, std::move(maker.rows)});
     if (!makers.empty()) others.title = "Other apps";
     if (!others.things.empty()) out.push_back(std::move(others));
     if (!macos.things.empty()) out.push_back(std::move(macos));

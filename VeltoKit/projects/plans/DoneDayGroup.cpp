@@ -13,6 +13,8 @@ namespace velto::kit {
 std::vector<DoneDayGroup> DoneStep::byDay(const std::vector<DoneStep>& steps, platform::Date now,
                                           const icu::Calendar& calendar) {
     const icu::Locale locale = platform::calendarLocale(calendar);
+    const platform::SkeletonFormat weekday("EEEE", calendar, locale);
+    const platform::SkeletonFormat shortDate("MMMd", calendar, locale);
     std::vector<const DoneStep*> order;
     order.reserve(steps.size());
     for (const auto& s : steps) order.push_back(&s);
@@ -33,9 +35,9 @@ std::vector<DoneDayGroup> DoneStep::byDay(const std::vector<DoneStep>& steps, pl
             else if (*days == 1)
                 title = "Yesterday";
             else if (*days <= 6)
-                title = platform::formatSkeleton("EEEE", *s->doneAt, calendar, locale);
+                title = weekday(*s->doneAt);
             else
-                title = platform::formatSkeleton("MMMd", *s->doneAt, calendar, locale);
+                title = shortDate(*s->doneAt);
         }
         if (groups.empty() || groups.back().title != title) groups.push_back(DoneDayGroup{std::move(title), {}});
         groups.back().steps.push_back(*s);

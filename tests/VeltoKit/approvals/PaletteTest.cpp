@@ -237,6 +237,32 @@ TEST(PaletteIndex, BlankQueryShowsPagesAndRecentChats) {
     EXPECT_TRUE(PaletteIndex::search({}, "", 5, 5).empty());
 }
 
+// A catalog folds its texts once and answers key after key: accents, case and width are folded in the
+// titles and terms it holds, and each query is matched afresh.
+TEST(PaletteCatalog, AnswersKeyAfterKey) {
+    Fixture f;
+    auto items = f.items();
+    items.push_back({PaletteTarget::machine("cafe"), PaletteGroup::machines, "Caf\u00e9 \uff2d\uff41\uff43", {},
+                     {"Cr\u00e8me"}, {}});
+    const PaletteCatalog catalog(items);
+    EXPECT_EQ(catalog.items(), items);
+    const struct {
+        const char* query;
+        std::vector<std::string> machines;
+    } keys[] = {{"caf", {"Caf\u00e9 \uff2d\uff41\uff43"}},
+                {"CAFE MAC", {"Caf\u00e9 \uff2d\uff41\uff43"}}, {"cafex", {}},
+                {"creme", {"Caf\u00e9 \uff2d\uff41\uff43"}}, {"caf", {"Caf\u00e9 \uff2d\uff41\uff43"}}};
+    for (const auto& key : keys) {
+        const auto sections = catalog.search(key.query, 5, 5);
+        EXPECT_EQ(sections, PaletteIndex::search(items, key.query, 5, 5)) << key.query;
+        std::vector<std::string> machines;
+        for (const auto& s : sections)
+            if (s.group == PaletteGroup::machines) machines = titles(s);
+        EXPECT_EQ(machines, key.machines) << key.query;
+    }
+    EXPECT_EQ(catalog.search("", 1, 5), PaletteIndex::search(items, "", 1, 5));
+}
+
 TEST(PaletteIndex, SearchRanksWithinEachGroup) {
     Fixture f;
     auto items = f.items();

@@ -117,6 +117,20 @@ TEST_F(BotSkillsTest, SearchAndKinds) {
     EXPECT_EQ(skillKind("BuiltIn"), std::nullopt);
 }
 
+// A bot's first shelf tells what it may use, also when a search finds skills by a later shelf's name.
+TEST_F(BotSkillsTest, TheFirstShelfOfABotCounts) {
+    library.bots.push_back(BotShelf{"quill", "Second quill", {"pdf"}, {}, {}, true});
+    std::vector<std::string> found;
+    for (const auto& g : rules.groups("second", std::nullopt, projectNames, std::nullopt))
+        for (const auto& n : names(g)) found.push_back(n);
+    EXPECT_EQ(found, (std::vector<std::string>{"mail sorter", "Zed notes"}));
+    EXPECT_EQ(rules.usedBy(library.skills[2]), (std::vector<std::string>{"Quill", "Second quill"}));
+    std::vector<std::string> quills;
+    for (const auto& g : rules.groups("", "quill", projectNames, std::nullopt))
+        for (const auto& n : names(g)) quills.push_back(n);
+    EXPECT_EQ(quills, (std::vector<std::string>{"mail sorter", "Zed notes"}));
+}
+
 TEST_F(BotSkillsTest, OwnRowsMergeByName) {
     auto rows = rules.ownRows("", std::nullopt);
     ASSERT_EQ(rows.size(), 2u);

@@ -229,6 +229,24 @@ TEST(PlanPage, ChatsByDayWithTheirSteps) {
     EXPECT_EQ(idsOf(loose.chats[0].tasks), (std::vector<std::string>{"c6", "c8"}));
 }
 
+// An item lists its title once in a chat's steps however often it names the chat, and a chat that
+// the list holds twice gets its steps both times.
+TEST(PlanPage, ChatStepsCountEachItemOnce) {
+    ProjectPlan plan;
+    plan.project = "site";
+    plan.items = {planItem("s1", "step", "todo", std::nullopt, 1, "One", {"c1", "c2", "c1"}),
+                  planItem("s2", "step", "done", std::nullopt, 0, "Two", {"c2", "c1", "c1"}),
+                  planItem("s3", "step", "todo", std::nullopt, 2, "Three", {"elsewhere"})};
+    const Chat c1 = projectChat("c1", "site", std::nullopt, monday);
+    const std::vector<Chat> chats{c1, projectChat("c2", "site", std::nullopt, monday - platform::Duration(10)), c1};
+    const PlanPage page(plan, PlanScope::whole(), chats, {}, {}, monday, *calendarOf("UTC"));
+    ASSERT_EQ(page.chats.size(), 1u);
+    std::vector<std::pair<std::string, std::vector<std::string>>> got;
+    for (const auto& task : page.chats[0].tasks) got.emplace_back(task.id(), task.steps);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::vector<std::string>>>{
+                       {"c1", {"Two", "One"}}, {"c1", {"Two", "One"}}, {"c2", {"Two", "One"}}}));
+}
+
 TEST(PlanPage, DaysAreTheCalendarsOwn) {
     Fixture f;
     // In Tokyo it is just past midnight on Tuesday: Monday morning in New York is yesterday there.

@@ -191,6 +191,13 @@ TEST(PartChip, OneChipPerPartAndTheWholeProjectOnlyWithSteps) {
     EXPECT_EQ(chips[2].count.total, 1);
     plan.items.erase(plan.items.begin() + 1);  // only an idea is left without a part
     EXPECT_EQ(PartChip::all(plan).size(), 2u);
+
+    // A part listed twice counts its items on both chips.
+    plan.parts.push_back({"p1", "Front again"});
+    plan.items.push_back(item("4", "step", "todo", 0, "d", "p1"));
+    std::vector<std::pair<std::string, std::int64_t>> totals;
+    for (const auto& chip : PartChip::all(plan)) totals.emplace_back(chip.name, chip.count.total);
+    EXPECT_EQ(totals, (std::vector<std::pair<std::string, std::int64_t>>{{"Front", 2}, {"Empty", 0}, {"Front again", 2}}));
 }
 
 TEST(ShownChecklist, PutsHeldItemsInPlace) {

@@ -96,6 +96,22 @@ TEST(CronFields, ParseAndTheDaysThatCount) {
     EXPECT_TRUE(CronFields::parse("0 9 * 2 *")->clockTimes(9, 3, 0).empty()) << "another month";
 }
 
+// Reading after reading, each expression gives its own fields, whatever was read before it.
+TEST(CronFields, EachReadingIsItsExpressions) {
+    const struct {
+        const char* text;
+        std::optional<Values> minutes;
+    } readings[] = {
+        {"0 9 * * *", Values{0}},  {"0 9 * * *", Values{0}},   {"5 9 * * *", Values{5}}, {"0 9 * * *", Values{0}},
+        {"0 9 * *", std::nullopt}, {"0 9 * *  *", Values{0}},  {"", std::nullopt},       {"7,3 9 * * *", Values{3, 7}},
+    };
+    for (const auto& r : readings) {
+        auto fields = CronFields::parse(r.text);
+        EXPECT_EQ(fields ? std::optional(fields->minutes) : std::nullopt, r.minutes) << r.text;
+    }
+    EXPECT_NE(CronFields::parse("0 9 * * 1"), CronFields::parse("0 9 * * 2"));
+}
+
 TEST(RoutinePace, OfTriggersAndSchedules) {
     auto hermes = [](HermesCronSchedule::Kind kind, std::optional<std::int64_t> minutes, std::optional<std::string> expr) {
         HermesCronJob j;

@@ -117,6 +117,29 @@ TEST_F(DeviceGroups_, BackgroundSectionsByWhoMadeThem) {
     EXPECT_EQ(plain[0].title, std::nullopt);
 }
 
+// Each maker's things stay in the group's order however they are spread through it.
+TEST_F(DeviceGroups_, AMakersThingsGatherInOrder) {
+    auto thing = [](std::string name, JobFrom from, std::optional<std::string> maker) {
+        Check c;
+        c.name = std::move(name);
+        c.from = from;
+        c.maker = std::move(maker);
+        return c;
+    };
+    const DeviceGroup background{group(deviceGroups(snapshot, studio), "backgroundActivity").info,
+                                 {thing("b1", JobFrom::system, "Maker 10"), thing("a1", JobFrom::app, "Maker 2"),
+                                  thing("y", JobFrom::you, "Maker 2"), thing("b2", JobFrom::app, "Maker 10"),
+                                  thing("m", JobFrom::macos, "Maker 2"), thing("a2", JobFrom::system, "Maker 2"),
+                                  thing("o", JobFrom::app, std::nullopt), thing("b3", JobFrom::app, "Maker 10")}};
+    std::vector<std::pair<std::string, std::vector<std::string>>> got;
+    for (const auto& section : background.sections()) got.emplace_back(section.id, namesOf(section.things));
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::vector<std::string>>>{{"yours", {"y"}},
+                                                                                  {"maker Maker 2", {"a1", "a2"}},
+                                                                                  {"maker Maker 10", {"b1", "b2", "b3"}},
+                                                                                  {"maker", {"o"}},
+                                                                                  {"macos", {"m"}}}));
+}
+
 TEST_F(DeviceGroups_, SearchIgnoresCaseAccentsAndSurroundingSpace) {
     Check titled = devtest::checkOf(snapshot, "Day One");
     titled.title = "Journal";

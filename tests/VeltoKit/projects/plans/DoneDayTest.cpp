@@ -71,6 +71,15 @@ TEST(DoneStepsByDay, TheDayIsTheCalendarsZones) {
     const std::vector<DoneStep> steps{doneStep("s", utc("2026-03-11T14:00:00Z"))};
     EXPECT_EQ(DoneStep::byDay(steps, wednesday, *zoned("America/New_York"))[0].title, "Today");
     EXPECT_EQ(DoneStep::byDay(steps, wednesday, *zoned("Asia/Tokyo"))[0].title, "Yesterday");
+
+    // The weekday and the short date are written in the calendar's zone too, for every step of a list.
+    const std::vector<DoneStep> older{doneStep("weekday", utc("2026-03-06T02:00:00Z")),
+                                      doneStep("date", utc("2026-03-04T02:00:00Z"))};
+    using Groups = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    EXPECT_EQ(dayShape(DoneStep::byDay(older, wednesday, *zoned("America/New_York"))),
+              (Groups{{"Thursday", {"weekday"}}, {"Mar 3", {"date"}}}));
+    EXPECT_EQ(dayShape(DoneStep::byDay(older, wednesday, *zoned("Asia/Tokyo"))),
+              (Groups{{"Friday", {"weekday"}}, {"Mar 4", {"date"}}}));
 }
 
 TEST(DoneStepsByDay, ATitleRepeatsOnlyWithOtherDaysBetween) {
