@@ -554,7 +554,7 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
     // The label follows the connect folder's first read.
     EXPECT_TRUE(turnUntil([&] { return text(host, item, "XAyatanaLabel") == "82%"; })) << child->errors();
     EXPECT_EQ(text(host, item, "Title"), "Velto Connect \u2014 82%");
-    EXPECT_EQ(toolTip(host, item), (std::pair<std::string, std::string>{"Velto Connect \u2014 82%", "5-hour limit 82% used"}));
+    EXPECT_EQ(toolTip(host, item), (std::pair<std::string, std::string>{"Velto Connect", "5-hour limit 82% used"}));
     std::vector<std::pair<int, int>> sizes;
     for (const auto& icon : icons(host, item)) {
         sizes.emplace_back(icon.width, icon.height);
@@ -635,6 +635,49 @@ TEST_F(ConnectTray, WhenTheTrayGoesThePanelWindowOpens) {
     ASSERT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
     EXPECT_TRUE(panels().empty());
     watcher.reset();
+    EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
+    end(*child);
+}
+
+TEST_F(ConnectTray, TheIconComesBackWhenTheTrayRestartsAndItsObjectComesLate) {
+    std::optional<velto::test::TestWatcher> watcher;
+    watcher.emplace(loop, clock, bus.address());
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(watcher->waitForItems(1)) << child->errors();
+    velto::test::BusPeer host(loop, clock, bus.address());
+    ASSERT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart);
+        watcher.reset();
+        // The new tray takes its name before it has made its object: the item's first try is refused.
+        watcher.emplace(loop, clock, bus.address(), velto::test::TestWatcher::Options{.exported = false});
+        loop.runUntilIdle();
+        watcher->exportObject();
+        watcher->addHost();
+        ASSERT_TRUE(watcher->waitForItems(1)) << child->errors();
+        EXPECT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
+    }
+    end(*child);
+}
+
+TEST_F(ConnectTray, WhenTheTraysHostLeavesThePanelWindowOpens) {
+    velto::test::TestWatcher watcher(loop, clock, bus.address(), velto::test::TestWatcher::Options{.host = false});
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
+    {
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(x.close(panels().front()));
+    }
+    ASSERT_TRUE(turnUntil([&] { return panels().empty(); }));
+    auto host = std::make_unique<velto::test::BusPeer>(loop, clock, bus.address());
+    ASSERT_TRUE(host->call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                           "RegisterStatusNotifierHost",
+                           [](sd_bus_message* m) { sd_bus_message_append(m, "s", "org.kde.StatusNotifierHost-1"); })
+                    .ok());
+    ASSERT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray") != std::string::npos; })) << child->errors();
+    EXPECT_TRUE(panels().empty());
+    // The watcher forgets the host without a word; the item notices all the same.
+    host.reset();
     EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
     end(*child);
 }
