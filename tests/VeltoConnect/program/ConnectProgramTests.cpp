@@ -660,6 +660,35 @@ TEST_F(ConnectTray, TheIconComesBackWhenTheTrayRestartsAndItsObjectComesLate) {
     end(*child);
 }
 
+TEST_F(ConnectTray, AnUpdateAlertShowsInTheTraysPanelThatAskedForIt) {
+    velto::test::TestWatcher watcher(loop, clock, bus.address());
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+    const std::string item = watcher.items().front();
+    velto::test::BusPeer host(loop, clock, bus.address());
+    ASSERT_TRUE(turnUntil([&] { return text(host, item, "XAyatanaLabel") == "82%"; }));
+    ASSERT_TRUE(activate(host, item, 640, 28));
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+    const auto before = panels()[0];
+    // "Check for updates…", the footer's first row; no update address is set, so the answer is an alert.
+    {
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(x.click(before, 60, before.height - 43));
+    }
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > before.height + 30; }, 20s)) << child->errors();
+    // Drawn at its new height: its last row is the window's light background, not the unpainted black.
+    ASSERT_TRUE(turnUntil([&] {
+        const auto shown = panels();
+        if (shown.size() != 1) return false;
+        velto::test::XPointer x(server.display());
+        const auto pixels = x.pixels(shown[0]);
+        return !pixels.empty() && (pixels.back() & 0xFFFFFFu) != 0;
+    }));
+    keepPicture(panels()[0], "tray-panel-alert.png");
+    EXPECT_EQ(panels()[0].x, before.x) << "the alert is in the panel that asked, not in a window of its own";
+    end(*child);
+}
+
 TEST_F(ConnectTray, WhenTheTraysHostLeavesThePanelWindowOpens) {
     velto::test::TestWatcher watcher(loop, clock, bus.address(), velto::test::TestWatcher::Options{.host = false});
     auto child = start(program, {}, environment);
