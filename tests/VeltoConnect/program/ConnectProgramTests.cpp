@@ -689,6 +689,24 @@ TEST_F(ConnectTray, AnUpdateAlertShowsInTheTraysPanelThatAskedForIt) {
     end(*child);
 }
 
+TEST_F(ConnectTray, ThePanelWindowKeepsItsContentsSize) {
+    if (!fs::exists("/usr/bin/xprop")) GTEST_SKIP() << "No xprop to read the window's size hints";
+    auto env = environment;
+    env.erase("DBUS_SESSION_BUS_ADDRESS");
+    auto child = start(program, {}, env);
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+    const auto panel = panels()[0];
+    const fs::path hints = temp / "hints";
+    const std::string read = "DISPLAY=" + server.display() + " xprop -id " + std::to_string(panel.id) + " WM_NORMAL_HINTS > " +
+                             hints.string() + " 2>&1";
+    ASSERT_EQ(std::system(read.c_str()), 0);
+    // A window manager offers no handle to make it larger than what it shows.
+    const std::string said = velto::test::readWholeFile(hints);
+    EXPECT_NE(said.find("maximum size: 320 by " + std::to_string(panel.height)), std::string::npos) << said;
+    EXPECT_NE(said.find("minimum size: 320 by " + std::to_string(panel.height)), std::string::npos) << said;
+    end(*child);
+}
+
 TEST_F(ConnectTray, WhenTheTraysHostLeavesThePanelWindowOpens) {
     velto::test::TestWatcher watcher(loop, clock, bus.address(), velto::test::TestWatcher::Options{.host = false});
     auto child = start(program, {}, environment);
