@@ -25,6 +25,11 @@ constexpr const char* watcherOwnerRule =
 // The member is left out so that one rule takes both StatusNotifierHostRegistered and ...Unregistered.
 constexpr const char* watcherSignalRule =
     "type='signal',path='/StatusNotifierWatcher',interface='org.kde.StatusNotifierWatcher'";
+// Any name leaving the bus: some watchers forget a host that leaves without saying so, and a host's
+// name can be anything.
+constexpr const char* nameGoneRule =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+    "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg2=''";
 
 std::atomic<unsigned> itemsMade{0};
 
@@ -129,6 +134,7 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         int r = sd_bus_add_object_vtable(bus(), nullptr, itemPath, itemInterface, vtable, this);
         if (r >= 0) r = sd_bus_add_match_async(bus(), nullptr, watcherOwnerRule, onWatcherOwner, nullptr, this);
         if (r >= 0) r = sd_bus_add_match_async(bus(), nullptr, watcherSignalRule, onWatcherSignal, nullptr, this);
+        if (r >= 0) r = sd_bus_add_match_async(bus(), nullptr, nameGoneRule, onNameGone, nullptr, this);
         if (r >= 0) r = sd_bus_request_name_async(bus(), &pending, busName.c_str(), 0, onNameAnswer, this);
         if (r < 0) {
             leave();
@@ -238,10 +244,22 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
 
     static int onWatcherSignal(sd_bus_message* m, void* userdata, sd_bus_error*) {
         auto& self = *static_cast<Impl*>(userdata);
-        // Whoever sent it, the watcher itself is asked.
-        if (self.registered && (sd_bus_message_is_signal(m, watcherInterface, "StatusNotifierHostRegistered") ||
-                                sd_bus_message_is_signal(m, watcherInterface, "StatusNotifierHostUnregistered")))
+        // Whoever sent it, the watcher itself is asked. A host coming is also the watcher being ready:
+        // a registration it refused while it was still starting is tried again.
+        if (sd_bus_message_is_signal(m, watcherInterface, "StatusNotifierHostRegistered")) {
+            if (self.registered) self.askForHost();
+            else self.registerWithWatcher();
+        } else if (self.registered && sd_bus_message_is_signal(m, watcherInterface, "StatusNotifierHostUnregistered")) {
             self.askForHost();
+        }
+        return 0;
+    }
+
+    static int onNameGone(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<Impl*>(userdata);
+        const char* name = nullptr;
+        if (sd_bus_message_read(m, "s", &name) < 0 || !name || std::strcmp(name, watcherName) == 0) return 0;
+        if (self.registered && self.state == TrayState::shown) self.askForHost();
         return 0;
     }
 
@@ -265,7 +283,7 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
             int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
             if (r >= 0) r = sd_bus_message_append(reply, "s", "");
             if (r >= 0) r = appendPixmaps(reply, {});
-            if (r >= 0) r = sd_bus_message_append(reply, "ss", look.title.c_str(), look.toolTip.c_str());
+            if (r >= 0) r = sd_bus_message_append(reply, "ss", look.toolTipTitle.c_str(), look.toolTip.c_str());
             if (r >= 0) r = sd_bus_message_close_container(reply);
             return r;
         }
@@ -298,7 +316,7 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
     void show(TrayLook next) {
         bool icon = !sameIcon(look.icon, next.icon);
         bool title = look.title != next.title;
-        bool toolTip = title || look.toolTip != next.toolTip;
+        bool toolTip = look.toolTipTitle != next.toolTipTitle || look.toolTip != next.toolTip;
         bool label = look.label != next.label || look.labelGuide != next.labelGuide;
         bool status = look.status != next.status;
         look = std::move(next);

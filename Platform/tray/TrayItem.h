@@ -43,7 +43,8 @@ struct TrayLook {
     std::string label;
     // The widest text the label will hold, so that a host can keep the room it takes steady.
     std::string labelGuide;
-    // The tooltip's text under the title.
+    // The tooltip's own title, and its text under it.
+    std::string toolTipTitle;
     std::string toolTip;
     TrayStatus status = TrayStatus::active;
 

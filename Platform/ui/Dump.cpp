@@ -143,6 +143,8 @@ std::vector<std::pair<std::string, std::string>> properties(const Node& n) {
     if (n.kind == Kind::image && n.pixels) add("pixels", std::to_string(n.pixels->width) + "x" + std::to_string(n.pixels->height));
     if (n.control.buttonStyle) add("style", n.control.buttonStyle->name);
     if (n.control.role != ButtonRole::none) add("role", n.control.role == ButtonRole::cancel ? "cancel" : "destructive");
+    if (n.control.shortcut != KeyShortcut::none)
+        add("key", n.control.shortcut == KeyShortcut::defaultAction ? "return" : "escape");
     if (n.control.size) add("controlSize", sizeName(*n.control.size));
     if (n.control.tint) add("tint", describe(*n.control.tint));
     if (n.kind == Kind::toggle || n.kind == Kind::fold) add(n.kind == Kind::fold ? "expanded" : "isOn", n.control.isOn ? "true" : "false");

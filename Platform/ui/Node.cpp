@@ -86,6 +86,7 @@ Node& Node::stroke(Colour c, float width) & { shape.stroke = c; shape.strokeWidt
 Node& Node::glass(std::optional<Colour> tint) & { shape.glass = true; shape.fill = tint; return *this; }
 Node& Node::style(ButtonStyle s) & { control.buttonStyle = std::move(s); return *this; }
 Node& Node::role(ButtonRole r) & { control.role = r; return *this; }
+Node& Node::keyboardShortcut(KeyShortcut k) & { control.shortcut = k; return *this; }
 Node& Node::controlSize(ControlSize s) & { control.size = s; return *this; }
 Node& Node::tint(Colour c) & { control.tint = c; return *this; }
 Node& Node::toggleStyle(ToggleStyle s) & { control.toggleStyle = s; return *this; }

@@ -42,6 +42,8 @@ enum class Kind {
 enum class ShapeKind { rectangle, roundedRectangle, circle, capsule };
 enum class ControlSize { mini, small, regular, large };
 enum class ButtonRole { none, cancel, destructive };
+// The key that presses a button where no text field or menu takes it: Return, or Escape.
+enum class KeyShortcut { none, defaultAction, cancelAction };
 enum class ToggleStyle { automatic, switchStyle, checkbox, button };
 enum class PickerStyle { automatic, menu, segmented, radioGroup, inlineList };
 // `capacity`: a ring filled clockwise from the top, its child (the current value) in the middle.
@@ -131,6 +133,7 @@ struct Control {
     Action action;
     std::optional<ButtonStyle> buttonStyle;
     ButtonRole role = ButtonRole::none;
+    KeyShortcut shortcut = KeyShortcut::none;
     std::optional<ControlSize> size;
     std::optional<Colour> tint;
     // Toggles and folds.
@@ -223,6 +226,7 @@ struct Node {
     VELTO_UI_MODIFIER(glass(std::optional<Colour> tint = std::nullopt), glass(tint))
     VELTO_UI_MODIFIER(style(ButtonStyle s), style(std::move(s)))
     VELTO_UI_MODIFIER(role(ButtonRole r), role(r))
+    VELTO_UI_MODIFIER(keyboardShortcut(KeyShortcut k), keyboardShortcut(k))
     VELTO_UI_MODIFIER(controlSize(ControlSize s), controlSize(s))
     VELTO_UI_MODIFIER(tint(Colour c), tint(c))
     VELTO_UI_MODIFIER(toggleStyle(ToggleStyle s), toggleStyle(s))

@@ -45,6 +45,9 @@ public:
     std::optional<std::string> text() const;
     // Waits until every text put here so far was handed over or given up.
     void settle();
+    // Whether texts put here reach the desktop's clipboard (a program takes them), so that other
+    // programs can paste them.
+    bool reachesDesktop() const { return program_.has_value(); }
 
 private:
     void handOver();

@@ -293,9 +293,9 @@ void ConnectModel::runInTerminal(const SetupStep& step, const std::string& bot) 
             wakeLooks();
             break;
         case TerminalSteps::Start::stillRunning: break;
-        case TerminalSteps::Start::notWritten: steps_.setFailedStep(step); break;
+        case TerminalSteps::Start::notWritten: steps_.setFailedStep(step, bot); break;
         case TerminalSteps::Start::notOpened:
-            steps_.setFailedStep(step);
+            steps_.setFailedStep(step, bot);
             steps_.remove(bot);
             break;
     }

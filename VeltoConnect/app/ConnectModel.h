@@ -90,6 +90,7 @@ public:
     // The set-up steps.
     const std::map<std::string, StepPhase>& phases() const { return steps_.phases(); }
     const std::optional<SetupStep>& failedStep() const override { return steps_.failedStep(); }
+    const std::string& failedBot() const override { return steps_.failedBot(); }
     StepFacts stepFacts(platform::Date now) const;
     const std::optional<platform::Date>& asked() const { return rechecks_.asked(); }
     const std::map<std::string, std::filesystem::path>& markers() const { return terminal_.markers(); }

@@ -177,7 +177,7 @@ ui::Node MainBody::body() const {
                                              "Couldn't open Velto: xdg-open is missing or couldn't start."}));
 
     std::vector<ui::Node> two;
-    if (!panel.bots.empty()) two.push_back(ui::view(BotsBlock{panel, providerActions(m, host), m.failedStep()}));
+    if (!panel.bots.empty()) two.push_back(ui::view(BotsBlock{panel, providerActions(m, host), m.failedStep(), m.failedBot()}));
     two.push_back(ui::view(MoreBlock{panel, limits, model, host}));
 
     return ui::VStack({ui::VStack(std::move(one)).spacing(10).alignment(ui::Align::leading).padding(ui::edges::horizontal, 8),

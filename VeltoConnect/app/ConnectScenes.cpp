@@ -135,8 +135,9 @@ ui::Node ConnectScenes::panel() {
     std::vector<ui::Node> items;
     items.push_back(ui::view(MenuBarLabel::of(model_)).padding(ui::Insets{.top = 8, .leading = 16, .bottom = 4, .trailing = 16}));
     items.push_back(ui::Divider());
-    if (alert_ && !alert_->chosen) items.push_back(alertBlock());
-    items.push_back(ui::view(ConnectPanel{&model_, host(now)}));
+    // Named, so that the body's folds, heights and typed text stay its own when an alert comes above it.
+    if (alert_ && !alert_->chosen) items.push_back(alertBlock().identity("alert"));
+    items.push_back(ui::view(ConnectPanel{&model_, host(now)}).identity("body"));
     return placed(ui::VStack(std::move(items)).spacing(0).alignment(ui::Align::leading));
 }
 
@@ -150,12 +151,20 @@ ui::Node ConnectScenes::placed(ui::Node root) const {
 
 ui::Node ConnectScenes::alertBlock() const {
     std::vector<ui::Node> buttons;
-    for (std::size_t i = 0; i < alert_->buttons.size(); ++i)
-        buttons.push_back(ui::view(SmallButton{alert_->buttons[i], i == 0, [alert = alert_, i, redraw = redraw] {
-            if (alert->chosen) return;
-            alert->answer(static_cast<int>(i));
-            if (redraw) redraw();
-        }}));
+    const std::size_t count = alert_->buttons.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // Return takes the first, the one the alert offers; Escape the last, the one that changes nothing.
+        const ui::KeyShortcut key = i == 0 ? ui::KeyShortcut::defaultAction
+                                    : i + 1 == count ? ui::KeyShortcut::cancelAction
+                                                     : ui::KeyShortcut::none;
+        buttons.push_back(ui::view(SmallButton{alert_->buttons[i], i == 0,
+                                               [alert = alert_, i, redraw = redraw] {
+                                                   if (alert->chosen) return;
+                                                   alert->answer(static_cast<int>(i));
+                                                   if (redraw) redraw();
+                                               },
+                                               std::nullopt, key}));
+    }
     return ui::VStack({ui::Text(alert_->title).font(ui::Font::headline),
                        ui::Text(alert_->body).font(ui::Font::callout).colour(ui::Colour::secondary),
                        ui::HStack(std::move(buttons)).spacing(8)})
@@ -188,6 +197,7 @@ kit::UpdateCheckAlert::Show ConnectScenes::alerts() {
 
 bool ConnectScenes::bringAlertForward() {
     if (!alert_ || alert_->chosen) return false;
+    if (panelOpen && panelOpen()) return true;
     if (model_.openScene) model_.openScene("panel");
     return true;
 }

@@ -40,6 +40,8 @@ public:
     std::function<void()> redraw;
     // The height of the main screen's visible frame, read each time a window is built; none without one.
     std::function<std::optional<float>()> screenHeight;
+    // Whether a panel shows now (the window or the tray's); an alert shows in the one open.
+    std::function<bool()> panelOpen;
     // How often the panel's words are looked at again while it shows.
     static constexpr platform::Duration tickEvery{1};
 
@@ -69,7 +71,7 @@ public:
         void answer(int button);
     };
     const std::shared_ptr<Alert>& alert() const { return alert_; }
-    // An alert waits for its answer: brings the panel that shows it forward and says true.
+    // An alert waits for its answer: opens the panel window for it when no panel shows, and says true.
     bool bringAlertForward();
 
 private:

@@ -64,7 +64,9 @@ platform::TrayLook trayLook(const MenuBarLabel& label, std::vector<platform::Tra
     look.title = label.windowTitle();
     look.label = label.percent.value_or("");
     look.labelGuide = "100%";
-    // Hosts read the tooltip aloud where they read anything: the label's own spoken words.
+    // Hosts show the tooltip's title before its text: the percentage is said once, in the text, in the
+    // label's own spoken words.
+    look.toolTipTitle = "Velto Connect";
     look.toolTip = label.percent ? "5-hour limit " + *label.percent + " used" : std::string();
     return look;
 }

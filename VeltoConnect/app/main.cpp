@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     scenes.quit = [&host] { host.stop(); };
     scenes.redraw = [&host] { host.setNeedsDraw(); };
     scenes.screenHeight = [] { return ui::screen::workAreaHeight(); };
+    scenes.panelOpen = [&host] { return host.isOpen("panel") || host.isOpen(MenuBarItem::panelId); };
     model.onChange([&host] { host.setNeedsDraw(); });
     model.home().onChange([&host] { host.setNeedsDraw(); });
     model.kept().onChange([&host] { host.setNeedsDraw(); });

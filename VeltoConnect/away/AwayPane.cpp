@@ -7,6 +7,7 @@
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/look/Dot.h"
 #include "VeltoKit/setup/Away.h"
 #include "VeltoKit/setup/SetupText.h"
@@ -23,10 +24,10 @@ using std::string;
 
 namespace {
 
-constexpr platform::Duration copiedFor{1.5};
 // The pane's own order of the ways.
 const std::vector<AwayKind> wayOrder{AwayKind::tailscale, AwayKind::cloudflare, AwayKind::custom, AwayKind::off};
-using Resets = std::shared_ptr<std::vector<platform::TimerHandle>>;
+// The way's rows keep their place whatever the choice makes them hold.
+const ui::Frame wholeRow{.maxWidth = ui::infinity, .alignment = ui::Align::leading};
 
 string footer(AwayKind kind) {
     switch (kind.value) {
@@ -65,7 +66,7 @@ ui::Node labelled(ui::Node square, std::vector<ui::Node> lines, ui::Node value) 
 
 AwayPane::Picks AwayPane::picks(const ui::ViewState& state) { return state.get<Picks>("picks").value_or(Picks{}); }
 void AwayPane::save(const ui::ViewState& state, const Picks& picks) { state.set("picks", picks); }
-bool AwayPane::copied(const ui::ViewState& state) { return state.get<bool>("copied").value_or(false); }
+bool AwayPane::copied(const ui::ViewState& state) { return CopiedMark::on(state); }
 
 string AwayPane::symbol(const string& id) {
     if (id == "installed") return "desktopcomputer";
@@ -167,14 +168,9 @@ void AwayPane::answer(const ui::ViewState& state, const AwayStepRow& row) const 
 
 void AwayPane::copy(const ui::ViewState& state, const string& address) const {
     model->services().clipboard.setText(address);
-    state.set("copied", true);
-    Resets resets = state.get<Resets>("resets").value_or(nullptr);
-    if (!resets) {
-        resets = std::make_shared<std::vector<platform::TimerHandle>>();
-        state.set("resets", resets);
-    }
-    // Each press waits its own 1.5 s; an earlier press still resets at its own time.
-    resets->push_back(model->services().clock.after(copiedFor, [state] { state.set("copied", false); }));
+    // On the window's clock, whose ending wait draws the window again.
+    platform::Clock* clock = state.environment().get(viewClock);
+    CopiedMark::copied(state, clock ? *clock : model->services().clock);
 }
 
 std::vector<ui::Node> AwayPane::checkSections(const ui::ViewState& state, const Picks& p) const {
@@ -288,7 +284,8 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
                                              for (AwayKind kind : wayOrder)
                                                  if (kind.rawValue() == tag) pane.pick(state, kind);
                                          })
-                                  .pickerStyle(ui::PickerStyle::menu)};
+                                  .pickerStyle(ui::PickerStyle::menu)
+                                  .frame(wholeRow)};
     auto field = [state](const char* label, const char* example, string text, string Picks::*member) {
         return ui::TextField(example, std::move(text),
                              [state, member](const string& typed) {
@@ -301,7 +298,7 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
     if (p.choice == AwayKind::cloudflare) way.push_back(field("Web address", "velto.example.com", p.hostname, &Picks::hostname));
     if (p.choice == AwayKind::custom)
         way.push_back(field("Address", "https://velto.example.com", p.address, &Picks::address));
-    way.push_back(ui::Text(footer(p.choice)).font(ui::Font::caption).colour(ui::Colour::secondary));
+    way.push_back(ui::Text(footer(p.choice)).font(ui::Font::caption).colour(ui::Colour::secondary).frame(wholeRow));
 
     std::vector<ui::Node> sections{ui::Section("", std::move(way))};
     for (auto& s : checkSections(state, p)) sections.push_back(std::move(s));

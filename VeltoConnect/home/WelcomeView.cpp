@@ -42,8 +42,8 @@ ui::Node ResultLine::body() const {
 
 ui::Node MoveToApplications::body() const {
     platform::Workspace* ws = workspace;
-    return ui::VStack({aligned(ui::Text("Move Velto Connect to Applications first. From here, macOS won't let it "
-                                        "start at login. Quit, drag it into Applications, then open it again.")
+    return ui::VStack({aligned(ui::Text("Move Velto Connect to Applications first. From here, the desktop won't start "
+                                        "it at login. Quit, drag it into Applications, then open it again.")
                                    .colour(ui::Colour::secondary),
                                centered),
                        ui::HStack({ui::view(OpeningButton{"Show Applications", [ws] { return ws->open("/Applications"); },

@@ -1,6 +1,7 @@
 #include "VeltoConnect/look/Buttons.h"
 
 #include "VeltoConnect/look/ConnectTheme.h"
+#include "VeltoConnect/look/CopiedMark.h"
 
 namespace velto::connect {
 
@@ -18,7 +19,11 @@ ui::Node SmallButton::body(ui::ViewState& state) const {
     const bool onCard = state.environment().get(onGlassCard);
     Look look = onCard ? (prominent ? Look::borderedProminent : Look::bordered)
                        : (prominent ? Look::glassProminent : Look::glass);
-    return ui::Button(title, action).style(ui::ButtonStyle::of(look)).controlSize(ui::ControlSize::small).accessibility(label.value_or(title));
+    return ui::Button(title, action)
+        .style(ui::ButtonStyle::of(look))
+        .controlSize(ui::ControlSize::small)
+        .keyboardShortcut(shortcut)
+        .accessibility(label.value_or(title));
 }
 
 ui::Node QuietButton::body() const {
@@ -35,7 +40,13 @@ ui::Node QuietButton::body() const {
 ui::Node OpeningButton::body(ui::ViewState& state) const {
     ui::Action press = [state, open = open] {
         const bool taken = open && open();
-        if (state.get<bool>("failed").value_or(false) != !taken) state.set("failed", !taken);
+        if (taken) {
+            if (state.get<bool>("failed").value_or(false)) state.set("failed", false);
+        } else if (platform::Clock* clock = state.environment().get(viewClock)) {
+            CopiedMark::copied(state, *clock, "failed", failureShownFor);
+        } else {
+            state.set("failed", true);
+        }
     };
     ui::Node button = wide ? ui::view(MainButton{title, std::move(press)}) : ui::view(SmallButton{title, true, std::move(press)});
     if (!state.get<bool>("failed").value_or(false)) return button;

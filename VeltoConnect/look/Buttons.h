@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 
@@ -27,6 +28,7 @@ struct SmallButton {
     ui::Action action;
     // What it is called when spoken; the title when none.
     std::optional<std::string> label = std::nullopt;
+    ui::KeyShortcut shortcut = ui::KeyShortcut::none;
     ui::Node body(ui::ViewState& state) const;
 };
 
@@ -50,6 +52,8 @@ struct OpeningButton {
     std::string failure;
     // A wide main button, or a small prominent one.
     bool wide = true;
+    // How long the failure stays, on the view's clock (for good without one), unless a press works first.
+    static constexpr platform::Duration failureShownFor{10};
     ui::Node body(ui::ViewState& state) const;
 };
 

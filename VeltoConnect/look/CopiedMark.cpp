@@ -12,7 +12,7 @@ using Waits = std::shared_ptr<std::vector<platform::TimerHandle>>;
 
 bool CopiedMark::on(const ui::ViewState& state, std::string_view key) { return state.get<bool>(key).value_or(false); }
 
-void CopiedMark::copied(const ui::ViewState& state, platform::Clock& clock, std::string_view key) {
+void CopiedMark::copied(const ui::ViewState& state, platform::Clock& clock, std::string_view key, platform::Duration shown) {
     const std::string waitsKey = std::string(key) + ".waits";
     Waits waits = state.get<Waits>(waitsKey).value_or(nullptr);
     if (!waits) {
@@ -23,7 +23,7 @@ void CopiedMark::copied(const ui::ViewState& state, platform::Clock& clock, std:
     std::weak_ptr<std::vector<platform::TimerHandle>> alive = waits;
     const std::string flag(key);
     // The wait goes with the view's state: a view that left the window has no state to set.
-    waits->push_back(clock.after(shownFor, [state, alive, flag] {
+    waits->push_back(clock.after(shown, [state, alive, flag] {
         if (alive.lock()) state.set(flag, false);
     }));
 }

@@ -22,7 +22,8 @@ struct CopiedMark {
     static constexpr platform::Duration shownFor{1.5};
 
     static bool on(const ui::ViewState& state, std::string_view key = "copied");
-    static void copied(const ui::ViewState& state, platform::Clock& clock, std::string_view key = "copied");
+    static void copied(const ui::ViewState& state, platform::Clock& clock, std::string_view key = "copied",
+                       platform::Duration shown = shownFor);
 
     // Puts the text on the view's board and sets the mark, on the view's clock.
     static void copy(const ui::ViewState& state, std::string_view text);

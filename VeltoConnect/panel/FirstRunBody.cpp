@@ -43,7 +43,7 @@ ui::Node FirstRunBody::body() const {
     if (step == FirstRunStep::scan) {
         if (!showsSetupChoices()) return made(providersScreen);
         return ui::VStack({ui::view(SetupChoices{home, false}),
-                           ui::Text("macOS may say Background Items Added. That's Velto starting at login.")
+                           ui::Text("Velto starts at login as a service of your own systemd. The desktop asks nothing.")
                                .font(ui::Font::caption)
                                .colour(ui::Colour::secondary)})
             .spacing(8)
@@ -55,13 +55,13 @@ ui::Node FirstRunBody::body() const {
     ui::Node content = ui::Empty();
     if (step == FirstRunStep::launch) {
         title = "Launch at login";
-        line = "Velto Connect is already set to start when you log in, so macOS may have said it was added to Login Items. "
+        line = "Velto Connect is already set to start when you log in, from your desktop's autostart folder. "
                "This switch turns that off.";
         content = ui::view(launch);
         mainTitle = "Done";
     } else {
         const PairState state = pairState();
-        caption = "macOS asks nothing here.";
+        caption = "The desktop asks nothing here.";
         switch (state) {
             case PairState::hubHere:
                 title = "Your Velto is running";
@@ -72,8 +72,8 @@ ui::Node FirstRunBody::body() const {
                 title = "Add to your Velto";
                 line = "Type the code Velto shows for this Mac.";
                 content = made(joinCode);
-                caption = "macOS may ask to let Velto Connect find devices on your network. Choose Allow, so it can find "
-                          "your Velto.";
+                caption = "Velto Connect finds your Velto on this network through the Avahi daemon. The desktop asks "
+                          "nothing.";
                 mainTitle = "Continue without adding";
                 break;
             case PairState::asking:

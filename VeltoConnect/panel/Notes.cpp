@@ -73,8 +73,8 @@ std::vector<ui::Node> Notes::items() const {
     std::vector<ui::Node> out;
     if (facts.loginNeedsApplications && !facts.mustMove)
         out.push_back(ui::view(NoteRow{"arrow.down.app.fill", Tone::attention,
-                                       "Move Velto Connect to Applications, then open it from there. Here, macOS won't let "
-                                       "it start at login.",
+                                       "Move Velto Connect to Applications, then open it from there. Here, the desktop won't "
+                                       "start it at login.",
                                        false}));
     if (facts.jobsTrouble)
         out.push_back(ui::Button(ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, *facts.jobsTrouble, true}),

@@ -209,7 +209,7 @@ std::pair<std::string, Tone> BotsBlock::summary() const {
 
 ui::Node BotsBlock::body() const {
     auto [words, tone] = summary();
-    return ui::view(FoldBlock{"Providers", words, tone, !allReady(), [panel = panel, actions = actions, failed = failedStep] {
+    return ui::view(FoldBlock{"Providers", words, tone, !allReady(), [panel = panel, actions = actions, failed = failedStep, failedBot = failedBot] {
                                   std::vector<ui::Node> items;
                                   if (!panel.running.empty())
                                       items.push_back(ui::Text("Working now: " + joined(panel.running))
@@ -218,10 +218,16 @@ ui::Node BotsBlock::body() const {
                                                           .frame(wrapping)
                                                           .accessibility("Running now: " + joined(panel.running)));
                                   std::vector<ui::Node> lines;
-                                  for (const auto& line : panel.bots)
+                                  bool failedSaid = false;
+                                  for (const auto& line : panel.bots) {
                                       lines.push_back(ui::view(BotLineView{line, actions}).identity(line.id));
+                                      if (failed && line.id == failedBot) {
+                                          lines.push_back(ui::view(TerminalFailedLine{failed}).identity("failed"));
+                                          failedSaid = true;
+                                      }
+                                  }
                                   items.push_back(ui::VStack(std::move(lines)).spacing(2).alignment(ui::Align::leading));
-                                  if (failed) items.push_back(ui::view(TerminalFailedLine{failed}));
+                                  if (failed && !failedSaid) items.push_back(ui::view(TerminalFailedLine{failed}));
                                   items.push_back(ui::view(RecheckButton{panel.anyChecking(), actions.askRecheck}));
                                   return items;
                               }});
@@ -229,11 +235,19 @@ ui::Node BotsBlock::body() const {
 
 ui::Node TerminalFailedLine::body(ui::ViewState& state) const {
     if (!failedStep) return ui::Empty();
-    return ui::HStack({ui::Text("Couldn't open Terminal").font(ui::Font::callout).colour(Ink::attention), ui::Spacer(6),
-                       ui::view(SmallButton{"Copy command", false, [state, command = failedStep->command] {
-                                                CopiedMark::board(state).setText(command);
-                                            }})})
-        .spacing(8);
+    const bool copied = CopiedMark::on(state);
+    ui::Node row = ui::HStack({ui::Text("Couldn't open Terminal").font(ui::Font::callout).colour(Ink::attention), ui::Spacer(6),
+                               ui::view(SmallButton{copied ? "Copied" : "Copy command", false,
+                                                    [state, command = failedStep->command] { CopiedMark::copy(state, command); },
+                                                    copied ? std::optional<std::string>("Copied") : std::nullopt})})
+                       .spacing(8);
+    if (!copied || CopiedMark::board(state).reachesDesktop()) return row;
+    return ui::VStack({std::move(row), ui::Text(std::string(insideOnlyWords))
+                                           .font(ui::Font::caption)
+                                           .colour(ui::Colour::secondary)
+                                           .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading})})
+        .spacing(4)
+        .alignment(ui::Align::leading);
 }
 
 }  // namespace velto::connect

@@ -73,14 +73,19 @@ struct BotsBlock {
     static constexpr std::string_view viewName = "BotsBlock";
     Panel panel;
     ProviderActions actions;
-    // The step Terminal couldn't open, said under the lines.
+    // The step Terminal couldn't open, said under its provider's line (under the lines when that isn't one).
     std::optional<SetupStep> failedStep;
+    std::string failedBot = {};
 
     bool allReady() const;
     // "Checking…" while any line checks, else how many of the lines are signed in.
     std::pair<std::string, Tone> summary() const;
     ui::Node body() const;
 };
+
+// Said after a copy where no clipboard program hands the text to the desktop.
+inline constexpr std::string_view insideOnlyWords =
+    "Copied inside Velto Connect only: without xclip or wl-copy, other programs can't paste it.";
 
 struct TerminalFailedLine {
     static constexpr std::string_view viewName = "TerminalFailedLine";

@@ -84,6 +84,7 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
     for (const auto& line : panel.bots) lines.emplace(line.id, line);  // the first line of an id is kept
 
     std::vector<ui::Node> items;
+    bool failedSaid = false;
     items.push_back(ui::view(StepHeader{"Providers", "Claude, Codex and Hermes do the work. Set up the ones you use."}));
     if (rows.empty()) {
         items.push_back(ui::HStack({ui::Progress().controlSize(ui::ControlSize::small),
@@ -96,11 +97,15 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
             cards.push_back(ui::view(ProviderCard{row, line != lines.end() ? std::optional(line->second) : std::nullopt,
                                                   model, images})
                                 .identity(row.id));
+            // A step that couldn't start says so where it was asked for.
+            if (model->failedStep() && row.id == model->failedBot()) {
+                cards.push_back(ui::view(TerminalFailedLine{model->failedStep()}).identity("failed"));
+                failedSaid = true;
+            }
         }
         items.push_back(ui::VStack(std::move(cards)).spacing(8).alignment(ui::Align::leading));
     }
-    // A step that couldn't start says so where it was asked for.
-    items.push_back(ui::view(TerminalFailedLine{model->failedStep()}));
+    if (!failedSaid) items.push_back(ui::view(TerminalFailedLine{model->failedStep()}));
     const bool anyDetails = std::any_of(rows.begin(), rows.end(), [](const ProviderRow& r) { return r.command || r.output; });
     if (details)
         for (const auto& row : rows)

@@ -22,6 +22,7 @@ public:
     virtual SignInSessions& signIn() = 0;
 
     virtual const std::optional<SetupStep>& failedStep() const = 0;
+    virtual const std::string& failedBot() const = 0;
     virtual void runStep(const SetupStep& step, const std::string& bot) = 0;
     virtual void cancelSignIn(const std::string& bot) = 0;
     virtual void signInInTerminal(const SetupStep& step, const std::string& bot) = 0;

@@ -20,11 +20,18 @@ public:
     void remove(const std::string& bot);
 
     const std::optional<SetupStep>& failedStep() const { return failedStep_; }
-    void setFailedStep(std::optional<SetupStep> step) { assign(failedStep_, std::move(step)); }
+    // The provider whose step that was.
+    const std::string& failedBot() const { return failedBot_; }
+    void setFailedStep(std::optional<SetupStep> step, std::string bot = {}) {
+        if (!step) bot.clear();
+        assign(failedBot_, std::move(bot));
+        assign(failedStep_, std::move(step));
+    }
 
 private:
     std::map<std::string, StepPhase> phases_;
     std::optional<SetupStep> failedStep_;
+    std::string failedBot_;
 };
 
 }  // namespace velto::connect

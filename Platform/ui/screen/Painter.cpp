@@ -674,6 +674,8 @@ void Painter::draw(cairo_t* cr, const Node& root, float width, float height) {
     textFrames_.clear();
     clips_.assign(1, Rect{0, 0, width, height});
     tip_.reset();
+    defaultButton_.reset();
+    cancelButton_.reset();
     if (focus_) focus_->drawn = false;
     if (menu_) menu_->drawn = false;
     Ctx ctx;
@@ -684,6 +686,7 @@ void Painter::draw(cairo_t* cr, const Node& root, float width, float height) {
     // A field or menu whose node is gone is closed.
     if (focus_ && !focus_->drawn) focus_.reset();
     if (menu_ && !menu_->drawn) menu_.reset();
+    drawKeyFocus();
     if (menu_) drawMenu();
     drawTip();
     cr_ = nullptr;
@@ -734,6 +737,7 @@ void Painter::blur() { focus_.reset(); }
 
 bool Painter::buttonDown(float x, float y) {
     pointer_ = std::make_pair(x, y);
+    keyFocus_.reset();
     const Hit* h = hitAt(x, y);
     if (!h) {
         focus_.reset();
@@ -807,8 +811,95 @@ void Painter::edit(std::string text, std::size_t caret) {
     }
 }
 
+const Painter::Hit* Painter::hitWithPath(const std::string& path) const {
+    for (const auto& h : hits_)
+        if (h.path == path) return &h;
+    return nullptr;
+}
+
+bool Painter::pressByKey(const Hit& h) {
+    if (!h.enabled) return true;
+    switch (h.does) {
+        case Hit::Does::press: case Hit::Does::menuItem:
+            if (h.action) later(h.action);
+            break;
+        case Hit::Does::menu:
+            if (h.action) h.action();
+            if (menu_ && menu_->path == h.path) {
+                menu_->highlight.reset();
+                for (std::size_t i = 0; i < menu_->options.size(); ++i)
+                    if (menu_->options[i].tag == menu_->selection) menu_->highlight = i;
+            }
+            break;
+        case Hit::Does::field: case Hit::Does::dismiss: break;
+    }
+    return true;
+}
+
+bool Painter::menuKey(Key k) {
+    Menu& m = *menu_;
+    const std::size_t count = m.options.size();
+    switch (k) {
+        case Key::up: case Key::down:
+            if (count == 0) return true;
+            if (!m.highlight) m.highlight = k == Key::down ? 0 : count - 1;
+            else if (k == Key::down) m.highlight = std::min(*m.highlight + 1, count - 1);
+            else if (*m.highlight > 0) m.highlight = *m.highlight - 1;
+            return true;
+        case Key::enter: case Key::space:
+            if (m.highlight && *m.highlight < count && m.onSelect)
+                later([select = m.onSelect, tag = m.options[*m.highlight].tag] { select(tag); });
+            menu_.reset();
+            return true;
+        case Key::escape: case Key::tab: case Key::backTab:
+            menu_.reset();
+            return true;
+        default: return true;
+    }
+}
+
+bool Painter::moveFocus(int step) {
+    std::vector<const Hit*> stops;
+    for (const auto& h : hits_)
+        if (h.enabled && (h.does == Hit::Does::press || h.does == Hit::Does::menu || h.does == Hit::Does::field))
+            stops.push_back(&h);
+    if (stops.empty()) return false;
+    const std::optional<std::string> at = focus_ ? std::optional(focus_->path) : keyFocus_;
+    const std::size_t n = stops.size();
+    std::size_t next = step > 0 ? 0 : n - 1;
+    for (std::size_t i = 0; at && i < n; ++i)
+        if (stops[i]->path == *at) next = step > 0 ? (i + 1) % n : (i + n - 1) % n;
+    const Hit& to = *stops[next];
+    keyFocus_ = to.path;
+    if (to.does == Hit::Does::field) {
+        if (!focus_ || focus_->path != to.path) {
+            focus_ = Field{};
+            focus_->path = to.path;
+            focus_->caret = std::string::npos;
+        }
+    } else {
+        focus_.reset();
+    }
+    return true;
+}
+
 bool Painter::key(Key k) {
-    if (!focus_) return false;
+    if (menu_) return menuKey(k);
+    if (k == Key::tab || k == Key::backTab) return moveFocus(k == Key::tab ? 1 : -1);
+    if (!focus_) {
+        const Hit* h = nullptr;
+        if (k == Key::enter || k == Key::space) {
+            if (keyFocus_) h = hitWithPath(*keyFocus_);
+            if (!h && k == Key::enter && defaultButton_) h = hitWithPath(*defaultButton_);
+        } else if (k == Key::escape) {
+            if (cancelButton_) h = hitWithPath(*cancelButton_);
+            if (!h && keyFocus_) {
+                keyFocus_.reset();
+                return true;
+            }
+        }
+        return h && pressByKey(*h);
+    }
     Field& f = *focus_;
     std::size_t caret = std::min(f.caret, f.text.size());
     switch (k) {
@@ -823,16 +914,20 @@ bool Painter::key(Key k) {
             return true;
         case Key::left: f.caret = previousEdge(f.text, caret); return true;
         case Key::right: f.caret = nextEdge(f.text, caret); return true;
-        case Key::home: f.caret = 0; return true;
-        case Key::end: case Key::selectAll: f.caret = f.text.size(); return true;
+        case Key::home: case Key::up: f.caret = 0; return true;
+        case Key::end: case Key::down: case Key::selectAll: f.caret = f.text.size(); return true;
         case Key::enter:
             if (f.onSubmit) later(f.onSubmit);
             return true;
-        case Key::escape: case Key::tab: focus_.reset(); return true;
+        case Key::escape:
+            focus_.reset();
+            keyFocus_.reset();
+            return true;
         case Key::cut:
             if (!f.secure) edit("", 0);
             return true;
-        case Key::copy: case Key::paste: return false;
+        // A space is typed: the text callback brings it.
+        case Key::space: case Key::tab: case Key::backTab: case Key::copy: case Key::paste: return false;
     }
     return false;
 }
@@ -1024,6 +1119,9 @@ void Painter::drawShape(const Node& n, Rect r, const Ctx& ctx) {
 void Painter::drawButton(const Node& n, Rect r, const Ctx& ctx) {
     if (n.children.empty() || r.w <= 0 || r.h <= 0) return;
     hit(ctx.path, r, Hit::Does::press, ctx.enabled, n.control.action);
+    if (ctx.enabled && n.control.shortcut == KeyShortcut::defaultAction) defaultButton_ = ctx.path;
+    if (ctx.enabled && (n.control.shortcut == KeyShortcut::cancelAction || n.control.role == ButtonRole::cancel))
+        cancelButton_ = ctx.path;
     bool isHovered = ctx.enabled && hovered(ctx.path, r);
     bool pressed = ctx.enabled && isHovered && pressed_ == ctx.path;
     interactions_[ctx.path] = Interaction{isHovered, pressed};
@@ -1192,8 +1290,10 @@ void Painter::drawPicker(const Node& n, Rect r, const Ctx& ctx) {
     Menu menu{ctx.path, c, options, n.control.selection, n.control.onSelect, lc.font, true};
     hit(ctx.path, c, Hit::Does::menu, ctx.enabled, [this, menu] { menu_ = menu; });
     if (menu_ && menu_->path == ctx.path) {
-        // Still open across the rebuild: it shows the tree's options as they are now.
+        // Still open across the rebuild: it shows the tree's options as they are now, the keys' place kept.
+        auto highlight = menu_->highlight;
         menu_ = menu;
+        if (highlight && *highlight < menu.options.size()) menu_->highlight = highlight;
     }
 }
 
@@ -1223,7 +1323,7 @@ void Painter::drawMenu() {
     for (std::size_t i = 0; i < m.options.size(); ++i) {
         Rect item{x + pad, y + pad + itemH * static_cast<float>(i), w - 2 * pad, itemH};
         std::string path = m.path + "/item" + std::to_string(i);
-        bool over = pointer_ && item.contains(pointer_->first, pointer_->second);
+        bool over = m.highlight ? *m.highlight == i : pointer_ && item.contains(pointer_->first, pointer_->second);
         if (over) fillBox(cr_, item.x, item.y, item.w, item.h, 4, rgbaOf(Colour::accent), 0.85f);
         Colour ink = over ? Colour::white : Colour::primary;
         if (m.options[i].tag == m.selection)
@@ -1236,6 +1336,14 @@ void Painter::drawMenu() {
     // Pressing and letting go on an item picks it, wherever the press began.
     if (pressed_ && *pressed_ == m.path) pressed_.reset();
     clips_.pop_back();
+}
+
+// A ring round the control Tab moved to; a field shows its caret instead.
+void Painter::drawKeyFocus() {
+    if (!keyFocus_ || focus_) return;
+    const Hit* h = hitWithPath(*keyFocus_);
+    if (!h) return;
+    edgeBox(cr_, h->rect.x - 1, h->rect.y - 1, h->rect.w + 2, h->rect.h + 2, 5, rgbaOf(Colour::accent), 0.9f, 2);
 }
 
 void Painter::drawTip() {

@@ -33,7 +33,7 @@ struct TextFrame {
     bool cut = false;
 };
 
-enum class Key { backspace, del, left, right, home, end, enter, escape, tab, copy, paste, cut, selectAll };
+enum class Key { backspace, del, left, right, up, down, home, end, enter, escape, tab, backTab, space, copy, paste, cut, selectAll };
 
 class Painter {
 public:
@@ -66,6 +66,8 @@ public:
     const std::vector<TextFrame>& textFrames() const { return textFrames_; }
     bool editing() const { return focus_.has_value(); }
     bool menuOpen() const { return menu_.has_value(); }
+    // The control Tab moved to, by its identity path; none while the pointer was used last.
+    const std::optional<std::string>& keyFocus() const { return keyFocus_; }
 
     // The most a text field holds, in bytes.
     static constexpr std::size_t fieldLimit = 2047;
@@ -133,6 +135,8 @@ private:
         std::function<void(const std::string&)> onSelect;
         Font font = Font::body;
         bool drawn = false;
+        // The option the arrow keys are on.
+        std::optional<std::size_t> highlight = std::nullopt;
     };
     struct Scrolled {
         float offset = 0;
@@ -156,6 +160,15 @@ private:
     std::optional<std::string> pressed_;
     std::optional<Field> focus_;
     std::optional<Menu> menu_;
+    std::optional<std::string> keyFocus_;
+    // The buttons Return and Escape press, as the last drawing placed them.
+    std::optional<std::string> defaultButton_;
+    std::optional<std::string> cancelButton_;
+    bool menuKey(Key key);
+    bool moveFocus(int step);
+    const Hit* hitWithPath(const std::string& path) const;
+    bool pressByKey(const Hit& h);
+    void drawKeyFocus();
     std::optional<std::string> tip_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };

@@ -40,7 +40,10 @@ std::optional<Key> keyOf(int key, int mods) {
         case GLFW_KEY_END: return Key::end;
         case GLFW_KEY_ENTER: case GLFW_KEY_KP_ENTER: return Key::enter;
         case GLFW_KEY_ESCAPE: return Key::escape;
-        case GLFW_KEY_TAB: return Key::tab;
+        case GLFW_KEY_TAB: return (mods & GLFW_MOD_SHIFT) != 0 ? Key::backTab : Key::tab;
+        case GLFW_KEY_UP: return Key::up;
+        case GLFW_KEY_DOWN: return Key::down;
+        case GLFW_KEY_SPACE: return Key::space;
         default: return std::nullopt;
     }
 }
@@ -160,7 +163,8 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);
+    // A window takes its content's size: a larger one would only frame blank space.
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_DECORATED, o.decorated ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_FLOATING, o.floating ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHintString(GLFW_X11_CLASS_NAME, o.windowClass.c_str());

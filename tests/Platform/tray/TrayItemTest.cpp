@@ -40,9 +40,10 @@ TrayPixmap filled(std::int32_t size, std::uint32_t first, std::uint32_t rest) {
 TrayLook sampleLook() {
     TrayLook look;
     look.icon = {filled(16, 0x80FF4020, 0xFF000000), filled(22, 0x11223344, 0x00000000)};
-    look.title = "Velto Connect";
+    look.title = "Velto Connect \u2014 82%";
     look.label = "82%";
     look.labelGuide = "100%";
+    look.toolTipTitle = "Velto Connect";
     look.toolTip = "5-hour limit 82% used";
     return look;
 }
@@ -161,7 +162,7 @@ TEST_F(TrayItemTest, HostsReadTheLookAndNothingElse) {
                                                "Title", "ToolTip", "XAyatanaLabel", "XAyatanaLabelGuide"}));
 
     const std::pair<const char*, const char*> strings[] = {
-        {"Category", "ApplicationStatus"}, {"Id", "velto-connect"}, {"Title", "Velto Connect"},
+        {"Category", "ApplicationStatus"}, {"Id", "velto-connect"}, {"Title", "Velto Connect \u2014 82%"},
         {"Status", "Active"},              {"IconName", ""},        {"XAyatanaLabel", "82%"},
         {"XAyatanaLabelGuide", "100%"},
     };
@@ -273,7 +274,7 @@ TEST_F(TrayItemTest, MalformedCallsGetAnErrorAndTheItemCarriesOn) {
     loop.runUntilIdle();
     EXPECT_TRUE(clicks.empty());
     EXPECT_EQ(item->state(), TrayState::shown);
-    EXPECT_EQ(stringProperty(host, *item, "Title"), "Velto Connect");
+    EXPECT_EQ(stringProperty(host, *item, "Title"), "Velto Connect \u2014 82%");
 }
 
 TEST_F(TrayItemTest, TellsHostsOnlyAboutWhatChanged) {
@@ -296,7 +297,8 @@ TEST_F(TrayItemTest, TellsHostsOnlyAboutWhatChanged) {
         {"the mark", [](TrayLook& l) { l.icon[0].pixels[5] = 0xFFFFFFFF; }, {{"NewIcon", {}}}},
         {"a size fewer", [](TrayLook& l) { l.icon.pop_back(); }, {{"NewIcon", {}}}},
         {"a pixmap that is left out", [](TrayLook& l) { l.icon.push_back(TrayPixmap{8, 8, {}}); }, {}},
-        {"the title", [](TrayLook& l) { l.title = "Velto"; }, {{"NewTitle", {}}, {"NewToolTip", {}}}},
+        {"the title", [](TrayLook& l) { l.title = "Velto"; }, {{"NewTitle", {}}}},
+        {"the tooltip's title", [](TrayLook& l) { l.toolTipTitle = "Velto"; }, {{"NewToolTip", {}}}},
         {"the tooltip", [](TrayLook& l) { l.toolTip = "5-hour limit 83% used"; }, {{"NewToolTip", {}}}},
         {"the status", [](TrayLook& l) { l.status = TrayStatus::needsAttention; }, {{"NewStatus", {"NeedsAttention"}}}},
         {"the percentage in the label and the tooltip",
@@ -409,6 +411,42 @@ TEST_F(TrayItemTest, AWatcherThatStartsLaterTakesTheItem) {
     ASSERT_TRUE(watcher.waitForItems(1));
     ASSERT_TRUE(reaches(*item, TrayState::shown));
     EXPECT_EQ(states, (std::vector<TrayState>{TrayState::noHost, TrayState::shown}));
+}
+
+TEST_F(TrayItemTest, AWatcherWhoseObjectCameLateTakesTheItemWhenAHostRegisters) {
+    // The watcher answers the first registration as a call to an unknown object: it holds its name but
+    // hasn't made its object yet.
+    TestWatcher watcher(loop, clock, bus.address(), TestWatcher::Options{.exported = false});
+    auto item = startItem(environment());
+    ASSERT_TRUE(reaches(*item, TrayState::noHost));
+    EXPECT_TRUE(watcher.items().empty());
+    watcher.exportObject();
+    watcher.addHost();
+    ASSERT_TRUE(watcher.waitForItems(1));
+    EXPECT_EQ(watcher.items(), std::vector<std::string>{item->busName()});
+    ASSERT_TRUE(reaches(*item, TrayState::shown));
+    EXPECT_EQ(states, (std::vector<TrayState>{TrayState::noHost, TrayState::shown}));
+}
+
+TEST_F(TrayItemTest, AHostThatLeavesWhileItsWatcherStaysIsNoHost) {
+    TestWatcher watcher(loop, clock, bus.address(), TestWatcher::Options{.host = false});
+    auto item = startItem(environment());
+    ASSERT_TRUE(reaches(*item, TrayState::noHost));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto host = std::make_unique<BusPeer>(loop, clock, bus.address());
+        ASSERT_TRUE(host->call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                               "RegisterStatusNotifierHost",
+                               [](sd_bus_message* m) { sd_bus_message_append(m, "s", "org.kde.StatusNotifierHost-1"); })
+                        .ok());
+        ASSERT_TRUE(reaches(*item, TrayState::shown));
+        // The watcher forgets the host and says nothing.
+        host.reset();
+        ASSERT_TRUE(loop.runUntil([&] { return !watcher.hostRegistered(); }, 10s));
+        ASSERT_TRUE(reaches(*item, TrayState::noHost));
+    }
+    EXPECT_EQ(states, (std::vector<TrayState>{TrayState::noHost, TrayState::shown, TrayState::noHost, TrayState::shown,
+                                              TrayState::noHost}));
 }
 
 TEST_F(TrayItemTest, AWatcherThatNeverAnswersIsNoHostAfterTheLimit) {

@@ -6,7 +6,9 @@
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
+#include "VeltoConnect/app/ConnectScenes.h"
 #include "VeltoConnect/app/LaunchWindows.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
 #include "VeltoConnect/away/AwayPane.h"
 #include "VeltoConnect/away/AwayPanelRow.h"
 #include "VeltoConnect/away/AwaySetup.h"
@@ -383,7 +385,11 @@ TEST_F(AwayViews, PaneFollowsTheStatusActsAndAsksBeforeTurningOff) {
 TEST_F(AwayViews, PaneCopiesTheStoredAddressAndSaysSoForOneAndAHalfSeconds) {
     withTool({statusLine(cloudflareDown)});
     make();
-    ui::Scene scene([&] { return ui::view(AwayPane{model.get()}); });
+    // The window as the application builds it: the mark's end draws it again.
+    ConnectScenes scenes(*model, ImageBook::shared());
+    int redraws = 0;
+    scenes.redraw = [&] { ++redraws; };
+    ui::Scene scene([&] { return scenes.away(); });
     scene.render();
     idle();
     ui::Node tree = scene.render();
@@ -395,7 +401,9 @@ TEST_F(AwayViews, PaneCopiesTheStoredAddressAndSaysSoForOneAndAHalfSeconds) {
     ASSERT_TRUE(ui::press(scene.render(), "Copied"));
     clock.advance(0.49s);
     EXPECT_TRUE(ui::findButton(scene.render(), "Copied"));
+    const int before = redraws;
     clock.advance(0.01s);
+    EXPECT_GT(redraws, before);
     EXPECT_TRUE(ui::findButton(scene.render(), "Copy"));  // the first press's reset
     clock.advance(1s);
     EXPECT_TRUE(ui::findButton(scene.render(), "Copy"));

@@ -6,6 +6,7 @@
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/app/ConnectPanel.h"
+#include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoConnect/look/FoldBlock.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
@@ -38,6 +39,7 @@ struct PanelFixture : test::ConnectModelFixture {
     }
     Node draw() {
         scene.environment().set(visibleScreenHeight, screen);
+        scene.environment().set(viewClock, static_cast<platform::Clock*>(&clock));
         scene.environment().set(openAllFoldsOverride, std::optional<bool>(false));
         return scene.render();
     }
@@ -61,6 +63,11 @@ TEST_F(PanelFixture, OnlineShowsRunningAndOpenVeltoWithTheUpdatesUnderMore) {
     EXPECT_FALSE(ui::hasText(tree, "Couldn't open Velto: xdg-open is missing or couldn't start."));
     EXPECT_TRUE(ui::press(tree, "Open Velto"));
     EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    // It is said for a while, not for as long as the panel stays open.
+    clock.advance(Duration(9.9));
+    EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    clock.advance(Duration(0.1));
+    EXPECT_FALSE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
     EXPECT_TRUE(started.empty());
 }
 

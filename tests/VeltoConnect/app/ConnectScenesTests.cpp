@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Platform/dispatch/Task.h"
@@ -13,6 +14,7 @@
 #include "VeltoConnect/app/ConnectModel.h"
 #include "VeltoConnect/app/ConnectScenes.h"
 #include "VeltoConnect/look/FoldBlock.h"
+#include "VeltoConnect/panel/ProvidersBlock.h"
 #include "VeltoConnect/panel/ProvidersScreen.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
@@ -192,14 +194,71 @@ TEST_F(ScenesFixture, AlertsComeOneAtATimeAndASecondCheckBringsTheFirstForward) 
     EXPECT_FALSE(ui::hasText(panel.render(), "Body of Second"));
 }
 
+TEST_F(ScenesFixture, AnAlertShowsInThePanelThatIsOpen) {
+    waitingWithACode();
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "a panel open" : "none open");
+        opened.clear();
+        scenes->panelOpen = [open] { return open; };
+        auto asked = platform::spawn(loop, [](kit::UpdateCheckAlert::Show s) -> asio::awaitable<void> {
+            co_await s("Velto Connect is up to date", "", {"OK"});
+        }(scenes->alerts()));
+        loop.runUntilIdle();
+        EXPECT_EQ(opened, open ? std::vector<std::string>{} : std::vector<std::string>{"panel"});
+        ui::Scene panel([this] { return scenes->panel(); });
+        ASSERT_TRUE(ui::press(panel.render(), "OK"));
+        loop.runUntilIdle();
+        EXPECT_TRUE(asked.done());
+    }
+}
+
+TEST_F(ScenesFixture, AnAlertAboveThePanelLeavesItsOpenFoldOpen) {
+    waitingWithACode();
+    ui::Scene panel([this] { return scenes->panel(); });
+    ui::Node tree = panel.render();
+    ASSERT_TRUE(ui::press(tree, "More"));
+    tree = panel.render();
+    const ui::Node* more = ui::findButton(tree, "More");
+    ASSERT_NE(more, nullptr);
+    ASSERT_EQ(more->access.value, "Open") << ui::dump(tree);
+
+    std::optional<int> answer;
+    auto asked = platform::spawn(loop, [](kit::UpdateCheckAlert::Show s, std::optional<int>& out) -> asio::awaitable<void> {
+        out = co_await s("Velto Connect is up to date", "Build 41 is the newest.", {"OK"});
+    }(scenes->alerts(), answer));
+    loop.runUntilIdle();
+    for (const bool alertShown : {true, false}) {
+        SCOPED_TRACE(alertShown ? "with the alert" : "after it");
+        tree = panel.render();
+        EXPECT_EQ(ui::hasText(tree, "Build 41 is the newest."), alertShown);
+        more = ui::findButton(tree, "More");
+        ASSERT_NE(more, nullptr);
+        EXPECT_EQ(more->access.value, "Open") << ui::dump(tree);
+        if (alertShown) ASSERT_TRUE(ui::press(tree, "OK"));
+        loop.runUntilIdle();
+    }
+    EXPECT_EQ(answer, 0);
+}
+
+// Where the failure line stands among the texts: after the asking provider's name, before the next one's.
+void expectSaidUnder(const ui::Node& tree, const std::string& asker, const std::string& next) {
+    const auto all = ui::texts(tree);
+    auto at = [&](const std::string& text) { return std::find(all.begin(), all.end(), text) - all.begin(); };
+    const auto said = at("Couldn't open Terminal");
+    ASSERT_LT(said, static_cast<std::ptrdiff_t>(all.size())) << ui::dump(tree);
+    EXPECT_LT(at(asker), said) << ui::dump(tree);
+    EXPECT_LT(said, at(next)) << ui::dump(tree);
+}
+
 TEST_F(ScenesFixture, AStepThatCouldntStartIsSaidWhereItWasAskedFor) {
     std::filesystem::create_directories(folder());
     std::ofstream(folder() / "state.json")
         << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
            "\"lastContact\":\"" + stamp(-5) + "\",\"running\":[],\"features\":[],\"bots\":[{\"id\":\"hermes\",\"name\":\"Hermes\","
+           "\"proof\":\"yes\",\"installed\":\"yes\",\"signedIn\":\"no\"},{\"id\":\"claude\",\"name\":\"Claude\","
            "\"proof\":\"yes\",\"installed\":\"yes\",\"signedIn\":\"no\"}]}";
     make();
-    ASSERT_TRUE(lookUntil([&] { return !model->panel(clock.now()).bots.empty(); }));
+    ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).bots.size() == 2; }));
     model->setFirstRun(std::nullopt);
     scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
     ui::Scene panel([this] { return scenes->panel(); });
@@ -209,14 +268,22 @@ TEST_F(ScenesFixture, AStepThatCouldntStartIsSaidWhereItWasAskedFor) {
     // No terminal program here: the step can't start.
     model->runStep(SetupStep{SetupStep::Kind::signIn, "Sign in", "", "hermes setup", "Sign in"}, "hermes");
     ASSERT_TRUE(model->failedStep());
-    const ui::Node tree = panel.render();
-    EXPECT_TRUE(ui::hasText(tree, "Couldn't open Terminal")) << ui::dump(tree);
+    ui::Node tree = panel.render();
+    expectSaidUnder(tree, "Hermes", "Claude");
     ASSERT_TRUE(ui::press(tree, "Copy command"));
     EXPECT_EQ(clipboard.text(), "hermes setup");
+    // The copy is marked, and the test's board, like a desktop without xclip or wl-copy, keeps it inside.
+    tree = panel.render();
+    EXPECT_NE(ui::findButton(tree, "Copied"), nullptr) << ui::dump(tree);
+    EXPECT_TRUE(ui::hasText(tree, std::string(insideOnlyWords)));
+    clock.advance(CopiedMark::shownFor);
+    tree = panel.render();
+    EXPECT_NE(ui::findButton(tree, "Copy command"), nullptr);
+    EXPECT_FALSE(ui::hasText(tree, std::string(insideOnlyWords)));
 
-    // The first run's providers screen says it too.
+    // The first run's providers screen says it under the provider's card too.
     ui::Scene screen([this] { return ui::view(ProvidersScreen{model->panel(clock.now()), model.get(), &ImageBook::shared()}); });
-    EXPECT_TRUE(ui::hasText(screen.render(), "Couldn't open Terminal"));
+    expectSaidUnder(screen.render(), "Hermes", "Claude");
 }
 
 TEST_F(ScenesFixture, AnUnreadableUsageFileIsSaidWhereTheLimitsWouldBe) {

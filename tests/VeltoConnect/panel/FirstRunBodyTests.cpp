@@ -41,13 +41,13 @@ struct FirstRun {
 
 TEST(FirstRunBody, ThePairStepByWhereVeltoIs) {
     const std::string network =
-        "macOS may ask to let Velto Connect find devices on your network. Choose Allow, so it can find your Velto.";
+        "Velto Connect finds your Velto on this network through the Avahi daemon. The desktop asks nothing.";
     {
         FirstRun f(true);
         Node tree = f.draw(FirstRunStep::pair, FirstRun::healthy(Health::waiting));
         EXPECT_TRUE(ui::hasText(tree, "Your Velto is running"));
         EXPECT_TRUE(ui::find(tree, [](const Node& n) { return n.madeBy == "HostingBlock"; }));
-        EXPECT_TRUE(ui::hasText(tree, "macOS asks nothing here."));
+        EXPECT_TRUE(ui::hasText(tree, "The desktop asks nothing here."));
         EXPECT_TRUE(ui::findButton(tree, "Continue"));
     }
     {
@@ -91,7 +91,7 @@ TEST(FirstRunBody, TheOtherStepsAndTheButtons) {
     Node tree = f.draw(FirstRunStep::launch, FirstRun::healthy(Health::online));
     EXPECT_TRUE(ui::hasText(tree, "Launch at login"));
     EXPECT_TRUE(ui::findToggle(tree, "Launch at login"));
-    EXPECT_FALSE(ui::hasText(tree, "macOS asks nothing here."));
+    EXPECT_FALSE(ui::hasText(tree, "The desktop asks nothing here."));
     ASSERT_TRUE(ui::press(tree, "Done"));
     ASSERT_TRUE(ui::press(tree, "Not now"));
     EXPECT_EQ(f.forward, 1);
@@ -101,7 +101,7 @@ TEST(FirstRunBody, TheOtherStepsAndTheButtons) {
     EXPECT_EQ(ui::texts(f.draw(FirstRunStep::scan, FirstRun::healthy(Health::online))), std::vector<std::string>{"providers"});
     f.home->setMustMove(true);
     tree = f.draw(FirstRunStep::scan, FirstRun::healthy(Health::online));
-    EXPECT_TRUE(ui::hasText(tree, "macOS may say Background Items Added. That's Velto starting at login."));
+    EXPECT_TRUE(ui::hasText(tree, "Velto starts at login as a service of your own systemd. The desktop asks nothing."));
 }
 
 }  // namespace

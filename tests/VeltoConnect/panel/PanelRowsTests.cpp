@@ -77,7 +77,7 @@ TEST(Notes, ShowInTheirOrderAndOnlyWhenTheyApply) {
     const HealNote failed{"Couldn't repair the helper.", "launchctl said 5", false, false};
     const HealNote fixed{"Repaired the helper.", "it runs", true, false};
     const CopyNotice copy{"Another copy of Velto Connect runs these jobs.", {ConnectAgent::helper}, "/Applications/Other"};
-    const std::string move = "Move Velto Connect to Applications, then open it from there. Here, macOS won't let it start at login.";
+    const std::string move = "Move Velto Connect to Applications, then open it from there. Here, the desktop won't start it at login.";
     struct Case {
         const char* what;
         NotesFacts facts;

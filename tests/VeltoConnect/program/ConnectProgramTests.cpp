@@ -562,7 +562,7 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
     // The label follows the connect folder's first read.
     EXPECT_TRUE(turnUntil([&] { return text(host, item, "XAyatanaLabel") == "82%"; })) << child->errors();
     EXPECT_EQ(text(host, item, "Title"), "Velto Connect \u2014 82%");
-    EXPECT_EQ(toolTip(host, item), (std::pair<std::string, std::string>{"Velto Connect \u2014 82%", "5-hour limit 82% used"}));
+    EXPECT_EQ(toolTip(host, item), (std::pair<std::string, std::string>{"Velto Connect", "5-hour limit 82% used"}));
     std::vector<std::pair<int, int>> sizes;
     for (const auto& icon : icons(host, item)) {
         sizes.emplace_back(icon.width, icon.height);
@@ -643,6 +643,96 @@ TEST_F(ConnectTray, WhenTheTrayGoesThePanelWindowOpens) {
     ASSERT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
     EXPECT_TRUE(panels().empty());
     watcher.reset();
+    EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
+    end(*child);
+}
+
+TEST_F(ConnectTray, TheIconComesBackWhenTheTrayRestartsAndItsObjectComesLate) {
+    std::optional<velto::test::TestWatcher> watcher;
+    watcher.emplace(loop, clock, bus.address());
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(watcher->waitForItems(1)) << child->errors();
+    velto::test::BusPeer host(loop, clock, bus.address());
+    ASSERT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart);
+        watcher.reset();
+        // The new tray takes its name before it has made its object: the item's first try is refused.
+        watcher.emplace(loop, clock, bus.address(), velto::test::TestWatcher::Options{.exported = false});
+        loop.runUntilIdle();
+        watcher->exportObject();
+        watcher->addHost();
+        ASSERT_TRUE(watcher->waitForItems(1)) << child->errors();
+        EXPECT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
+    }
+    end(*child);
+}
+
+TEST_F(ConnectTray, AnUpdateAlertShowsInTheTraysPanelThatAskedForIt) {
+    velto::test::TestWatcher watcher(loop, clock, bus.address());
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+    const std::string item = watcher.items().front();
+    velto::test::BusPeer host(loop, clock, bus.address());
+    ASSERT_TRUE(turnUntil([&] { return text(host, item, "XAyatanaLabel") == "82%"; }));
+    ASSERT_TRUE(activate(host, item, 640, 28));
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+    const auto before = panels()[0];
+    // "Check for updates…", the footer's first row; no update address is set, so the answer is an alert.
+    {
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(x.click(before, 60, before.height - 43));
+    }
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > before.height + 30; }, 20s)) << child->errors();
+    // Drawn at its new height: its last row is the window's light background, not the unpainted black.
+    ASSERT_TRUE(turnUntil([&] {
+        const auto shown = panels();
+        if (shown.size() != 1) return false;
+        velto::test::XPointer x(server.display());
+        const auto pixels = x.pixels(shown[0]);
+        return !pixels.empty() && (pixels.back() & 0xFFFFFFu) != 0;
+    }));
+    keepPicture(panels()[0], "tray-panel-alert.png");
+    EXPECT_EQ(panels()[0].x, before.x) << "the alert is in the panel that asked, not in a window of its own";
+    end(*child);
+}
+
+TEST_F(ConnectTray, ThePanelWindowKeepsItsContentsSize) {
+    if (!fs::exists("/usr/bin/xprop")) GTEST_SKIP() << "No xprop to read the window's size hints";
+    auto env = environment;
+    env.erase("DBUS_SESSION_BUS_ADDRESS");
+    auto child = start(program, {}, env);
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+    const auto panel = panels()[0];
+    const fs::path hints = temp / "hints";
+    const std::string read = "DISPLAY=" + server.display() + " xprop -id " + std::to_string(panel.id) + " WM_NORMAL_HINTS > " +
+                             hints.string() + " 2>&1";
+    ASSERT_EQ(std::system(read.c_str()), 0);
+    // A window manager offers no handle to make it larger than what it shows.
+    const std::string said = velto::test::readWholeFile(hints);
+    EXPECT_NE(said.find("maximum size: 320 by " + std::to_string(panel.height)), std::string::npos) << said;
+    EXPECT_NE(said.find("minimum size: 320 by " + std::to_string(panel.height)), std::string::npos) << said;
+    end(*child);
+}
+
+TEST_F(ConnectTray, WhenTheTraysHostLeavesThePanelWindowOpens) {
+    velto::test::TestWatcher watcher(loop, clock, bus.address(), velto::test::TestWatcher::Options{.host = false});
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
+    {
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(x.close(panels().front()));
+    }
+    ASSERT_TRUE(turnUntil([&] { return panels().empty(); }));
+    auto host = std::make_unique<velto::test::BusPeer>(loop, clock, bus.address());
+    ASSERT_TRUE(host->call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                           "RegisterStatusNotifierHost",
+                           [](sd_bus_message* m) { sd_bus_message_append(m, "s", "org.kde.StatusNotifierHost-1"); })
+                    .ok());
+    ASSERT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray") != std::string::npos; })) << child->errors();
+    EXPECT_TRUE(panels().empty());
+    // The watcher forgets the host without a word; the item notices all the same.
+    host.reset();
     EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
     end(*child);
 }

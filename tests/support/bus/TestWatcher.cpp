@@ -41,6 +41,7 @@ struct TestWatcher::Calls {
         int r = sd_bus_message_read(m, "s", &service);
         if (r < 0) return r;
         self.options_.host = true;
+        if (const char* sender = sd_bus_message_get_sender(m)) self.hostOwner_ = sender;
         sd_bus_emit_signal(sd_bus_message_get_bus(m), watcherPath, watcherInterface, "StatusNotifierHostRegistered",
                            nullptr);
         return sd_bus_reply_method_return(m, nullptr);
@@ -57,6 +58,18 @@ struct TestWatcher::Calls {
             if (r >= 0) r = sd_bus_message_append(reply, "s", item.c_str());
         if (r >= 0) r = sd_bus_message_close_container(reply);
         return r;
+    }
+
+    // Like several desktops' watchers, it forgets a host that left and tells no one.
+    static int nameOwner(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<TestWatcher*>(userdata);
+        const char *name = nullptr, *before = nullptr, *after = nullptr;
+        if (sd_bus_message_read(m, "sss", &name, &before, &after) < 0 || !name) return 0;
+        if (!self.hostOwner_.empty() && self.hostOwner_ == name && (!after || !*after)) {
+            self.hostOwner_.clear();
+            self.options_.host = false;
+        }
+        return 0;
     }
 
     static const sd_bus_vtable vtable[];
@@ -86,10 +99,11 @@ TestWatcher::TestWatcher(platform::MainLoop& loop, platform::Clock& clock, const
     }
     connection_ = std::move(opened.value());
     sd_bus* bus = connection_->bus();
-    if (sd_bus_add_object_vtable(bus, nullptr, watcherPath, watcherInterface, Calls::vtable, this) < 0) {
-        ADD_FAILURE() << "the watcher's object wasn't added";
-        return;
-    }
+    if (options_.exported) exportObject();
+    if (sd_bus_add_match(bus, nullptr,
+                         "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',arg2=''",
+                         Calls::nameOwner, this) < 0)
+        ADD_FAILURE() << "the watcher's match wasn't added";
     auto taken = [](sd_bus_message* m, void* userdata, sd_bus_error*) -> int {
         *static_cast<bool*>(userdata) = !sd_bus_message_is_method_error(m, nullptr);
         return 0;
@@ -110,6 +124,12 @@ TestWatcher::~TestWatcher() {
 
 bool TestWatcher::waitForItems(std::size_t count) {
     return loop_.runUntil([&] { return items_.size() >= count; }, std::chrono::seconds(60));
+}
+
+void TestWatcher::exportObject() {
+    if (exported_ || !connection_) return;
+    exported_ = sd_bus_add_object_vtable(connection_->bus(), nullptr, watcherPath, watcherInterface, Calls::vtable, this) >= 0;
+    if (!exported_) ADD_FAILURE() << "the watcher's object wasn't added";
 }
 
 void TestWatcher::addHost() {

@@ -21,6 +21,9 @@ public:
         bool host = true;
         // Registrations are answered; a watcher that hangs leaves them unanswered.
         bool answers = true;
+        // The watcher's object is there as soon as it holds its name; else only after exportObject(),
+        // and calls before that are refused as calls to an unknown object.
+        bool exported = true;
     };
 
     // Connects and takes the watcher's name, waiting (at most 10 s) until it holds it.
@@ -40,6 +43,11 @@ public:
 
     // A host registers with the watcher, which tells the items so.
     void addHost();
+    // Adds the watcher's object, for a watcher made with `exported` false.
+    void exportObject();
+    // Whether a host is registered now. A host that registered through the bus (by calling
+    // RegisterStatusNotifierHost) is forgotten, without a word to the items, when it leaves the bus.
+    bool hostRegistered() const { return options_.host; }
 
     struct Calls;
 
@@ -49,6 +57,9 @@ private:
     Options options_;
     std::unique_ptr<platform::BusConnection> connection_;
     bool holdsName_ = false;
+    bool exported_ = false;
+    // The unique name of the host that registered through the bus.
+    std::string hostOwner_;
     std::vector<std::string> items_;
     std::vector<sd_bus_message*> unanswered_;
 };

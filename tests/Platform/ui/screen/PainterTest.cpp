@@ -187,5 +187,117 @@ TEST(PainterInput, AnOpenMenuStaysOpenAcrossRebuildsAndPicks) {
     EXPECT_FALSE(in.menuOpen());
 }
 
+TEST(PainterKeys, AnOpenMenuTakesTheArrowsReturnAndEscape) {
+    auto w = offscreen(200, 220);
+    Edited e;
+    w->frame(form(e));
+    Painter& in = w->input();
+    in.buttonDown(150, 90);
+    in.buttonUp(150, 90);
+    w->frame(form(e));
+    ASSERT_TRUE(in.menuOpen());
+    // Escape closes it and picks nothing.
+    EXPECT_TRUE(in.key(Key::escape));
+    w->runActions();
+    w->frame(form(e));
+    EXPECT_FALSE(in.menuOpen());
+    EXPECT_EQ(e.picked, "a");
+
+    in.buttonDown(150, 90);
+    in.buttonUp(150, 90);
+    w->frame(form(e));
+    ASSERT_TRUE(in.menuOpen());
+    // Down from the first, past the last it stays there; Return picks.
+    in.key(Key::down);
+    in.key(Key::down);
+    in.key(Key::down);
+    in.key(Key::enter);
+    w->runActions();
+    EXPECT_EQ(e.picked, "b");
+    EXPECT_FALSE(in.menuOpen());
+}
+
+TEST(PainterKeys, TabMovesBetweenControlsAndReturnOrSpacePressesTheOneItIsOn) {
+    auto w = offscreen(200, 220);
+    Edited e;
+    w->frame(form(e));
+    Painter& in = w->input();
+    // The field first: typed keys go into it.
+    EXPECT_TRUE(in.key(Key::tab));
+    w->frame(form(e));
+    EXPECT_TRUE(in.editing());
+    in.type(U'x');
+    w->runActions();
+    EXPECT_EQ(e.text, "x");
+    // Then the button: Return and Space press it, and a space typed goes nowhere.
+    in.key(Key::tab);
+    w->frame(form(e));
+    EXPECT_FALSE(in.editing());
+    in.key(Key::enter);
+    in.key(Key::space);
+    EXPECT_FALSE(in.type(U' '));
+    w->runActions();
+    EXPECT_EQ(e.presses, 2);
+    EXPECT_EQ(e.text, "x");
+    // Then the picker, whose menu Return opens on its choice; the arrows keep their place across a rebuild.
+    in.key(Key::tab);
+    in.key(Key::enter);
+    w->frame(form(e));
+    ASSERT_TRUE(in.menuOpen());
+    in.key(Key::down);
+    w->frame(form(e));
+    in.key(Key::enter);
+    w->runActions();
+    EXPECT_EQ(e.picked, "b");
+    w->frame(form(e));
+    // Round again to the field; Shift-Tab goes back to the picker.
+    in.key(Key::tab);
+    w->frame(form(e));
+    EXPECT_TRUE(in.editing());
+    in.key(Key::backTab);
+    w->frame(form(e));
+    EXPECT_FALSE(in.editing());
+    ASSERT_TRUE(in.keyFocus());
+    // The pointer's press ends the keys' focus.
+    in.buttonDown(5, 210);
+    in.buttonUp(5, 210);
+    EXPECT_FALSE(in.keyFocus());
+    in.key(Key::enter);
+    w->runActions();
+    EXPECT_EQ(e.presses, 2);
+}
+
+TEST(PainterKeys, ReturnAndEscapePressTheAlertsButtonsOutsideAField) {
+    std::vector<std::string> pressed;
+    std::string typed;
+    auto alert = [&] {
+        return VStack({TextField("Name", typed, [&](const std::string& t) { typed = t; }),
+                       HStack({Button("OK", [&] { pressed.push_back("OK"); }).keyboardShortcut(KeyShortcut::defaultAction),
+                               Button("Later", [&] { pressed.push_back("Later"); }).keyboardShortcut(KeyShortcut::cancelAction)})})
+            .padding(10);
+    };
+    auto w = offscreen(200);
+    w->frame(alert());
+    Painter& in = w->input();
+    const struct {
+        Key key;
+        std::vector<std::string> pressed;
+    } cases[] = {{Key::enter, {"OK"}}, {Key::escape, {"Later"}}, {Key::left, {}}};
+    for (const auto& c : cases) {
+        pressed.clear();
+        in.key(c.key);
+        w->runActions();
+        EXPECT_EQ(pressed, c.pressed);
+    }
+    // A field's Return is its own.
+    pressed.clear();
+    in.key(Key::tab);
+    w->frame(alert());
+    ASSERT_TRUE(in.editing());
+    in.key(Key::enter);
+    w->runActions();
+    EXPECT_TRUE(pressed.empty());
+}
+
 }  // namespace
 }  // namespace velto::ui::screen
