@@ -22,7 +22,7 @@ void paint(cairo_t* cr, int width, int height, int count, char** texts) {
     pango_layout_set_font_description(layout, font);
     pango_layout_set_width(layout, (width - 24) * PANGO_SCALE);
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    double y = 12;
+    double y = 10;
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     for (int i = 0; i < count && y < height; ++i) {
         pango_layout_set_text(layout, texts[i], -1);
@@ -30,7 +30,7 @@ void paint(cairo_t* cr, int width, int height, int count, char** texts) {
         pango_cairo_show_layout(cr, layout);
         int w = 0, h = 0;
         pango_layout_get_pixel_size(layout, &w, &h);
-        y += h + 8;
+        y += h + 6;
     }
     pango_font_description_free(font);
     g_object_unref(layout);
