@@ -1,9 +1,12 @@
 // Measures the release velto-connect on a private X server over the sample home (scripts/sample-connect):
-// the time from exec to the panel's picture written ("--picture", the test desktop), then, running as
-// usual, its resident memory once the panel shows, then, after one "Check for updates…" that fails (a
-// loopback update address answering 404) and its notice answered with real clicks, its CPU time and
-// wake-ups per second over 30 s of idling with the panel shown and again with it closed, read from
-// /proc. Prints the figures beside the targets (first panel under 150 ms, idle CPU under 0.1 %).
+// the first panel ("--picture", the test desktop) against a bare window (bare_panel, built beside this:
+// Xlib, Cairo and Pango painting the panel's texts at the panel's size into the same kind of PNG), run
+// alternately, each timed from exec to its picture written, with its CPU time and peak resident memory;
+// then, running as usual, its resident memory once the panel shows, then, after one "Check for
+// updates…" that fails (a loopback update address answering 404) and its notice answered with real
+// clicks, its CPU time and wake-ups per second over 30 s of idling with the panel shown and again with
+// it closed, read from /proc. Prints the figures beside the targets (first panel at most 1.25x the bare
+// window's wall time, 2x its CPU time and 2x its memory; idle CPU under 0.1 %).
 //
 //   bench_connect_idle [program] [seconds of idle]
 
@@ -12,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,9 +67,10 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::map<std::strin
     return pid;
 }
 
-int waitFor(pid_t pid) {
+int waitFor(pid_t pid, rusage* usage = nullptr) {
     int raw = 0;
-    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {}
+    rusage ignored{};
+    while (::wait4(pid, &raw, 0, usage ? usage : &ignored) < 0 && errno == EINTR) {}
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
 }
 
@@ -131,31 +136,75 @@ std::optional<long> residentKiB(pid_t pid) {
     return std::nullopt;
 }
 
-// Milliseconds from exec until the picture file is closed after writing.
-std::optional<double> timeToPicture(const std::string& program, const std::map<std::string, std::string>& environment,
-                                    const fs::path& folder) {
-    const fs::path png = folder / "panel.png";
+// One start of a program that writes a picture and ends.
+struct Run {
+    double wallMs = 0;  // from exec until the picture file is closed after writing
+    double cpuMs = 0;   // user and system time of the whole run
+    double peakMiB = 0; // peak resident memory
+};
+
+std::optional<Run> timeToPicture(const std::vector<std::string>& command, const std::map<std::string, std::string>& environment,
+                                 const fs::path& png) {
     fs::remove(png);
     int watch = ::inotify_init1(IN_CLOEXEC);
-    ::inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE);
+    ::inotify_add_watch(watch, png.parent_path().c_str(), IN_CLOSE_WRITE);
     const auto start = Clock::now();
-    pid_t pid = spawn({program, "--picture", png.string()}, environment);
-    std::optional<double> out;
+    pid_t pid = spawn(command, environment);
+    std::optional<double> wall;
     char buffer[4096];
     pollfd p{watch, POLLIN, 0};
-    while (!out && ::poll(&p, 1, 20000) > 0) {
+    while (!wall && ::poll(&p, 1, 20000) > 0) {
         const auto seen = Clock::now();
         const ssize_t n = ::read(watch, buffer, sizeof(buffer));
         for (ssize_t at = 0; at < n;) {
             auto* event = reinterpret_cast<inotify_event*>(buffer + at);
-            if (event->len && std::string(event->name) == "panel.png")
-                out = std::chrono::duration<double, std::milli>(seen - start).count();
+            if (event->len && png.filename() == event->name)
+                wall = std::chrono::duration<double, std::milli>(seen - start).count();
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
     ::close(watch);
-    if (waitFor(pid) != 0) return std::nullopt;
+    rusage usage{};
+    if (waitFor(pid, &usage) != 0 || !wall) return std::nullopt;
+    auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return Run{*wall, ms(usage.ru_utime) + ms(usage.ru_stime), static_cast<double>(usage.ru_maxrss) / 1024};
+}
+
+// The texts of a view tree's dump (`Text "..."` lines), unescaped.
+std::vector<std::string> textsOf(const std::string& dump) {
+    std::vector<std::string> out;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find_first_not_of(' ');
+        if (at == std::string::npos || line.compare(at, 6, "Text \"") != 0) continue;
+        std::string text;
+        for (std::size_t i = at + 6; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                ++i;
+                text += line[i] == 'n' ? '\n' : line[i];
+            } else {
+                text += line[i];
+            }
+        }
+        out.push_back(std::move(text));
+    }
     return out;
+}
+
+// A PNG's width and height, from its header.
+std::optional<std::pair<int, int>> pngSize(const fs::path& png) {
+    const std::string bytes = slurp(png);
+    if (bytes.size() < 24) return std::nullopt;
+    auto at = [&](std::size_t i) {
+        return static_cast<int>(static_cast<unsigned char>(bytes[i]) << 24 | static_cast<unsigned char>(bytes[i + 1]) << 16 |
+                                static_cast<unsigned char>(bytes[i + 2]) << 8 | static_cast<unsigned char>(bytes[i + 3]));
+    };
+    return std::pair{at(16), at(20)};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Waits until the process has used no CPU time for a whole second (at most 20 s).
@@ -280,16 +329,35 @@ int main(int argc, char** argv) {
 
     auto pictured = environment;
     pictured["VELTO_BOT_DESKTOP"] = "1";
-    std::vector<double> launches;
-    for (int i = 0; i < 7; ++i)
-        if (auto ms = timeToPicture(program, pictured, folder)) launches.push_back(*ms);
-    if (launches.empty()) {
+    // The bare window paints what the panel shows, at its size.
+    const fs::path panelPng = folder / "panel.png", barePng = folder / "bare.png";
+    const auto first = timeToPicture({program, "--picture", panelPng.string()}, pictured, panelPng);
+    const auto size = pngSize(panelPng);
+    if (!first || !size) {
         std::fprintf(stderr, "The program wrote no picture.\n");
         updates.stop();
         serving.join();
         return 1;
     }
-    std::sort(launches.begin(), launches.end());
+    std::vector<std::string> bare{BARE_PANEL_PROGRAM, barePng.string(), std::to_string(size->first),
+                                  std::to_string(size->second)};
+    for (auto& text : textsOf(slurp(fs::path(panelPng).replace_extension(".txt")))) bare.push_back(std::move(text));
+    std::vector<Run> app, anchor;
+    for (int i = 0; i < 9; ++i) {
+        if (auto run = timeToPicture({program, "--picture", panelPng.string()}, pictured, panelPng)) app.push_back(*run);
+        if (auto run = timeToPicture(bare, environment, barePng)) anchor.push_back(*run);
+    }
+    if (app.empty() || anchor.empty()) {
+        std::fprintf(stderr, "%s wrote no picture.\n", app.empty() ? "The program" : "The bare window");
+        updates.stop();
+        serving.join();
+        return 1;
+    }
+    auto medianOf = [](const std::vector<Run>& runs, double Run::*field) {
+        std::vector<double> values;
+        for (const auto& r : runs) values.push_back(r.*field);
+        return median(values);
+    };
 
     // As usual: no test variables, one copy holding its place.
     pid_t pid = spawn({program}, environment);
@@ -313,8 +381,21 @@ int main(int argc, char** argv) {
     serving.join();
     fs::remove_all(folder);
 
-    std::printf("first panel (exec to picture written), %zu runs: median %.1f ms, best %.1f ms (target under 150 ms)\n",
-                launches.size(), launches[launches.size() / 2], launches.front());
+    std::printf("first panel against a bare window painting its %zu texts at %dx%d, %zu and %zu runs, medians:\n",
+                bare.size() - 4, size->first, size->second, app.size(), anchor.size());
+    const struct {
+        const char* name;
+        double Run::*field;
+        const char* unit;
+        double target;
+    } rows[] = {{"wall (exec to picture written)", &Run::wallMs, "ms", 1.25},
+                {"CPU time", &Run::cpuMs, "ms", 2},
+                {"peak resident memory", &Run::peakMiB, "MiB", 2}};
+    for (const auto& row : rows) {
+        const double mine = medianOf(app, row.field), theirs = medianOf(anchor, row.field);
+        std::printf("  %-31s %7.1f %s against %7.1f %s: %.2fx (target at most %.2fx)\n", row.name, mine, row.unit, theirs,
+                    row.unit, theirs > 0 ? mine / theirs : 0.0, row.target);
+    }
     std::printf("resident memory with the panel shown: %.1f MiB\n", rss ? static_cast<double>(*rss) / 1024 : -1.0);
     std::printf("after a failed update check%s:\n", checked ? "" : " (NOT DONE: the notice wasn't found)");
     std::printf("idle over %d s with the panel shown: CPU %.4f %% (target under 0.1 %%), %.2f wake-ups per second\n",

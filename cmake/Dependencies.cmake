@@ -20,12 +20,17 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   target_compile_definitions(velto_asio INTERFACE ASIO_HAS_CO_AWAIT=1)
 endif()
 
-pkg_check_modules(AVAHI IMPORTED_TARGET avahi-client)
-pkg_check_modules(QRENCODE IMPORTED_TARGET libqrencode)
+pkg_check_modules(AVAHI REQUIRED IMPORTED_TARGET avahi-client)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 # sd-bus: the tray item on the session bus.
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
-pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
+# Services the first window doesn't use: the programs open these libraries on first use
+# (Platform/foundation/LazyLibrary.h), so the code takes their headers and links nothing.
+foreach(lazy AVAHI QRENCODE LIBARCHIVE)
+  add_library(velto_lazy_${lazy} INTERFACE)
+  target_include_directories(velto_lazy_${lazy} SYSTEM INTERFACE ${${lazy}_INCLUDE_DIRS})
+endforeach()
 # The view layer: Cairo paints (into images, or onto X windows), Pango lays out text, GLFW gives windows
 # and input without any GL context.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-xlib)
@@ -35,6 +40,8 @@ find_package(glfw3 QUIET)
 
 if(VELTO_TESTS)
   find_package(GTest REQUIRED)
+  # The tests' own notification service.
+  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 endif()
 if(VELTO_TESTS OR VELTO_BENCH)
   # The loopback hub of the tests and of the records benchmark.

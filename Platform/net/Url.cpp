@@ -299,6 +299,30 @@ Url Url::originOnly() const {
     return o;
 }
 
+std::optional<Url> Url::resolving(std::string_view reference) const {
+    auto mark = reference.find_first_of(":/?#");
+    if (mark != std::string_view::npos && reference[mark] == ':' && mark > 0) return parse(reference);
+    if (reference.starts_with("//")) return parse(scheme_ + ":" + std::string(reference));
+    std::string text = originOnly().text();
+    if (user_ || password_) {
+        std::string login = user_.value_or("");
+        if (password_) login += ":" + *password_;
+        text.insert(scheme_.size() + 3, login + "@");
+    }
+    if (reference.starts_with('/')) {
+        text += reference;
+    } else if (reference.empty() || reference.starts_with('?') || reference.starts_with('#')) {
+        text += path_;
+        if (!reference.starts_with('?') && query_) text += "?" + *query_;
+        text += reference;
+    } else {
+        auto slash = path_.rfind('/');
+        text += slash == std::string::npos ? std::string("/") : path_.substr(0, slash + 1);
+        text += reference;
+    }
+    return parse(text);
+}
+
 Url Url::rebased(const Url& other) const {
     Url r = *this;
     r.scheme_ = other.scheme_;

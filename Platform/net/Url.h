@@ -27,6 +27,10 @@ public:
     // Path and query: "/api/v1/chats?x=1".
     std::string pathAndQuery() const;
 
+    // A reference (absolute, "//host/x", "/x", "x", "../x", "?q", "#f") resolved against this address, the
+    // way a browser follows a link; none when the result isn't an address.
+    std::optional<Url> resolving(std::string_view reference) const;
+
     // Scheme, host and port only: path emptied, query, fragment, user and password dropped.
     Url originOnly() const;
     // This address with the scheme, host and port of `other`.

@@ -1,12 +1,16 @@
-#include <future>
+#include <systemd/sd-bus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <list>
 #include <map>
-#include <mutex>
-#include <thread>
 
-#include <libnotify/notify.h>
-
-#include "Platform/dispatch/LoopReturn.h"
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/notifications/Notifications.h"
+#include "Platform/tray/BusConnection.h"
 
 namespace velto::platform {
 
@@ -15,6 +19,15 @@ namespace {
 constexpr const char* noBus =
     "Notifications can't be shown: no session bus answers, so there is no desktop notification service.";
 constexpr const char* noService = "Notifications can't be shown: no notification service answers on the session bus.";
+constexpr const char* noAnswer = "Notifications can't be shown: the notification service didn't answer.";
+
+constexpr const char* serviceName = "org.freedesktop.Notifications";
+constexpr const char* servicePath = "/org/freedesktop/Notifications";
+constexpr const char* signalRule =
+    "type='signal',interface='org.freedesktop.Notifications',path='/org/freedesktop/Notifications'";
+
+// A service that hangs must not hold a post for the bus's own 25 s.
+constexpr Duration answerLimit = std::chrono::seconds(5);
 
 // Hub text is never markup: where the service reads markup, a bot's link or picture must stay text.
 std::string escaped(const std::string& text) {
@@ -31,237 +44,341 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-// A GLib main loop on a thread of its own: libnotify's bus calls and signals all happen there.
-class GlibThread {
-public:
-    GlibThread() : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)) {
-        thread_ = std::thread([this] {
-            g_main_context_push_thread_default(context_);
-            g_main_loop_run(loop_);
-            g_main_context_pop_thread_default(context_);
-        });
-    }
-    ~GlibThread() {
-        run([this] { g_main_loop_quit(loop_); });
-        thread_.join();
-        g_main_loop_unref(loop_);
-        g_main_context_unref(context_);
-    }
+bool serviceMissing(const sd_bus_error* error) {
+    return sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER) != 0;
+}
 
-    // Runs `work` on the GLib thread and waits for its result.
-    template <class F>
-    auto run(F work) -> decltype(work()) {
-        std::packaged_task<decltype(work())()> task(std::move(work));
-        auto result = task.get_future();
-        g_main_context_invoke_full(
-            context_, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                (*static_cast<decltype(task)*>(data))();
-                return G_SOURCE_REMOVE;
-            },
-            &task, nullptr);
-        return result.get();
-    }
-
-private:
-    GMainContext* context_;
-    GMainLoop* loop_;
-    std::thread thread_;
-};
-
+// Spoken over sd-bus on the main loop: posting never waits for the service, and the program loads no
+// toolkit for it.
 class DesktopNotifications final : public Notifications {
 public:
-    DesktopNotifications(const asio::any_io_executor& loop, std::string appName, std::string resources)
-        : executor_(loop), life_(LoopLife::of(loop)), resources_(std::move(resources)) {
-        glib_.run([&] {
-            if (!notify_is_initted()) notify_init(appName.c_str());
-        });
-    }
-    ~DesktopNotifications() override {
-        glib_.run([this] {
-            for (auto& [id, shown] : shown_) dropSignals(shown);
-            shown_.clear();
-        });
-    }
+    DesktopNotifications(MainLoop& loop, Clock& clock, Environment environment, std::string appName,
+                         std::string resources)
+        : loop_(loop), clock_(clock), environment_(std::move(environment)), appName_(std::move(appName)),
+          resources_(std::move(resources)) {}
 
-    void setCategories(std::vector<NotificationCategory> categories) override {
-        glib_.run([&] { categories_ = std::move(categories); });
-    }
+    ~DesktopNotifications() override { disconnect(); }
 
-    Result<Done, std::string> post(NotificationPost n) override {
-        return glib_.run([&]() -> Result<Done, std::string> { return show(n); });
+    void setCategories(std::vector<NotificationCategory> categories) override { categories_ = std::move(categories); }
+
+    void post(NotificationPost n, Posted posted) override {
+        if (!connect()) return answer(std::move(posted), std::string(noBus));
+        if (!markup_) {
+            waiting_.push_back({std::move(n), std::move(posted)});
+            askCapabilities();
+            return;
+        }
+        send(std::move(n), std::move(posted));
     }
 
     std::vector<DeliveredNotification> delivered() const override {
-        return glib_.run([this] {
-            std::vector<DeliveredNotification> out;
-            for (const auto& [id, shown] : shown_) out.push_back({id, shown.payload});
-            return out;
-        });
+        std::vector<DeliveredNotification> out;
+        for (const auto& [id, entry] : entries_)
+            if (entry.serviceId) out.push_back({id, entry.payload});
+        return out;
     }
 
     void remove(const std::vector<std::string>& ids) override {
-        glib_.run([&] {
-            for (const auto& id : ids) {
-                auto it = shown_.find(id);
-                if (it == shown_.end()) continue;
-                notify_notification_close(it->second.notification, nullptr);
-                dropSignals(it->second);
-                shown_.erase(it);
-            }
+        for (const auto& id : ids) {
+            for (auto& w : waiting_)
+                if (w.post.id == id) answer(std::move(w.posted), Done{});
+            std::erase_if(waiting_, [&](const Waiting& w) { return w.post.id == id; });
+            auto it = entries_.find(id);
+            if (it == entries_.end()) continue;
+            if (it->second.serviceId) close(it->second.serviceId);
+            entries_.erase(it);
+        }
+    }
+
+    void onPress(PressHandler handler) override { handler_ = std::move(handler); }
+
+private:
+    struct Entry {
+        std::uint32_t serviceId = 0;  // 0 until the service answered
+        std::uint64_t generation = 0;
+        std::string payload;
+    };
+    struct Waiting {
+        NotificationPost post;
+        Posted posted;
+    };
+    // One call the service hasn't answered yet; its slot and timer go with it.
+    struct Call {
+        DesktopNotifications* self = nullptr;
+        sd_bus_slot* slot = nullptr;
+        TimerHandle limit;
+        std::string id;  // none: the capabilities
+        std::uint64_t generation = 0;
+        Posted posted;
+    };
+
+    // Outcomes reach the caller on a later turn of the loop, and not at all once this has gone.
+    void answer(Posted posted, Result<Done, std::string> outcome) {
+        if (!posted) return;
+        loop_.post([alive = std::weak_ptr<int>(life_), posted = std::move(posted), outcome = std::move(outcome)] {
+            if (alive.lock()) posted(outcome);
         });
     }
 
-    void onPress(PressHandler handler) override {
-        std::lock_guard g(handlerLock_);
-        handler_ = std::move(handler);
+    bool connect() {
+        if (connection_ && connection_->isOpen()) return true;
+        disconnect();
+        auto address = BusConnection::sessionAddress(environment_);
+        if (!address) return false;
+        auto opened = BusConnection::open(loop_, clock_, *address);
+        if (!opened) return false;
+        connection_ = std::move(opened.value());
+        connection_->onClosed([this] { lost(); });
+        if (sd_bus_add_match_async(bus(), &match_, signalRule, onSignal, nullptr, this) < 0) {
+            disconnect();
+            return false;
+        }
+        connection_->wake();
+        return true;
     }
 
-private:
-    struct Shown {
-        NotifyNotification* notification = nullptr;
-        std::string payload;
-        gulong closedSignal = 0;
-    };
-    struct ActionData {
-        DesktopNotifications* self;
-        std::string id;
-    };
-
-    static void dropSignals(Shown& shown) {
-        if (shown.closedSignal) g_signal_handler_disconnect(shown.notification, shown.closedSignal);
-        g_object_unref(shown.notification);
-        shown.notification = nullptr;
+    // The bus went: nothing shown can be pressed or closed any more, and nothing asked will be answered.
+    void lost() {
+        disconnect();
+        failAll(noBus);
     }
 
-    bool readsMarkup() {
-        if (markup_) return *markup_;
-        GList* caps = notify_get_server_caps();
-        if (!caps) return true;  // unknown: escaping is the safe side
-        bool markup = false;
-        for (GList* c = caps; c; c = c->next)
-            if (g_strcmp0(static_cast<const char*>(c->data), "body-markup") == 0) markup = true;
-        g_list_free_full(caps, g_free);
-        markup_ = markup;
-        return markup;
+    void disconnect() {
+        for (auto& call : calls_) {
+            sd_bus_slot_unref(call.slot);
+            call.limit.cancel();
+        }
+        match_ = sd_bus_slot_unref(match_);
+        std::list<Call> dropped;
+        dropped.swap(calls_);
+        for (auto& call : dropped) answer(std::move(call.posted), std::string(noBus));
+        connection_.reset();
+        entries_.clear();
+        markup_.reset();
+        asking_ = false;
     }
 
-    Result<Done, std::string> show(const NotificationPost& n) {
-        const bool markup = readsMarkup();
+    void failAll(const char* why) {
+        auto waiting = std::move(waiting_);
+        waiting_.clear();
+        for (auto& w : waiting) answer(std::move(w.posted), std::string(why));
+    }
+
+    sd_bus* bus() const { return connection_->bus(); }
+
+    // Sends `m` and waits for its answer at most `answerLimit`; `posted` goes with the call once it is out.
+    int startCall(sd_bus_message* m, std::string id, std::uint64_t generation, Posted& posted) {
+        auto& call = calls_.emplace_back(Call{this, nullptr, {}, std::move(id), generation, {}});
+        const int r = sd_bus_call_async(bus(), &call.slot, m, onReply, &call, 0);
+        if (r < 0) {
+            calls_.pop_back();
+            return r;
+        }
+        call.posted = std::move(posted);
+        call.limit = clock_.after(answerLimit, [this, at = std::prev(calls_.end())] { timedOut(at); });
+        connection_->wake();
+        return r;
+    }
+
+    void askCapabilities() {
+        if (asking_) return;
+        sd_bus_message* m = nullptr;
+        Posted none;
+        int r = sd_bus_message_new_method_call(bus(), &m, serviceName, servicePath, serviceName, "GetCapabilities");
+        if (r >= 0) r = startCall(m, {}, 0, none);
+        sd_bus_message_unref(m);
+        if (r < 0) return failAll(noBus);
+        asking_ = true;
+    }
+
+    void timedOut(std::list<Call>::iterator at) {
+        sd_bus_slot_unref(at->slot);
+        at->limit.release();
+        const bool capabilities = at->id.empty();
+        auto posted = std::move(at->posted);
+        const std::string id = at->id;
+        const auto generation = at->generation;
+        calls_.erase(at);
+        if (capabilities) {
+            asking_ = false;
+            return failAll(noAnswer);
+        }
+        dropIfLatest(id, generation);
+        answer(std::move(posted), std::string(noAnswer));
+    }
+
+    void dropIfLatest(const std::string& id, std::uint64_t generation) {
+        auto it = entries_.find(id);
+        if (it != entries_.end() && it->second.generation == generation && !it->second.serviceId) entries_.erase(it);
+    }
+
+    static int onReply(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto* call = static_cast<Call*>(userdata);
+        auto* self = call->self;
+        auto at = std::find_if(self->calls_.begin(), self->calls_.end(), [&](const Call& c) { return &c == call; });
+        at->limit.cancel();
+        sd_bus_slot_unref(at->slot);
+        Call done = std::move(*at);
+        self->calls_.erase(at);
+        if (done.id.empty()) {
+            self->capabilitiesArrived(m);
+        } else {
+            self->notifyAnswered(m, std::move(done));
+        }
+        return 0;
+    }
+
+    void capabilitiesArrived(sd_bus_message* m) {
+        asking_ = false;
+        if (const sd_bus_error* error = sd_bus_message_get_error(m)) {
+            if (serviceMissing(error)) return failAll(noService);
+            markup_ = true;  // unknown: escaping is the safe side
+        } else {
+            char** caps = nullptr;
+            markup_ = sd_bus_message_read_strv(m, &caps) < 0;
+            for (char** c = caps; c && *c; ++c) {
+                if (std::strcmp(*c, "body-markup") == 0) markup_ = true;
+                std::free(*c);
+            }
+            std::free(caps);
+        }
+        auto waiting = std::move(waiting_);
+        waiting_.clear();
+        for (auto& w : waiting) send(std::move(w.post), std::move(w.posted));
+    }
+
+    void notifyAnswered(sd_bus_message* m, Call done) {
+        std::uint32_t serviceId = 0;
+        if (const sd_bus_error* error = sd_bus_message_get_error(m)) {
+            dropIfLatest(done.id, done.generation);
+            return answer(std::move(done.posted),
+                          std::string(serviceMissing(error) ? noService : noAnswer));
+        }
+        if (sd_bus_message_read(m, "u", &serviceId) < 0 || serviceId == 0) {
+            dropIfLatest(done.id, done.generation);
+            return answer(std::move(done.posted), std::string(noAnswer));
+        }
+        auto it = entries_.find(done.id);
+        if (it == entries_.end()) {
+            close(serviceId);  // withdrawn while it was on its way
+        } else if (it->second.generation == done.generation || !it->second.serviceId) {
+            // A later post sent before this answer came made a notification of its own: one stays.
+            if (it->second.serviceId && it->second.serviceId != serviceId) close(it->second.serviceId);
+            it->second.serviceId = serviceId;
+        } else if (it->second.serviceId != serviceId) {
+            close(serviceId);
+        }
+        answer(std::move(done.posted), Done{});
+    }
+
+    void send(NotificationPost n, Posted posted) {
         std::string body = n.subtitle.empty() ? n.body : n.body.empty() ? n.subtitle : n.subtitle + "\n" + n.body;
-        const std::string summary = markup ? escaped(n.title) : n.title;
-        if (markup) body = escaped(body);
+        body = utf8WithReplacement(body);
+        if (*markup_) body = escaped(body);
+        // The summary is never read as markup.
+        const std::string summary = utf8WithReplacement(n.title);
 
-        auto existing = shown_.find(n.id);
-        NotifyNotification* notification = nullptr;
-        if (existing != shown_.end()) {
-            notification = existing->second.notification;
-            notify_notification_update(notification, summary.c_str(), body.c_str(), nullptr);
-            notify_notification_clear_actions(notification);
-            notify_notification_clear_hints(notification);
-        } else {
-            notification = notify_notification_new(summary.c_str(), body.c_str(), nullptr);
-        }
+        auto& entry = entries_[n.id];
+        entry.generation = ++generations_;
+        entry.payload = n.payload;
 
-        auto addAction = [&](const std::string& id, const std::string& title) {
-            notify_notification_add_action(
-                notification, id.c_str(), title.c_str(),
-                [](NotifyNotification*, char* action, gpointer data) {
-                    auto* d = static_cast<ActionData*>(data);
-                    d->self->pressed(d->id, action ? action : "");
-                },
-                new ActionData{this, n.id}, [](gpointer data) { delete static_cast<ActionData*>(data); });
-        };
-        addAction("default", "Open");
-        for (const auto& category : categories_)
-            if (category.id == n.category)
-                for (const auto& action : category.actions) addAction(action.id, action.title);
-
-        switch (n.sound.kind) {
-            case NotificationSound::Kind::standard:
-                notify_notification_set_hint(notification, "sound-name", g_variant_new_string("message-new-instant"));
-                break;
-            case NotificationSound::Kind::named:
-                notify_notification_set_hint(notification, "sound-file",
-                                             g_variant_new_string((resources_ + "/" + n.sound.file).c_str()));
-                break;
-            case NotificationSound::Kind::silent:
-                notify_notification_set_hint(notification, "suppress-sound", g_variant_new_boolean(TRUE));
-                break;
+        sd_bus_message* m = nullptr;
+        int r = sd_bus_message_new_method_call(bus(), &m, serviceName, servicePath, serviceName, "Notify");
+        if (r >= 0) r = sd_bus_message_append(m, "susss", appName_.c_str(), entry.serviceId, "", summary.c_str(), body.c_str());
+        if (r >= 0) r = sd_bus_message_open_container(m, 'a', "s");
+        if (r >= 0) r = sd_bus_message_append(m, "ss", "default", "Open");
+        for (const auto& category : categories_) {
+            if (category.id != n.category) continue;
+            for (const auto& action : category.actions)
+                if (r >= 0 && action.style != NotificationAction::Style::text)
+                    r = sd_bus_message_append(m, "ss", action.id.c_str(), utf8WithReplacement(action.title).c_str());
         }
-
-        GError* error = nullptr;
-        if (!notify_notification_show(notification, &error)) {
-            const bool serviceMissing = error && error->domain == G_DBUS_ERROR;
-            if (error) g_error_free(error);
-            if (existing == shown_.end()) g_object_unref(notification);
-            return std::string(serviceMissing ? noService : noBus);
+        if (r >= 0) r = sd_bus_message_close_container(m);
+        if (r >= 0) r = sd_bus_message_open_container(m, 'a', "{sv}");
+        if (r >= 0) {
+            switch (n.sound.kind) {
+                case NotificationSound::Kind::standard:
+                    r = sd_bus_message_append(m, "{sv}", "sound-name", "s", "message-new-instant");
+                    break;
+                case NotificationSound::Kind::named:
+                    r = sd_bus_message_append(m, "{sv}", "sound-file", "s", (resources_ + "/" + n.sound.file).c_str());
+                    break;
+                case NotificationSound::Kind::silent:
+                    r = sd_bus_message_append(m, "{sv}", "suppress-sound", "b", 1);
+                    break;
+            }
         }
-        if (existing == shown_.end()) {
-            Shown s{notification, n.payload, 0};
-            s.closedSignal = g_signal_connect_data(notification, "closed", G_CALLBACK(onClosed),
-                                                   new ActionData{this, n.id}, freeActionData, GConnectFlags(0));
-            shown_.emplace(n.id, s);
-        } else {
-            existing->second.payload = n.payload;
+        if (r >= 0) r = sd_bus_message_close_container(m);
+        if (r >= 0) r = sd_bus_message_append(m, "i", -1);
+        const std::uint64_t generation = entry.generation;
+        if (r >= 0) r = startCall(m, n.id, generation, posted);
+        sd_bus_message_unref(m);
+        if (r < 0) {
+            dropIfLatest(n.id, generation);
+            answer(std::move(posted), std::string(noBus));
         }
-        return Done{};
     }
 
-    static void onClosed(NotifyNotification*, gpointer data) {
-        auto* d = static_cast<ActionData*>(data);
-        d->self->closed(d->id);
-    }
-    static void freeActionData(gpointer data, GClosure*) { delete static_cast<ActionData*>(data); }
-
-    // On the GLib thread, while a signal of the notification runs: it is dropped on the next turn.
-    void closed(const std::string& id) {
-        GSource* idle = g_idle_source_new();
-        g_source_set_callback(
-            idle,
-            [](gpointer data) -> gboolean {
-                auto* d = static_cast<ActionData*>(data);
-                auto it = d->self->shown_.find(d->id);
-                if (it != d->self->shown_.end()) {
-                    dropSignals(it->second);
-                    d->self->shown_.erase(it);
-                }
-                return G_SOURCE_REMOVE;
-            },
-            new ActionData{this, id}, [](gpointer data) { delete static_cast<ActionData*>(data); });
-        g_source_attach(idle, g_main_context_get_thread_default());
-        g_source_unref(idle);
+    void close(std::uint32_t serviceId) {
+        sd_bus_message* m = nullptr;
+        int r = sd_bus_message_new_method_call(bus(), &m, serviceName, servicePath, serviceName, "CloseNotification");
+        if (r >= 0) r = sd_bus_message_append(m, "u", serviceId);
+        if (r >= 0) r = sd_bus_message_set_expect_reply(m, 0);
+        if (r >= 0) sd_bus_send(bus(), m, nullptr);
+        sd_bus_message_unref(m);
+        connection_->wake();
     }
 
-    void pressed(const std::string& id, std::string action) {
-        auto it = shown_.find(id);
-        NotificationPress press{id, std::move(action), std::nullopt, it != shown_.end() ? it->second.payload : ""};
-        PressHandler handler;
-        {
-            std::lock_guard g(handlerLock_);
-            handler = handler_;
+    std::map<std::string, Entry>::iterator byService(std::uint32_t serviceId) {
+        return std::find_if(entries_.begin(), entries_.end(),
+                            [&](const auto& e) { return e.second.serviceId == serviceId; });
+    }
+
+    static int onSignal(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<DesktopNotifications*>(userdata);
+        std::uint32_t serviceId = 0;
+        if (sd_bus_message_is_signal(m, serviceName, "ActionInvoked")) {
+            const char* action = nullptr;
+            if (sd_bus_message_read(m, "us", &serviceId, &action) < 0 || !action) return 0;
+            auto it = self.byService(serviceId);
+            if (it == self.entries_.end() || !self.handler_) return 0;
+            NotificationPress press{it->first, action, std::nullopt, it->second.payload};
+            self.loop_.post([alive = std::weak_ptr<int>(self.life_), handler = self.handler_, press = std::move(press)] {
+                if (alive.lock()) handler(press);
+            });
+        } else if (sd_bus_message_is_signal(m, serviceName, "NotificationClosed")) {
+            if (sd_bus_message_read(m, "u", &serviceId) < 0) return 0;
+            auto it = self.byService(serviceId);
+            if (it != self.entries_.end()) self.entries_.erase(it);
         }
-        if (!handler) return;
-        life_->post(executor_, [handler, press = std::move(press)]() mutable { handler(std::move(press)); });
+        return 0;
     }
 
-    asio::any_io_executor executor_;
-    std::shared_ptr<LoopLife> life_;
+    MainLoop& loop_;
+    Clock& clock_;
+    Environment environment_;
+    std::string appName_;
     std::string resources_;
-    // Touched on the GLib thread only.
     std::vector<NotificationCategory> categories_;
-    std::map<std::string, Shown> shown_;
-    std::optional<bool> markup_;
-    std::mutex handlerLock_;
     PressHandler handler_;
-    mutable GlibThread glib_;  // last: its thread ends before the rest goes
+
+    std::unique_ptr<BusConnection> connection_;
+    sd_bus_slot* match_ = nullptr;
+    std::optional<bool> markup_;
+    bool asking_ = false;
+    std::vector<Waiting> waiting_;
+    std::list<Call> calls_;
+    std::map<std::string, Entry> entries_;
+    std::uint64_t generations_ = 0;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 }  // namespace
 
-std::unique_ptr<Notifications> desktopNotifications(const asio::any_io_executor& loop, std::string appName,
-                                                    std::string resources) {
-    return std::make_unique<DesktopNotifications>(loop, std::move(appName), std::move(resources));
+std::unique_ptr<Notifications> desktopNotifications(MainLoop& loop, Clock& clock, Environment environment,
+                                                    std::string appName, std::string resources) {
+    return std::make_unique<DesktopNotifications>(loop, clock, std::move(environment), std::move(appName),
+                                                  std::move(resources));
 }
 
 }  // namespace velto::platform

@@ -4,12 +4,15 @@
 
 namespace velto::platform {
 
-Result<Done, std::string> NotificationRecorder::post(NotificationPost notification) {
-    if (failWith) return *failWith;
+void NotificationRecorder::post(NotificationPost notification, Posted posted) {
+    if (failWith) {
+        if (posted) posted(*failWith);
+        return;
+    }
     std::erase_if(shown_, [&](const DeliveredNotification& d) { return d.id == notification.id; });
     shown_.push_back({notification.id, notification.payload});
     posts.push_back(std::move(notification));
-    return Done{};
+    if (posted) posted(Done{});
 }
 
 std::vector<DeliveredNotification> NotificationRecorder::delivered() const { return shown_; }

@@ -1,7 +1,7 @@
 #pragma once
 // Notifications the user sees outside the app: categories of buttons, posting with a payload and a
 // sound, the ones this run shows, withdrawal, and the buttons pressed, handed to the main loop.
-// Here: the freedesktop notification service (libnotify) when a session bus answers; a recorder in tests.
+// Here: the freedesktop notification service on the session bus; a recorder in tests.
 
 #include <functional>
 #include <memory>
@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <asio/any_io_executor.hpp>
-
+#include "Platform/foundation/Environment.h"
 #include "Platform/foundation/Result.h"
 
 namespace velto::platform {
@@ -68,21 +67,28 @@ struct NotificationPress {
 class Notifications {
 public:
     using PressHandler = std::function<void(NotificationPress)>;
+    // The error is a sentence for the person.
+    using Posted = std::function<void(Result<Done, std::string>)>;
     virtual ~Notifications() = default;
 
     virtual void setCategories(std::vector<NotificationCategory> categories) = 0;
-    // Shows it, replacing one of the same id; the error is a sentence for the person.
-    virtual Result<Done, std::string> post(NotificationPost notification) = 0;
+    // Shows it, replacing one of the same id, without waiting for the service; `posted` gets the outcome
+    // once, on the main loop (the recorder's at once).
+    virtual void post(NotificationPost notification, Posted posted = {}) = 0;
     virtual std::vector<DeliveredNotification> delivered() const = 0;
     virtual void remove(const std::vector<std::string>& ids) = 0;
     // Called on the main loop for every press.
     virtual void onPress(PressHandler handler) = 0;
 };
 
-// The freedesktop notification service, driven on a GLib thread of its own. `resources` is the folder
-// that holds the app's sound files; presses reach `handler` on `loop` while the loop lives.
-std::unique_ptr<Notifications> desktopNotifications(const asio::any_io_executor& loop, std::string appName,
-                                                    std::string resources);
+class MainLoop;
+class Clock;
+
+// The freedesktop notification service on the session bus that `environment` names, reached on the main
+// loop (its first post opens the connection). `resources` is the folder that holds the app's sound files.
+// The desktop can't bring typed words back, so buttons that take them aren't offered.
+std::unique_ptr<Notifications> desktopNotifications(MainLoop& loop, Clock& clock, Environment environment,
+                                                    std::string appName, std::string resources);
 
 // What would be shown, kept for tests; `press` plays a button press as the service would.
 class NotificationRecorder : public Notifications {
@@ -93,7 +99,7 @@ public:
     std::optional<std::string> failWith;  // a post fails with this sentence
 
     void setCategories(std::vector<NotificationCategory> c) override { categories = std::move(c); }
-    Result<Done, std::string> post(NotificationPost notification) override;
+    void post(NotificationPost notification, Posted posted = {}) override;
     std::vector<DeliveredNotification> delivered() const override;
     void remove(const std::vector<std::string>& ids) override;
     void onPress(PressHandler handler) override { handler_ = std::move(handler); }

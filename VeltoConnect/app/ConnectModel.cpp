@@ -59,9 +59,14 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
     startSetupRecord();
     apply(env_.readFolder(env_.folder, ConnectFileBytes()));
     startFirstRun();
+    updates_->onChange([this] { changed(); });
+}
+
+void ConnectModel::start() {
+    if (started_) return;
+    started_ = true;
     looks_.start();
     startBackgroundWork();
-    updates_->onChange([this] { changed(); });
     // Last: the updater starts, and an install waits while the panel's words say a reply runs.
     updates_->start(*home_, [this] { return panel(env_.clock.now()).running; });
 }

@@ -48,8 +48,12 @@ class AgentJobs;
 
 class ConnectModel final : public Observed, public ProvidersModel, public AwayModel {
 public:
+    // Reads the connect folder: enough for the first picture.
     explicit ConnectModel(ConnectEnvironment environment);
     ~ConnectModel();
+    // The running application's work (looks, registration, heal, the login item, updates), begun once the
+    // first frame is on screen so that it never delays it. Once; later calls do nothing.
+    void start();
     ConnectModel(const ConnectModel&) = delete;
     ConnectModel& operator=(const ConnectModel&) = delete;
 
@@ -222,6 +226,7 @@ private:
     std::optional<FirstRunStep> firstRun_;
     LookLoop looks_;
     bool loginNeedsApplications_ = false;
+    bool started_ = false;
 
     // Tasks that outlive the model see it gone through this.
     std::shared_ptr<ConnectModel*> self_;

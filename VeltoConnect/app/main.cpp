@@ -171,6 +171,9 @@ int main(int argc, char** argv) {
     auto panelClosed = [&scenes, &panelsShown] {
         if (panelsShown > 0 && --panelsShown == 0) scenes.panelClosed();
     };
+    // The rest of the start waits for the first frame on screen (or the tray item, where no window opens
+    // at launch); a picture is written before it.
+    auto startRunning = [&loop, &model] { loop.post([&model] { model.start(); }); };
     auto becameActive = [&scenes] {
         scenes.becameActive();
         platform::AppActivation::shared().post();
@@ -186,12 +189,13 @@ int main(int argc, char** argv) {
                   labelAppeared();
                   if (options.picture && !labelSeen) loop.post(takePicture);
                   labelSeen = true;
+                  startRunning();
               },
               panelClosed, becameActive, placement});
     host.add({"away", [] { return std::string("Away from home"); }, ConnectScenes::awayWidth, [&scenes] { return scenes.away(); },
-              {}, {}, {}, becameActive, placement});
+              {}, startRunning, {}, becameActive, placement});
     host.add({"welcome", [] { return std::string("Add this Mac"); }, ConnectScenes::welcomeWidth,
-              [&scenes] { return scenes.welcome(); }, {}, {}, {}, becameActive, placement});
+              [&scenes] { return scenes.welcome(); }, {}, startRunning, {}, becameActive, placement});
     host.redrawEvery(BackupBlock::redrawEvery);
 
     // Without a tray host the panel window stands in for the menu-bar item, from the start and whenever
@@ -212,7 +216,10 @@ int main(int argc, char** argv) {
                                         ConnectScenes::panelWidth,
                                         [&scenes] { return scenes.panel(); },
                                         {},
-                                        panelShown,
+                                        [&] {
+                                            panelShown();
+                                            startRunning();
+                                        },
                                         [&item, panelClosed] {
                                             panelClosed();
                                             if (item) item->panelClosed();
@@ -226,8 +233,10 @@ int main(int argc, char** argv) {
         item->show(MenuBarLabel::of(model));
         model.onChange([&item, &model] { item->show(MenuBarLabel::of(model)); });
         item->tray().onStateChange([&](platform::TrayState state) {
-            if (state == platform::TrayState::shown) labelAppeared();
-            else if (state == platform::TrayState::noHost) openPanelWindow();
+            if (state == platform::TrayState::shown) {
+                labelAppeared();
+                startRunning();
+            } else if (state == platform::TrayState::noHost) openPanelWindow();
         });
         item->tray().start(environment);
     } else if (!openPanelWindow()) {

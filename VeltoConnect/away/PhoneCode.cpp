@@ -6,9 +6,14 @@
 #include <cmath>
 #include <memory>
 
+#include "Platform/foundation/LazyLibrary.h"
+
 namespace velto::connect {
 
 namespace {
+
+#define VELTO_QR_CALLS(X) X(QRinput_new2) X(QRinput_free) X(QRinput_append) X(QRcode_encodeInput) X(QRcode_free)
+VELTO_LAZY_CALLS(QrCalls, VELTO_QR_CALLS)
 
 // One light module on every side, so the code reads even where the frame around it is dark.
 constexpr int margin = 1;
@@ -19,13 +24,15 @@ constexpr double largestSide = 8192;
 
 std::optional<ui::Node> qrCodeImage(std::string_view text, double size) {
     if (!std::isfinite(size) || size < 0) return std::nullopt;
+    const QrCalls* qr = platform::lazyCalls<QrCalls>("libqrencode.so.4");
+    if (!qr) return std::nullopt;
     // The input is built by hand so that an empty text still gives a (smallest) code.
-    std::unique_ptr<QRinput, decltype(&QRinput_free)> input(QRinput_new2(0, QR_ECLEVEL_M), QRinput_free);
+    std::unique_ptr<QRinput, decltype(qr->QRinput_free)> input(qr->QRinput_new2(0, QR_ECLEVEL_M), qr->QRinput_free);
     if (!input) return std::nullopt;
-    if (!text.empty() && QRinput_append(input.get(), QR_MODE_8, static_cast<int>(text.size()),
+    if (!text.empty() && qr->QRinput_append(input.get(), QR_MODE_8, static_cast<int>(text.size()),
                                         reinterpret_cast<const unsigned char*>(text.data())) != 0)
         return std::nullopt;
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(QRcode_encodeInput(input.get()), QRcode_free);
+    std::unique_ptr<QRcode, decltype(qr->QRcode_free)> code(qr->QRcode_encodeInput(input.get()), qr->QRcode_free);
     if (!code) return std::nullopt;
 
     const int natural = code->width + 2 * margin;

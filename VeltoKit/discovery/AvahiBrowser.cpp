@@ -13,7 +13,21 @@
 #include <thread>
 #include <tuple>
 
+#include "Platform/foundation/LazyLibrary.h"
+
 namespace velto::kit {
+
+namespace {
+
+#define VELTO_AVAHI_CALLS(X) X(avahi_client_errno) X(avahi_client_free) X(avahi_client_new) X(avahi_elapse_time) X(avahi_free) X(avahi_service_browser_free) X(avahi_service_browser_new) X(avahi_service_resolver_free) X(avahi_service_resolver_new) X(avahi_strerror) X(avahi_string_list_get_next) X(avahi_string_list_get_pair) X(avahi_threaded_poll_free) X(avahi_threaded_poll_get) X(avahi_threaded_poll_new) X(avahi_threaded_poll_start) X(avahi_threaded_poll_stop)
+VELTO_LAZY_CALLS(AvahiCalls, VELTO_AVAHI_CALLS)
+
+// Opened by the first browse (its common library comes with it); none when it isn't installed.
+const AvahiCalls* avahiCalls() { return platform::lazyCalls<AvahiCalls>("libavahi-client.so.3"); }
+// Once a browse has started, the calls are there.
+const AvahiCalls& avahi() { return *avahiCalls(); }
+
+}  // namespace
 
 struct AvahiBrowser::Core {
     struct Key {
@@ -46,7 +60,7 @@ thread_local bool onPollThread = false;
 ServiceBrowser::Error errorOf(int code) {
     // The daemon's bus refusing this program is the nearest thing to the system refusing local-network access.
     if (code == AVAHI_ERR_ACCESS_DENIED) return {ServiceBrowser::policyDenied, "PolicyDenied"};
-    return {code, avahi_strerror(code)};
+    return {code, avahi().avahi_strerror(code)};
 }
 
 void tell(Core& c, ServiceBrowser::State state, std::optional<ServiceBrowser::Error> error) {
@@ -65,19 +79,19 @@ void onResolved(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiResol
                 AvahiLookupResultFlags, void* user) {
     auto& c = *static_cast<Core*>(user);
     c.resolvers.erase(r);
-    avahi_service_resolver_free(r);
+    avahi().avahi_service_resolver_free(r);
     if (event != AVAHI_RESOLVER_FOUND || c.cancelled) return;
     auto it = c.services.find(Core::Key{name ? name : "", type ? type : "", domain ? domain : ""});
     if (it == c.services.end()) return;
     std::map<std::string, std::string> record;
-    for (AvahiStringList* l = txt; l; l = avahi_string_list_get_next(l)) {
+    for (AvahiStringList* l = txt; l; l = avahi().avahi_string_list_get_next(l)) {
         char* k = nullptr;
         char* v = nullptr;
         size_t n = 0;
-        if (avahi_string_list_get_pair(l, &k, &v, &n) != 0) continue;
+        if (avahi().avahi_string_list_get_pair(l, &k, &v, &n) != 0) continue;
         record.emplace(k, v ? std::string(v, n) : std::string());
-        avahi_free(k);
-        avahi_free(v);
+        avahi().avahi_free(k);
+        avahi().avahi_free(v);
     }
     it->second.txt = std::move(record);
     tellResults(c);
@@ -93,7 +107,7 @@ void onBrowse(::AvahiServiceBrowser*, AvahiIfIndex iface, AvahiProtocol proto, A
             auto& seen = c.services[key];
             seen.where.insert({iface, proto});
             if (seen.txt) break;
-            auto* r = avahi_service_resolver_new(c.client, iface, proto, name, type, domain, AVAHI_PROTO_UNSPEC,
+            auto* r = avahi().avahi_service_resolver_new(c.client, iface, proto, name, type, domain, AVAHI_PROTO_UNSPEC,
                                                  AvahiLookupFlags(0), onResolved, &c);
             if (r) c.resolvers.insert(r);
             break;
@@ -107,7 +121,7 @@ void onBrowse(::AvahiServiceBrowser*, AvahiIfIndex iface, AvahiProtocol proto, A
             break;
         }
         case AVAHI_BROWSER_FAILURE:
-            tell(c, ServiceBrowser::State::failed, errorOf(avahi_client_errno(c.client)));
+            tell(c, ServiceBrowser::State::failed, errorOf(avahi().avahi_client_errno(c.client)));
             break;
         default:
             break;
@@ -122,17 +136,17 @@ void onClient(AvahiClient* client, AvahiClientState state, void* user) {
             // Called from inside avahi_client_new too, before c.client is set.
             if (!c.browser) {
                 c.client = client;
-                c.browser = avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, c.type.c_str(),
+                c.browser = avahi().avahi_service_browser_new(client, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, c.type.c_str(),
                                                       nullptr, AvahiLookupFlags(0), onBrowse, &c);
                 if (!c.browser) {
-                    tell(c, ServiceBrowser::State::failed, errorOf(avahi_client_errno(client)));
+                    tell(c, ServiceBrowser::State::failed, errorOf(avahi().avahi_client_errno(client)));
                     return;
                 }
             }
             tell(c, ServiceBrowser::State::ready, std::nullopt);
             break;
         case AVAHI_CLIENT_FAILURE:
-            tell(c, ServiceBrowser::State::failed, errorOf(avahi_client_errno(client)));
+            tell(c, ServiceBrowser::State::failed, errorOf(avahi().avahi_client_errno(client)));
             break;
         default:
             break;
@@ -142,11 +156,11 @@ void onClient(AvahiClient* client, AvahiClientState state, void* user) {
 void onKickoff(AvahiTimeout* t, void* user) {
     onPollThread = true;
     auto& c = *static_cast<Core*>(user);
-    avahi_threaded_poll_get(c.poll)->timeout_free(t);
+    avahi().avahi_threaded_poll_get(c.poll)->timeout_free(t);
     c.kickoff = nullptr;
     if (c.cancelled) return;
     int error = 0;
-    AvahiClient* client = avahi_client_new(avahi_threaded_poll_get(c.poll), AvahiClientFlags(0), onClient, &c, &error);
+    AvahiClient* client = avahi().avahi_client_new(avahi().avahi_threaded_poll_get(c.poll), AvahiClientFlags(0), onClient, &c, &error);
     if (!client) {
         tell(c, ServiceBrowser::State::failed, errorOf(error));
         return;
@@ -155,12 +169,12 @@ void onKickoff(AvahiTimeout* t, void* user) {
 }
 
 void destroy(Core* c) {
-    if (c->poll) avahi_threaded_poll_stop(c->poll);
-    for (auto* r : c->resolvers) avahi_service_resolver_free(r);
-    if (c->browser) avahi_service_browser_free(c->browser);
-    if (c->client) avahi_client_free(c->client);
-    if (c->kickoff) avahi_threaded_poll_get(c->poll)->timeout_free(c->kickoff);
-    if (c->poll) avahi_threaded_poll_free(c->poll);
+    if (c->poll) avahi().avahi_threaded_poll_stop(c->poll);
+    for (auto* r : c->resolvers) avahi().avahi_service_resolver_free(r);
+    if (c->browser) avahi().avahi_service_browser_free(c->browser);
+    if (c->client) avahi().avahi_client_free(c->client);
+    if (c->kickoff) avahi().avahi_threaded_poll_get(c->poll)->timeout_free(c->kickoff);
+    if (c->poll) avahi().avahi_threaded_poll_free(c->poll);
     delete c;
 }
 
@@ -179,10 +193,17 @@ AvahiBrowser::~AvahiBrowser() {
 
 void AvahiBrowser::start(Handlers handlers) {
     if (core_) return;
+    if (!avahiCalls()) {
+        std::thread([handlers] {
+            if (handlers.state)
+                handlers.state(State::failed, Error{AVAHI_ERR_NOT_SUPPORTED, "The Avahi client library isn't installed."});
+        }).detach();
+        return;
+    }
     core_ = new Core;
     core_->type = type_;
     core_->handlers = handlers;
-    core_->poll = avahi_threaded_poll_new();
+    core_->poll = avahi().avahi_threaded_poll_new();
     if (!core_->poll) {
         // Never from inside start(): the caller may hold its own lock.
         std::thread([handlers] {
@@ -192,10 +213,10 @@ void AvahiBrowser::start(Handlers handlers) {
     }
     // The client is made on the poll thread, so that even its first state arrives there.
     timeval now{};
-    avahi_elapse_time(&now, 0, 0);
-    const AvahiPoll* api = avahi_threaded_poll_get(core_->poll);
+    avahi().avahi_elapse_time(&now, 0, 0);
+    const AvahiPoll* api = avahi().avahi_threaded_poll_get(core_->poll);
     core_->kickoff = api->timeout_new(api, &now, onKickoff, core_);
-    avahi_threaded_poll_start(core_->poll);
+    avahi().avahi_threaded_poll_start(core_->poll);
 }
 
 void AvahiBrowser::cancel() {

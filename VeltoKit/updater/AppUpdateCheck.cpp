@@ -1,7 +1,4 @@
-#include <curl/curl.h>
-
-#include <memory>
-
+#include "Platform/net/Url.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseVersion.h"
 #include "VeltoKit/updater/UpdateFetching.h"
@@ -9,14 +6,11 @@
 namespace velto::kit::AppUpdates {
 
 std::optional<std::string> resolvedAddress(const std::string& base, const std::string& relative) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    if (curl_url_set(url.get(), CURLUPART_URL, relative.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    char* text = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return std::nullopt;
-    std::string out(text);
-    curl_free(text);
-    return out;
+    auto from = platform::Url::parse(base);
+    if (!from) return std::nullopt;
+    auto to = from->resolving(relative);
+    if (!to) return std::nullopt;
+    return to->text();
 }
 
 asio::awaitable<UpdateOutcome> check(std::string urlText, std::optional<std::string> installed, ReleaseFileKind kind,

@@ -9,28 +9,39 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Platform/foundation/LazyLibrary.h"
+
 namespace velto::kit::ReleaseArchive {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
-using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
+#define VELTO_ARCHIVE_CALLS(X) X(archive_entry_filetype) X(archive_entry_hardlink) X(archive_entry_pathname) X(archive_entry_set_hardlink) X(archive_entry_set_pathname) X(archive_entry_size) X(archive_entry_symlink) X(archive_read_data_block) X(archive_read_data_skip) X(archive_read_free) X(archive_read_new) X(archive_read_next_header) X(archive_read_open_filename) X(archive_read_support_filter_bzip2) X(archive_read_support_filter_gzip) X(archive_read_support_filter_xz) X(archive_read_support_filter_zstd) X(archive_read_support_format_tar) X(archive_read_support_format_zip) X(archive_write_close) X(archive_write_data_block) X(archive_write_disk_new) X(archive_write_disk_set_options) X(archive_write_finish_entry) X(archive_write_free) X(archive_write_header)
+VELTO_LAZY_CALLS(ArchiveCalls, VELTO_ARCHIVE_CALLS)
+
+// Opened when an update is first checked or unpacked; none when the library isn't installed.
+const ArchiveCalls* archiveCalls() { return platform::lazyCalls<ArchiveCalls>("libarchive.so.13"); }
+
+using Reader = std::unique_ptr<archive, int (*)(archive*)>;
+using Writer = std::unique_ptr<archive, int (*)(archive*)>;
 
 // Only the formats and compressions releases come in, all read by the library itself (never through an
 // outside program).
 Reader openReader(const fs::path& file) {
-    Reader reader(archive_read_new(), archive_read_free);
+    const ArchiveCalls* calls = archiveCalls();
+    if (!calls) return Reader(nullptr, nullptr);
+    const ArchiveCalls& lib = *calls;
+    Reader reader(lib.archive_read_new(), lib.archive_read_free);
     if (!reader) return reader;
     archive* a = reader.get();
-    archive_read_support_format_tar(a);
-    archive_read_support_format_zip(a);
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_zstd(a);
-    if (archive_read_open_filename(a, file.c_str(), 1 << 16) != ARCHIVE_OK) reader.reset();
+    lib.archive_read_support_format_tar(a);
+    lib.archive_read_support_format_zip(a);
+    lib.archive_read_support_filter_gzip(a);
+    lib.archive_read_support_filter_bzip2(a);
+    lib.archive_read_support_filter_xz(a);
+    lib.archive_read_support_filter_zstd(a);
+    if (lib.archive_read_open_filename(a, file.c_str(), 1 << 16) != ARCHIVE_OK) reader.reset();
     return reader;
 }
 
@@ -90,17 +101,18 @@ struct Listing {
 };
 
 std::optional<Refusal> read(archive* a, Listing& listing, const std::function<bool()>& cancelled) {
+    const ArchiveCalls& lib = *archiveCalls();
     archive_entry* entry = nullptr;
     for (std::size_t n = 0;; ++n) {
         if (cancelled && n % 64 == 0 && cancelled()) return Refusal::cancelled;
-        const int r = archive_read_next_header(a, &entry);
+        const int r = lib.archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) return Refusal::unreadable;
-        auto at = place(archive_entry_pathname(entry));
+        auto at = place(lib.archive_entry_pathname(entry));
         if (!at) return Refusal::escapes;
         // A hard link's own type may read as none: it is whatever its target is.
-        const char* hard = archive_entry_hardlink(entry);
-        const auto type = hard ? AE_IFREG : archive_entry_filetype(entry);
+        const char* hard = lib.archive_entry_hardlink(entry);
+        const auto type = hard ? AE_IFREG : lib.archive_entry_filetype(entry);
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) return Refusal::oddMember;
         // Only a folder may stand for the folder itself ("./").
         if (at->empty() && type != AE_IFDIR) return Refusal::escapes;
@@ -110,11 +122,11 @@ std::optional<Refusal> read(archive* a, Listing& listing, const std::function<bo
             listing.places.push_back(*target);
         }
         if (type == AE_IFLNK) {
-            if (!linkStaysInside(*at, archive_entry_symlink(entry))) return Refusal::escapes;
+            if (!linkStaysInside(*at, lib.archive_entry_symlink(entry))) return Refusal::escapes;
             listing.links.insert(*at);
         }
         listing.places.push_back(std::move(*at));
-        if (archive_read_data_skip(a) < ARCHIVE_WARN) return Refusal::unreadable;
+        if (lib.archive_read_data_skip(a) < ARCHIVE_WARN) return Refusal::unreadable;
     }
     for (const auto& at : listing.places)
         for (auto slash = at.find('/'); slash != std::string::npos; slash = at.find('/', slash + 1))
@@ -139,42 +151,44 @@ std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into,
     const fs::path root = fs::canonical(into, ec);
     if (ec) return Refusal::unreadable;
     auto reader = openReader(archivePath);
-    Writer writer(archive_write_disk_new(), archive_write_free);
+    if (!reader) return Refusal::unreadable;
+    const ArchiveCalls& lib = *archiveCalls();
+    Writer writer(lib.archive_write_disk_new(), lib.archive_write_free);
     if (!reader || !writer) return Refusal::unreadable;
     archive* in = reader.get();
     archive* out = writer.get();
-    archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+    lib.archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                             ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     archive_entry* entry = nullptr;
     for (std::size_t n = 0;; ++n) {
         if (cancelled && n % 64 == 0 && cancelled()) return Refusal::cancelled;
-        const int r = archive_read_next_header(in, &entry);
+        const int r = lib.archive_read_next_header(in, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) return Refusal::unreadable;
         // Checked above; read again from the same file, so checked again.
-        auto at = place(archive_entry_pathname(entry));
+        auto at = place(lib.archive_entry_pathname(entry));
         if (!at) return Refusal::escapes;
-        archive_entry_set_pathname(entry, (root / *at).c_str());
-        if (const char* hard = archive_entry_hardlink(entry)) {
+        lib.archive_entry_set_pathname(entry, (root / *at).c_str());
+        if (const char* hard = lib.archive_entry_hardlink(entry)) {
             auto target = place(hard);
             if (!target || target->empty()) return Refusal::escapes;
-            archive_entry_set_hardlink(entry, (root / *target).c_str());
+            lib.archive_entry_set_hardlink(entry, (root / *target).c_str());
         }
-        if (archive_write_header(out, entry) < ARCHIVE_WARN) return Refusal::unreadable;
-        if (archive_entry_size(entry) > 0) {
+        if (lib.archive_write_header(out, entry) < ARCHIVE_WARN) return Refusal::unreadable;
+        if (lib.archive_entry_size(entry) > 0) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
-                const int got = archive_read_data_block(in, &block, &size, &offset);
+                const int got = lib.archive_read_data_block(in, &block, &size, &offset);
                 if (got == ARCHIVE_EOF) break;
                 if (got < ARCHIVE_WARN) return Refusal::unreadable;
-                if (archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) return Refusal::unreadable;
+                if (lib.archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) return Refusal::unreadable;
             }
         }
-        if (archive_write_finish_entry(out) < ARCHIVE_WARN) return Refusal::unreadable;
+        if (lib.archive_write_finish_entry(out) < ARCHIVE_WARN) return Refusal::unreadable;
     }
-    if (archive_write_close(out) < ARCHIVE_WARN) return Refusal::unreadable;
+    if (lib.archive_write_close(out) < ARCHIVE_WARN) return Refusal::unreadable;
     return std::nullopt;
 }
 

@@ -33,6 +33,8 @@ constexpr const char* iface = "org.freedesktop.Notifications";
 
 struct FakeNotificationServer::Impl {
     bool markup = false;
+    bool answer = true;
+    std::vector<GDBusMethodInvocation*> unanswered;
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     GDBusConnection* bus = nullptr;
@@ -67,6 +69,10 @@ struct FakeNotificationServer::Impl {
                      GVariant* params, GDBusMethodInvocation* invocation, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         const std::string m = method;
+        if (!self->answer) {
+            self->unanswered.push_back(invocation);
+            return;
+        }
         if (m == "GetCapabilities") {
             GVariantBuilder caps;
             g_variant_builder_init(&caps, G_VARIANT_TYPE("as"));
@@ -120,8 +126,10 @@ struct FakeNotificationServer::Impl {
     }
 };
 
-FakeNotificationServer::FakeNotificationServer(const std::string& address, bool markup) : impl_(new Impl) {
+FakeNotificationServer::FakeNotificationServer(const std::string& address, bool markup, bool answer)
+    : impl_(new Impl) {
     impl_->markup = markup;
+    impl_->answer = answer;
     Impl* impl = impl_.get();
     std::promise<void> started;
     impl->thread = std::thread([impl, address, &started] {
@@ -148,6 +156,7 @@ FakeNotificationServer::FakeNotificationServer(const std::string& address, bool 
         }
         started.set_value();
         g_main_loop_run(impl->loop);
+        for (auto* invocation : impl->unanswered) g_object_unref(invocation);
         if (impl->bus) {
             g_dbus_connection_close_sync(impl->bus, nullptr, nullptr);
             g_object_unref(impl->bus);

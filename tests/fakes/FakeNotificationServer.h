@@ -21,8 +21,9 @@ public:
         std::map<std::string, std::string> hints;  // strings as they are, booleans as "true"/"false"
     };
 
-    // Owns the service's name on `address`; `markup` says whether it reads markup in bodies.
-    FakeNotificationServer(const std::string& address, bool markup);
+    // Owns the service's name on `address`; `markup` says whether it reads markup in bodies. A service
+    // that doesn't `answer` takes every call and never replies.
+    FakeNotificationServer(const std::string& address, bool markup, bool answer = true);
     ~FakeNotificationServer();
     bool ready() const;
 

@@ -63,3 +63,28 @@ TEST(Url, AddressesAreReadAndWrittenInTheirNormalForm) {
     EXPECT_EQ(file->path(), "/etc/passwd");
     EXPECT_FALSE(Url::parse("file://elsewhere/etc/passwd"));
 }
+
+// Links and redirects are followed from the page that names them.
+TEST(Url, ReferencesResolveAgainstTheirBase) {
+    auto base = Url::parse("https://user@releases.example/velto/mac/manifest.json?v=2#top");
+    ASSERT_TRUE(base);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"Velto-2.1.tar.xz", "https://user@releases.example/velto/mac/Velto-2.1.tar.xz"},
+        {"../win/x.zip", "https://user@releases.example/velto/win/x.zip"},
+        {"../../../../x", "https://user@releases.example/x"},
+        {"/other", "https://user@releases.example/other"},
+        {"//mirror.example/a", "https://mirror.example/a"},
+        {"http://127.0.0.1:9/b", "http://127.0.0.1:9/b"},
+        {"?v=3", "https://user@releases.example/velto/mac/manifest.json?v=3"},
+        {"#notes", "https://user@releases.example/velto/mac/manifest.json?v=2#notes"},
+        {"", "https://user@releases.example/velto/mac/manifest.json?v=2"},
+        {"a b", std::nullopt},
+        {"//", std::nullopt},
+    };
+    for (const auto& [reference, resolved] : cases) {
+        auto url = base->resolving(reference);
+        ASSERT_EQ(url.has_value(), resolved.has_value()) << reference;
+        if (url) EXPECT_EQ(url->text(), *resolved) << reference;
+    }
+    EXPECT_EQ(Url::parse("http://host")->resolving("x")->text(), "http://host/x");
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/notifications/Notifications.h"
 #include "tests/fakes/FakeNotificationServer.h"
@@ -15,28 +16,38 @@ using test::FakeNotificationServer;
 const std::vector<NotificationCategory> categories{
     {"yesno", {{"option.0", "Yes", NotificationAction::Style::plain}, {"option.1", "No", NotificationAction::Style::plain}}},
     {"approve", {{"approve", "Approve", NotificationAction::Style::approve}, {"deny", "Deny", NotificationAction::Style::deny}}},
+    {"reply", {{"reply", "Reply", NotificationAction::Style::text}}},
 };
 
-// Each test runs in its own process: the session bus is read once per process.
+using Posted = Result<Done, std::string>;
+
 struct BusRig {
     test::PrivateBus bus;
     MainLoop loop;
+    ManualClock clock{loop, Date{0}};
     std::unique_ptr<FakeNotificationServer> server;
     std::unique_ptr<Notifications> notifications;
 
-    explicit BusRig(bool withServer, bool markup = true) {
+    explicit BusRig(bool withServer, bool markup = true, bool answers = true) {
         EXPECT_TRUE(bus.running()) << bus.problem();
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
         if (withServer) {
-            server = std::make_unique<FakeNotificationServer>(bus.address(), markup);
+            server = std::make_unique<FakeNotificationServer>(bus.address(), markup, answers);
             EXPECT_TRUE(server->ready());
         }
-        notifications = desktopNotifications(loop.executor(), "Velto", "/opt/velto/Resources");
+        notifications = desktopNotifications(loop, clock, {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}}, "Velto",
+                                              "/opt/velto/Resources");
         notifications->setCategories(categories);
+    }
+
+    Posted post(NotificationPost n) {
+        std::optional<Posted> outcome;
+        notifications->post(std::move(n), [&](Posted r) { outcome = std::move(r); });
+        EXPECT_TRUE(loop.runUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(std::string("no outcome"));
     }
 };
 
-TEST(DesktopNotifications, ShowsEscapedTextButtonsAndSoundHints) {
+TEST(DesktopNotifications, ShowsPlainTitlesEscapedBodiesButtonsAndSoundHints) {
     BusRig rig(true);
     struct Case {
         NotificationPost post;
@@ -46,9 +57,9 @@ TEST(DesktopNotifications, ShowsEscapedTextButtonsAndSoundHints) {
         std::map<std::string, std::string> hints;
     };
     const Case cases[] = {
-        {{"n1", "Ada & Bo <b>", "Release?", "See <a href=\"file:///etc/passwd\">this</a>", "yesno", "{}",
+        {{"n1", "Tom & Jerry <3", "Release?", "See <a href=\"file:///etc/passwd\">this</a>", "yesno", "{}",
           NotificationSound::named("Velto-bell.caf")},
-         "Ada &amp; Bo &lt;b&gt;",
+         "Tom & Jerry <3",
          "Release?\nSee &lt;a href=\"file:///etc/passwd\"&gt;this&lt;/a&gt;",
          {"default", "Open", "option.0", "Yes", "option.1", "No"},
          {{"sound-file", "/opt/velto/Resources/Velto-bell.caf"}}},
@@ -57,9 +68,15 @@ TEST(DesktopNotifications, ShowsEscapedTextButtonsAndSoundHints) {
         {{"n3", "Quiet", "Only a subtitle", "", "approve", "{}", NotificationSound::silent()},
          "Quiet", "Only a subtitle", {"default", "Open", "approve", "Approve", "deny", "Deny"},
          {{"suppress-sound", "true"}}},
+        // No typed words come back from the desktop: the question opens its item instead.
+        {{"n4", "Ada asks", "", "Which branch?", "reply", "{}", NotificationSound::silent()},
+         "Ada asks", "Which branch?", {"default", "Open"}, {}},
+        // Bytes that aren't UTF-8 would make the bus refuse the whole message.
+        {{"n5", "Caf\xe9 \xff", "", "bad \xc3( end", "", "{}", NotificationSound::silent()},
+         "Caf\uFFFD \uFFFD", "bad \uFFFD( end", {"default", "Open"}, {}},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(rig.notifications->post(c.post)) << c.post.id;
+        ASSERT_TRUE(rig.post(c.post)) << c.post.id;
         const auto shown = rig.server->shown().back();
         EXPECT_EQ(shown.summary, c.summary);
         EXPECT_EQ(shown.body, c.body);
@@ -67,23 +84,33 @@ TEST(DesktopNotifications, ShowsEscapedTextButtonsAndSoundHints) {
         for (const auto& [key, value] : c.hints) EXPECT_EQ(shown.hints.count(key) ? shown.hints.at(key) : "", value) << key;
         EXPECT_EQ(shown.hints.count("sound-file") + shown.hints.count("sound-name") + shown.hints.count("suppress-sound"), 1u);
     }
-    EXPECT_EQ(rig.notifications->delivered().size(), 3u);
+    EXPECT_EQ(rig.notifications->delivered().size(), std::size(cases));
 }
 
 TEST(DesktopNotifications, PlainTextWhereTheServiceReadsNoMarkup) {
     BusRig rig(true, false);
-    ASSERT_TRUE(rig.notifications->post({"n1", "A & B", "", "<i>x</i>", "", "{}", NotificationSound::silent()}));
+    ASSERT_TRUE(rig.post({"n1", "A & B", "", "<i>x</i>", "", "{}", NotificationSound::silent()}));
     EXPECT_EQ(rig.server->shown().back().summary, "A & B");
     EXPECT_EQ(rig.server->shown().back().body, "<i>x</i>");
+}
+
+TEST(DesktopNotifications, ASecondPostOfAnIdReplacesTheFirst) {
+    BusRig rig(true);
+    ASSERT_TRUE(rig.post({"n1", "One", "", "", "", R"({"v":1})", {}}));
+    ASSERT_TRUE(rig.post({"n1", "Two", "", "", "", R"({"v":2})", {}}));
+    const auto shown = rig.server->shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].id, shown[0].id);
+    EXPECT_EQ(rig.notifications->delivered(), (std::vector<DeliveredNotification>{{"n1", R"({"v":2})"}}));
 }
 
 TEST(DesktopNotifications, PressesReachTheLoopAndClosedOnesDrop) {
     BusRig rig(true);
     std::vector<NotificationPress> presses;
     rig.notifications->onPress([&](NotificationPress p) { presses.push_back(std::move(p)); });
-    ASSERT_TRUE(rig.notifications->post({"n1", "Q", "", "", "yesno", R"({"message":"m1"})", {}}));
-    ASSERT_TRUE(rig.notifications->post({"n2", "A", "", "", "approve", R"({"message":"m2"})", {}}));
-    ASSERT_TRUE(rig.notifications->post({"n3", "B", "", "", "", "{}", {}}));
+    ASSERT_TRUE(rig.post({"n1", "Q", "", "", "yesno", R"({"message":"m1"})", {}}));
+    ASSERT_TRUE(rig.post({"n2", "A", "", "", "approve", R"({"message":"m2"})", {}}));
+    ASSERT_TRUE(rig.post({"n3", "B", "", "", "", "{}", {}}));
     const auto ids = rig.server->shown();
     ASSERT_EQ(ids.size(), 3u);
 
@@ -98,29 +125,66 @@ TEST(DesktopNotifications, PressesReachTheLoopAndClosedOnesDrop) {
 
     rig.notifications->remove({"n3", "unknown"});
     EXPECT_TRUE(rig.notifications->delivered().empty());
+    ASSERT_TRUE(rig.loop.runUntil([&] { return !rig.server->closed().empty(); }));
     EXPECT_EQ(rig.server->closed(), std::vector<std::uint32_t>{ids[2].id});
     EXPECT_EQ(presses.size(), 1u);
 }
 
+TEST(DesktopNotifications, AWithdrawnPostIsNeverLeftShowing) {
+    BusRig rig(true);
+    std::optional<Posted> outcome;
+    // Before the service's capabilities are known: it never goes out.
+    rig.notifications->post({"n0", "Q", "", "", "", "{}", {}}, [&](Posted r) { outcome = std::move(r); });
+    rig.notifications->remove({"n0"});
+    ASSERT_TRUE(rig.post({"n1", "Q", "", "", "", "{}", {}}));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(rig.server->shown().size(), 1u);
+
+    // On its way to the service: closed as soon as it is there.
+    outcome.reset();
+    rig.notifications->post({"n2", "R", "", "", "", "{}", {}}, [&](Posted r) { outcome = std::move(r); });
+    rig.notifications->remove({"n2"});
+    ASSERT_TRUE(rig.loop.runUntil([&] { return outcome.has_value() && !rig.server->closed().empty(); }));
+    EXPECT_EQ(rig.server->closed(), std::vector<std::uint32_t>{rig.server->shown().at(1).id});
+    EXPECT_EQ(rig.notifications->delivered(), (std::vector<DeliveredNotification>{{"n1", "{}"}}));
+}
+
+// A post never holds the loop: the outcome comes later, and a service that never answers is said to.
+TEST(DesktopNotifications, AServiceThatNeverAnswersIsSaidSoWithoutHoldingTheLoop) {
+    BusRig rig(true, true, false);
+    std::optional<Posted> outcome;
+    rig.notifications->post({"n1", "Q", "", "", "", "{}", {}}, [&](Posted r) { outcome = std::move(r); });
+    EXPECT_FALSE(outcome);
+    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.clock.pendingTimers() > 0; }));
+    rig.clock.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return outcome.has_value(); }));
+    ASSERT_FALSE(*outcome);
+    EXPECT_EQ(outcome->error(), "Notifications can't be shown: the notification service didn't answer.");
+    EXPECT_TRUE(rig.notifications->delivered().empty());
+}
+
 TEST(DesktopNotifications, NoServiceIsSaidPlainly) {
-    {
-        BusRig rig(false);
-        const auto posted = rig.notifications->post({"n1", "Q", "", "", "", "{}", {}});
-        ASSERT_FALSE(posted);
-        EXPECT_EQ(posted.error(), "Notifications can't be shown: no notification service answers on the session bus.");
-        EXPECT_TRUE(rig.notifications->delivered().empty());
-    }
+    BusRig rig(false);
+    const auto posted = rig.post({"n1", "Q", "", "", "", "{}", {}});
+    ASSERT_FALSE(posted);
+    EXPECT_EQ(posted.error(), "Notifications can't be shown: no notification service answers on the session bus.");
+    EXPECT_TRUE(rig.notifications->delivered().empty());
 }
 
 TEST(DesktopNotifications, NoBusIsSaidPlainly) {
     test::TempDir dir;
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir.path() / "nobus").string()).c_str(), 1);
-    MainLoop loop;
-    auto notifications = desktopNotifications(loop.executor(), "Velto", "/r");
-    const auto posted = notifications->post({"n1", "Q", "", "", "", "{}", {}});
-    ASSERT_FALSE(posted);
-    EXPECT_EQ(posted.error(),
-              "Notifications can't be shown: no session bus answers, so there is no desktop notification service.");
+    for (const Environment& environment :
+         {Environment{}, Environment{{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir.path() / "nobus").string()}}}) {
+        MainLoop loop;
+        ManualClock clock{loop, Date{0}};
+        auto notifications = desktopNotifications(loop, clock, environment, "Velto", "/r");
+        std::optional<Posted> outcome;
+        notifications->post({"n1", "Q", "", "", "", "{}", {}}, [&](Posted r) { outcome = std::move(r); });
+        ASSERT_TRUE(loop.runUntil([&] { return outcome.has_value(); }));
+        ASSERT_FALSE(*outcome);
+        EXPECT_EQ(outcome->error(),
+                  "Notifications can't be shown: no session bus answers, so there is no desktop notification service.");
+    }
 }
 
 TEST(NotificationRecorder, KeepsPostsAndPlaysOnlyOfferedPresses) {
@@ -128,7 +192,7 @@ TEST(NotificationRecorder, KeepsPostsAndPlaysOnlyOfferedPresses) {
     r.setCategories(categories);
     std::vector<NotificationPress> presses;
     r.onPress([&](NotificationPress p) { presses.push_back(std::move(p)); });
-    ASSERT_TRUE(r.post({"n1", "Q", "", "", "yesno", "{\"a\":1}", {}}));
+    r.post({"n1", "Q", "", "", "yesno", "{\"a\":1}", {}});
     EXPECT_FALSE(r.press("n1", "approve"));
     EXPECT_FALSE(r.press("n9", "option.0"));
     EXPECT_TRUE(r.press("n1", "option.0"));
@@ -138,7 +202,10 @@ TEST(NotificationRecorder, KeepsPostsAndPlaysOnlyOfferedPresses) {
     r.remove({"n1"});
     EXPECT_TRUE(r.delivered().empty());
     r.failWith = "no";
-    EXPECT_FALSE(r.post({"n2", "Q", "", "", "", "{}", {}}));
+    std::optional<Posted> outcome;
+    r.post({"n2", "Q", "", "", "", "{}", {}}, [&](Posted p) { outcome = std::move(p); });
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(*outcome);
 }
 
 }  // namespace

@@ -36,6 +36,20 @@ TEST_F(ConnectModelAgentsTest, TheFirstRegistrationAfterTheWelcomeWithEveryJobOn
     EXPECT_NE(temp.read("connect/app.json").find(R"("jobsWorked":true)"), std::string::npos);
 }
 
+// The first picture waits for nothing but the folder's reading.
+TEST_F(ConnectModelAgentsTest, NothingRunsBeforeTheModelStarts) {
+    temp.write("connect/app.json", R"({"welcomed":true,"jobsWorked":false})");
+    auto& m = make(false);
+    settle();
+    EXPECT_TRUE(here.systemctl.calls().empty());
+    EXPECT_TRUE(m.agents().empty());
+    EXPECT_FALSE(std::filesystem::exists(temp / "home/.config/autostart"));
+    m.start();
+    m.start();
+    ASSERT_TRUE(loop.runUntil([&] { return !m.agents().empty(); }));
+    EXPECT_TRUE(m.notes().jobsWorked);
+}
+
 TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderMustMoveFirst) {
     EXPECT_FALSE(make().loginNeedsApplications());
     EXPECT_FALSE(model->home().mustMove());

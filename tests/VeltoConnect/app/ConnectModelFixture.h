@@ -51,13 +51,15 @@ struct ConnectModelFixture : ::testing::Test {
 
     std::filesystem::path folder() const { return temp / "connect"; }
 
-    connect::ConnectModel& make() {
+    // Started, as the application does once its first frame is drawn, unless told otherwise.
+    connect::ConnectModel& make(bool start = true) {
         std::filesystem::create_directories(temp / "home");
         connect::ConnectEnvironment env{loop,     clock,          pool,          workspace, clipboard,
                                environment, folder(), temp / "steps", temp / "home", setupTool,
                                environment.contains("VELTO_BOT_DESKTOP"), hosts, terminalScript, agents};
         env.readFolder = readFolder;
         model = std::make_unique<connect::ConnectModel>(std::move(env));
+        if (start) model->start();
         return *model;
     }
 

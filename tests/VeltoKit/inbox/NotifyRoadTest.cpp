@@ -29,8 +29,8 @@ TEST(NotifyRoad, AQuestionRowIsPostedPressedAnsweredAndWithdrawn) {
     ASSERT_TRUE(answer);
     shown.setCategories({answer->notificationCategory()});
     const NotifyPayload payload{"c1", "inbox", "m1", answer};
-    ASSERT_TRUE(shown.post({"n1", "Ada asks", "Release", "Ship it?", answer->category(), payload.text(),
-                            NotifySound(NotifySound::question).notificationSound()}));
+    shown.post({"n1", "Ada asks", "Release", "Ship it?", answer->category(), payload.text(),
+                NotifySound(NotifySound::question).notificationSound()});
     EXPECT_EQ(shown.posts[0].category, "ask.q1");
     EXPECT_EQ(shown.posts[0].sound, platform::NotificationSound::named("Velto-question.caf"));
     EXPECT_EQ(shown.categories[0].actions.size(), 3u);
