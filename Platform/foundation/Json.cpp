@@ -262,6 +262,15 @@ namespace {
 // reply isn't copied into a fresh allocation on every read. The DOM keeps no pointer into it.
 thread_local std::vector<char> paddedBytes;
 
+// The bytes in the padded buffer (where they may already be), with the padding after them.
+std::string_view intoPaddedBuffer(std::string_view bytes) {
+    const size_t need = bytes.size() + simdjson::SIMDJSON_PADDING;
+    if (paddedBytes.size() < need) paddedBytes.resize(need);
+    if (bytes.data() != paddedBytes.data()) std::copy(bytes.begin(), bytes.end(), paddedBytes.begin());
+    std::fill_n(paddedBytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()), simdjson::SIMDJSON_PADDING, '\0');
+    return {paddedBytes.data(), bytes.size()};
+}
+
 Result<simdjson::dom::element, DecodeError> refused(simdjson::error_code error) {
     return DecodeError{Kind::syntax, "", std::string("The data isn't valid JSON (") + simdjson::error_message(error) + ")."};
 }
@@ -383,13 +392,10 @@ std::vector<size_t> tapePositions(const simdjson::dom::document& doc, const std:
 // A number that doesn't fit costs only its own value: it is read again as an unreadable null.
 Result<simdjson::dom::element, DecodeError> parseWithUnfitNumbers(simdjson::dom::parser& parser, std::string_view bytes,
                                                                   simdjson::error_code first) {
-    const size_t need = bytes.size() + simdjson::SIMDJSON_PADDING;
-    if (paddedBytes.size() < need) paddedBytes.resize(need);
-    if (bytes.data() != paddedBytes.data()) std::copy(bytes.begin(), bytes.end(), paddedBytes.begin());
-    std::fill_n(paddedBytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()), simdjson::SIMDJSON_PADDING, '\0');
-    const auto ordinals = nullUnfitNumbers(paddedBytes.data(), bytes.size());
+    const std::string_view copy = intoPaddedBuffer(bytes);
+    const auto ordinals = nullUnfitNumbers(paddedBytes.data(), copy.size());
     if (ordinals.empty()) return refused(first);
-    auto r = parser.parse(paddedBytes.data(), bytes.size(), false);
+    auto r = parser.parse(copy.data(), copy.size(), false);
     if (r.error()) return refused(first);
     auto positions = tapePositions(parser.doc, ordinals);
     unfitNumbers.push_back(UnfitNumbers{&parser.doc, std::move(positions)});
@@ -408,12 +414,8 @@ Result<simdjson::dom::element, DecodeError> parsed(simdjson::dom::parser& parser
 Result<simdjson::dom::element, DecodeError> parseInto(simdjson::dom::parser*& parser, std::string_view bytes, bool padded) {
     forgetUnfitNumbers(&parser->doc);
     if (padded) return parsed(*parser, bytes, parser->parse(bytes.data(), bytes.size(), false));
-    const size_t need = bytes.size() + simdjson::SIMDJSON_PADDING;
-    if (paddedBytes.size() < need) paddedBytes.resize(need);
-    std::copy(bytes.begin(), bytes.end(), paddedBytes.begin());
-    std::fill_n(paddedBytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()), simdjson::SIMDJSON_PADDING, '\0');
-    const std::string_view copy(paddedBytes.data(), bytes.size());
-    return parsed(*parser, copy, parser->parse(paddedBytes.data(), bytes.size(), false));
+    const std::string_view copy = intoPaddedBuffer(bytes);
+    return parsed(*parser, copy, parser->parse(copy.data(), copy.size(), false));
 }
 
 }  // namespace detail
