@@ -1,7 +1,7 @@
 // One long line of tool output or reply text through the readers that word it: a "tried:" piece with a
 // run of blanks and one with a run of digits, the count of lines ending in a bracketed address, and the
 // plain text of a reply made of "&". Each runs at two sizes four times apart; the ratio of the two times
-// is about 4 when the work grows with the line, about 16 when it grows with its square.
+// is about 4 when the work grows with the line, about 16 when it grows with its square. Times are per run.
 
 #include <chrono>
 #include <cstdio>
@@ -35,9 +35,17 @@ volatile std::size_t sink = 0;
 void twoSizes(const char* name, std::size_t small, const std::function<std::string(std::size_t)>& make,
               const std::function<std::size_t(const std::string&)>& work) {
     const std::string a = make(small), b = make(small * 4);
-    const double ta = seconds([&] { sink = sink + work(a); });
-    const double tb = seconds([&] { sink = sink + work(b); });
-    std::printf("%-34s %8zu B %10.4f s   %8zu B %10.4f s   ratio %5.1f\n", name, a.size(), ta, b.size(), tb,
+    // Warmed up, and repeated until the smaller size takes a measurable time; the larger repeats as often.
+    int reps = 1;
+    auto timed = [&](const std::string& t) {
+        return seconds([&] {
+            for (int i = 0; i < reps; ++i) sink = sink + work(t);
+        }) / reps;
+    };
+    while (timed(a) * reps < 0.05 && reps < (1 << 20)) reps *= 2;
+    const double ta = timed(a);
+    const double tb = timed(b);
+    std::printf("%-34s %8zu B %12.3f ms   %8zu B %12.3f ms   ratio %5.1f\n", name, a.size(), ta * 1e3, b.size(), tb * 1e3,
                 ta > 0 ? tb / ta : 0.0);
 }
 
