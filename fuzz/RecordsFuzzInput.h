@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/ChatState.h"
@@ -65,6 +67,25 @@ inline std::string applyToStreamingThread(const kit::HubEvent& event) {
     return {};
 }
 
+// Beside a number too large for 64 bits or a double, the bytes read as they read alone, and that number
+// reads as no value of any type.
+inline std::string unfitNumberCostsOnlyItsValue(std::string_view bytes) {
+    namespace json = platform::json;
+    auto alone = json::decode<nlohmann::json>(bytes);
+    if (!alone) return {};
+    const std::string beside = "{\"big\":18446744073709551616,\"x\":" + std::string(bytes) + ",\"huge\":-1e400}";
+    auto read = json::decodeWith<nlohmann::json>(beside, [](const json::Obj& o) {
+        for (const char* key : {"big", "huge"}) {
+            const json::Val v = o.need(key);
+            if (v.isNull() || v.isNumber() || v.integer() || o.lenient<double>(key)) return nlohmann::json("readable");
+        }
+        return o.need("x").as<nlohmann::json>();
+    });
+    if (!read) return "bytes beside an unfit number didn't read: " + read.error().message();
+    if (*read != *alone) return "bytes beside an unfit number read differently";
+    return {};
+}
+
 // The first broken promise, or empty.
 inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
     namespace json = platform::json;
@@ -74,6 +95,8 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return {};
     const std::string_view name = names[data[0] % std::size(names)];
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    if (auto broken = unfitNumberCostsOnlyItsValue(bytes); !broken.empty()) return broken;
 
     size_t botsLeftOut = 0;
     auto event = kit::HubEvent::fromRecord(name, bytes, &botsLeftOut);

@@ -1,6 +1,8 @@
 #include "Platform/foundation/Json.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -45,14 +47,37 @@ const char* typeName(simdjson::dom::element_type t) {
     return "something else";
 }
 
+using TapeRef = simdjson::internal::tape_ref;
+
+// The nulls that stand for numbers that don't fit, by document: sorted tape positions. Only the
+// documents of this thread's leased parsers are here, and only while they hold such a number.
+struct UnfitNumbers {
+    const simdjson::dom::document* doc;
+    std::vector<size_t> tapeIndex;
+};
+thread_local std::vector<UnfitNumbers> unfitNumbers;
+
+void forgetUnfitNumbers(const simdjson::dom::document* doc) {
+    std::erase_if(unfitNumbers, [&](const UnfitNumbers& u) { return u.doc == doc; });
+}
+
 }  // namespace
+
+bool Val::isUnfitNumber() const {
+    if (unfitNumbers.empty() || !e_.is_null()) return false;
+    const auto ref = std::bit_cast<TapeRef>(e_);
+    for (const auto& u : unfitNumbers)
+        if (u.doc == ref.doc) return std::binary_search(u.tapeIndex.begin(), u.tapeIndex.end(), ref.json_index);
+    return false;
+}
 
 void Val::fail(Kind kind, std::string description) const {
     throw DecodeFailure(DecodeError{kind, step_.text(), std::move(description)});
 }
 
 void Val::wrongType(std::string_view expected) const {
-    fail(Kind::wrongType, "Expected " + std::string(expected) + " but found " + typeName(e_.type()) + " instead.");
+    fail(Kind::wrongType, "Expected " + std::string(expected) + " but found " +
+                              (isUnfitNumber() ? "a number that doesn't fit" : typeName(e_.type())) + " instead.");
 }
 
 std::optional<int64_t> Val::integer() const {
@@ -224,6 +249,7 @@ simdjson::dom::parser* leaseParser() {
 }
 
 void returnParser(simdjson::dom::parser* p) {
+    forgetUnfitNumbers(&p->doc);
     if (pool.free.size() < 4) {
         pool.free.push_back(p);
     } else {
@@ -236,21 +262,160 @@ namespace {
 // reply isn't copied into a fresh allocation on every read. The DOM keeps no pointer into it.
 thread_local std::vector<char> paddedBytes;
 
-Result<simdjson::dom::element, DecodeError> parsed(simdjson::simdjson_result<simdjson::dom::element> r) {
-    if (r.error()) {
-        return DecodeError{Kind::syntax, "", std::string("The data isn't valid JSON (") + simdjson::error_message(r.error()) + ")."};
+// The bytes in the padded buffer (where they may already be), with the padding after them.
+std::string_view intoPaddedBuffer(std::string_view bytes) {
+    const size_t need = bytes.size() + simdjson::SIMDJSON_PADDING;
+    if (paddedBytes.size() < need) paddedBytes.resize(need);
+    if (bytes.data() != paddedBytes.data()) std::copy(bytes.begin(), bytes.end(), paddedBytes.begin());
+    std::fill_n(paddedBytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()), simdjson::SIMDJSON_PADDING, '\0');
+    return {paddedBytes.data(), bytes.size()};
+}
+
+Result<simdjson::dom::element, DecodeError> refused(simdjson::error_code error) {
+    return DecodeError{Kind::syntax, "", std::string("The data isn't valid JSON (") + simdjson::error_message(error) + ")."};
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits compared as numbers (neither has leading zeros).
+bool atMost(std::string_view digits, std::string_view limit) {
+    return digits.size() != limit.size() ? digits.size() < limit.size() : digits <= limit;
+}
+
+// A number token of JSON's grammar that simdjson refuses only for its size: an integer past 64 bits, or
+// a value whose magnitude passes the largest double. A value too small for a double reads as 0.
+bool overflows(std::string_view token) {
+    const bool negative = token.front() == '-';
+    std::size_t i = negative ? 1 : 0;
+    const std::size_t intStart = i;
+    while (i < token.size() && isDigit(token[i])) ++i;
+    const std::string_view intDigits = token.substr(intStart, i - intStart);
+    if (i == token.size()) return !atMost(intDigits, negative ? "9223372036854775808" : "18446744073709551615");
+    double value = 0;
+    const auto r = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (r.ec != std::errc::result_out_of_range) return false;
+    // Out of range either way: the decimal exponent of the first significant digit tells which way.
+    std::string_view fraction;
+    if (token[i] == '.') {
+        const std::size_t from = ++i;
+        while (i < token.size() && isDigit(token[i])) ++i;
+        fraction = token.substr(from, i - from);
     }
+    int64_t exponent = 0;
+    if (i < token.size()) {  // e or E
+        ++i;
+        const bool down = token[i] == '-';
+        if (token[i] == '+' || token[i] == '-') ++i;
+        for (; i < token.size(); ++i) exponent = std::min<int64_t>(exponent * 10 + (token[i] - '0'), int64_t{1} << 40);
+        if (down) exponent = -exponent;
+    }
+    const std::size_t lead = intDigits.find_first_not_of('0');
+    if (lead != std::string_view::npos) return exponent + int64_t(intDigits.size() - lead) > 0;
+    const std::size_t fracLead = fraction.find_first_not_of('0');
+    if (fracLead == std::string_view::npos) return false;
+    return exponent - int64_t(fracLead) > 0;
+}
+
+// The length of a number of JSON's grammar at the start of `s`, or 0.
+std::size_t numberLength(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i == s.size() || !isDigit(s[i])) return 0;
+    if (s[i] == '0') ++i;
+    else while (i < s.size() && isDigit(s[i])) ++i;
+    if (i < s.size() && s[i] == '.') {
+        if (++i == s.size() || !isDigit(s[i])) return 0;
+        while (i < s.size() && isDigit(s[i])) ++i;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        if (++i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (i == s.size() || !isDigit(s[i])) return 0;
+        while (i < s.size() && isDigit(s[i])) ++i;
+    }
+    return i;
+}
+
+// Writes "null" over each number that doesn't fit (no such number is shorter than four bytes, so the
+// text keeps its length) and gives which of the document's nulls, counted in order, stand for one.
+std::vector<std::size_t> nullUnfitNumbers(char* bytes, std::size_t size) {
+    std::vector<std::size_t> ordinals;
+    std::size_t nulls = 0;
+    bool inText = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (inText) {
+            if (c == '\\') ++i;
+            else if (c == '"') inText = false;
+            continue;
+        }
+        if (c == '"') {
+            inText = true;
+        } else if (c == 'n') {
+            ++nulls;
+        } else if (c == '-' || isDigit(c)) {
+            std::size_t end = i;
+            while (end < size && (isDigit(bytes[end]) || bytes[end] == '-' || bytes[end] == '+' || bytes[end] == '.' ||
+                                  bytes[end] == 'e' || bytes[end] == 'E'))
+                ++end;
+            const std::string_view token(bytes + i, end - i);
+            if (numberLength(token) == token.size() && overflows(token)) {
+                std::fill(bytes + i, bytes + end, ' ');
+                std::copy_n("null", 4, bytes + i);
+                ordinals.push_back(nulls++);
+            }
+            i = end - 1;
+        }
+    }
+    return ordinals;
+}
+
+// The tape positions of the document's nulls that are in `ordinals` (its nulls counted in order).
+std::vector<size_t> tapePositions(const simdjson::dom::document& doc, const std::vector<std::size_t>& ordinals) {
+    using simdjson::internal::tape_type;
+    std::vector<size_t> out;
+    const size_t end = size_t(doc.tape[0] & simdjson::internal::JSON_VALUE_MASK);
+    std::size_t nulls = 0;
+    for (size_t i = 1; i < end && out.size() < ordinals.size(); ++i) {
+        switch (tape_type(doc.tape[i] >> 56)) {
+        case tape_type::NULL_VALUE:
+            if (ordinals[out.size()] == nulls++) out.push_back(i);
+            break;
+        case tape_type::INT64:
+        case tape_type::UINT64:
+        case tape_type::DOUBLE: ++i; break;  // the value takes the next word
+        default: break;
+        }
+    }
+    return out;
+}
+
+// A number that doesn't fit costs only its own value: it is read again as an unreadable null.
+Result<simdjson::dom::element, DecodeError> parseWithUnfitNumbers(simdjson::dom::parser& parser, std::string_view bytes,
+                                                                  simdjson::error_code first) {
+    const std::string_view copy = intoPaddedBuffer(bytes);
+    const auto ordinals = nullUnfitNumbers(paddedBytes.data(), copy.size());
+    if (ordinals.empty()) return refused(first);
+    auto r = parser.parse(copy.data(), copy.size(), false);
+    if (r.error()) return refused(first);
+    auto positions = tapePositions(parser.doc, ordinals);
+    unfitNumbers.push_back(UnfitNumbers{&parser.doc, std::move(positions)});
     return r.value_unsafe();
+}
+
+Result<simdjson::dom::element, DecodeError> parsed(simdjson::dom::parser& parser, std::string_view bytes,
+                                                   simdjson::simdjson_result<simdjson::dom::element> r) {
+    if (!r.error()) return r.value_unsafe();
+    if (r.error() == simdjson::NUMBER_ERROR)
+        return parseWithUnfitNumbers(parser, bytes, r.error());
+    return refused(r.error());
 }
 }  // namespace
 
 Result<simdjson::dom::element, DecodeError> parseInto(simdjson::dom::parser*& parser, std::string_view bytes, bool padded) {
-    if (padded) return parsed(parser->parse(bytes.data(), bytes.size(), false));
-    const size_t need = bytes.size() + simdjson::SIMDJSON_PADDING;
-    if (paddedBytes.size() < need) paddedBytes.resize(need);
-    std::copy(bytes.begin(), bytes.end(), paddedBytes.begin());
-    std::fill_n(paddedBytes.begin() + static_cast<std::ptrdiff_t>(bytes.size()), simdjson::SIMDJSON_PADDING, '\0');
-    return parsed(parser->parse(paddedBytes.data(), bytes.size(), false));
+    forgetUnfitNumbers(&parser->doc);
+    if (padded) return parsed(*parser, bytes, parser->parse(bytes.data(), bytes.size(), false));
+    const std::string_view copy = intoPaddedBuffer(bytes);
+    return parsed(*parser, copy, parser->parse(copy.data(), copy.size(), false));
 }
 
 }  // namespace detail

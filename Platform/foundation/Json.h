@@ -74,7 +74,10 @@ public:
     Val(simdjson::dom::element e, PathStep step) : e_(e), step_(step) {}
 
     simdjson::dom::element_type type() const { return e_.type(); }
-    bool isNull() const { return e_.is_null(); }
+    // A number too large for 64 bits or for a double is held as null in the DOM, but reads as none of
+    // the types: it is a value that doesn't read, not a missing one.
+    bool isNull() const { return e_.is_null() && !isUnfitNumber(); }
+    bool isUnfitNumber() const;
     bool isString() const { return e_.is_string(); }
     bool isBool() const { return e_.is_bool(); }
     bool isObject() const { return e_.is_object(); }

@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/TextSearch.h"
 #include "VeltoKit/chat/ChatTitle.h"
+#include "VeltoKit/foundation/CountSum.h"
 
 namespace velto::kit {
 
@@ -19,8 +20,7 @@ ProjectHeadline::ProjectHeadline(const std::string& projectName, const ShownChec
         if (std::any_of(workingChats.begin(), workingChats.end(), [&](const ChatAtWork* w) { return w->chat.bot == bot; }))
             bots.push_back(bot);
     const bool allDone = count && count->total > 0 && count->done >= count->total;
-    if (count && count->total > 0)  // whole numbers, halves up; 23 of 40 is 58
-        percent = count->done >= count->total ? 100 : (200 * count->done + count->total) / (2 * count->total);
+    if (count && count->total > 0) percent = percentRounded(count->done, count->total);
 
     if (asking > 0) status = "Asking", tone = ProjectHeadTone::ask;
     else if (allDone && bots.empty()) status = std::string(PlanState::done().word()), tone = ProjectHeadTone::ok;
@@ -92,7 +92,10 @@ ProjectHeadline::ProjectHeadline(const std::string& projectName, const ShownChec
         line = noSteps;
         return;
     }
-    const int64_t left = count->total - count->done;
+    CountSum steps;
+    steps.add(count->total);
+    steps.take(count->done);
+    const int64_t left = steps.value();
     line = std::to_string(left) + (left == 1 ? " step" : " steps") + " to go";
 }
 

@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Utf8.h"
+#include "VeltoKit/foundation/CountSum.h"
 
 namespace velto::kit {
 namespace {
@@ -59,10 +60,7 @@ double Workspace::Progress::Part::fraction() const {
 double Workspace::Progress::fraction() const {
     return total == 0 ? 0 : std::min(static_cast<double>(done) / static_cast<double>(total), 1.0);
 }
-int64_t Workspace::Progress::percent() const {
-    if (total <= 0 || done <= 0) return 0;
-    return done >= total ? 100 : done * 100 / total;
-}
+int64_t Workspace::Progress::percent() const { return percentCut(done, total); }
 std::string Workspace::Progress::text() const {
     return std::to_string(done) + " of " + std::to_string(total) + " steps done";
 }

@@ -5,6 +5,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
+#include "VeltoKit/foundation/CountSum.h"
 #include "VeltoKit/projects/ReviewWords.h"
 
 namespace velto::kit {
@@ -93,9 +94,9 @@ ReviewCounts::Project ReviewCounts::Project::read(const Obj& o) {
 ReviewCounts ReviewCounts::read(const Obj& o) {
     ReviewCounts c;
     c.byProject = o.lenientList<Project>("byProject");
-    int64_t sum = 0;
-    for (const auto& p : c.byProject) sum += p.open;
-    c.open = o.lenient<int64_t>("open", sum);
+    CountSum sum;
+    for (const auto& p : c.byProject) sum.add(p.open);
+    c.open = o.lenient<int64_t>("open", sum.value());
     c.skipped = o.lenient<int64_t>("skipped", 0);
     return c;
 }

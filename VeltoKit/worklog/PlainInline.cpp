@@ -111,8 +111,9 @@ std::size_t entity(std::string_view s, std::size_t i, std::string& out) {
         {"ndash", "\u2013"}, {"lsquo", "\u2018"}, {"rsquo", "\u2019"}, {"ldquo", "\u201C"}, {"rdquo", "\u201D"},
         {"middot", "\u00B7"},
     }};
-    const std::size_t semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 33) return 0;
+    // An entity is short: the seek stops where the longest would end, so a run of "&" costs its length.
+    const std::size_t semi = s.substr(0, i + 34).find(';', i + 1);
+    if (semi == std::string_view::npos) return 0;
     const std::string_view body = s.substr(i + 1, semi - i - 1);
     if (body.size() >= 2 && body[0] == '#') {
         const bool hex = body[1] == 'x' || body[1] == 'X';

@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
+#include "VeltoKit/worklog/StepScan.h"
 #include "VeltoKit/worklog/StepTitles.h"
 #include "VeltoKit/worklog/WorkRegex.h"
 
@@ -222,29 +223,24 @@ std::optional<int64_t> millisOf(std::string_view number, bool seconds) {
 }  // namespace
 
 std::optional<Attempt> attemptOf(std::string_view piece) {
-    static const worklog::Regex shape(R"(^\s*([^:()|]{1,60}?):\s*(.+?)\s*$)");
-    static const worklog::Regex time(R"(,?\s*(\d+(?:\.\d+)?)\s*(ms|s)\)?\s*$)");
-    static const worklog::Regex closing(R"(\)\s*(,.*)?$)");
     static const worklog::Regex noneLead(R"(^(?i)(no|none)\b)");
-    auto m = shape.find(piece);
+    std::string keep;
+    const std::string_view text = scan::asIcuReads(piece, keep);
+    auto m = scan::routeShape(text);
     if (!m) return std::nullopt;
     Attempt a;
-    a.route = trimmed(*m->groups[0]);
-    std::string r = *m->groups[1];
+    a.route = trimmed(m->route);
+    std::string r(m->rest);
     if (r.find('(') != std::string::npos) {
-        if (auto t = time.find(r)) {
-            a.ms = millisOf(*t->groups[0], *t->groups[1] == "s");
-            r = trimmed(t->before) + (t->matched.find(')') != std::string::npos ? ")" : "");
+        if (auto t = scan::trailingTime(r)) {
+            a.ms = millisOf(t->number, t->seconds);
+            r = trimmed(std::string_view(r).substr(0, t->start)) + (t->bracket ? ")" : "");
         }
     }
     const std::size_t open = r.find('(');
     const std::string h = trimmed(std::string_view(r).substr(0, open));
     std::optional<std::string> q;
-    if (open != std::string::npos) {
-        std::string rest = r.substr(open + 1);
-        if (auto c = closing.find(rest)) rest = c->before + c->after;
-        q = trimmed(rest);
-    }
+    if (open != std::string::npos) q = trimmed(scan::withoutClosing(std::string_view(r).substr(open + 1)));
     a.verdict = verdictOf(h);
     const auto words = whiteWords(h);
     std::optional<std::string> d;
@@ -375,13 +371,14 @@ std::optional<std::string> helperName(const std::optional<std::string>& text) {
 }
 
 int64_t resultCount(std::string_view text) {
-    static const worklog::Regex r(R"(\(https?://[^\s)]+\)\s*$)");
+    std::string keep;
+    text = scan::asIcuReads(text, keep);
     int64_t n = 0;
     std::size_t from = 0;
     while (from <= text.size()) {
         std::size_t nl = text.find('\n', from);
         if (nl == std::string_view::npos) nl = text.size();
-        if (r.search(platform::trimWhitespace(text.substr(from, nl - from)))) ++n;
+        if (scan::endsWithBracketedAddress(platform::trimWhitespace(text.substr(from, nl - from)))) ++n;
         from = nl + 1;
     }
     return n;

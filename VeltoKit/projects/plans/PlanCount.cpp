@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "VeltoKit/foundation/CountSum.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;
@@ -39,13 +41,7 @@ double PlanCount::fraction() const {
 }
 
 // In whole numbers: the fraction times 100 in floating point gives 28% for 29 of 100.
-std::string PlanCount::percentText() const {
-    if (total <= 0 || done <= 0) return "0%";
-    if (done >= total) return "100%";
-    __extension__ typedef __int128 Wide;  // done * 100 may pass 64 bits
-    const auto percent = static_cast<std::int64_t>(static_cast<Wide>(done) * 100 / total);
-    return std::to_string(percent) + "%";
-}
+std::string PlanCount::percentText() const { return std::to_string(percentCut(done, total)) + "%"; }
 
 PlanCount PlanCount::read(const Obj& o) {
     return PlanCount{o.lenient<std::int64_t>("done", 0), o.lenient<std::int64_t>("total", 0),

@@ -34,6 +34,18 @@ TEST(JsonPadded, ReadsInPlaceOnlyWithRoomAfterTheBytes) {
     EXPECT_EQ(*copied, (std::vector<int64_t>{1}));
 }
 
+TEST(JsonPadded, AnUnfitNumberInPlaceLeavesTheCallersBytesAlone) {
+    const std::string text = R"({"big":1e999,"n":[2]})";
+    std::string roomy = withRoom(text, "");
+    auto n = json::decodeWith<std::vector<int64_t>>(json::PaddedBytes(roomy), [](const json::Obj& o) {
+        EXPECT_FALSE(o.lenient<double>("big"));
+        return o.required<std::vector<int64_t>>("n");
+    });
+    ASSERT_TRUE(n) << n.error().message();
+    EXPECT_EQ(*n, (std::vector<int64_t>{2}));
+    EXPECT_EQ(roomy, text);
+}
+
 TEST(JsonPadded, BytesAfterTheEndAreNeverRead) {
     // The rest of a valid text sits in the spare room; the bytes themselves stop short.
     std::string cut = withRoom(R"({"a":[1,2)", R"(]})");

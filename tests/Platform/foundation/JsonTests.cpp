@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
@@ -123,6 +124,84 @@ TEST(JsonRules, NestedDecodesDoNotDisturbTheOuterDocument) {
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->first, 5);
     EXPECT_EQ(r->second, "kept");
+}
+
+// Numbers past 64 bits or past a double's range are values that don't read; the document still reads.
+TEST(JsonRules, NumbersThatDontFitAreValuesThatDontRead) {
+    const char* unfit[] = {"18446744073709551616", "99999999999999999999", "-9223372036854775809", "1e400", "-1e400",
+                           "1.8e308", "123456789e301", "0.001e99999999999999999999"};
+    for (const char* n : unfit) {
+        SCOPED_TRACE(n);
+        const std::string one = std::string(n);
+        // lenient: none, and the rest of the record reads
+        auto lenient = json::decode<Sample>(R"({"id":"a","count":)" + one + R"(,"rows":[{"n":1},{"n":)" + one + "}]}");
+        ASSERT_TRUE(lenient.ok()) << lenient.error().message();
+        EXPECT_FALSE(lenient->count.has_value());
+        ASSERT_EQ(lenient->rows.size(), 1u);
+        // required and optional: the record fails at that key, as for any value of the wrong type
+        auto required = json::decode<Inner>(R"({"n":)" + one + "}");
+        ASSERT_FALSE(required.ok());
+        EXPECT_EQ(required.error().path, "n");
+        EXPECT_EQ(required.error().description, "Expected a whole number but found a number that doesn't fit instead.");
+        auto optional = json::decodeWith<std::optional<double>>(R"({"x":)" + one + "}",
+                                                                [](const json::Obj& o) { return o.optional<double>("x"); });
+        EXPECT_FALSE(optional.ok());
+        // a text map around it fails as a whole, as a map with a number in it does
+        auto map = json::decodeWith<std::map<std::string, std::string>>(
+            R"({"input":{"a":"b","n":)" + one + "}}", [](const json::Obj& o) {
+                return o.lenient<std::map<std::string, std::string>>("input", {});
+            });
+        ASSERT_TRUE(map.ok());
+        EXPECT_TRUE(map->empty());
+    }
+}
+
+TEST(JsonRules, NumbersThatFitAndRealNullsReadAsBefore) {
+    struct Case {
+        const char* json;
+        std::optional<double> value;
+    } cases[] = {
+        {"1e-400", 0.0},  // too small reads as zero
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"18446744073709551615", 18446744073709551615.0},
+        {"-9223372036854775808", -9223372036854775808.0},
+        {"null", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        // a number that doesn't fit elsewhere in the document must not change how this value reads
+        const std::string doc = std::string(R"({"big":1e999,"s":"null 1e999 \"","x":)") + c.json + ",\"after\":null}";
+        auto r = json::decodeWith<std::optional<double>>(doc, [](const json::Obj& o) {
+            EXPECT_TRUE(o.need("s").isString());
+            EXPECT_FALSE(o.hasValue("after"));
+            EXPECT_TRUE(o.hasValue("big"));
+            return o.optional<double>("x");
+        });
+        ASSERT_TRUE(r.ok()) << c.json << ": " << r.error().message();
+        EXPECT_EQ(*r, c.value) << c.json;
+    }
+}
+
+TEST(JsonRules, BadNumbersStillRefuseTheDocument) {
+    for (const char* doc : {"[01]", "[1.]", "[-]", "[1e]", "[1e400", "[1e400,]", "[--1]"}) {
+        auto r = json::decode<nlohmann::json>(doc);
+        ASSERT_FALSE(r.ok()) << doc;
+        EXPECT_EQ(r.error().kind, DecodeError::Kind::syntax) << doc;
+    }
+}
+
+TEST(JsonRules, UnfitNumbersBelongToTheirOwnDocument) {
+    // The outer document holds an unfit number; an inner one read meanwhile holds real nulls only.
+    auto r = json::decodeWith<std::pair<bool, bool>>(R"({"big":1e999,"inner":"{\"n\":null}"})", [](const json::Obj& o) {
+        auto inner = json::decodeWith<bool>(o.required<std::string>("inner"),
+                                            [](const json::Obj& i) { return i.find("n")->isNull(); });
+        return std::pair{*inner, o.need("big").isNull()};
+    });
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->first);
+    EXPECT_FALSE(r->second);
+    // A later document on the same parser no longer has the unfit number.
+    auto later = json::decodeWith<bool>(R"({"big":null})", [](const json::Obj& o) { return o.find("big")->isNull(); });
+    EXPECT_TRUE(*later);
 }
 
 TEST(JsonWrite, SlashesEscapedOnlyInsideTexts) {

@@ -178,6 +178,8 @@ TEST(FeedButtonRead, FieldByField) {
         {R"({"label":"No","action":"open","verb":"deny"})", {"No", "open", {}, false, std::nullopt, FeedVerb::deny, std::nullopt}},
         {R"({"label":"Yes","action":"a","input":{"id":"1","n":2},"primary":true,"note":"","lasts":""})",
          {"Yes", "a", {}, true, "", FeedVerb::other, std::nullopt}},
+        {R"({"label":"Yes","action":"a","input":{"id":"1","n":1e400},"note":"n"})",
+         {"Yes", "a", {}, false, "n", FeedVerb::other, std::nullopt}},
         {R"({"label":"Yes","action":"a","input":{"id":"1","k":"v"},"primary":1,"note":"Why?","verb":"always","lasts":"A day"})",
          {"Yes", "a", {{"id", "1"}, {"k", "v"}}, false, "Why?", FeedVerb::always, "A day"}},
     };

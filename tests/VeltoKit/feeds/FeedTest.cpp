@@ -91,6 +91,8 @@ TEST(FeedTest, ReadsItsListsAndCount) {
                           Case{R"({"rows":[{"key":"a","why":"w"},{"key":"b"}]})", 1, 1},
                           Case{R"({"rows":[{"key":"a","why":"w"}],"count":"7"})", 1, 1},
                           Case{R"({"rows":[{"key":"a","why":"w"}],"count":7.5})", 1, 1},
+                          Case{R"({"rows":[{"key":"a","why":"w"}],"count":18446744073709551616})", 1, 1},
+                          Case{R"({"rows":[{"key":"a","why":"w"}],"count":-1e400})", 1, 1},
                           Case{R"({"rows":{"key":"a","why":"w"},"count":null})", 0, 0}}) {
         auto f = platform::json::decode<Feed>(c.json);
         ASSERT_TRUE(f) << c.json;

@@ -46,6 +46,8 @@ TEST(Attachment, RoundTripAndFallbacks) {
     EXPECT_FALSE(odd.note);
     EXPECT_EQ(written(odd), compact(R"({"id":"a","mimeType":"x/y","width":0,"height":0,"thumbnail":false})"));
     EXPECT_FALSE(mustRead<Attachment>(R"({"id":"a","mimeType":"x","kind":4})").kind);
+    for (const char* size : {"99999999999999999999", "-9223372036854775809", "1e400"})
+        EXPECT_FALSE(mustRead<Attachment>(std::string(R"({"id":"a","mimeType":"x","size":)") + size + "}").size) << size;
     EXPECT_FALSE(test::read<Attachment>(R"({"id":"a"})"));
 }
 

@@ -262,6 +262,26 @@ struct HeadlineCase {
     std::optional<int64_t> percent;
 };
 
+TEST(ProjectHeadline, PercentIsWithinZeroAndHundredForAnyCounts) {
+    struct Case {
+        PlanCount count;
+        std::optional<int64_t> percent;
+    } cases[] = {
+        {{-5, 10, 0, 0}, 0},
+        {{23, 40, 0, 0}, 58},
+        {{100'000'000'000'000'000, 300'000'000'000'000'000, 0, 0}, 33},
+        {{INT64_MAX / 2, INT64_MAX, 0, 0}, 50},
+        {{INT64_MAX - 1, INT64_MAX, 0, 0}, 100},
+        {{INT64_MIN, INT64_MAX, 0, 0}, 0},
+        {{5, -1, 0, 0}, std::nullopt},
+    };
+    ShownChecklist empty;
+    for (const auto& c : cases) {
+        ProjectHeadline h("Site", empty, {}, {}, [](const BotID& b) { return b.rawValue(); }, 0, {}, c.count, false, "");
+        EXPECT_EQ(h.percent, c.percent) << c.count.done << " of " << c.count.total;
+    }
+}
+
 TEST(ProjectHeadline, FollowsItsRulesInOrder) {
     icu::Locale::setDefault(icu::Locale("en_US"), *std::make_unique<UErrorCode>(U_ZERO_ERROR));
     auto at = [](std::string id, BotID bot, std::optional<std::string> question, std::string title = "") {

@@ -75,6 +75,13 @@ TEST(ProjectWorkspace, ProgressCountsStepsByPart) {
     EXPECT_EQ(p.problems, 2);
     EXPECT_EQ(p.parts, (std::vector<ProjectWorkspace::Progress::Part>{{"front", 1, 2}}));
     EXPECT_EQ(p.text(), "29 of 100 steps done");
+
+    for (auto [done, total, percent] : {std::tuple<int64_t, int64_t, int64_t>{100'000'000'000'000'000, 300'000'000'000'000'000, 33},
+                                        {INT64_MAX - 1, INT64_MAX, 99},
+                                        {-3, 10, 0}}) {
+        list.count = PlanCount{done, total, 0, 0};
+        EXPECT_EQ(build(list).progress->percent(), percent) << done << " of " << total;
+    }
 }
 
 TEST(ProjectWorkspace, ShelvesInstructionsAndComputers) {

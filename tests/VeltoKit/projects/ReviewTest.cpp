@@ -60,6 +60,19 @@ TEST(ReviewList, FallsBackOnCountsAndFailsOnlyWithoutAnObject) {
     EXPECT_EQ(counts.open, 7);
     EXPECT_EQ(counts.skipped, 0);
     EXPECT_EQ(counts.byProject.size(), 2u);
+
+    // The rows' sum never overflows and never goes below zero.
+    struct Case {
+        const char* rows;
+        int64_t open;
+    } cases[] = {
+        {R"({"project":"a","projectName":"A","open":9223372036854775807},{"project":"b","projectName":"B","open":1})",
+         INT64_MAX},
+        {R"({"project":"a","projectName":"A","open":-9223372036854775808},{"project":"b","projectName":"B","open":-1})", 0},
+        {R"({"project":"a","projectName":"A","open":-5},{"project":"b","projectName":"B","open":7})", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mustRead<ReviewCounts>(std::string(R"({"byProject":[)") + c.rows + "]}").open, c.open) << c.rows;
 }
 
 TEST(ReviewActions, SendTheirInputsInKeyOrder) {

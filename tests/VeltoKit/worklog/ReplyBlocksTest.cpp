@@ -314,6 +314,7 @@ TEST(PlainInline, MarksGoAndTheirWordsStay) {
              Case{"![a cat](cat.png)", "a cat"},
              Case{"\\*not\\*", "*not*"},
              Case{"Tom &amp; Jerry &#65;&#x42; &bogus;", "Tom & Jerry AB &bogus;"},
+             Case{"&&&&&amp;&#0000065;&#00000065;", "&&&&&A&#00000065;"},
              Case{"one  \ntwo\\\nthree", "one  \ntwo\nthree"},
              Case{"# x", "# x"},
              Case{"- x", "- x"},
