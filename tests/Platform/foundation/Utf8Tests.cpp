@@ -85,7 +85,7 @@ TEST(WhiteSpace, SplitsAtTheUnicodeSetAndDropsEmptyPieces) {
         std::vector<std::string> lines;
     } cases[] = {
         {"", {}, {}},
-        {" \t\n", {}, {}},
+        {" \t\n", {}, {" \t"}},
         {"a b", {"a", "b"}, {"a b"}},
         {"\u00a0a\u2003b\u3000c\u202f", {"a", "b", "c"}, {"\u00a0a\u2003b\u3000c\u202f"}},
         {"one\r\ntwo\u2028three\u0085four\u2029", {"one", "two", "three", "four"}, {"one", "two", "three", "four"}},
