@@ -84,8 +84,8 @@ void deltas(benchmark::State& bench) {
     const Chat chat = chatAt("c0", 100);
     rig.engine->applyEvents({HubEvent{HubEvent::ChatChanged{chat}}});
     rig.engine->installThread(threadOf(chat, size, true), {});
-    auto& model = rig.engine->thread(chat.id);
-    (void)model.messages();
+    auto model = rig.engine->thread(chat.id);
+    (void)model->messages();
     const std::string id = numbered('m', size - 1);
     const std::string text(64, 'a');
     std::int64_t offset = 0;

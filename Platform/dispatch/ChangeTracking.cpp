@@ -17,6 +17,35 @@ namespace {
 thread_local std::shared_ptr<Tracking::State>* building = nullptr;
 }  // namespace
 
+namespace {
+thread_local int holds = 0;
+thread_local std::vector<std::function<void()>> held;
+}  // namespace
+
+NoticeHold::NoticeHold() { ++holds; }
+
+NoticeHold::~NoticeHold() {
+    if (holds > 1) {
+        --holds;
+        return;
+    }
+    // Still held while they run: a notice given by an observer joins the queue, in order.
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        auto notice = std::move(held[i]);
+        notice();
+    }
+    held.clear();
+    --holds;
+}
+
+void NoticeHold::give(std::function<void()> notice) {
+    if (holds == 0) {
+        notice();
+        return;
+    }
+    held.push_back(std::move(notice));
+}
+
 Observed::Observed() : readers_(std::make_shared<Readers>()) {}
 
 void Observed::read() const {

@@ -62,6 +62,19 @@ private:
     Observed seen_;
 };
 
+// Holds the change notices given on this thread while one lives: they run, in order, when the outermost
+// hold ends, so an observer told of one model finds every model the same pass changes already changed.
+class [[nodiscard]] NoticeHold {
+public:
+    NoticeHold();
+    ~NoticeHold();
+    NoticeHold(const NoticeHold&) = delete;
+    NoticeHold& operator=(const NoticeHold&) = delete;
+
+    // Runs `notice` now, or under a hold when the outermost one ends.
+    static void give(std::function<void()> notice);
+};
+
 // One armed tracking. Dropping it (or calling `cancel`) means no call back will come.
 class [[nodiscard]] Tracking {
 public:

@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/dispatch/Task.h"
 
 namespace velto::platform::detail {
 
@@ -20,6 +21,8 @@ void wakeAll(SharedTaskCore& core) {
 }  // namespace
 
 void SharedTaskCore::run(const std::shared_ptr<SharedTaskCore>& core, asio::awaitable<void> work) {
+    // As a spawned task's: the body starts when the loop next runs handlers.
+    if (core->loop.context().get_executor().running_in_this_thread()) work = nextTurn(std::move(work));
     asio::co_spawn(core->loop.context(), std::move(work),
                    asio::bind_cancellation_slot(core->signal.slot(), [core](std::exception_ptr failure) {
                        wakeAll(*core);

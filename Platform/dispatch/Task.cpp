@@ -26,7 +26,15 @@ bool Task::done() const { return state_ && state_->finished.load(); }
 
 void Task::detach() { state_.reset(); }
 
+asio::awaitable<void> detail::nextTurn(asio::awaitable<void> work) {
+    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    co_await std::move(work);
+}
+
 Task spawn(MainLoop& loop, asio::awaitable<void> work) {
+    // Off the loop's thread the spawn is posted anyway, and a cancel posted after it finds the body
+    // started; on it, only the body's start waits for the next turn.
+    if (loop.context().get_executor().running_in_this_thread()) work = detail::nextTurn(std::move(work));
     auto state = std::make_shared<Task::State>();
     state->loop = &loop;
     asio::co_spawn(loop.context(), std::move(work),

@@ -45,6 +45,12 @@ struct Task::State {
     std::atomic<bool> finished{false};
 };
 
+namespace detail {
+// `work`, first run when the loop next runs handlers: spawning on the loop's own thread would otherwise
+// run it before the starter returns, so a body that ends at once could end before its handle is kept.
+asio::awaitable<void> nextTurn(asio::awaitable<void> work);
+}  // namespace detail
+
 // Starts `work` on the main loop (it first runs when the loop next runs handlers). Handles must be
 // dropped or detached before the loop goes away.
 // An exception other than cancellation thrown by the task comes out of the loop's run call.

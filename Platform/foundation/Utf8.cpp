@@ -46,6 +46,24 @@ std::string_view trimWith(std::string_view text, Test isTrimmed) {
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+template <class Test>
+std::vector<std::string_view> splitWith(std::string_view text, std::size_t most, Test isCut) {
+    std::vector<std::string_view> pieces;
+    const auto length = static_cast<int32_t>(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t start = 0;
+    for (int32_t at = 0; at < length && pieces.size() < most;) {
+        const int32_t here = at;
+        UChar32 c;
+        U8_NEXT(s, at, length, c);
+        if (c < 0 || !isCut(static_cast<char32_t>(c))) continue;
+        if (here > start) pieces.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(here - start)));
+        start = at;
+    }
+    if (length > start && pieces.size() < most) pieces.push_back(text.substr(static_cast<std::size_t>(start)));
+    return pieces;
+}
+
 // Building an iterator reads the rules anew each time; a copy of one built once per thread shares them.
 std::unique_ptr<icu::BreakIterator> characterBreaks(UText* ut) {
     thread_local const std::unique_ptr<icu::BreakIterator> built = [] {
@@ -72,12 +90,30 @@ std::size_t asciiCharacterEnd(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+bool isWhitespace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
+
+bool isBlank(char32_t c) { return c == '\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+std::vector<std::string_view> splitAtWhitespace(std::string_view text, std::size_t most) {
+    return splitWith(text, most, [](char32_t c) { return isWhitespace(c); });
+}
+
+std::vector<std::string_view> splitAtLineBreaks(std::string_view text, std::size_t most) {
+    return splitWith(text, most, [](char32_t c) { return isLineBreak(c); });
+}
+
 std::string_view trimWhitespace(std::string_view text) {
-    return trimWith(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+    return trimWith(text, [](UChar32 c) { return isWhitespace(static_cast<char32_t>(c)); });
 }
 
 std::string_view trimBlanks(std::string_view text) {
-    return trimWith(text, [](UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; });
+    return trimWith(text, [](UChar32 c) { return isBlank(static_cast<char32_t>(c)); });
+}
+
+std::string_view trimIf(std::string_view text, const std::function<bool(char32_t)>& trimmed) {
+    return trimWith(text, [&trimmed](UChar32 c) { return trimmed(static_cast<char32_t>(c)); });
 }
 
 std::size_t graphemeCount(std::string_view text) {

@@ -2,9 +2,11 @@
 // Checks and repairs of UTF-8 text that comes from outside (process output, file names, links).
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::platform {
 
@@ -13,11 +15,26 @@ bool isValidUtf8(std::string_view bytes);
 // The bytes with every invalid sequence replaced by U+FFFD.
 std::string utf8WithReplacement(std::string_view bytes);
 
+// The platform's white space, the one set the kit trims and splits text at: blanks and line breaks in
+// Unicode's sense (U+00A0, U+2003, U+3000, U+2028 and their kind).
+bool isWhitespace(char32_t c);
+// Blanks: tabs and space separators, not line breaks.
+bool isBlank(char32_t c);
+// Line breaks: line feed, vertical tab, form feed, carriage return, U+0085, U+2028, U+2029.
+bool isLineBreak(char32_t c);
+
+// The pieces of the text between runs of white space, or of line breaks only; empty pieces dropped.
+// An invalid sequence is part of a piece. With `most`, the reading stops at that many pieces.
+std::vector<std::string_view> splitAtWhitespace(std::string_view text, std::size_t most = SIZE_MAX);
+std::vector<std::string_view> splitAtLineBreaks(std::string_view text, std::size_t most = SIZE_MAX);
+
 // The text without white space and line breaks in Unicode's sense (U+00A0, U+2028 and their kind) at
 // either end; an invalid sequence stops the trimming.
 std::string_view trimWhitespace(std::string_view text);
 // The same for blanks only: tabs and space separators, not line breaks.
 std::string_view trimBlanks(std::string_view text);
+// The text without the characters `trimmed` picks at either end; an invalid sequence stops it.
+std::string_view trimIf(std::string_view text, const std::function<bool(char32_t)>& trimmed);
 
 // Characters as the user sees them (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);

@@ -1,6 +1,6 @@
 #include "VeltoKit/chat/AlertDesk.h"
 
-#include <sstream>
+#include "Platform/foundation/Utf8.h"
 
 #include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/foundation/HubEvent.h"
@@ -18,9 +18,9 @@ std::string botNameOf(const Chat& chat, const ChatState& state) {
 
 // The reply read as markdown, in plain words joined by single spaces.
 std::string plainWords(const std::string& text) {
-    std::istringstream in(plainReply(MarkdownReader(text).blocks()));
-    std::string word, out;
-    while (in >> word) {
+    const std::string plain = plainReply(MarkdownReader(text).blocks());
+    std::string out;
+    for (std::string_view word : platform::splitAtWhitespace(plain)) {
         if (!out.empty()) out += ' ';
         out += word;
     }

@@ -28,7 +28,9 @@ struct Signal {
     std::optional<asio::io_context::executor_type> executor;
     std::shared_ptr<platform::LoopLife> life;
     std::thread::id mainThread;
-    platform::Observed observed;  // touched only on the loop's thread
+    // With no loop every thread tracks and tells, one at a time; a telling may read or take again.
+    std::recursive_mutex telling;
+    platform::Observed observed;  // touched only on the loop's thread, or under `telling`
 };
 
 Register& reg() {
@@ -49,7 +51,9 @@ bool onTellingThread(Signal& s) {
 
 void noteRead() {
     Signal& s = signal();
-    if (onTellingThread(s)) s.observed.read();
+    if (!onTellingThread(s)) return;
+    std::lock_guard t(s.telling);
+    s.observed.read();
 }
 
 void raise() {
@@ -65,6 +69,7 @@ void raise() {
         here = !life || std::this_thread::get_id() == s.mainThread;
     }
     if (here) {
+        std::lock_guard t(s.telling);
         s.observed.changed();
     } else {
         life->post(*executor, [] { signal().observed.changed(); });

@@ -318,6 +318,8 @@ void ChatEngine::refreshMarks(bool chatsChanged, bool recheck) {
 }
 
 void ChatEngine::refreshModels(const std::optional<ChangeSet>& changes) {
+    // Observers hear once every model of the frame holds its new state.
+    platform::NoticeHold hold;
     // A model's observers may call back in and open or drop models: walk a list of ids.
     std::vector<std::string> ids;
     for (const auto& [id, model] : threadModels_)
@@ -325,7 +327,8 @@ void ChatEngine::refreshModels(const std::optional<ChangeSet>& changes) {
     for (const std::string& id : ids) {
         auto it = threadModels_.find(id);
         if (it == threadModels_.end()) continue;
-        ChatThreadModel* model = it->second.get();
+        // Kept for the refresh: its observers may drop it here.
+        const std::shared_ptr<ChatThreadModel> model = it->second;
         std::optional<Chat> c;
         if (const Chat* found = stored_.chat(id)) c = *found;
         auto thread = stored_.threads.find(id);
@@ -361,17 +364,16 @@ void ChatEngine::changedNow(std::int64_t revisionBefore, const std::optional<Cha
     saveCacheSoon();
 }
 
-ChatThreadModel& ChatEngine::thread(const std::string& chatID) {
+std::shared_ptr<ChatThreadModel> ChatEngine::thread(const std::string& chatID) {
     auto it = threadModels_.find(chatID);
-    if (it != threadModels_.end()) return *it->second;
-    auto model = std::make_unique<ChatThreadModel>(chatID, logs_);
-    ChatThreadModel& made = *model;
-    threadModels_.emplace(chatID, std::move(model));
+    if (it != threadModels_.end()) return it->second;
+    auto made = std::make_shared<ChatThreadModel>(chatID, logs_);
+    threadModels_.emplace(chatID, made);
     threadOrder_.push_back(chatID);
     std::optional<Chat> c;
     if (const Chat* found = stored_.chat(chatID)) c = *found;
     auto thread = stored_.threads.find(chatID);
-    made.refresh(c, thread == stored_.threads.end() ? nullptr : &thread->second);
+    made->refresh(c, thread == stored_.threads.end() ? nullptr : &thread->second);
     return made;
 }
 
@@ -402,7 +404,7 @@ void ChatEngine::dropModel(const std::string& chatID) {
     auto it = threadModels_.find(chatID);
     std::vector<std::string> ids;
     if (it != threadModels_.end()) {
-        std::unique_ptr<ChatThreadModel> model = std::move(it->second);
+        std::shared_ptr<ChatThreadModel> model = std::move(it->second);
         threadModels_.erase(it);
         for (const auto& m : model->messages()) ids.push_back(m->id());
     }

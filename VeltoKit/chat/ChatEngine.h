@@ -209,7 +209,8 @@ public:
     ReplyProgress progress(const Message& of) const;
 
     // Open chats and loads.
-    ChatThreadModel& thread(const std::string& chatID);
+    // Shared: a screen that keeps the model keeps it alive after a trim drops it here.
+    std::shared_ptr<ChatThreadModel> thread(const std::string& chatID);
     LoadState load(const std::string& chatID) const;
     std::vector<std::string> busyChatsNotLoaded() const;
     std::vector<std::string> mainChatsNotLoaded() const;
@@ -437,7 +438,7 @@ private:
     std::vector<ChatWorkMark> workMarks_;
 
     // Open chats.
-    std::map<std::string, std::unique_ptr<ChatThreadModel>, std::less<>> threadModels_;
+    std::map<std::string, std::shared_ptr<ChatThreadModel>, std::less<>> threadModels_;
     std::vector<std::string> threadOrder_;
     std::map<std::string, int, std::less<>> onScreen_;
     WorkLogCache logs_{400};

@@ -162,7 +162,8 @@ void ChatEngine::startChats(std::string text, std::vector<DraftPhoto> photos, st
 
 bool ChatEngine::canRetry(const Message& failed) {
     if (failed.status.kind() != MessageStatus::Case::failed) return false;
-    const auto& shown = thread(failed.chatId).messages();
+    const auto model = thread(failed.chatId);
+    const auto& shown = model->messages();
     if (shown.empty() || shown.back()->id() != failed.id) return false;
     read(ChatEngineField::outbox);
     return !outbox_.isRetrying(failed.id);

@@ -48,6 +48,13 @@ bool startsWith(const std::string& s, std::string_view prefix) { return s.starts
 ChatThreadModel::ChatThreadModel(std::string id, WorkLogCache& logs) : id_(std::move(id)), logs_(logs) {}
 
 void ChatThreadModel::tell(ChatThreadField field) {
+    if (auto self = weak_from_this().lock())
+        platform::NoticeHold::give([self = std::move(self), field] { self->tellNow(field); });
+    else
+        tellNow(field);
+}
+
+void ChatThreadModel::tellNow(ChatThreadField field) {
     observed_[static_cast<std::size_t>(field)].changed();
     for (const auto& o : observers_) o(field);
 }
@@ -104,6 +111,8 @@ void ChatThreadModel::workOutOpenAt(const std::vector<Message>& ms) {
 
 void ChatThreadModel::refresh(const std::optional<Chat>& chat, const std::vector<Message>* msp,
                               const std::optional<std::set<std::string>>& changed) {
+    // Every message taken before anyone is told.
+    platform::NoticeHold hold;
     set(chat_, chat, ChatThreadField::chat);
     if (!msp) {
         if (loaded_) {

@@ -26,7 +26,7 @@ class WorkLogCache;
 
 enum class ChatThreadField { chat, loaded, messages, busy, switched, questions, asked, tail, usage, plan, changes };
 
-class ChatThreadModel {
+class ChatThreadModel : public std::enable_shared_from_this<ChatThreadModel> {
 public:
     ChatThreadModel(std::string id, WorkLogCache& logs);
     ChatThreadModel(const ChatThreadModel&) = delete;
@@ -76,7 +76,9 @@ private:
         std::optional<ReplyChanges> changes;
     };
 
+    // Under a notice hold the observers are told when it ends (a shared model only).
     void tell(ChatThreadField field);
+    void tellNow(ChatThreadField field);
     void read(ChatThreadField field) const;
     template <class T>
     void set(T& stored, T value, ChatThreadField field) {

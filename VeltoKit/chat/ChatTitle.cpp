@@ -53,10 +53,8 @@ CodePoint lastOf(std::string_view s) {
     return {c, static_cast<size_t>(at), s.size()};
 }
 
-bool isBlank(UChar32 c) { return c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR); }
-bool isNewline(UChar32 c) {
-    return c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
+bool isBlank(UChar32 c) { return c >= 0 && platform::isBlank(static_cast<char32_t>(c)); }
+bool isNewline(UChar32 c) { return c >= 0 && platform::isLineBreak(static_cast<char32_t>(c)); }
 bool isQuote(UChar32 c) { return c == '"' || c == 0x201C || c == 0x201D; }
 
 template <class Test>
@@ -186,13 +184,27 @@ std::string_view core(std::string_view word) {
     return word;
 }
 
+// A character as the user sees it: a letter with its marks is lowercase when the uppercase mapping
+// changes it and the lowercase one doesn't ("e" + U+0301 as "é" is).
+bool isLowercaseLetter(std::string_view character) {
+    const auto first = nextAt(character, 0);
+    if (first.c < 0) return false;
+    if (first.end == character.size()) return u_islower(first.c);
+    if (!u_isalpha(first.c)) return false;
+    const auto whole = icu::UnicodeString::fromUTF8(icu::StringPiece(character.data(), static_cast<int32_t>(character.size())));
+    icu::UnicodeString lower = whole, upper = whole;
+    lower.toLower(icu::Locale::getRoot());
+    upper.toUpper(icu::Locale::getRoot());
+    return lower == whole && upper != whole;
+}
+
 bool allLowercase(std::string_view word) {
-    for (size_t i = 0; i < word.size();) {
-        auto cp = nextAt(word, i);
-        if (cp.c < 0 || !u_islower(cp.c)) return false;
-        i = cp.end;
-    }
-    return true;
+    bool all = !word.empty();
+    platform::eachGrapheme(word, [&](std::size_t start, std::size_t end) {
+        all = isLowercaseLetter(word.substr(start, end - start));
+        return all;
+    });
+    return all;
 }
 
 template <size_t N>
@@ -268,9 +280,9 @@ std::string short_(std::string_view text) {
         if (among(pronouns, core(word))) word[0] = 'I';
     std::string title = joined(list);
     if (title.empty()) return title;
-    if (changed || u_islower(nextAt(title, 0).c)) {
+    const std::string_view head = platform::graphemePrefix(title, 1);
+    if (changed || isLowercaseLetter(head)) {
         if (allLowercase(list.front())) {
-            const std::string_view head = platform::graphemePrefix(title, 1);
             std::string upper;
             icu::UnicodeString::fromUTF8(icu::StringPiece(head.data(), static_cast<int32_t>(head.size())))
                 .toUpper(icu::Locale::getRoot())

@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 
 namespace velto::kit {
@@ -29,13 +30,6 @@ const icu::RegexPattern* localAddressPattern() {
     return pattern.get();
 }
 
-bool isSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trimmedTyped(std::string_view s) {
-    while (!s.empty() && isSpaceByte(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpaceByte(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool allDigits(std::string_view s) {
     if (s.empty()) return false;
@@ -160,10 +154,9 @@ std::optional<platform::Url> localAddress(const std::vector<Message>& messages, 
 }
 
 std::optional<platform::Url> browserAddress(std::string_view typed) {
-    const std::string_view text = trimmedTyped(typed);
+    const std::string_view text = platform::trimWhitespace(typed);
     if (text.empty()) return std::nullopt;
-    for (char c : text)
-        if (isSpaceByte(c)) return std::nullopt;
+    if (platform::splitAtWhitespace(text, 2).size() > 1) return std::nullopt;
     if (text.find("://") != std::string_view::npos) {
         auto url = platform::Url::parse(text);
         if (!url) return std::nullopt;

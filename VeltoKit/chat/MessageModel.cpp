@@ -23,6 +23,13 @@ MessageModel::MessageModel(const Message& message, WorkLogCache& logs)
     : id_(message.id), words_(message), logs_(logs), size_(ChatWindow::size(message)), fold_(message) {}
 
 void MessageModel::tell(MessageModelField field) {
+    if (auto self = weak_from_this().lock())
+        platform::NoticeHold::give([self = std::move(self), field] { self->tellNow(field); });
+    else
+        tellNow(field);
+}
+
+void MessageModel::tellNow(MessageModelField field) {
     observed_[static_cast<std::size_t>(field)].changed();
     for (const auto& o : observers_) o(field);
 }

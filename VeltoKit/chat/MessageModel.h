@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,7 +36,7 @@ struct ReplyParts {
 
 enum class MessageModelField { message, opened, openTools, answersSent, answerProblems };
 
-class MessageModel {
+class MessageModel : public std::enable_shared_from_this<MessageModel> {
 public:
     MessageModel(const Message& message, WorkLogCache& logs);
     MessageModel(const MessageModel&) = delete;
@@ -119,7 +120,9 @@ private:
         ReplyBlocks blocks;
     };
 
+    // Under a notice hold the observers are told when it ends (a shared model only).
     void tell(MessageModelField field);
+    void tellNow(MessageModelField field);
     void dropStaleParts(const Message& m);
     ReplyParts build(const Message& m, const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped);
     std::optional<ReplyParts> grownParts(const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped);

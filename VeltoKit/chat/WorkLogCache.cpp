@@ -41,15 +41,11 @@ WorkLogCache::Answer WorkLogCache::log(const Message& m) {
         WorkLogBuilder builder;
         for (const AcpUpdate& x : u) builder.add(x);
         store(key, std::move(builder), m, g);
-        trim();
-        const Slot& slot = entries_.at(key);
-        if (auto* b = std::get_if<Updates>(&slot.entry)) return {b->builder.log(), g};
-        return {std::get<Finished>(slot.entry).log, g};
+        return {trim(key), g};
     }
     Slot slot{Activity{WorkLog::ofActivity(m.activity), static_cast<int64_t>(m.activity.size()), g}, uses_};
     entries_.insert_or_assign(key, std::move(slot));
-    trim();
-    return {std::get<Activity>(entries_.at(key).entry).log, g};
+    return {trim(key), g};
 }
 
 WorkLogCache::Answer WorkLogCache::store(Key key, WorkLogBuilder builder, const Message& m, int64_t generation) {
@@ -67,15 +63,29 @@ WorkLogCache::Answer WorkLogCache::store(Key key, WorkLogBuilder builder, const 
     return {std::get<Finished>(it->second.entry).log, generation};
 }
 
-void WorkLogCache::trim() {
-    if (static_cast<int64_t>(entries_.size()) <= most_) return;
-    const int64_t keep = std::max<int64_t>(0, 3 * most_ / 4);
+const WorkLog& WorkLogCache::logIn(const Slot& slot) {
+    if (auto* b = std::get_if<Updates>(&slot.entry)) return b->builder.log();
+    if (auto* f = std::get_if<Finished>(&slot.entry)) return f->log;
+    return std::get<Activity>(slot.entry).log;
+}
+
+const WorkLog& WorkLogCache::trim(const Key& built) {
+    if (static_cast<int64_t>(entries_.size()) <= most_) return logIn(entries_.at(built));
+    const int64_t keep = 3 * most_ / 4;
+    // A bound of 0 or 1 keeps nothing, not even the entry just built: its log is the answer still.
+    if (keep <= 0) {
+        outlived_ = logIn(entries_.at(built));
+        entries_.clear();
+        return outlived_;
+    }
     std::vector<std::pair<int64_t, Key>> order;
     order.reserve(entries_.size());
-    for (const auto& [k, slot] : entries_) order.emplace_back(slot.used, k);
+    for (const auto& [k, held] : entries_) order.emplace_back(held.used, k);
     std::sort(order.begin(), order.end());
     const std::size_t drop = entries_.size() - static_cast<std::size_t>(keep);
     for (std::size_t i = 0; i < drop; ++i) entries_.erase(order[i].second);
+    // Used last of all, so kept.
+    return logIn(entries_.at(built));
 }
 
 std::optional<int64_t> WorkLogCache::reshaped(const std::string& chat, const std::string& id) const {

@@ -69,12 +69,16 @@ private:
     };
 
     Answer store(Key key, WorkLogBuilder builder, const Message& message, int64_t generation);
-    void trim();
+    static const WorkLog& logIn(const Slot& slot);
+    // Trims after a build from scratch and gives the log just built.
+    const WorkLog& trim(const Key& built);
 
     std::map<Key, Slot> entries_;
     int64_t uses_ = 0;
     int64_t generations_ = 0;
     int64_t most_;
+    // The log of an entry built and trimmed in the same call.
+    WorkLog outlived_;
 };
 
 }  // namespace velto::kit

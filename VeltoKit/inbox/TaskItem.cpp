@@ -1,6 +1,6 @@
 #include "VeltoKit/inbox/TaskItem.h"
 
-#include <cctype>
+#include <unicode/uchar.h>
 
 #include "Platform/foundation/Utf8.h"
 
@@ -89,14 +89,8 @@ std::string TaskItem::shortTitle(std::size_t n) const {
     if (const std::size_t blank = cut.rfind(' '); blank != std::string_view::npos) {
         if (platform::graphemeCount(cut.substr(0, blank)) >= n / 2) cut = cut.substr(0, blank);
     }
-    // Trimmed of white space and punctuation at both ends.
-    auto edge = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x80 && (std::isspace(u) || std::ispunct(u));
-    };
-    while (!cut.empty() && edge(cut.front())) cut.remove_prefix(1);
-    while (!cut.empty() && edge(cut.back())) cut.remove_suffix(1);
-    return std::string(platform::trimWhitespace(cut)) + "…";
+    cut = platform::trimIf(cut, [](char32_t c) { return platform::isWhitespace(c) || u_ispunct(static_cast<UChar32>(c)); });
+    return std::string(cut) + "…";
 }
 
 }  // namespace velto::kit

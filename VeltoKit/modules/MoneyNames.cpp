@@ -111,8 +111,9 @@ UnicodeString removed(const icu::RegexPattern* pattern, const UnicodeString& tex
 // Spaces and tabs at both ends, not line breaks.
 UnicodeString trimmedBlanks(const UnicodeString& text) {
     int32_t start = 0, end = text.length();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t')) ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+    // Every blank is in the basic plane, so one unit is one character here.
+    while (start < end && platform::isBlank(text[start])) ++start;
+    while (end > start && platform::isBlank(text[end - 1])) --end;
     return UnicodeString(text, start, end - start);
 }
 
@@ -252,7 +253,7 @@ std::string emoji(std::string_view category) {
         {"gifts", "\U0001F381"},
         {"pets", "\U0001F43E"},
     }};
-    const std::string key = utf8(lower(unicode(platform::trimWhitespace(category))));
+    const std::string key = utf8(lower(unicode(platform::trimBlanks(category))));
     for (const auto& [name, mark] : table)
         if (name == key) return std::string(mark);
     return "\U0001F9FE";

@@ -15,9 +15,7 @@ using platform::json::Ordered;
 
 namespace {
 
-bool notBlank(const std::optional<std::string>& text) {
-    return text && text->find_first_not_of(" \t") != std::string::npos;
-}
+bool notBlank(const std::optional<std::string>& text) { return text && !platform::trimBlanks(*text).empty(); }
 
 std::string letters(int64_t index) { return std::string(1, ReviewCard::letter(index)); }
 

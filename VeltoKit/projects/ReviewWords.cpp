@@ -52,13 +52,9 @@ std::optional<std::string> ReviewWords::typed(std::string_view text) { return re
 
 std::optional<std::string> ReviewWords::reason(std::string_view text) {
     std::string joined;
-    std::size_t i = 0;
-    while (i <= text.size()) {
-        const std::size_t cut = text.find_first_of("\r\n", i);
-        const std::string_view piece = text.substr(i, cut == std::string_view::npos ? std::string_view::npos : cut - i);
-        if (!piece.empty()) joined += (joined.empty() ? "" : " ") + std::string(piece);
-        if (cut == std::string_view::npos) break;
-        i = cut + 1;
+    for (std::string_view piece : platform::splitAtLineBreaks(text)) {
+        if (!joined.empty()) joined += ' ';
+        joined += piece;
     }
     const std::string_view t = platform::trimBlanks(joined);
     if (t.empty()) return std::nullopt;

@@ -89,29 +89,10 @@ std::vector<std::string_view> slashPieces(std::string_view text) {
     return pieces;
 }
 
-bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The search split at white space; blanks, tabs and line breaks, no-break spaces too.
+// The search split at white space: blanks, tabs and line breaks, Unicode's as well as ASCII's.
 std::vector<std::string> searchWords(std::string_view search) {
-    std::vector<std::string> words;
-    std::string word;
-    for (size_t i = 0; i < search.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(search[i]);
-        size_t width = 0;
-        if (isBlank(c)) width = 1;
-        else if (c == 0xC2 && i + 1 < search.size() && (static_cast<unsigned char>(search[i + 1]) == 0xA0 ||
-                                                         static_cast<unsigned char>(search[i + 1]) == 0x85))
-            width = 2;
-        if (width) {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-            i += width - 1;
-        } else {
-            word.push_back(search[i]);
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-    return words;
+    const auto pieces = platform::splitAtWhitespace(search);
+    return std::vector<std::string>(pieces.begin(), pieces.end());
 }
 
 std::string searchText(const BotFile& f) {

@@ -1,5 +1,7 @@
 #include "VeltoKit/worklog/ReplyStyleEditor.h"
 
+#include <asio/error.hpp>
+#include <asio/system_error.hpp>
 #include <asio/this_coro.hpp>
 
 #include "Platform/foundation/Uuid.h"
@@ -97,10 +99,16 @@ asio::awaitable<bool> ReplyStyleModel::change(std::string key, std::optional<std
 
     platform::Result<ReplyStyleView, HubFailure> answer = HubFailure(HubError::notJoined());
     if (client_) {
-        if (preset)
-            answer = co_await setReplyStyle(*client_, bot_, *preset, std::move(text), clientId);
-        else
-            answer = co_await resetReplyStyle(*client_, bot_, clientId);
+        try {
+            if (preset)
+                answer = co_await setReplyStyle(*client_, bot_, *preset, std::move(text), clientId);
+            else
+                answer = co_await resetReplyStyle(*client_, bot_, clientId);
+        } catch (const asio::system_error& e) {
+            // Cancelled while the hub may have got it: a failure like any other, never a model left busy.
+            if (e.code() != asio::error::operation_aborted) throw;
+            answer = HubFailure(HubError::failing("Cancelled."));
+        }
     }
     if (answer) {
         changeIDs_.erase(key);

@@ -42,18 +42,10 @@ std::string_view trimmedOf(std::string_view s) {
 
 std::optional<std::string> line(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    std::string_view first;
-    bool found = false;
-    for (std::size_t from = 0; from <= text->size() && !found;) {
-        std::size_t nl = text->find('\n', from);
-        if (nl == std::string::npos) nl = text->size();
-        if (nl > from) {
-            first = std::string_view(*text).substr(from, nl - from);
-            found = true;
-        }
-        from = nl + 1;
-    }
-    if (!found) return std::nullopt;
+    // A carriage return ends a line as a line feed does.
+    const std::vector<std::string_view> lines = platform::splitAtLineBreaks(*text, 1);
+    if (lines.empty()) return std::nullopt;
+    const std::string_view first = lines.front();
 
     static const std::unordered_set<std::string_view> skip = {"touches", "checked", "done", "previews", "unsigned", "varnel", "nov",
                                                               "today",   "piece",   "live", "plan",     "branch",   "commit", "committed",

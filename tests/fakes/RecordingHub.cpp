@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <asio/error.hpp>
 #include <asio/redirect_error.hpp>
+#include <asio/system_error.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -224,11 +226,13 @@ kit::HubAPI::Call<std::string> RecordingHub::heldReply(std::string name, Ordered
     auto gate = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor,
                                                      asio::steady_timer::time_point::max());
     held_[name].push_back(gate);
-    // Released, or the caller was cancelled: either way the call answers now, with the reply set then.
+    // Released, or the caller was cancelled: a cancelled call throws, as the hub client's does.
     asio::error_code released;
     co_await gate->async_wait(asio::redirect_error(asio::use_awaitable, released));
     auto& queue = held_[name];
     queue.erase(std::remove(queue.begin(), queue.end(), gate), queue.end());  // a cancelled caller's
+    auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none) throw asio::system_error(asio::error::operation_aborted);
     co_return replyOf(name);
 }
 

@@ -63,7 +63,8 @@ public:
     std::vector<Call> callsOf(const std::string& name) const;
 
     // Named actions of a held name are recorded at once and then wait, in order, until the test releases
-    // them one at a time; each answers with the reply set when it is released (or its caller cancelled).
+    // them one at a time; each answers with the reply set when it is released. A caller cancelled while
+    // it waits gets asio's operation_aborted thrown, as from the hub client.
     void hold(const std::string& name);
     // The oldest waiting call of the name goes on at the loop's next turn; false when none waits.
     bool release(const std::string& name);

@@ -26,6 +26,25 @@ struct SharedTaskTest : ::testing::Test {
     }
 };
 
+TEST_F(SharedTaskTest, StartedOnTheLoopTheBodyRunsAfterTheStarterReturns) {
+    bool ran = false, ranBeforeReturn = true, doneBeforeReturn = true;
+    SharedTask<int> kept;
+    auto quick = [&]() -> asio::awaitable<int> {
+        ran = true;
+        co_return 7;
+    };
+    loop.post([&] {
+        kept = SharedTask<int>::start(loop, quick());
+        ranBeforeReturn = ran;
+        doneBeforeReturn = kept.done();
+    });
+    loop.runUntilIdle();
+    EXPECT_FALSE(ranBeforeReturn);
+    EXPECT_FALSE(doneBeforeReturn);
+    EXPECT_TRUE(kept.done());
+    EXPECT_EQ(kept.value(), 7);
+}
+
 TEST_F(SharedTaskTest, EveryWaiterEarlyOrLateGetsTheOneResult) {
     int runs = 0;
     auto counted = [&]() -> asio::awaitable<std::string> {

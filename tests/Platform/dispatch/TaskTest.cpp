@@ -39,6 +39,27 @@ TEST_F(TaskTest, TwoTasksInterleaveOnTheMainLoop) {
     EXPECT_TRUE(b.done());
 }
 
+// Started from a handler, as the loop's own code starts tasks: the caller holds the handle before the
+// body runs, even a body that ends without waiting.
+TEST_F(TaskTest, StartedOnTheLoopTheBodyRunsAfterTheStarterReturns) {
+    bool ran = false, ranBeforeReturn = true, doneBeforeReturn = true;
+    Task kept;
+    auto quick = [&]() -> asio::awaitable<void> {
+        ran = true;
+        co_return;
+    };
+    loop.post([&] {
+        kept = spawn(loop, quick());
+        ranBeforeReturn = ran;
+        doneBeforeReturn = kept.done();
+    });
+    loop.runUntilIdle();
+    EXPECT_FALSE(ranBeforeReturn);
+    EXPECT_FALSE(doneBeforeReturn);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(kept.done());
+}
+
 TEST_F(TaskTest, DestroyedHandleCancelsAndDetachedTaskGoesOn) {
     int cancelledLoops = 0, detachedLoops = 0;
     auto loopOn = [&](int& count) -> asio::awaitable<void> {

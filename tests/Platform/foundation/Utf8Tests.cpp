@@ -70,3 +70,40 @@ TEST(Graphemes, StopsWhenAsked) {
 
 }  // namespace
 }  // namespace velto::platform
+
+namespace velto::platform {
+namespace {
+
+std::vector<std::string> piecesOf(const std::vector<std::string_view>& pieces) {
+    return std::vector<std::string>(pieces.begin(), pieces.end());
+}
+
+TEST(WhiteSpace, SplitsAtTheUnicodeSetAndDropsEmptyPieces) {
+    const struct {
+        std::string text;
+        std::vector<std::string> words;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}, {}},
+        {" \t\n", {}, {" \t"}},
+        {"a b", {"a", "b"}, {"a b"}},
+        {"\u00a0a\u2003b\u3000c\u202f", {"a", "b", "c"}, {"\u00a0a\u2003b\u3000c\u202f"}},
+        {"one\r\ntwo\u2028three\u0085four\u2029", {"one", "two", "three", "four"}, {"one", "two", "three", "four"}},
+        {"\r\nx \ry", {"x", "y"}, {"x ", "y"}},
+        {"caf\xc3 \xff", {"caf\xc3", "\xff"}, {"caf\xc3 \xff"}},  // invalid bytes stay in their piece
+        {"a\u200bb", {"a\u200bb"}, {"a\u200bb"}},                 // a zero-width space is no white space
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(piecesOf(splitAtWhitespace(c.text)), c.words) << c.text;
+        EXPECT_EQ(piecesOf(splitAtLineBreaks(c.text)), c.lines) << c.text;
+    }
+    EXPECT_EQ(piecesOf(splitAtLineBreaks("\n\nfirst\r\nsecond", 1)), std::vector<std::string>{"first"});
+    EXPECT_EQ(trimWhitespace("\u3000\u2028 a b\u00a0\n"), "a b");
+    EXPECT_EQ(trimBlanks("\u3000\t a\n \u00a0"), "a\n");
+    EXPECT_TRUE(isBlank(U'\u00a0'));
+    EXPECT_FALSE(isBlank(U'\n'));
+    EXPECT_TRUE(isWhitespace(U'\u2028'));
+}
+
+}  // namespace
+}  // namespace velto::platform

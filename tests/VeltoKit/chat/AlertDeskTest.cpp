@@ -57,6 +57,10 @@ TEST_F(DeskFixture, OnlyFreshBareRepliesAlertAsNotes) {
     EXPECT_EQ(h.alert->subtitle, "Nightly");
     EXPECT_EQ(h.alert->body, "Done with it");
     EXPECT_EQ(h.alert->title, "Fix the build");
+    // Unicode's white space, not only ASCII's, parts the words.
+    Heard spaced = hearMessage(reply("s", "Done\u00a0\u00a0with\u2003it\u3000 now"));
+    ASSERT_TRUE(spaced.alert);
+    EXPECT_EQ(spaced.alert->body, "Done with it now");
 
     Message elsewhere = reply("n", "x");
     elsewhere.chatId = "unknown";

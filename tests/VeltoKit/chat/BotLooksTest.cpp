@@ -98,6 +98,25 @@ TEST_F(BotLooksTest, TwoThreadsTakingWhileAThirdLooksTellEveryChangeOnTheLoop) {
     EXPECT_EQ(told, 2);  // a take on the loop's own thread tells at once
 }
 
+// With no loop the taking threads tell for themselves, one at a time (two at once race in the signal;
+// ThreadSanitizer shows it): the tracking armed before is told once.
+TEST_F(BotLooksTest, WithoutALoopTwoTakingThreadsTellInTurn) {
+    std::atomic<int> told{0};
+    platform::Tracking tracking = platform::Tracking::run([] { (void)BotLooks::changes(); }, [&] { ++told; });
+    std::atomic<std::int64_t> changed{0};
+    auto taker = [&](const char* symbol) {
+        for (int i = 0; i < 300; ++i)
+            if (BotLooks::take({lookBot("claude", symbol, i % 2 == 0)})) ++changed;
+    };
+    std::thread a(taker, "sun");
+    std::thread b(taker, "moon");
+    a.join();
+    b.join();
+    EXPECT_EQ(BotLooks::changes(), changed.load());
+    EXPECT_EQ(told.load(), 1);
+    EXPECT_FALSE(tracking.armed());
+}
+
 TEST_F(BotLooksTest, AChangeAfterTheLoopWentIsDroppedQuietly) {
     {
         platform::MainLoop loop;

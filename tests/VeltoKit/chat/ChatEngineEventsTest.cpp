@@ -17,7 +17,7 @@ struct ChatEngineEvents : EngineFixture {
 };
 
 TEST_F(ChatEngineEvents, aPatchOfAHeldMessageArrivesAsThePatchedMessage) {
-    auto& model = engine->thread("a");
+    auto model = engine->thread("a");
     MessagePatch patch;
     patch.chatId = "a";
     patch.id = "m1";
@@ -25,9 +25,34 @@ TEST_F(ChatEngineEvents, aPatchOfAHeldMessageArrivesAsThePatchedMessage) {
     patch.detail = "It stopped.";
     apply({HubEvent{HubEvent::MessageStatusChanged{patch}}});
     EXPECT_EQ(engine->state().threads.at("a").back().status, MessageStatus::failed());
-    ASSERT_EQ(model.messages().size(), 1u);
-    EXPECT_EQ(model.messages().back()->message().status, MessageStatus::failed());
+    ASSERT_EQ(model->messages().size(), 1u);
+    EXPECT_EQ(model->messages().back()->message().status, MessageStatus::failed());
     EXPECT_TRUE(hub->threadReads.empty());
+}
+
+// Both replies grow in one frame: whichever model is told first, the other already holds its text.
+TEST_F(ChatEngineEvents, anObserverOfOneMessageFindsTheFramesOtherMessagesGrown) {
+    installOne(a, {message("m1", "a", "one", MessageStatus::running()),
+                   message("m2", "a", "two", MessageStatus::running())});
+    auto model = engine->thread("a");
+    ASSERT_EQ(model->messages().size(), 2u);
+    std::map<std::string, std::string> heard;
+    auto listen = [&](MessageModel* mine, MessageModel* other) {
+        mine->observe([&heard, mine, other](MessageModelField f) {
+            if (f == MessageModelField::message) heard[mine->id()] = other->message().text;
+        });
+    };
+    listen(model->messages()[0].get(), model->messages()[1].get());
+    listen(model->messages()[1].get(), model->messages()[0].get());
+    std::vector<std::string> threadHeard;
+    model->observe([&threadHeard, thread = model.get()](ChatThreadField f) {
+        if (f == ChatThreadField::messages) threadHeard.push_back(thread->messages()[0]->message().text);
+    });
+    apply({deltaEvent("a", "m1", 3, "!"), deltaEvent("a", "m2", 3, "?")});
+    EXPECT_EQ(heard, (std::map<std::string, std::string>{{"m1", "two?"}, {"m2", "one!"}}));
+    apply({deltaEvent("a", "m1", 4, "!"), messageEvent(message("m3", "a", "three"))});
+    ASSERT_FALSE(threadHeard.empty());
+    for (const auto& text : threadHeard) EXPECT_EQ(text, "one!!");
 }
 
 TEST_F(ChatEngineEvents, piecesOfUnheldMessagesAskForAReloadAtMostEveryFiveSeconds) {

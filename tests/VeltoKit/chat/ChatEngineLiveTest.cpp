@@ -97,6 +97,30 @@ TEST_F(ChatEngineLive, deltasWaitingForTheFrameGoFirstWhenAMessageArrives) {
     EXPECT_EQ(engine->state().threads.at("a").back().status, MessageStatus::done());
 }
 
+// The stream's events are applied on the loop: every resync that comes after the last one ended reads
+// the list again, whether the hub answers at once or makes the read wait.
+TEST_F(ChatEngineLive, eachResyncAfterTheLastEndedReadsTheListAgain) {
+    for (bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "a hub that waits" : "a hub that answers at once");
+        hub = std::make_shared<EngineHub>();
+        hub->chatList = std::vector<Chat>{chatAt("a", 100)};
+        hub->script(velto::test::RecordingHub::Script::open({alive()}));
+        engine = make();
+        startEngine();
+        ASSERT_EQ(engine->connection(), HubConnection::live);
+        if (waits) hub->park("chats");
+        const int before = hub->chatReads;
+        for (int resync = 1; resync <= 3; ++resync) {
+            hub->subscriptions[0].push(HubEvent{HubEvent::Resync{}});
+            loop.runUntilIdle();
+            while (hub->letGo("chats")) loop.runUntilIdle();
+            EXPECT_EQ(hub->chatReads, before + resync);
+        }
+        engine.reset();
+        loop.runUntilIdle();
+    }
+}
+
 TEST_F(ChatEngineLive, resumeReconnectsOnlyAfterMoreThanTwentySecondsOfSilence) {
     hub->script(velto::test::RecordingHub::Script::open({alive()}));
     hub->script(velto::test::RecordingHub::Script::open({alive()}));

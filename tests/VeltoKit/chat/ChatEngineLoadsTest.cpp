@@ -43,6 +43,26 @@ TEST_F(ChatEngineLoads, askingAgainWhileReadingReadsOnceMoreAndAtMostFourTimes) 
     EXPECT_EQ(engine->load("a"), LoadState::loaded());
 }
 
+// Loads started from the loop's own handlers, as the engine's tasks start them: each one reads again,
+// whether the hub answers within the call or makes it wait.
+TEST_F(ChatEngineLoads, loadsStartedOnTheLoopReadAgainWithAHubThatAnswersAtOnceOrWaits) {
+    for (bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "a hub that waits" : "a hub that answers at once");
+        hub = std::make_shared<EngineHub>();
+        hub->threads["a"] = {threadOf(a, messages("a", 2))};
+        if (waits) hub->park("thread");
+        engine = make();
+        apply({chatEvent(a)});
+        for (std::size_t read = 1; read <= 3; ++read) {
+            loop.post([&] { engine->reload("a"); });
+            loop.runUntilIdle();
+            while (hub->letGo("thread")) loop.runUntilIdle();
+            EXPECT_EQ(hub->threadReads.size(), read);
+            EXPECT_EQ(engine->load("a"), LoadState::loaded());
+        }
+    }
+}
+
 TEST_F(ChatEngineLoads, aFailedFirstLoadShowsWhyAndAFailedReloadKeepsTheMessages) {
     hub->threads["a"] = {HubFailure(HubError::failing("The hub broke."))};
     hub->park("thread");
@@ -185,6 +205,25 @@ TEST_F(ChatEngineLoads, modelsBeyondTwelveThatAreNotInUseAreDropped) {
     EXPECT_FALSE(engine->holdsModel("c1")) << "the oldest not in use";
     EXPECT_TRUE(engine->chat("c1").has_value()) << "the chat stays in the list";
     EXPECT_FALSE(engine->state().threads.count("c1")) << "its messages go";
+}
+
+TEST_F(ChatEngineLoads, aModelAScreenKeepsOutlivesTheTrimThatDropsIt) {
+    std::shared_ptr<ChatThreadModel> kept;
+    for (int i = 0; i < 13; ++i) {
+        Chat c = chatAt("c" + std::to_string(i), 10 + i);
+        hub->threads[c.id] = {threadOf(c, messages(c.id, 2))};
+        apply({chatEvent(c)});
+        engine->open(c.id);
+        loop.runUntilIdle();
+        if (i == 0) kept = engine->thread(c.id);
+        engine->close(c.id);
+    }
+    ASSERT_FALSE(engine->holdsModel("c0"));
+    EXPECT_TRUE(kept->loaded());
+    ASSERT_EQ(kept->messages().size(), 2u);
+    EXPECT_EQ(kept->messages().back()->message().text, "text 2");
+    // Made anew on the next ask, apart from the one the screen holds.
+    EXPECT_NE(engine->thread("c0"), kept);
 }
 
 TEST_F(ChatEngineLoads, presenceIsReportedAtMostEveryTwentySecondsAndAnUnreadChatIsMarkedRead) {

@@ -42,6 +42,10 @@ TEST(ChatTitleTest, ShortAndFullTitles) {
         {"...", "", "..."},
         {"\n\n  second line first\nthird", "Second line first", "second line first\nthird"},
         {"let's look at the logs for errors...", "Look at the logs", "let's look at the logs for errors..."},
+        // A first letter with its accent apart is capitalised as the composed one is.
+        {"e\u0301te\u0301 plans", "E\u0301te\u0301 plans", "e\u0301te\u0301 plans"},
+        {"\u00e9t\u00e9 plans", "\u00c9t\u00e9 plans", "\u00e9t\u00e9 plans"},
+        {"e\u0301t\u00e92 plans", "e\u0301t\u00e92 plans", "e\u0301t\u00e92 plans"},
         {"ßtraße fixen bitte jetzt gleich bald schnell", "SStraße fixen bitte jetzt gleich bald",
          "ßtraße fixen bitte jetzt gleich bald schnell"},
     };

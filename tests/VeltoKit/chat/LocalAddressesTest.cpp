@@ -102,6 +102,8 @@ TEST(LocalAddresses, TypedAddressesBecomeBrowserAddresses) {
         {"HTTP://localhost:3000", "http://localhost:3000"},
         {"file:///tmp/index.html", "file:///tmp/index.html"},
         {"two words.com", "none"},
+        {"\u00a0\u3000localhost:3000\u2028", "http://localhost:3000"},
+        {"two\u2003words.com", "none"},
         {"", "none"},
         {" \t ", "none"},
         {"[::1]:8080", "none"},  // a host without a dot names no address to guess at

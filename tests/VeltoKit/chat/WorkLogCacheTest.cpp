@@ -121,6 +121,24 @@ TEST(WorkLogCache, The401stBuildLeaves300AndTheLeastUsedGo) {
     EXPECT_EQ(cache.generations(), generations + 2);
 }
 
+// A bound so small that the trim after a build takes the entry just built: the log built is still
+// the answer, for every kind of entry.
+TEST(WorkLogCache, ATinyBoundStillAnswersTheLogJustBuilt) {
+    Message running = runningWith("m1", 2);
+    Message finished = runningWith("m2", 3);
+    finished.status = MessageStatus::done();
+    Message idle = message("m3", "c1");
+    for (int64_t most : {0, 1}) {
+        WorkLogCache cache(most);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(notesOf(cache.log(running).log), "w0 w1 ") << most;
+            EXPECT_EQ(notesOf(cache.log(finished).log), "w0 w1 w2 ") << most;
+            EXPECT_TRUE(cache.log(idle).log.items.empty()) << most;
+        }
+        EXPECT_LE(cache.count(), most);
+    }
+}
+
 TEST(WorkLogCache, ForgettingUnknownIdsChangesNothing) {
     WorkLogCache cache(4);
     cache.log(runningWith("m1", 1));

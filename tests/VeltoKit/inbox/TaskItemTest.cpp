@@ -56,6 +56,11 @@ TEST(TaskItem, ShortTitles) {
     EXPECT_EQ(t.shortTitle(20), "Exactly twenty chars");
     t.title = "Ship it, then celebrate";
     EXPECT_EQ(t.shortTitle(10), "Ship it…");
+    // Punctuation is Unicode's: dashes, ellipses and closing quotes go, with the blanks between.
+    t.title = "Refactor—then tidy the rest";
+    EXPECT_EQ(t.shortTitle(10), "Refactor…");
+    t.title = "«Plan» \u2026\u00a0next steps for the team";
+    EXPECT_EQ(t.shortTitle(10), "Plan…");
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ TEST(MoneyNames, TidyAndEmoji) {
     std::vector<std::pair<std::string, std::string>> emoji{
         {"  Food & Drink ", "\U0001F354"}, {"travel", "\u2708\uFE0F"}, {"SHOPPING", "\U0001F6CD\uFE0F"},
         {"", "\U0001F9FE"},                {"Rent", "\U0001F9FE"},     {"loan payment", "\U0001F3E6"},
+        // Trimmed of blanks, Unicode's too, but not of line breaks.
+        {"\u00a0\tTravel\u3000", "\u2708\uFE0F"}, {"travel\n", "\U0001F9FE"},
     };
     for (const auto& [in, out] : emoji) EXPECT_EQ(MoneyNames::emoji(in), out) << in;
 }

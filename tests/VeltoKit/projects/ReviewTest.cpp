@@ -146,9 +146,14 @@ TEST(ReviewCardWords, WordsAndPictures) {
     EXPECT_EQ(check.rows().back(), (ReviewRow{"Your call", "Ship it"}));
 
     auto question = card(ReviewKind::question);
-    question.what = "   ";
     question.projectName = "Garden";
-    EXPECT_EQ(question.whatWords(), "A bot asked about Garden: Which name?");
+    // Blank is Unicode's blanks; a line break is content.
+    for (const char* blank : {"   ", "\u00a0\u3000\t\u2003"}) {
+        question.what = blank;
+        EXPECT_EQ(question.whatWords(), "A bot asked about Garden: Which name?") << blank;
+    }
+    question.what = " \n ";
+    EXPECT_EQ(question.whatWords(), " \n ");
     question.what = "  padded  ";
     question.note = "\npadded\n";
     EXPECT_EQ(question.moreWords(), "padded");
@@ -185,6 +190,8 @@ TEST(ReviewWords, ProgressFilterAndTypedWords) {
     EXPECT_EQ(ReviewFilter::title("a", counts), "Alpha");
     EXPECT_EQ(ReviewWords::reason("Yes\n\nNo"), "Yes No");
     EXPECT_EQ(ReviewWords::reason(" \n \n"), std::nullopt);
+    EXPECT_EQ(ReviewWords::reason("\u3000Yes\u2028\u2029No\u0085maybe\u00a0"), "Yes No maybe");
+    EXPECT_EQ(ReviewWords::reason("\u00a0\u2028\u2003"), std::nullopt);
     EXPECT_EQ(ReviewWords::reason(std::string(300, 'a'))->size(), 200u);
     EXPECT_EQ(ReviewWords::asked(" \n "), std::nullopt);
     EXPECT_EQ(ReviewWords::typed(std::string(2100, 'a'))->size(), 2000u);

@@ -130,7 +130,9 @@ TEST(BotFiles, CategoriesComputersAndSearch) {
         bool matches;
     };
     const Search searches[] = {{"resume other", true}, {"  \t\n", true},     {"", true},  {"RÉSUMÉ\tcv", true},
-                               {"resume studio", false}, {"cv work zzz", false}, {"pdf", true}};
+                               {"resume studio", false}, {"cv work zzz", false}, {"pdf", true},
+                               {"\u3000resume\u2003cv\u2028pdf\u00a0", true}, {"\u2002\u205f\u2029", true},
+                               {"cv\u3000zzz", false}};
     for (const auto& s : searches) EXPECT_EQ(resume.matches(s.text), s.matches) << s.text;
 
     const std::vector<BotFile> files{resume, file("/x/shot.png", "Studio"), file("/x/main.cpp", "Studio"),

@@ -199,6 +199,33 @@ TEST_F(ModelFixture, ClientIdsAreKeptOnlyWhileTheOutcomeIsUnclear) {
     EXPECT_EQ(model.problem(), std::nullopt);
 }
 
+// The hub client throws when its caller is cancelled: the change is worded as a failure and the model
+// is free for the next one, which repeats the same client id since the hub may have got it.
+TEST_F(ModelFixture, AChangeCancelledWhileItWaitsFailsInWordsAndFreesTheModel) {
+    hub.hold("bot.replystyle.set");
+    hub.reply("bot.replystyle.set", answer("custom", "a"));
+    asio::cancellation_signal cancel;
+    std::optional<bool> ok;
+    asio::co_spawn(io, model.save("custom", "a"),
+                   asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr failure, bool done) {
+                       EXPECT_FALSE(failure);
+                       ok = done;
+                   }));
+    turn();
+    ASSERT_TRUE(model.busy());
+    cancel.emit(asio::cancellation_type::terminal);
+    turn();
+    EXPECT_EQ(ok, std::optional<bool>(false));
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.problem(), std::optional<std::string>("Couldn't tell whether it changed. Cancelled."));
+
+    auto again = start(model.save("custom", "a"));
+    EXPECT_TRUE(hub.release("bot.replystyle.set"));
+    turn();
+    EXPECT_EQ(*again, std::optional<bool>(true));
+    EXPECT_EQ(sentId(1), sentId(0));
+}
+
 TEST_F(ModelFixture, ALateReadIsDroppedAndACancelledOneIsSilent) {
     hub.hold("bot.replystyle.read");
     hub.reply("bot.replystyle.read", answer("warm", "stale"));

@@ -19,6 +19,9 @@ TEST(StepNoteLine, Cases) {
         {"Merged Today. Wrote 2024-05 notes. Saved work", "Saved work."},
         {"Counted 1234567 rows.", "Counted 1234567 rows."},
         {"\n\n  - cleaned up ; \nsecond line", "Cleaned up."},
+        {"\r\nFixed the parser.\r\nMore.", "Fixed the parser."},
+        {"\r\r\n", nullptr},
+        {"\u2028Fixed the parser\u2028later", "Fixed the parser."},
         {"...", nullptr},
         {"", nullptr},
     };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/worklog/WorkTimeline.h"
 #include "tests/fakes/RecordingHub.h"
@@ -257,6 +259,20 @@ TEST(WorkActor, BotsByRawValueThenNameIgnoringCase) {
     EXPECT_EQ(WorkActor::bot("name of claude", bots, name), std::nullopt);
     EXPECT_EQ(WorkActor::name("ana", bots, name), "Name of Ana");
     EXPECT_EQ(WorkActor::name("mybot", bots, name), "Mybot");
+}
+
+// Under a Turkish default locale "I" lowers to a dotless i: the match must not follow the locale.
+TEST(WorkActor, CaseIsMatchedTheSameUnderAnyLocale) {
+    const std::vector<BotID> bots{BotID::unknown("iris"), BotID::unknown("Ilk")};
+    const BotName name = [](const BotID& b) { return "Name of " + b.rawValue(); };
+    const icu::Locale before = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    const auto iris = WorkActor::bot("IRIS", bots, name);
+    const auto ilk = WorkActor::bot("NAME OF ILK", bots, name);
+    icu::Locale::setDefault(before, status);
+    EXPECT_EQ(iris, BotID::unknown("iris"));
+    EXPECT_EQ(ilk, BotID::unknown("Ilk"));
 }
 
 }  // namespace
