@@ -63,6 +63,27 @@ TEST_F(PanelFixture, OnlineShowsRunningAndOpenVeltoWithTheUpdatesUnderMore) {
     EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
 }
 
+TEST_F(PanelFixture, AnEmptyHomeSaysWhetherThisCopyCanSetVeltoUp) {
+    const std::string noTool(HomeSetup::noTool);
+    make();
+    Node tree = draw();
+    EXPECT_TRUE(ui::hasText(tree, "Not set up"));
+    EXPECT_TRUE(ui::hasText(tree, noTool)) << ui::dump(tree);
+    EXPECT_FALSE(ui::findButton(tree, "Add this Mac"));
+
+    setupTool = temp.write("tool/velto-setup", "#!/bin/sh\n", true);
+    make();
+    tree = draw();
+    EXPECT_FALSE(ui::hasText(tree, noTool));
+    EXPECT_TRUE(ui::findButton(tree, "Add this Mac"));
+
+    // Something installed here: not a copy that can't set up, whatever the connect folder says.
+    setupTool.reset();
+    temp.write("home/.velto/helper/chat-helper.mjs", "");
+    make();
+    EXPECT_FALSE(ui::hasText(draw(), noTool));
+}
+
 TEST_F(PanelFixture, AFailedSaveNeedsAttentionWithoutTheSentence) {
     state("connected");
     make();

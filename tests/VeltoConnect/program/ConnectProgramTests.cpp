@@ -306,6 +306,26 @@ TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
     EXPECT_TRUE(sockets().empty());
 }
 
+TEST_F(ConnectProgram, AWindowAnotherProgramDestroysEndsNothing) {
+    auto child = start(program, {}, environment);
+    velto::test::XPointer x(server.display());
+    std::optional<velto::test::ShownWindow> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = x.find("Velto Connect")).has_value() || !child->running(); }));
+    ASSERT_TRUE(panel) << child->errors();
+    ASSERT_TRUE(x.destroy(*panel));
+    // Started again, as a person would to see it: the running copy takes the ask and shows a new panel.
+    auto again = start(program, {}, environment);
+    ASSERT_EQ(again->wait(), 0) << again->errors();
+    EXPECT_NE(again->errors().find("was already running from here"), std::string::npos) << again->errors();
+    EXPECT_TRUE(waitFor([&] {
+        auto shown = x.find("Velto Connect");
+        return (shown && shown->id != panel->id) || !child->running();
+    }, 30s));
+    ASSERT_TRUE(child->running()) << child->errors();
+    EXPECT_EQ(child->errors().find("BadWindow"), std::string::npos) << child->errors();
+    end(*child);
+}
+
 TEST_F(ConnectProgram, ItsWindowsCarryAFixedClassName) {
     const fs::path xdotool = "/usr/bin/xdotool";
     if (!fs::exists(xdotool)) GTEST_SKIP() << "xdotool isn't installed";
