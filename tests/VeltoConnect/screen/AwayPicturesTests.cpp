@@ -99,24 +99,33 @@ TEST_F(AwayPictures, AFailedRunsSentenceShowsUnderTheRows) {
     pane.render();
     ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
     loop.runUntilIdle();
+    ASSERT_TRUE(ui::pick(pane.render(), "Use", "tailscale"));
     ASSERT_TRUE(ui::press(pane.render(), "Set Up"));
     ASSERT_TRUE(loop.runUntil([&] { return !model->away().running() && model->away().result(); }, 20s));
     loop.runUntilIdle();
-    const ui::Node* text = ui::findText(pane.render(), said);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->look.colour, ui::Colour::orange);
+    const ui::Node tree = pane.render();
+    const auto texts = ui::findAll(tree, [&](const ui::Node& n) { return n.kind == ui::Kind::text && n.text == said; });
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts.back()->look.colour, ui::Colour::orange);
 
     std::vector<ui::screen::TextFrame> frames;
     snapshot(pane, "connect-away-failed-run.png", 480, &frames);
-    auto drawn = std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.text == said; });
-    ASSERT_NE(drawn, frames.end()) << "the sentence isn't drawn";
-    EXPECT_FALSE(drawn->cut);
-    EXPECT_GT(drawn->frame.h, 0);
-    EXPECT_GT(drawn->frame.w, 100);
+    // The header's line says what the last look found; the run's sentence is the second, under the rows.
+    std::vector<const ui::screen::TextFrame*> drawn;
+    for (const auto& f : frames)
+        if (f.text == said) drawn.push_back(&f);
+    ASSERT_EQ(drawn.size(), 2u) << "the run's sentence isn't drawn";
+    const ui::screen::TextFrame* result = drawn.back();
+    EXPECT_FALSE(result->cut);
+    EXPECT_GT(result->frame.h, 0);
+    EXPECT_GT(result->frame.w, 100);
+    const auto phone = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.text == "Tailscale for iPhone"; });
+    ASSERT_NE(phone, frames.end());
+    EXPECT_GT(result->frame.y, phone->frame.y);
     // Inside what the pane's scroll area shows, above the buttons.
     const auto setUp = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.text == "Set Up"; });
     ASSERT_NE(setUp, frames.end());
-    EXPECT_LT(drawn->frame.y + drawn->frame.h, setUp->frame.y);
+    EXPECT_LT(result->frame.y + result->frame.h, setUp->frame.y);
 }
 
 }  // namespace
