@@ -387,10 +387,15 @@ TEST_F(ConnectProgram, AWindowAnotherProgramDestroysEndsNothing) {
     auto again = start(program, {}, environment);
     ASSERT_EQ(again->wait(), 0) << again->errors();
     EXPECT_NE(again->errors().find("was already running from here"), std::string::npos) << again->errors();
-    EXPECT_TRUE(waitFor([&] {
-        auto shown = x.find("Velto Connect");
-        return (shown && shown->id != panel->id) || !child->running();
+    const unsigned long destroyed = panel->id;
+    ASSERT_TRUE(waitFor([&] {
+        panel = x.find("Velto Connect");
+        return (panel && panel->id != destroyed) || !child->running();
     }, 30s));
+    ASSERT_TRUE(child->running()) << child->errors();
+    // The new one answers as any window does, so every error about the old one has been read by now.
+    ASSERT_TRUE(x.close(*panel));
+    EXPECT_TRUE(waitFor([&] { return !x.find("Velto Connect") || !child->running(); }));
     ASSERT_TRUE(child->running()) << child->errors();
     EXPECT_EQ(child->errors().find("BadWindow"), std::string::npos) << child->errors();
     end(*child);
