@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,9 +58,11 @@ BuiltInHubFacts BuiltInHubFacts::ofThisProcess() {
     auto bundle = platform::BundleFacts::at(facts.bundlePath);
     facts.testCopy = infoFlag(bundle.info, "VeltoTestCopy");
     facts.development = infoFlag(bundle.info, "VeltoDevelopment");
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) facts.realUserHome = entry->pw_dir;
     facts.environment = platform::processEnvironment();
     facts.processHome = platform::homeFolder(facts.environment).string();
+    // No sandbox here gives the extension a home of its own: the user's home is the one the application
+    // finds (HOME, else the password database), so both read the same Velto.
+    facts.realUserHome = facts.processHome;
     return facts;
 }
 

@@ -65,6 +65,14 @@ bool exists(const char* path) {
     return stat(path, &st) == 0;
 }
 
+bool isFolder(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Someone running the launcher by hand asking what it does, rather than naming an agent.
+bool asksForHelp(const char* name) { return std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0; }
+
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // The root named by VELTO_ROOT, into root; false when it is unset, blank or too long,
@@ -112,7 +120,7 @@ bool defaultRoot(const char* home, char (&root)[folderBuffer]) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !validName(argv[1])) {
+    if (argc < 2 || !validName(argv[1]) || asksForHelp(argv[1])) {
         std::fputs("Velto Connect Helper starts one of Connect's agents: give its name, like helper or runner.\n",
                    stderr);
         return exitUsage;
@@ -136,7 +144,16 @@ int main(int argc, char** argv) {
     if (!format(agent, "%s/agents/%s", root, name)) return exitSystem;
 
     if (access(agent, X_OK) != 0) {
-        std::fprintf(stderr, "Velto Connect Helper: %s isn't installed yet (the install writes it).\n", agent);
+        // Says what was found, so a mistyped name or a broken install isn't taken for one still to come.
+        char agents[fileBuffer];
+        if (!format(agents, "%s/agents", root)) return exitSystem;
+        if (exists(agent)) {
+            std::fprintf(stderr, "Velto Connect Helper: %s isn't executable, so it can't be started.\n", agent);
+        } else if (isFolder(agents)) {
+            std::fprintf(stderr, "Velto Connect Helper: there's no agent called %s in %s.\n", name, agents);
+        } else {
+            std::fprintf(stderr, "Velto Connect Helper: %s isn't installed yet (the install writes it).\n", agent);
+        }
         // Keeps launchd from restarting us in a tight loop until the install lands.
         sleep(notInstalledPause);
         return exitNotYet;
@@ -159,6 +176,13 @@ int main(int argc, char** argv) {
     // Test builds only: a stop request that lands before the agent exists.
     raise(VELTO_RAISE_BEFORE_SPAWN);
 #endif
+
+    if (isFolder(agent)) {
+        // A folder passes the execute check but can never be spawned; its error number alone says nothing.
+        std::fprintf(stderr, "Velto Connect Helper couldn't start %s: it's a folder, not a program.\n", agent);
+        sleep(couldNotStartPause);
+        return exitSystem;
+    }
 
     char* const arguments[] = {agent, nullptr};
     pid_t pid = 0;

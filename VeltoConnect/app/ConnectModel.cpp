@@ -236,12 +236,18 @@ void ConnectModel::startBackgroundWork() {
     home_->onFinished = [self] {
         if (auto model = self.lock(); model && *model) (*model)->registrations_.registerSoon();
     };
-    // A hub just set up or joined: the set-up windows have done their work.
+    // A hub just set up or joined: the set-up windows have done their work. Without a tray item the panel
+    // is the application, so it shows rather than leaving nothing on screen.
     home_->onReady = [self] {
-        for (const char* window : {"welcome", "panel", "away"}) {
+        for (const std::string window : {"welcome", "panel", "away"}) {
             auto model = self.lock();
             if (!model || !*model) return;
-            if ((*model)->closeScene) (*model)->closeScene(window);
+            ConnectModel& m = **model;
+            if (window == "panel" && m.panelIsTheApplication && m.panelIsTheApplication()) {
+                if (m.openScene) m.openScene(window);
+            } else if (m.closeScene) {
+                m.closeScene(window);
+            }
         }
     };
     env_.pool.post([steps = env_.steps, now = env_.clock.now()] { pruneSteps(steps, now, platform::Duration(86400)); });

@@ -77,6 +77,8 @@ public:
     LaunchWindows windows;
     std::function<void(const std::string&)> openScene;
     std::function<void(const std::string&)> closeScene;
+    // True while no tray item stands for the application, so its panel window is all there is of it.
+    std::function<bool()> panelIsTheApplication;
     void openAwayWindow() override;
 
     // What the connect folder says.

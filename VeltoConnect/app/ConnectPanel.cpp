@@ -168,6 +168,9 @@ ui::Node MainBody::body() const {
     HomeSetup& home = m.home();
     if ((home.canAddHere() && panel.health != Health::online) || home.busy() || home.mustMove())
         one.push_back(ui::view(SetupChoices{&home, false, &m.environment().workspace}));
+    else if (panel.health == Health::notSetUp && home.installed() == HomeInstall::none && !home.launcher())
+        // Nothing here and nothing to set it up with: say so, or "Not set up" is all a person sees.
+        one.push_back(ui::Text(std::string(HomeSetup::noTool)).font(ui::Font::callout).colour(ui::Colour::secondary).frame(fill));
     else
         one.push_back(ui::view(SetupResultBlock{&home}));
     if (m.updates().hasNews()) one.push_back(ui::view(updatesBlock(m, host)));

@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
 
     // The menu-bar item, in the desktop's tray; a picture needs none.
     std::optional<MenuBarItem> item;
+    model.panelIsTheApplication = [&item] { return !item || item->tray().state() != platform::TrayState::shown; };
     if (!options.picture) {
         item.emplace(loop, clock, host);
         ui::screen::HostedScene hanging{MenuBarItem::panelId,

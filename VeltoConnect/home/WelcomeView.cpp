@@ -91,7 +91,7 @@ ui::Node WelcomeView::body() const {
     if (home->mustMove() || home->failed()) {
         title = "Add this Mac to your Velto";
     } else if (home->busy()) {
-        title = "Add this Mac to your Velto";
+        title = home->choice() == HomeChoice::start ? "Set up a new Velto here" : "Add this Mac to your Velto";
         line = "This takes a minute or two.";
     } else if (home->canSetUp()) {
         title = "Add this Mac to your Velto";

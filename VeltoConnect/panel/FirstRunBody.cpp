@@ -3,6 +3,7 @@
 #include "VeltoConnect/home/JoinCodeBlock.h"
 #include "VeltoConnect/home/WelcomeView.h"
 #include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoConnect/panel/CodeBlock.h"
 
 namespace velto::connect {
@@ -79,11 +80,15 @@ ui::Node FirstRunBody::body() const {
             case PairState::asking:
                 title = "Add to your Velto";
                 line = panel.code ? "One step left to add this Mac." : "Waiting for a code…";
-                content = panel.code ? ui::view(CodeBlock{*panel.code})
-                                     : ui::HStack({ui::Progress().controlSize(ui::ControlSize::small),
-                                                   ui::Text(statusWord(panel.health))})
-                                           .spacing(8)
-                                           .accessibilityCombine();
+                if (panel.code)
+                    content = ui::view(CodeBlock{*panel.code});
+                else if (panel.health == Health::notRunning)
+                    // No code comes from a stopped hub: its sentence, not a spinner that waits for good.
+                    content = ui::Text(panel.line).font(ui::Font::callout).colour(Ink::attention);
+                else
+                    content = ui::HStack({ui::Progress().controlSize(ui::ControlSize::small), ui::Text(statusWord(panel.health))})
+                                  .spacing(8)
+                                  .accessibilityCombine();
                 mainTitle = "Continue without adding";
                 break;
             case PairState::added:

@@ -8,6 +8,7 @@
 
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/providers/ProviderCard.h"
 #include "VeltoConnect/providers/ProviderSetup.h"
@@ -86,7 +87,10 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
     std::vector<ui::Node> items;
     bool failedSaid = false;
     items.push_back(ui::view(StepHeader{"Providers", "Claude, Codex and Hermes do the work. Set up the ones you use."}));
-    if (rows.empty()) {
+    if (rows.empty() && panel.health == Health::notRunning) {
+        // A stopped hub reports no providers, so a search would spin for good: say why nothing comes.
+        items.push_back(ui::Text(panel.line).font(ui::Font::callout).colour(Ink::attention));
+    } else if (rows.empty()) {
         items.push_back(ui::HStack({ui::Progress().controlSize(ui::ControlSize::small),
                                     ui::Text("Looking for Providers on this Mac…").font(ui::Font::callout).colour(ui::Colour::secondary)})
                             .spacing(6));

@@ -36,6 +36,7 @@ class WidgetsProgram : public ::testing::Test {
 protected:
     TempDir dir;
     FakeHub hub;
+    bool namedRoot = true;  // false: the Velto is found from HOME alone
 
     void SetUp() override {
         if (!sharedXvfb().running()) GTEST_SKIP() << sharedXvfb().problem();
@@ -46,10 +47,10 @@ protected:
     }
 
     platform::Environment environment(bool display = true) const {
-        platform::Environment env{{"VELTO_ROOT", (dir / "root").string()},
-                                  {"HOME", (dir / "home").string()},
+        platform::Environment env{{"HOME", (dir / "home").string()},
                                   {"XDG_CONFIG_HOME", (dir / "config").string()},
                                   {"PATH", "/usr/bin:/bin"}};
+        if (namedRoot) env["VELTO_ROOT"] = (dir / "root").string();
         if (display) env["DISPLAY"] = sharedXvfb().display();
         return env;
     }
@@ -166,6 +167,20 @@ TEST_F(WidgetsProgram, ChoicesAndCommandLineMistakes) {
     EXPECT_EQ(noDisplay.status, 0) << noDisplay.output;
     EXPECT_TRUE(std::filesystem::exists(dir / "y" / "entry-00.png"));
     EXPECT_FALSE(hub.seen("/api/v1/actions/usage.read").empty());
+}
+
+// Run by hand over a home given by HOME, as the application is: the Velto installed in that home, not in
+// the account's own.
+TEST_F(WidgetsProgram, TheHomeGivenByHomeHoldsTheVelto) {
+    namedRoot = false;
+    dir.write("home/.velto/install.json", R"({"port":)" + std::to_string(hub.port()) + "}");
+    dir.write("home/.velto/keys/app", std::string(key) + "\n");
+    auto choices = run({"choices"}, true);
+    EXPECT_EQ(choices.status, 0) << choices.output;
+    EXPECT_EQ(choices.output, "Money/finance\tFinance\nWork/velto\tVelto\nHome/tv-control\tTV Control\n");
+    auto ran = draw("plan-limits", "small", "by-home");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    EXPECT_NE(dumpOf("by-home", timeline("by-home")["entries"][0]).find("\"42%\""), std::string::npos);
 }
 
 TEST_F(WidgetsProgram, BadInstallsAndAnswers) {

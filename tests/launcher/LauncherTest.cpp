@@ -210,6 +210,8 @@ TEST_F(LauncherTest, NameRules) {
         {"path", {"../helper"}, false},
         {"trailing space", {"helper "}, false},
         {"non-ASCII byte", {"h\xc3\xa9lper"}, false},
+        {"asks for help", {"--help"}, false},
+        {"asks for help briefly", {"-h"}, false},
         {"32 bytes of letters and hyphens", {"abcdefghijklmnopqrstuvwxyz-abcde"}, true},
         {"lone hyphen", {"-"}, true},
         {"runner", {"runner"}, true},
@@ -391,28 +393,34 @@ TEST_F(LauncherTest, HomeFromPasswordDatabaseWhenUnsetOrNotAbsolute) {
 
 // ---- not installed, couldn't start ----
 
-TEST_F(LauncherTest, NotInstalledYetWaitsBeforeEnding) {
+// Each says what it found under the root, and each waits before ending as a not-yet-installed agent does.
+TEST_F(LauncherTest, AMissingOrUnusableAgentSaysWhatItFoundAndWaits) {
     struct Case {
         const char* label;
         std::optional<std::string> veltoRoot;
-        std::string path;
+        std::string name;
+        std::string message;
         std::function<void()> prepare;
     };
     const std::string helperInAbs = (absRoot / "agents/helper").string();
     const Case cases[] = {
-        {"nothing present", std::nullopt, (home / ".velto/agents/helper").string(), [] {}},
-        {"named root that is missing", absRoot.string(), helperInAbs, [] {}},
-        {"agent not executable", absRoot.string(), helperInAbs,
+        {"nothing present", std::nullopt, "helper", notInstalled((home / ".velto/agents/helper").string()), [] {}},
+        {"named root that is missing", absRoot.string(), "helper", notInstalled(helperInAbs), [] {}},
+        {"agent not executable", absRoot.string(), "helper",
+         "Velto Connect Helper: " + helperInAbs + " isn't executable, so it can't be started.\n",
          [&] { tmp.write("abs-root/agents/helper", "#!/bin/sh\nexit 0\n", false); }},
+        {"a mistyped name beside installed agents", absRoot.string(), "helpr",
+         "Velto Connect Helper: there's no agent called helpr in " + (absRoot / "agents").string() + ".\n",
+         [&] { reportingAgent(absRoot, "runner"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         c.prepare();
-        auto run = launch({"helper"}, environment(c.veltoRoot));
-        ASSERT_TRUE(waitUntil([&] { return run.err() == notInstalled(c.path); })) << run.err();
+        auto run = launch({c.name}, environment(c.veltoRoot));
+        ASSERT_TRUE(waitUntil([&] { return run.err() == c.message; })) << run.err();
         std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(run.running()) << "ended without its pause";
-        EXPECT_EQ(run.err(), notInstalled(c.path));
+        EXPECT_EQ(run.err(), c.message);
     }
 }
 
@@ -420,21 +428,22 @@ TEST_F(LauncherTest, CouldNotStartReportsTheSpawnErrorAndWaits) {
     struct Case {
         const char* label;
         const char* name;
-        int error;
+        std::string message;
     };
     tmp.write("abs-root/agents/garbage", std::string("\x7f\x01\x02 not a program\n", 19), true);
     tmp.write("abs-root/agents/lost", "#!/nonexistent/interpreter\n", true);
     fs::create_directories(absRoot / "agents/folder");
+    auto path = [&](const char* name) { return (absRoot / "agents" / name).string(); };
     const Case cases[] = {
-        {"executable with garbage content", "garbage", ENOEXEC},
-        {"interpreter missing", "lost", ENOENT},
-        {"a folder", "folder", EACCES},
+        {"executable with garbage content", "garbage", couldNotStart(path("garbage"), ENOEXEC)},
+        {"interpreter missing", "lost", couldNotStart(path("lost"), ENOENT)},
+        {"a folder", "folder",
+         "Velto Connect Helper couldn't start " + path("folder") + ": it's a folder, not a program.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        std::string path = (absRoot / "agents" / c.name).string();
         auto run = launch({c.name}, environment(absRoot.string()));
-        ASSERT_TRUE(waitUntil([&] { return run.err() == couldNotStart(path, c.error); })) << run.err();
+        ASSERT_TRUE(waitUntil([&] { return run.err() == c.message; })) << run.err();
         std::this_thread::sleep_for(300ms);
         EXPECT_TRUE(run.running()) << "ended without its pause";
     }

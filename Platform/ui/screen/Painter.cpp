@@ -64,6 +64,9 @@ std::vector<const Node*> laidOut(const Node& n) {
     return items;
 }
 
+// A list's rows are inset by half of this on each side.
+constexpr float listInset = 16;
+
 float defaultSpacing(const Node& n) { return n.layout.spacing ? *n.layout.spacing : 8; }
 
 // A column's rows; a titled section shows its title as the first row, held in `header`.
@@ -362,9 +365,14 @@ Size Painter::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
             inCol.axis = Axis::vertical;
             Size s;
             bool anyFlexW = false;
+            // A list's rows sit inset from its edges, so they are measured at the width they are drawn at.
+            const float inset = n.kind == Kind::list ? listInset : 0;
             for (std::size_t i = 0; i < items.size(); ++i) {
-                Size c = measureNode(*items[i], w, infinity, inCol);
-                if (n.kind == Kind::list) c.h += 8;
+                Size c = measureNode(*items[i], finite(w) ? std::max(0.f, w - inset) : w, infinity, inCol);
+                if (n.kind == Kind::list) {
+                    c.h += 8;
+                    c.w += inset;
+                }
                 if (i == 0) s.baseline = c.baseline;
                 s.w = std::max(s.w, c.w);
                 s.h += c.h + (i ? spacing : 0);
@@ -1631,9 +1639,13 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
             std::vector<Size> sizes;
             float total = 0;
             int stretchers = 0;
+            const float inset = n.kind == Kind::list ? listInset : 0;
             for (std::size_t i = 0; i < items.size(); ++i) {
-                sizes.push_back(measureNode(*items[i], r.w, infinity, inCol));
-                if (n.kind == Kind::list) sizes.back().h += 8;
+                sizes.push_back(measureNode(*items[i], std::max(0.f, r.w - inset), infinity, inCol));
+                if (n.kind == Kind::list) {
+                    sizes.back().h += 8;
+                    sizes.back().w += inset;
+                }
                 total += sizes.back().h + (i ? spacing : 0);
                 if (flexible(*items[i], Axis::vertical, Axis::vertical)) ++stretchers;
             }
@@ -1649,7 +1661,9 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
                     float room = r.y + r.h - y;
                     const Kind k = items[i]->kind;
                     bool column = k == Kind::vstack || k == Kind::hstack || k == Kind::zstack || k == Kind::section || k == Kind::group;
-                    if (room < 1 || (k == Kind::text && room < fonts_.lineHeight(inCol.font) - 0.5f) || (k != Kind::text && !column)) break;
+                    if (room < 1 || (k == Kind::text && room < fonts_.lineHeight(inherit(inCol, *items[i]).font) - 0.5f) ||
+                        (k != Kind::text && !column))
+                        break;
                     // A stack given what is left drops its own items that don't fit.
                     s.h = room;
                 }
@@ -1658,10 +1672,10 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
                 Ctx c = inCol;
                 c.path = ctx.path + "/" + (items[i]->id.empty() ? std::to_string(i) : "#" + items[i]->id);
                 if (n.kind == Kind::list) {
-                    place(*items[i], Rect{x + 8, y + 4, std::max(0.f, w - 16), s.h - 8}, c);
+                    place(*items[i], Rect{x + listInset / 2, y + 4, std::max(0.f, w - listInset), s.h - 8}, c);
                     if (i + 1 < items.size()) {
                         paintWith(cr_, Colour::separator, ctx.alpha);
-                        cairo_rectangle(cr_, r.x + 8, y + s.h - 0.5f, std::max(0.f, r.w - 16), 1);
+                        cairo_rectangle(cr_, r.x + listInset / 2, y + s.h - 0.5f, std::max(0.f, r.w - listInset), 1);
                         cairo_fill(cr_);
                     }
                 } else {

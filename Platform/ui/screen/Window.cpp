@@ -172,6 +172,7 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     int pw = static_cast<int>(std::lround(static_cast<float>(o.width) * o.scale));
     int ph = static_cast<int>(std::lround(static_cast<float>(o.height) * o.scale));
     w->window_ = glfwCreateWindow(pw, ph, o.title.c_str(), nullptr, nullptr);
+    keepXErrorsToTheirWindow();
     if (!w->window_) return platform::Error{"Couldn't open a window on this display."};
     glfwSetWindowUserPointer(w->window_, w.get());
     hearEvents(w->window_);
@@ -257,7 +258,10 @@ void Window::run(Scene& scene) {
 
 void Window::present() {
     if (!unshown_ || !image_ || !window_) return;
-    if (!presentOnX11(window_, image_, Rgba{surface::window.r, surface::window.g, surface::window.b, 1})) return;
+    const Presented presented = presentOnX11(window_, image_, Rgba{surface::window.r, surface::window.g, surface::window.b, 1});
+    // Destroyed by another program: closed, as if its close button had been pressed.
+    if (presented == Presented::gone) glfwSetWindowShouldClose(window_, GLFW_TRUE);
+    if (presented != Presented::shown) return;
     unshown_ = false;
 }
 
@@ -278,6 +282,8 @@ void Window::moveTo(int x, int y) {
 }
 
 bool Window::closing() const { return window_ && glfwWindowShouldClose(window_); }
+
+bool Window::gone() const { return x11WindowGone(window_); }
 
 Size Window::measure(const Node& tree) { return painter_->measure(tree, static_cast<float>(options_.width)); }
 

@@ -82,6 +82,8 @@ public:
     // Builds the scene and draws it, frame after frame, until the window is closed.
     void run(Scene& scene);
     bool closing() const;
+    // Destroyed by another program.
+    bool gone() const;
 
     // The size in points that `tree` takes at the window's width.
     Size measure(const Node& tree);

@@ -72,9 +72,13 @@ void WindowHost::add(HostedScene scene) {
 
 bool WindowHost::open(const std::string& id) {
     if (auto it = open_.find(id); it != open_.end()) {
-        it->second->window->raise();
-        dirty_ = true;
-        return true;
+        if (!it->second->window->gone()) {
+            it->second->window->raise();
+            dirty_ = true;
+            return true;
+        }
+        // Another program destroyed it: a new one stands in.
+        close(id);
     }
     auto scene = scenes_.find(id);
     if (scene == scenes_.end()) {

@@ -12,9 +12,15 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace velto::ui::screen {
 
-// Puts `image` at the window's top-left corner, the rest of the window in `background`. False when the
-// window isn't on an X display.
-bool presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba background);
+enum class Presented { shown, notOnX11, gone };
+
+// Keeps an X error from ending the process; called after the windowing library may have put Xlib's back.
+void keepXErrorsToTheirWindow();
+// Puts `image` at the window's top-left corner, the rest of the window in `background`. `gone` when the
+// X window no longer exists (another program destroyed it).
+Presented presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba background);
+// True when the window is on an X display that no longer has it.
+bool x11WindowGone(GLFWwindow* window);
 // The window's X id; none when it isn't on an X display.
 std::optional<std::int64_t> x11WindowId(GLFWwindow* window);
 // The file descriptor of GLFW's X connection; none before it has one.

@@ -33,20 +33,32 @@ TEST_F(ConnectModelHomeTest, AFinishedSetUpThatInstalledSomethingClosesTheSetUpW
     struct Case {
         int status;
         bool actions;
-        std::vector<std::string> closed;
+        bool noTray;
+        std::vector<std::string> calls;
     };
-    const Case cases[] = {{1, true, {}}, {0, false, {}}, {0, true, {"welcome", "panel", "away"}}};
+    const Case cases[] = {
+        {1, true, false, {}},
+        {0, false, false, {}},
+        {0, true, false, {"close welcome", "close panel", "close away"}},
+        // The panel window is all there is of the application: it shows, never closes.
+        {0, true, true, {"close welcome", "open panel", "close away"}},
+        {1, true, true, {}},
+    };
     for (const Case& c : cases) {
         std::filesystem::remove_all(temp / "home/.velto");
         setupTool = tool(c.status);
         auto& m = make();
-        std::vector<std::string> closed;
-        if (c.actions) m.closeScene = [&](const std::string& id) { closed.push_back(id); };
+        std::vector<std::string> calls;
+        if (c.actions) {
+            m.closeScene = [&](const std::string& id) { calls.push_back("close " + id); };
+            m.openScene = [&](const std::string& id) { calls.push_back("open " + id); };
+        }
+        m.panelIsTheApplication = [&] { return c.noTray; };
         m.home().start(HomeChoice::join);
         ASSERT_TRUE(loop.runUntil([&] { return !m.home().busy(); }, 20s));
         loop.runUntilIdle();
         EXPECT_EQ(m.home().installed(), HomeInstall::helper);
-        EXPECT_EQ(closed, c.closed) << "status " << c.status;
+        EXPECT_EQ(calls, c.calls) << "status " << c.status << (c.noTray ? ", no tray" : "");
         model.reset();
     }
 }

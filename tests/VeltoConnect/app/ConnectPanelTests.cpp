@@ -81,6 +81,27 @@ TEST_F(PanelFixture, OpenVeltoHandsTheHubsAddressToTheDesktopsOpener) {
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{(temp / "bin/xdg-open").string(), "http://127.0.0.1:7480"}}));
 }
 
+TEST_F(PanelFixture, AnEmptyHomeSaysWhetherThisCopyCanSetVeltoUp) {
+    const std::string noTool(HomeSetup::noTool);
+    make();
+    Node tree = draw();
+    EXPECT_TRUE(ui::hasText(tree, "Not set up"));
+    EXPECT_TRUE(ui::hasText(tree, noTool)) << ui::dump(tree);
+    EXPECT_FALSE(ui::findButton(tree, "Add this Mac"));
+
+    setupTool = temp.write("tool/velto-setup", "#!/bin/sh\n", true);
+    make();
+    tree = draw();
+    EXPECT_FALSE(ui::hasText(tree, noTool));
+    EXPECT_TRUE(ui::findButton(tree, "Add this Mac"));
+
+    // Something installed here: not a copy that can't set up, whatever the connect folder says.
+    setupTool.reset();
+    temp.write("home/.velto/helper/chat-helper.mjs", "");
+    make();
+    EXPECT_FALSE(ui::hasText(draw(), noTool));
+}
+
 TEST_F(PanelFixture, AFailedSaveNeedsAttentionWithoutTheSentence) {
     state("connected");
     make();

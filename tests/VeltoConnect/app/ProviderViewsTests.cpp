@@ -281,6 +281,15 @@ TEST_F(ScreenTest, NoBotsYet) {
     EXPECT_EQ(ui::texts(tree), (Strings{"Providers", "Claude, Codex and Hermes do the work. Set up the ones you use.",
                                         "Looking for Providers on this Mac…", "Skip for now", "Set up as many as you like"}));
     EXPECT_FALSE(button(tree, "Details"));
+    EXPECT_TRUE(ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::progress; }));
+
+    // A stopped hub names no providers: its sentence, not a search that never ends.
+    panel.health = Health::notRunning;
+    panel.line = "Velto on this computer has stopped";
+    tree = scene.render();
+    EXPECT_EQ(ui::texts(tree), (Strings{"Providers", "Claude, Codex and Hermes do the work. Set up the ones you use.",
+                                        "Velto on this computer has stopped", "Skip for now", "Set up as many as you like"}));
+    EXPECT_FALSE(ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::progress; }));
 }
 
 TEST_F(ScreenTest, DetailsContinueAndSkip) {

@@ -4,6 +4,8 @@
 
 #include <unicode/timezone.h>
 
+#include <tuple>
+
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/ui/Query.h"
@@ -122,6 +124,25 @@ TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
         EXPECT_EQ(rig.opened.calls, Strings{"xdg-open /Applications"});
         EXPECT_EQ(rig.opened.quits, 1);
         EXPECT_FALSE(ui::hasText(scene.render(), "Couldn't show Applications: xdg-open is missing or couldn't start."));
+    }
+}
+
+TEST(WelcomeView, WhileARunLastsItsTitleFollowsTheChoice) {
+    const std::tuple<HomeChoice, const char*, const char*> cases[] = {
+        {HomeChoice::join, "Add this Mac to your Velto", "Adding this Mac to your Velto"},
+        {HomeChoice::start, "Set up a new Velto here", "Starting a new Velto on this Mac"},
+    };
+    for (const auto& [choice, title, spinner] : cases) {
+        SCOPED_TRACE(title);
+        ViewsRig rig;
+        rig.make({"{\"done\":true}\n"}, 0, 0.3);
+        rig.setup->start(choice);
+        ui::Node tree = rig.welcome();
+        const ui::Node* heading = ui::findText(tree, title);
+        ASSERT_TRUE(heading);
+        EXPECT_TRUE(heading->access.heading);
+        EXPECT_TRUE(ui::hasText(tree, spinner));
+        rig.finish();
     }
 }
 

@@ -79,6 +79,19 @@ TEST(FirstRunBody, ThePairStepByWhereVeltoIs) {
         EXPECT_TRUE(ui::findButton(tree, "Continue without adding"));
     }
     {
+        // No code comes from a stopped hub: its sentence stands where the spinner would.
+        FirstRun f;
+        f.hubNamed("http://192.168.1.20:7480");
+        Panel stopped = FirstRun::healthy(Health::notRunning);
+        stopped.line = "Velto on this computer has stopped. Last heard 3 minutes ago";
+        Node tree = f.draw(FirstRunStep::pair, stopped);
+        const Node* sentence = ui::findText(tree, stopped.line);
+        ASSERT_TRUE(sentence);
+        EXPECT_EQ(sentence->look.colour, ui::Colour::orange);
+        EXPECT_FALSE(ui::hasText(tree, "Not running"));
+        EXPECT_FALSE(ui::find(tree, [](const Node& n) { return n.kind == ui::Kind::progress; }));
+    }
+    {
         FirstRun f;
         Node tree = f.draw(FirstRunStep::pair, FirstRun::healthy(Health::connecting));
         EXPECT_TRUE(ui::hasText(tree, "Add to your Velto"));

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -312,6 +313,100 @@ TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
         EXPECT_EQ(child->wait(), 0) << child->errors();
     }
     EXPECT_TRUE(sockets().empty());
+}
+
+// The launch picture of a home that holds no Velto, or one whose hub has stopped: each says where it stands
+// in words, never a spinner that waits for good.
+TEST_F(ConnectProgram, APictureOfAnEmptyHomeOrAStoppedHubSaysSo) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> shown;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"an empty home, and no set-up tool in this copy", [&] { fs::remove_all(home() / ".velto"); },
+         {"Not set up", "This copy of Velto Connect doesn't carry Velto's setup."}, {}},
+        {"a hub that stopped writing",
+         [&] {
+             writeFolder();
+             const std::string state = velto::test::readWholeFile(connect() / "state.json");
+             const auto at = state.find("\"at\":\"") + 6;
+             temp.write("home/.velto/run/connect/state.json", state.substr(0, at) + stamp(-600) + state.substr(state.find('"', at)));
+         },
+         {"Velto on this computer has stopped"},
+         {"Looking for Providers on this Mac…"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        auto env = environment;
+        env["VELTO_BOT_DESKTOP"] = "1";
+        const fs::path png = temp / "launch.png";
+        auto child = start(program, {"--picture", png.string()}, env);
+        ASSERT_EQ(child->wait(), 0) << child->errors();
+        const std::string tree = velto::test::readWholeFile(fs::path(png).replace_extension(".txt"));
+        for (const auto& text : c.shown) EXPECT_NE(tree.find(text), std::string::npos) << text << "\n" << tree;
+        for (const auto& text : c.absent) EXPECT_EQ(tree.find(text), std::string::npos) << text << "\n" << tree;
+    }
+}
+
+// Without a tray the panel is the application: a set-up that ends shows it, even when it was closed meanwhile.
+TEST_F(ConnectProgram, WithoutATrayASetUpThatWorksEndsWithThePanelShown) {
+    const fs::path copy = temp / "Carrying/Velto Connect.app";
+    fs::create_directories(copy.parent_path());
+    std::error_code linked;
+    fs::copy(bundleOf(program), copy, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+    if (linked) fs::copy(bundleOf(program), copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path tool = copy / "Contents/Resources/Velto/velto-setup";
+    fs::remove(tool);  // never write through a link into the build's own bundle
+    const std::string gate = (temp / "gate").string(), started = (temp / "started").string();
+    temp.write(fs::relative(tool, temp.path()).string(),
+               "#!/bin/sh\ncase \"$*\" in\n"
+               "*start-hub*) : > '" + started + "'; while [ ! -e '" + gate + "' ]; do sleep 0.02; done\n"
+               "  mkdir -p \"$HOME/.velto/app\" && : > \"$HOME/.velto/app/hub.mjs\"; echo '{\"done\":true}';;\n"
+               "*) echo '{\"done\":false}';;\nesac\n",
+               true);
+
+    auto child = start(copy / "Contents/MacOS/Velto Connect", {"--start"}, environment);
+    velto::test::XPointer x(server.display());
+    std::optional<velto::test::ShownWindow> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = x.find("Velto Connect")).has_value() || !child->running(); }));
+    ASSERT_TRUE(panel) << child->errors();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(started) || !child->running(); })) << child->errors();
+    ASSERT_TRUE(x.close(*panel));
+    ASSERT_TRUE(waitFor([&] { return !x.find("Velto Connect"); }));
+    temp.write("gate", "");
+    EXPECT_TRUE(waitFor([&] { return x.find("Velto Connect").has_value() || !child->running(); }, 30s))
+        << ::testing::PrintToString(titles());
+    ASSERT_TRUE(child->running()) << child->errors();
+    EXPECT_TRUE(fs::exists(home() / ".velto/app/hub.mjs"));
+    end(*child);
+}
+
+TEST_F(ConnectProgram, AWindowAnotherProgramDestroysEndsNothing) {
+    auto child = start(program, {}, environment);
+    velto::test::XPointer x(server.display());
+    std::optional<velto::test::ShownWindow> panel;
+    ASSERT_TRUE(waitFor([&] { return (panel = x.find("Velto Connect")).has_value() || !child->running(); }));
+    ASSERT_TRUE(panel) << child->errors();
+    ASSERT_TRUE(x.destroy(*panel));
+    // Started again, as a person would to see it: the running copy takes the ask and shows a new panel.
+    auto again = start(program, {}, environment);
+    ASSERT_EQ(again->wait(), 0) << again->errors();
+    EXPECT_NE(again->errors().find("was already running from here"), std::string::npos) << again->errors();
+    const unsigned long destroyed = panel->id;
+    ASSERT_TRUE(waitFor([&] {
+        panel = x.find("Velto Connect");
+        return (panel && panel->id != destroyed) || !child->running();
+    }, 30s));
+    ASSERT_TRUE(child->running()) << child->errors();
+    // The new one answers as any window does, so every error about the old one has been read by now.
+    ASSERT_TRUE(x.close(*panel));
+    EXPECT_TRUE(waitFor([&] { return !x.find("Velto Connect") || !child->running(); }));
+    ASSERT_TRUE(child->running()) << child->errors();
+    EXPECT_EQ(child->errors().find("BadWindow"), std::string::npos) << child->errors();
+    end(*child);
 }
 
 TEST_F(ConnectProgram, ItsWindowsCarryAFixedClassName) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Symbols.h"
@@ -31,11 +33,12 @@ struct AwayPictures : test::ConnectModelFixture {
         for (const ui::Node* n : ui::findAll(tree, [](const ui::Node& x) { return x.kind == ui::Kind::symbol; }))
             EXPECT_TRUE(ui::screen::knowsSymbol(n->text)) << n->text;
     }
-    void snapshot(ui::Scene& scene, const std::string& name, int width) {
+    void snapshot(ui::Scene& scene, const std::string& name, int width, std::vector<ui::screen::TextFrame>* frames = nullptr) {
         expectDrawnSymbols(scene.render());
         std::filesystem::path png = velto::test::binaryDir() / name;
         std::filesystem::remove(png);
-        auto written = ui::screen::writeSnapshot(scene, png, ui::screen::SnapshotOptions{.width = width, .scale = 2});
+        auto written = ui::screen::writeSnapshot(scene, png,
+                                                 ui::screen::SnapshotOptions{.width = width, .scale = 2, .textFrames = frames});
         ASSERT_TRUE(written.ok()) << written.error().message;
         EXPECT_EQ(velto::test::readWholeFile(png).substr(1, 3), "PNG");
     }
@@ -85,6 +88,44 @@ TEST_F(AwayPictures, TheStepsTailscaleRunAndThePanesCloudflareStatus) {
     loop.runUntilIdle();
     ASSERT_TRUE(ui::findButton(pane.render(), "Copy"));
     snapshot(pane, "connect-away-pane.png", 480);
+}
+
+// What a failed run said is drawn under the rows, whole and in the failure colour.
+TEST_F(AwayPictures, AFailedRunsSentenceShowsUnderTheRows) {
+    const std::string said = "Tailscale isn't on this Mac. Install it from tailscale.com, then try again.";
+    withTool({"{\"done\":false,\"text\":\"" + said + "\"}\n"}, false);
+    make();
+    ui::Scene pane([&] { return ui::view(AwayPane{model.get()}); });
+    pane.render();
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
+    loop.runUntilIdle();
+    ASSERT_TRUE(ui::pick(pane.render(), "Use", "tailscale"));
+    ASSERT_TRUE(ui::press(pane.render(), "Set Up"));
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().running() && model->away().result(); }, 20s));
+    loop.runUntilIdle();
+    const ui::Node tree = pane.render();
+    const auto texts = ui::findAll(tree, [&](const ui::Node& n) { return n.kind == ui::Kind::text && n.text == said; });
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts.back()->look.colour, ui::Colour::orange);
+
+    std::vector<ui::screen::TextFrame> frames;
+    snapshot(pane, "connect-away-failed-run.png", 480, &frames);
+    // The header's line says what the last look found; the run's sentence is the second, under the rows.
+    std::vector<const ui::screen::TextFrame*> drawn;
+    for (const auto& f : frames)
+        if (f.text == said) drawn.push_back(&f);
+    ASSERT_EQ(drawn.size(), 2u) << "the run's sentence isn't drawn";
+    const ui::screen::TextFrame* result = drawn.back();
+    EXPECT_FALSE(result->cut);
+    EXPECT_GT(result->frame.h, 0);
+    EXPECT_GT(result->frame.w, 100);
+    const auto phone = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.text == "Tailscale for iPhone"; });
+    ASSERT_NE(phone, frames.end());
+    EXPECT_GT(result->frame.y, phone->frame.y);
+    // Inside what the pane's scroll area shows, above the buttons.
+    const auto setUp = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.text == "Set Up"; });
+    ASSERT_NE(setUp, frames.end());
+    EXPECT_LT(result->frame.y + result->frame.h, setUp->frame.y);
 }
 
 }  // namespace

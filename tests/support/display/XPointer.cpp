@@ -115,6 +115,14 @@ bool XPointer::close(const ShownWindow& window) {
     return sent;
 }
 
+bool XPointer::destroy(const ShownWindow& window) {
+    if (!display_) return false;
+    Display* d = x(display_);
+    XDestroyWindow(d, window.id);
+    XSync(d, False);
+    return true;
+}
+
 std::vector<std::uint32_t> XPointer::pixels(const ShownWindow& window) {
     std::vector<std::uint32_t> out;
     if (!display_) return out;

@@ -35,6 +35,8 @@ public:
     bool click(const ShownWindow& window, int x, int y);
     // Asks the window to close, as its title bar's close button would.
     bool close(const ShownWindow& window);
+    // Destroys the window from this connection, as a stray or hostile program may.
+    bool destroy(const ShownWindow& window);
     // The window's pixels, row by row, as 0xRRGGBB; empty when it can't be read.
     std::vector<std::uint32_t> pixels(const ShownWindow& window);
 
