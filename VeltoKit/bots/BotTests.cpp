@@ -139,19 +139,6 @@ Ordered BotComputerTest::toJson() const {
     return out;
 }
 
-BotTestRan BotTestRan::read(const Obj& o) {
-    return BotTestRan{o.required<std::string>("computer"), o.required<std::string>("state"),
-                      o.required<std::string>("detail")};
-}
-
-Ordered BotTestRan::toJson() const {
-    Ordered out = Ordered::object();
-    out["computer"] = computer;
-    out["state"] = state;
-    out["detail"] = detail;
-    return out;
-}
-
 BotTests BotTests::read(const Obj& o) {
     return BotTests{o.required<std::string>("bot"), o.required<std::vector<BotComputerTest>>("computers"),
                     o.optional<BotTestRan>("ran")};

@@ -13,6 +13,7 @@
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/BotTestRan.h"
 #include "VeltoKit/foundation/StatusWord.h"
 
 namespace velto::kit {
@@ -74,17 +75,6 @@ struct BotComputerTest {
     static BotComputerTest read(const platform::json::Obj& o);
     platform::json::Ordered toJson() const;
     bool operator==(const BotComputerTest&) const = default;
-};
-
-struct BotTestRan {
-    std::string computer;
-    std::string state;
-    std::string detail;
-    bool isDone() const { return state == "done"; }
-
-    static BotTestRan read(const platform::json::Obj& o);
-    platform::json::Ordered toJson() const;
-    bool operator==(const BotTestRan&) const = default;
 };
 
 // The reply of both actions; one computer that doesn't read fails it.

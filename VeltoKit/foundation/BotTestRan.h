@@ -1,10 +1,10 @@
 #pragma once
-// The hub's word on a test it has just started on one computer.
+// The hub's word on a test it has just started on one computer; the bots' test report and the provider
+// list both carry it.
 
 #include <string>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -13,15 +13,11 @@ struct BotTestRan {
     std::string state;
     std::string detail;
 
-    // All three are needed.
-    static BotTestRan read(const platform::json::Obj& o) {
-        return BotTestRan{o.required<std::string>("computer"), o.required<std::string>("state"),
-                          o.required<std::string>("detail")};
-    }
-    platform::json::Ordered json() const {
-        return platform::json::Ordered{{"computer", computer}, {"state", state}, {"detail", detail}};
-    }
     bool isDone() const { return state == "done"; }
+
+    // All three are needed.
+    static BotTestRan read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const BotTestRan&) const = default;
 };
 

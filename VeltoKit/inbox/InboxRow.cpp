@@ -2,6 +2,11 @@
 
 namespace velto::kit {
 
+void InboxRow::setPlain(std::optional<std::string> given) {
+    hubPlain = given.has_value();
+    plain = given ? std::move(*given) : why;
+}
+
 InboxRow InboxRow::read(const platform::json::Obj& o) {
     InboxRow row;
     row.key = o.required<std::string>("key");
@@ -15,8 +20,8 @@ InboxRow InboxRow::read(const platform::json::Obj& o) {
     row.buttons = o.lenientList<InboxButton>("buttons");
     row.exit = o.lenient<std::string>("exit", "");
     auto plain = o.lenient<std::string>("plain");
-    row.hubPlain = plain && !plain->empty();
-    row.plain = row.hubPlain ? *plain : row.why;
+    // On the wire an empty plain text is no plain text.
+    row.setPlain(plain && !plain->empty() ? std::move(plain) : std::nullopt);
     row.details = o.lenient<std::string>("details", "");
     return row;
 }

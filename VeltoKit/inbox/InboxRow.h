@@ -27,6 +27,9 @@ struct InboxRow {
     std::string details;
     bool hubPlain = false;  // `plain` came from the hub; never on the wire
 
+    // A given plain text, even empty, is the hub's; none gives `why`.
+    void setPlain(std::optional<std::string> given);
+
     const std::string& id() const { return key; }
     // The buttons that aren't "open", in order.
     std::vector<InboxButton> actions() const;

@@ -200,6 +200,22 @@ std::optional<std::string> link(std::string_view message) {
     return "velto://inbox" + path;
 }
 
+namespace {
+
+// C0, DEL and C1: U+0080 to U+009F are C2 80 to C2 9F in UTF-8.
+bool holdsControl(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7F) return true;
+        if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::string> message(std::string_view address) {
     const auto colon = address.find(':');
     if (colon == std::string_view::npos || address.substr(0, colon) != "velto") return std::nullopt;
@@ -211,7 +227,8 @@ std::optional<std::string> message(std::string_view address) {
     if (rest.substr(0, slash) != "inbox" || slash == std::string_view::npos) return std::nullopt;
     std::string id = platform::percentDecode(rest.substr(slash));
     id.erase(0, 1);
-    if (id.empty()) return std::nullopt;
+    // No id holds a control character: a decoded one comes from a forged link.
+    if (id.empty() || holdsControl(id)) return std::nullopt;
     return id;
 }
 

@@ -97,7 +97,8 @@ inline constexpr std::int64_t mostOptions = 4;
 std::string optionAction(std::int64_t index);
 // "velto://inbox/" and the message, escaped as a path ("/" kept); none for an empty message.
 std::optional<std::string> link(std::string_view message);
-// The message a link names: scheme "velto" and host "inbox" exactly as written, a non-empty path.
+// The message a link names: scheme "velto" and host "inbox" exactly as written, a non-empty path that
+// decodes to no control character.
 std::optional<std::string> message(std::string_view address);
 }  // namespace NotifyCategory
 

@@ -22,17 +22,24 @@ namespace {
 
 const char* const middleDot = " \u00B7 ";
 
-// An amount's shortest decimal in whole millionths, further digits rounded half away from zero, so that
-// 285 of 1,000 is exactly 28.5 % and 100.005 is exactly half a cent above 100. None when not finite or
-// too large to hold.
-std::optional<Wide> millionths(double x) {
+// An amount's shortest decimal in units of 10^-places: the whole part toward zero, and whether digits
+// were left below it (with the half-unit test for rounding). None when not finite or too large to hold.
+struct Scaled {
+    Wide units = 0;
+    bool negative = false;
+    bool rest = false;      // digits left below the unit
+    bool halfUp = false;    // what was left is half a unit or more
+};
+
+std::optional<Scaled> scaled(double x, int places) {
     if (!std::isfinite(x) || std::fabs(x) >= 1e24) return std::nullopt;
     char buffer[64];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
     if (ec != std::errc()) return std::nullopt;
     const char* p = buffer;
-    bool negative = *p == '-';
-    if (negative) ++p;
+    Scaled out;
+    out.negative = *p == '-';
+    if (out.negative) ++p;
     Wide digits = 0;
     int count = 0;
     for (; p < end && *p != 'e'; ++p)
@@ -42,17 +49,51 @@ std::optional<Wide> millionths(double x) {
         }
     int exponent = 0;
     if (p < end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
-    int shift = exponent - (count - 1) + 6;
-    Wide out = 0;
+    const int shift = exponent - (count - 1) + places;
     if (shift >= 0) {
-        out = digits;
-        for (int i = 0; i < shift; ++i) out *= 10;
+        out.units = digits;
+        for (int i = 0; i < shift; ++i) {
+            if (out.units > static_cast<Wide>(1e37)) return std::nullopt;
+            out.units *= 10;
+        }
     } else if (shift >= -20) {
         Wide scale = 1;
         for (int i = 0; i < -shift; ++i) scale *= 10;
-        out = digits / scale + (2 * (digits % scale) >= scale ? 1 : 0);
+        out.units = digits / scale;
+        out.rest = digits % scale != 0;
+        out.halfUp = 2 * (digits % scale) >= scale;
+    } else {
+        out.rest = digits != 0;  // 17 digits at most: all of them below half a unit
     }
-    return negative ? -out : out;
+    return out;
+}
+
+// In whole millionths, rounded half away from zero, so that 285 of 1,000 is exactly 28.5 % and 100.005
+// is exactly half a cent above 100.
+std::optional<Wide> millionths(double x) {
+    auto s = scaled(x, 6);
+    if (!s) return std::nullopt;
+    const Wide units = s->units + (s->halfUp ? 1 : 0);
+    return s->negative ? -units : units;
+}
+
+// Whether two amounts' shortest decimals differ by less than half a cent, every digit of them counted.
+bool withinHalfCent(double a, double b) {
+    const double gap = std::fabs(a - b);
+    // Past these the double's own gap can't be on the wrong side of half a cent.
+    if (!(gap <= 0.01) || gap < 0.001) return gap < 0.005;
+    // Near half a cent both are below 1e15, and a 17-digit decimal of 1e-6 or more ends within 22
+    // places; only one of the two can be smaller than that.
+    constexpr int places = 22;
+    constexpr Wide half = static_cast<Wide>(50'000'000'000) * 1'000'000'000;  // 0.005 in units of 1e-22
+    auto sa = scaled(a, places), sb = scaled(b, places);
+    if (!sa || !sb || (sa->rest && sb->rest)) return gap < 0.005;
+    const Wide gapUnits = (sb->negative ? -sb->units : sb->units) - (sa->negative ? -sa->units : sa->units);
+    // The digits left below the unit, as a part of one unit in b - a: none, or a sign.
+    int rest = 0;
+    if (sb->rest) rest = sb->negative ? -1 : 1;
+    if (sa->rest) rest = sa->negative ? 1 : -1;
+    return gapUnits < half + (rest < 0 ? 1 : 0) && gapUnits > -half - (rest > 0 ? 1 : 0);
 }
 
 // numerator / denominator rounded half away from zero; none past 64 bits.
@@ -278,10 +319,7 @@ std::optional<int64_t> MoneyAccount::percentUsed() const {
 
 std::optional<double> MoneyAccount::postedWhenDifferent() const {
     if (!postedBalance) return std::nullopt;
-    auto posted = millionths(*postedBalance), held = millionths(balance);
-    bool close = posted && held ? (*posted - *held < 5000 && *held - *posted < 5000)
-                                : std::fabs(*postedBalance - balance) < 0.005;
-    if (close) return std::nullopt;
+    if (withinHalfCent(balance, *postedBalance)) return std::nullopt;
     return postedBalance;
 }
 

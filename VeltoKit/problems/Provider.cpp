@@ -97,7 +97,7 @@ Ordered ProviderList::toJson() const {
     Ordered list = Ordered::array();
     for (const auto& p : providers) list.push_back(p.toJson());
     Ordered out{{"providers", std::move(list)}};
-    if (ran) out["ran"] = ran->json();
+    if (ran) out["ran"] = ran->toJson();
     return out;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
-// The clientIds of changes in flight, by change key ("run " + routine id): a change sent again under
-// its key carries the same clientId until the hub answers or surely never got it. Main loop only.
+// The clientIds of changes in flight, by change key ("run " + routine id): the same change sent again
+// under its key carries the same clientId until the hub answers or surely never got it. A different
+// change under that key (another new job, another edit, a run of a job that has run since) gets its own,
+// so the hub never takes it for the earlier one. Main loop only.
 
+#include <any>
 #include <functional>
 #include <map>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "VeltoKit/connection/HubFailure.h"
 
@@ -14,21 +19,47 @@ class ChangeKeys {
 public:
     using ClientIds = std::function<std::string()>;
 
+    // One change whose fate is unknown, with what it asked.
+    struct Held {
+        std::string clientId;
+        std::any change;
+        bool (*same)(const std::any& held, const std::any& asked);
+    };
+
     // `clientIds` makes a new clientId; a random UUID's text when none is given.
     explicit ChangeKeys(ClientIds clientIds = {});
 
-    // The clientId held under the key, else a new one, now held.
-    std::string clientId(const std::string& key);
-    // The hub answered: the key is forgotten.
-    void answered(const std::string& key) { held_.erase(key); }
+    // The clientId held under the key for an equal change, else a new one, now held.
+    template <class Change = std::monostate>
+    std::string clientId(const std::string& key, const Change& change = {}) {
+        return clientIdFor(key, Held{{}, change, &same<Change>});
+    }
+    // The hub answered: the change is forgotten.
+    template <class Change = std::monostate>
+    void answered(const std::string& key, const Change& change = {}) {
+        forget(key, Held{{}, change, &same<Change>});
+    }
     // Forgotten only when the hub surely never got the request.
-    void failed(const std::string& key, const HubFailure& failure);
+    template <class Change = std::monostate>
+    void failed(const std::string& key, const HubFailure& failure, const Change& change = {}) {
+        if (neverGotIt(failure)) answered(key, change);
+    }
 
-    const std::map<std::string, std::string>& held() const { return held_; }
+    const std::map<std::string, std::vector<Held>>& held() const { return held_; }
 
 private:
+    template <class Change>
+    static bool same(const std::any& held, const std::any& asked) {
+        const auto* a = std::any_cast<Change>(&held);
+        const auto* b = std::any_cast<Change>(&asked);
+        return a && b && *a == *b;
+    }
+    std::string clientIdFor(const std::string& key, Held asked);
+    void forget(const std::string& key, const Held& asked);
+    static bool neverGotIt(const HubFailure& failure);
+
     ClientIds clientIds_;
-    std::map<std::string, std::string> held_;
+    std::map<std::string, std::vector<Held>> held_;
 };
 
 }  // namespace velto::kit

@@ -1,6 +1,6 @@
 #pragma once
-// One change sent to the hub under its change key: a retry of the same change carries the same clientId
-// until the hub answers or surely never got it. For the models that hold a `client` and a ChangeKeys.
+// One change sent to the hub under its change key: a retry of the same change (equal `change`) carries the
+// same clientId until the hub answers or surely never got it. For the models that hold a `client` and a ChangeKeys.
 
 #include <memory>
 #include <optional>
@@ -16,16 +16,16 @@ namespace velto::kit {
 
 // `send(api, clientId)` runs only while the model lives and has a client; otherwise the change fails as
 // not joined. The model is held weakly across the send, so one dropped meanwhile isn't kept.
-template <class T, class Model, class Send>
+template <class T, class Model, class Send, class Change = std::monostate>
 asio::awaitable<platform::Result<T, HubFailure>> sendChange(std::weak_ptr<Model> weak, ChangeKeys Model::*keys,
-                                                             std::string key, Send send) {
+                                                             std::string key, Send send, Change change = {}) {
     std::shared_ptr<HubAPI> hub;
     std::string clientId;
     {
         auto self = weak.lock();
         if (!self) co_return HubFailure(HubError::notJoined());
         hub = self->client;
-        clientId = ((*self).*keys).clientId(key);
+        clientId = ((*self).*keys).clientId(key, change);
     }
     std::optional<platform::Result<T, HubFailure>> outcome;
     if (!hub)
@@ -34,9 +34,9 @@ asio::awaitable<platform::Result<T, HubFailure>> sendChange(std::weak_ptr<Model>
         outcome.emplace(co_await send(*hub, clientId));
     if (auto self = weak.lock()) {
         if (*outcome)
-            ((*self).*keys).answered(key);
+            ((*self).*keys).answered(key, change);
         else
-            ((*self).*keys).failed(key, outcome->error());
+            ((*self).*keys).failed(key, outcome->error(), change);
     }
     co_return std::move(*outcome);
 }

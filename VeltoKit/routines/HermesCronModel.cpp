@@ -93,14 +93,17 @@ bool HermesCronModel::isOn(const HermesCronJob& job) const {
     return job.enabled;
 }
 
-template <class T, class Send>
-asio::awaitable<platform::Result<T, HubFailure>> HermesCronModel::sendUnder(Weak weak, std::string key, Send send) {
-    return sendChange<T>(std::move(weak), &HermesCronModel::changeIDs_, std::move(key), std::move(send));
+template <class T, class Send, class Change>
+asio::awaitable<platform::Result<T, HubFailure>> HermesCronModel::sendUnder(Weak weak, std::string key, Send send,
+                                                                           Change change) {
+    return sendChange<T>(std::move(weak), &HermesCronModel::changeIDs_, std::move(key), std::move(send),
+                         std::move(change));
 }
 
 template <class Send>
 asio::awaitable<bool> HermesCronModel::jobStep(Weak weak, std::string key, HermesCronJob job, Send send) {
-    auto outcome = co_await sendUnder<HermesCronResult>(weak, std::move(key), std::move(send));
+    // The job as the user saw it: once it has run or changed, the same action is a new change.
+    auto outcome = co_await sendUnder<HermesCronResult>(weak, std::move(key), std::move(send), job);
     std::shared_ptr<JobListReader> reader;
     bool done = false;
     if (auto self = weak.lock()) {
@@ -125,7 +128,7 @@ asio::awaitable<std::optional<std::string>> HermesCronModel::save(HermesCronDraf
     const std::string key = "save " + (draft.original ? draft.original->id() : std::string("new"));
     Weak weak = weak_from_this();
     auto send = [draft](HubAPI& api, std::string clientId) { return saveHermesCron(api, draft, std::move(clientId)); };
-    auto outcome = co_await sendUnder<HermesCronResult>(weak, key, send);
+    auto outcome = co_await sendUnder<HermesCronResult>(weak, key, send, HermesCronInput::Save(draft, {}));
     if (!outcome) co_return failureDescription(outcome.error());
     const HermesCronResult answer = std::move(outcome).value();
     if (!answer.outcome.done()) co_return answer.detail.empty() ? std::string("Hermes didn't change it.") : answer.detail;
@@ -262,7 +265,7 @@ asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmTask(We
     auto send = [job = asked->job, bot = asked->bot](HubAPI& api, std::string clientId) {
         return moveHermesJob(api, job, bot, std::move(clientId));
     };
-    auto outcome = co_await sendUnder<HermesMoveResult>(weak, "move " + id, send);
+    auto outcome = co_await sendUnder<HermesMoveResult>(weak, "move " + id, send, std::pair(asked->job, asked->bot));
     if (!outcome) {
         if (auto self = weak.lock(); self && self->moving_.held()) {
             HermesMove shown = *self->moving_.held();

@@ -96,8 +96,10 @@ private:
                     std::shared_ptr<HubReader<HermesCronList>> list, ChangeKeys::ClientIds clientIds);
 
     using Weak = std::weak_ptr<HermesCronModel>;
-    template <class T, class Send>
-    static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(Weak weak, std::string key, Send send);
+    // `change` is what the change asks, minus its clientId: an equal one is a repeat.
+    template <class T, class Send, class Change>
+    static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(Weak weak, std::string key, Send send,
+                                                                     Change change);
     template <class Send>
     static asio::awaitable<bool> jobStep(Weak weak, std::string key, HermesCronJob job, Send send);
     static asio::awaitable<void> switchTask(Weak weak, HermesCronJob job, bool on);

@@ -66,8 +66,9 @@ std::optional<ControlOutcome> JobSwitch::result(double within, platform::Date no
 std::vector<std::string> JobSwitch::warning(JobAction action, const std::vector<std::string>& stops) const {
     if (action == JobAction::start) return {job.state == "off" ? "Velto turns it back on." : "It runs now."};
     std::vector<std::string> out;
-    if (!job.warn) out.push_back(action == JobAction::stop ? "It stays off until you turn it on." : "It stops and starts again.");
-    else out.push_back(*job.warn);
+    if (action == JobAction::stop) out.push_back("It stays off until you turn it on.");
+    else if (!job.warn) out.push_back("It stops and starts again.");
+    if (job.warn) out.push_back(*job.warn);
     if (job.drops && busy == 1) out.push_back("1 reply is running on it and will drop.");
     if (job.drops && busy > 1) out.push_back(std::to_string(busy) + " replies are running on it and will drop.");
     if (!stops.empty()) {

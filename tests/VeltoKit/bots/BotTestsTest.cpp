@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "VeltoKit/bots/BotTestVerdict.h"
+#include "VeltoKit/problems/Provider.h"
 #include "tests/VeltoKit/bots/BotsTesting.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 #include "tests/fakes/RecordingHub.h"
@@ -128,6 +129,14 @@ TEST(BotTestRecords, OneBadPartFailsTheReplyAndWritingLeavesOutWhatIsMissing) {
     const BotTests ran = mustRead<BotTests>(R"({"bot":"x","computers":[],"ran":{"computer":"A","state":"done","detail":""}})");
     ASSERT_TRUE(ran.ran);
     EXPECT_TRUE(ran.ran->isDone());
+}
+
+TEST(BotTestRecords, ATestRunIsTheSameRecordInABotsReportAndInTheProviderList) {
+    const BotTests report =
+        mustRead<BotTests>(R"({"bot":"x","computers":[],"ran":{"computer":"A","state":"queued","detail":"soon"}})");
+    ProviderList list{{}, report.ran};
+    EXPECT_EQ(list.toJson()["ran"], report.toJson()["ran"]);
+    EXPECT_EQ(list.ran, report.ran);
 }
 
 TEST(BotTestRecords, TheActionsSendTheBotsWordAndTheTestWaitsNinetySeconds) {

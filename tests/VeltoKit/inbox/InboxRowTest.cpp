@@ -33,6 +33,21 @@ TEST(InboxRowRead, KeyAndWhyMustReadTheRestFallsBack) {
         EXPECT_FALSE(velto::test::read<InboxRow>(bad)) << bad;
 }
 
+TEST(InboxRowMade, AGivenPlainTextEvenEmptyIsTheHubs) {
+    struct Case {
+        std::optional<std::string> given;
+        std::string plain;
+        bool hubPlain;
+    };
+    const Case cases[] = {{std::nullopt, "Allow it?", false}, {"", "", true}, {"In short", "In short", true}};
+    for (const auto& c : cases) {
+        InboxRow row{.key = "k", .kind = InboxKind::approval, .why = "Allow it?"};
+        row.setPlain(c.given);
+        EXPECT_EQ(row.plain, c.plain) << c.given.value_or("none");
+        EXPECT_EQ(row.hubPlain, c.hubPlain) << c.given.value_or("none");
+    }
+}
+
 TEST(InboxKindWords, RawValuesAreExact) {
     for (auto kind : {InboxKind::question, InboxKind::approval, InboxKind::review, InboxKind::failed,
                       InboxKind::problem, InboxKind::other})

@@ -145,6 +145,12 @@ TEST(NotifyAnswerRow, LinksNameOneMessageAndReadBack) {
         {"velto://inbox", std::nullopt},
         {"velto:inbox/m1", std::nullopt},
         {"", std::nullopt},
+        {"velto://inbox/%00", std::nullopt},
+        {"velto://inbox/m%001", std::nullopt},
+        {"velto://inbox/m%0A", std::nullopt},
+        {"velto://inbox/m%7F", std::nullopt},
+        {"velto://inbox/m%C2%85", std::nullopt},
+        {"velto://inbox/caf%C3%A9%20%E2%80%94", "caf\u00E9 \u2014"},
     };
     for (const Case& c : cases) EXPECT_EQ(NotifyCategory::message(c.address), c.message) << c.address;
     EXPECT_EQ(NotifyCategory::optionAction(0), "option.0");

@@ -171,12 +171,16 @@ TEST(MoneyText, Moments) {
     EXPECT_EQ(MoneyText::moment("soon", enUS, *utc), "soon");
     EXPECT_EQ(MoneyText::moment("2026-03-05", enUS, *utc), "2026-03-05");
 
-    // Without a locale and zone: the user's.
+    // Without a locale and zone: the user's, put back for the tests after this one.
     icu::Locale before = icu::Locale::getDefault();
+    std::unique_ptr<icu::TimeZone> zoneBefore(icu::TimeZone::createDefault());
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(enUS, status);
+    icu::TimeZone::setDefault(*newYork);
+    EXPECT_EQ(MoneyText::moment("2026-03-05T15:04:00Z"), "Thu, Mar 5, 10:04 AM");
     icu::TimeZone::setDefault(*utc);
     EXPECT_EQ(MoneyText::moment("2026-03-05T15:04:00Z"), "Thu, Mar 5, 3:04 PM");
+    icu::TimeZone::setDefault(*zoneBefore);
     icu::Locale::setDefault(before, status);
 }
 

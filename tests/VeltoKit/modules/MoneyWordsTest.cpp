@@ -268,10 +268,28 @@ TEST(MoneyAccounts, AvailableAndPercentages) {
         EXPECT_EQ(a.available(), c.available) << c.balance << " of " << c.limit.value_or(-1);
         EXPECT_EQ(a.percentUsed(), c.percent) << c.balance << " of " << c.limit.value_or(-1);
     }
-    std::vector<std::pair<double, std::optional<double>>> posted{
-        {100.004, std::nullopt}, {100.005, 100.005}, {100.01, 100.01}, {99.996, std::nullopt}, {99.995, 99.995}};
-    for (const auto& [p, shown] : posted)
-        EXPECT_EQ(moneyAccount(card("c", 100, 1000, {{"postedBalance", p}})).postedWhenDifferent(), shown) << p;
+    struct Posted {
+        double balance;
+        double posted;
+        std::optional<double> shown;
+    };
+    // Amounts compare by their decimals as written, every digit of them.
+    std::vector<Posted> posted{
+        {100, 100.004, std::nullopt},         {100, 100.005, 100.005},
+        {100, 100.01, 100.01},                {100, 99.996, std::nullopt},
+        {100, 99.995, 99.995},                {100, 100.0049996, std::nullopt},
+        {100, 99.9950004, std::nullopt},      {100, 100.0050000001, 100.0050000001},
+        {0.0000004, 0.005, std::nullopt},     {0.005, 0.0000004, std::nullopt},
+        {1e-30, 0.005, std::nullopt},         {-1e-30, 0.005, 0.005},
+        {0.005, 1e-30, std::nullopt},         {0.005, -1e-30, -1e-30},
+        {-0.0000004, -0.005, std::nullopt},   {1e-30, -0.005, -0.005},
+        {0, 0.005, 0.005},                    {1e15, 1e15 + 0.125, 1e15 + 0.125},
+        {123456.78901234, 123456.79401233, std::nullopt},
+        {123456.78901234, 123456.79401234, 123456.79401234},
+    };
+    for (const auto& [balance, p, shown] : posted)
+        EXPECT_EQ(moneyAccount(card("c", balance, 1000, {{"postedBalance", p}})).postedWhenDifferent(), shown)
+            << balance << " posted " << p;
     EXPECT_FALSE(moneyAccount(card("c", 100, 1000)).postedWhenDifferent());
 }
 

@@ -110,6 +110,48 @@ TEST_F(HermesJobsModelTest, OneClientIdAfterUnreachableANewOneAfterA4xx) {
     EXPECT_NE(clientIdOf("hermes.cron.run", 3), clientIdOf("hermes.cron.run", 2));
 }
 
+// A kept clientId goes only with a repeat of the same change: another change under the same key that
+// went out under it would be answered as the first, though it was never made.
+TEST_F(HermesJobsModelTest, AKeptClientIdGoesOnlyWithTheSameChange) {
+    auto draftNamed = [](HermesCronDraft draft, std::string name) {
+        draft.name = std::move(name);
+        draft.schedule = "every 2h";
+        draft.prompt = "Look";
+        return draft;
+    };
+    const HermesCronDraft fresh("work", std::string("studio"));
+    const HermesCronDraft disk = draftNamed(fresh, "Disk"), mail = draftNamed(fresh, "Mail");
+    hub->fail("hermes.cron.save", HubFailure(HubError::unreachable()));
+    test::runOnLoop(loop, model->save(disk));
+    test::runOnLoop(loop, model->save(mail));
+    EXPECT_NE(clientIdOf("hermes.cron.save", 1), clientIdOf("hermes.cron.save", 0)) << "another new job";
+    hub->reply("hermes.cron.save", R"({"state":"done","detail":"Made.","job":{"id":"n","machine":"studio"}})");
+    test::runOnLoop(loop, model->save(disk));
+    EXPECT_EQ(clientIdOf("hermes.cron.save", 2), clientIdOf("hermes.cron.save", 0)) << "the same job again";
+    ASSERT_EQ(model->changeIDs().held().at("save new").size(), 1u) << "only the mail job's fate is unknown";
+    test::runOnLoop(loop, model->save(mail));
+    EXPECT_EQ(clientIdOf("hermes.cron.save", 3), clientIdOf("hermes.cron.save", 1));
+    EXPECT_TRUE(model->changeIDs().held().empty());
+
+    hub->fail("hermes.cron.save", HubFailure(HubError::unreachable()));
+    const HermesCronDraft edited = draftNamed(HermesCronDraft(held(0)), "Disk space");
+    test::runOnLoop(loop, model->save(edited));
+    test::runOnLoop(loop, model->save(draftNamed(HermesCronDraft(held(0)), "Disk use")));
+    test::runOnLoop(loop, model->save(edited));
+    EXPECT_NE(clientIdOf("hermes.cron.save", 5), clientIdOf("hermes.cron.save", 4)) << "another edit";
+    EXPECT_EQ(clientIdOf("hermes.cron.save", 6), clientIdOf("hermes.cron.save", 4));
+
+    hub->fail("hermes.cron.run", HubFailure(HubError::unreachable()));
+    model->runNow(held(0));
+    loop.runUntilIdle();
+    hub->reply("hermes.cron.list", R"({"jobs":[{"id":"a","machine":"studio","name":"Disk","enabled":true,
+        "lastRunAt":"2026-03-01T10:00:00Z","lastStatus":"ok"}]})");
+    refresh();
+    model->runNow(held(0));
+    loop.runUntilIdle();
+    EXPECT_NE(clientIdOf("hermes.cron.run", 1), clientIdOf("hermes.cron.run", 0)) << "it ran since: a new run";
+}
+
 TEST_F(HermesJobsModelTest, SavingChecksFirstAndKeepsTheEditorOnAFailure) {
     model->newJob("work", "studio");
     HermesCronDraft draft = *model->editing();

@@ -209,6 +209,9 @@ TEST(JobSwitch, WarningsBeforeAChange) {
          {"It stops and starts again.", "1 reply is running on it and will drop."}},
         {"stop, busy but no drops", "running", std::nullopt, false, 3, JobAction::stop, {"A"},
          {"It stays off until you turn it on.", "Also stops: A."}},
+        {"stop with a warn keeps its own line", "running", "Replies stop.", true, 1, JobAction::stop, {"A"},
+         {"It stays off until you turn it on.", "Replies stop.", "1 reply is running on it and will drop.",
+          "Also stops: A."}},
     };
     for (const auto& c : cases) {
         JobSwitch s{"studio", ControlJob{"com.example.job", c.state, false, c.drops, c.warn}, true, c.busy, std::nullopt};
