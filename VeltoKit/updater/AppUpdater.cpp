@@ -142,24 +142,36 @@ void AppUpdater::dropStaged() {
 
 void AppUpdater::startDownload() {
     if (downloadTask_.valid()) return;
-    downloadTask_ = platform::spawn(loop_, [](std::weak_ptr<AppUpdater> weak) -> asio::awaitable<void> {
-        if (auto self = weak.lock()) co_await self->prepare();
+    // The stage says "downloading" as soon as the download is asked for, not when its task first runs.
+    auto begun = beginPrepare();
+    if (!begun) return;
+    downloadTask_ = platform::spawn(loop_, [](std::weak_ptr<AppUpdater> weak, Prepared begun) -> asio::awaitable<void> {
+        if (auto self = weak.lock()) co_await self->finishPrepare(std::move(begun));
         if (auto self = weak.lock()) {
             // The task is ending by itself: let it go rather than cancel it.
             self->downloadTask_.detach();
             self->downloadTask_ = platform::Task();
             self->downloadEnded_->cancel();
         }
-    }(weak_from_this()));
+    }(weak_from_this(), std::move(*begun)));
 }
 
 asio::awaitable<void> AppUpdater::prepare() {
-    if (stage_.kind != UpdateStage::Kind::found) co_return;
+    if (auto begun = beginPrepare()) co_await finishPrepare(std::move(*begun));
+}
+
+std::optional<AppUpdater::Prepared> AppUpdater::beginPrepare() {
+    if (stage_.kind != UpdateStage::Kind::found) return std::nullopt;
     const UpdateOffer offer = *stage_.offer();
-    if (outcome_.kind != UpdateOutcome::Kind::available || !sameVersion(outcome_.offer, offer)) co_return;
+    if (outcome_.kind != UpdateOutcome::Kind::available || !sameVersion(outcome_.offer, offer)) return std::nullopt;
     assign(stage_, UpdateStage::downloading(offer));
     assign(stageProblem_, std::optional<std::string>());
-    const uint64_t number = ++prepareNumber_;
+    return Prepared{offer, ++prepareNumber_};
+}
+
+asio::awaitable<void> AppUpdater::finishPrepare(Prepared begun) {
+    const UpdateOffer offer = std::move(begun.offer);
+    const uint64_t number = begun.number;
     auto self = shared_from_this();
     auto result = co_await installer_.stage(offer, running_, installedVersion_, nullptr);
     const bool stillOurs = number == prepareNumber_ && stage_.kind == UpdateStage::Kind::downloading &&

@@ -116,6 +116,12 @@ private:
     void bringStageInLine(const UpdateOutcome& result);
     void dropStaged();
     void startDownload();
+    struct Prepared {
+        UpdateOffer offer;
+        uint64_t number = 0;
+    };
+    std::optional<Prepared> beginPrepare();
+    asio::awaitable<void> finishPrepare(Prepared begun);
     Reporter makeReporter();
     void reopen(const Path& app, const std::string& version);
     void defaultOnInstalled(const Path& app);

@@ -185,6 +185,7 @@ Window::~Window() {
 }
 
 bool Window::visible() const {
+    keepXErrorsToTheirWindow();
     if (!window_) return options_.visible;
     return glfwGetWindowAttrib(window_, GLFW_VISIBLE) == GLFW_TRUE;
 }
@@ -194,6 +195,7 @@ std::int64_t Window::number() const {
 }
 
 void Window::setOpacity(float opacity) {
+    keepXErrorsToTheirWindow();
     opacity_ = std::clamp(opacity, 0.0f, 1.0f);
     if (window_) glfwSetWindowOpacity(window_, opacity_);
 }
@@ -221,6 +223,7 @@ void Window::exposed() {
 }
 
 void Window::frame(const Node& tree) {
+    keepXErrorsToTheirWindow();
     if (window_) glfwPollEvents();
     const int pw = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale)));
     const int ph = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale)));
@@ -251,6 +254,7 @@ void Window::run(Scene& scene) {
         Node tree = scene.render();
         frame(tree);
         present();
+        keepXErrorsToTheirWindow();
         if (window_) glfwWaitEventsTimeout(1.0 / 30);
         runActions();
     }
@@ -266,18 +270,21 @@ void Window::present() {
 }
 
 void Window::setTitle(const std::string& title) {
+    keepXErrorsToTheirWindow();
     if (title == options_.title) return;
     options_.title = title;
     if (window_) glfwSetWindowTitle(window_, title.c_str());
 }
 
 void Window::raise() {
+    keepXErrorsToTheirWindow();
     if (!window_) return;
     glfwShowWindow(window_);
     glfwFocusWindow(window_);
 }
 
 void Window::moveTo(int x, int y) {
+    keepXErrorsToTheirWindow();
     if (window_) glfwSetWindowPos(window_, x, y);
 }
 
@@ -288,6 +295,7 @@ bool Window::gone() const { return x11WindowGone(window_); }
 Size Window::measure(const Node& tree) { return painter_->measure(tree, static_cast<float>(options_.width)); }
 
 void Window::resize(int width, int height) {
+    keepXErrorsToTheirWindow();
     options_.width = width;
     options_.height = height;
     if (!window_) return;

@@ -252,6 +252,7 @@ void WindowHost::run() {
         if (!running_ || io.stopped()) break;
         if (displayWaiting_) {
             displayWaiting_ = false;
+            keepXErrorsToTheirWindow();
             if (!open_.empty()) glfwPollEvents();
             armDisplay();
         }
@@ -268,6 +269,7 @@ void WindowHost::run() {
             if (draw(id, *held)) held->window->present();
         }
         // Showing a frame may have read events off the connection, which then no longer wakes the loop.
+        keepXErrorsToTheirWindow();
         if (!open_.empty()) glfwPollEvents();
         runActions();
     }
