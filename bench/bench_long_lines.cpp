@@ -68,8 +68,8 @@ int main() {
     twoSizes("plain reply of \"&\"", 256 * 1024, [](std::size_t n) { return std::string(n, '&'); },
              [](const std::string& t) { return plainReply(t).size(); });
     const auto noteSize = [](const std::string& t) { return plainNote(t).value_or("").size(); };
-    twoSizes("plain note of one path", 1 << 20, [](std::size_t n) { return repeated("a/", n); }, noteSize);
-    twoSizes("plain note of prose", 1 << 20,
+    twoSizes("plain note of one path", 1 << 18, [](std::size_t n) { return repeated("a/", n); }, noteSize);
+    twoSizes("plain note of prose", 1 << 18,
              [](std::size_t n) {
                  return repeated("Committed a1b2c3d4 to branch team/fix-2 in ~/code/app/main.swift, see src/x.cpp.  ", n);
              },
