@@ -1,6 +1,7 @@
 // One long line of tool output or reply text through the readers that word it: a "tried:" piece with a
 // run of blanks and one with a run of digits, the count of lines ending in a bracketed address, and the
-// plain text of a reply made of "&". Each runs at two sizes four times apart; the ratio of the two times
+// plain text of a reply made of "&", and the plain note of one long path and of a long line of prose with hashes,
+// paths and branches. Each runs at two sizes four times apart; the ratio of the two times
 // is about 4 when the work grows with the line, about 16 when it grows with its square. Times are per run.
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "VeltoKit/approvals/PlainNote.h"
 #include "VeltoKit/worklog/ReplyBlocks.h"
 #include "VeltoKit/worklog/StepAttempts.h"
 #include "VeltoKit/worklog/StepText.h"
@@ -65,5 +67,12 @@ int main() {
              [](const std::string& t) { return static_cast<std::size_t>(Steps::resultCount(t)); });
     twoSizes("plain reply of \"&\"", 256 * 1024, [](std::size_t n) { return std::string(n, '&'); },
              [](const std::string& t) { return plainReply(t).size(); });
+    const auto noteSize = [](const std::string& t) { return plainNote(t).value_or("").size(); };
+    twoSizes("plain note of one path", 1 << 18, [](std::size_t n) { return repeated("a/", n); }, noteSize);
+    twoSizes("plain note of prose", 1 << 18,
+             [](std::size_t n) {
+                 return repeated("Committed a1b2c3d4 to branch team/fix-2 in ~/code/app/main.swift, see src/x.cpp.  ", n);
+             },
+             noteSize);
     std::printf("sink %zu\n", static_cast<std::size_t>(sink));
 }
