@@ -1,5 +1,7 @@
 #include "Platform/foundation/SkeletonDate.h"
 
+#include <unicode/datefmt.h>
+
 #include <memory>
 #include <tuple>
 

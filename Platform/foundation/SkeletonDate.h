@@ -6,11 +6,14 @@
 #include <string>
 
 #include <unicode/calendar.h>
-#include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Date.h"
+
+U_NAMESPACE_BEGIN
+class DateFormat;
+U_NAMESPACE_END
 
 namespace velto::platform {
 
