@@ -8,6 +8,9 @@
 // Then, after those lines, a keystroke against titles with an emoji at 5,000 and 20,000 items, both times
 // and their ratio (about 4 when a keystroke costs its list once): through `PaletteIndex::search`, which
 // folds every text again, and through a `PaletteCatalog`, which folded them when it was built.
+// Last, a pasted query of 4,000 (16,000) characters that almost matches a title four times as long at
+// every other place, scored strictly: both times and their ratio (about 4 when the search walks the title
+// once, about 16 when it tries the query again at each place).
 
 #include <benchmark/benchmark.h>
 
@@ -132,6 +135,23 @@ void scaling(const char* name, Prepare&& prepare) {
                 large / small);
 }
 
+// The best of five scores of a query of `chars` characters in a title four times as long, in milliseconds.
+double pasted(std::size_t chars) {
+    std::string query;
+    while (query.size() + 1 < chars) query += "a/";
+    query += "b";
+    std::string title;
+    while (title.size() < chars * 4) title += "a/";
+    const PaletteText q(query), t(title);
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(PaletteMatch::score(q, t, false));
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
 }  // namespace
 
 BENCHMARK(items)->Unit(benchmark::kMillisecond);
@@ -150,4 +170,7 @@ int main(int argc, char** argv) {
     scaling("catalog", [](const std::vector<PaletteItem>& list) {
         return [catalog = std::make_shared<PaletteCatalog>(list)](const char* query) { return catalog->search(query, 8, 8); };
     });
+    const double small = pasted(4000), large = pasted(16000);
+    std::printf("%-22s 4,000 chars: %8.2f ms   16,000 chars: %8.2f ms   ratio %4.1f\n", "pasted query", small, large,
+                large / small);
 }
