@@ -1,7 +1,9 @@
 #include "VeltoKit/approvals/PaletteMatch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -55,6 +57,33 @@ std::u32string fold(std::string_view text) {
 }
 
 bool isWhite(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+// The first place where `query` occurs in `text` and `isStart` holds at both ends, or npos. One walk over
+// the text with the query's border table: a long pasted query that almost matches everywhere costs the
+// two lengths, where trying it again at each place cost their product.
+template <class IsStart>
+std::size_t firstPlace(const std::u32string& query, const std::u32string& text, IsStart&& isStart) {
+    const std::size_t m = query.size();
+    if (m == 0 || m > text.size()) return std::u32string::npos;
+    // border[i]: the length of the longest proper prefix of query[0..i] that also ends it.
+    thread_local std::vector<std::uint32_t> border;
+    border.assign(m, 0);
+    for (std::size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && query[i] != query[k]) k = border[k - 1];
+        if (query[i] == query[k]) ++k;
+        border[i] = static_cast<std::uint32_t>(k);
+    }
+    for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != query[k]) k = border[k - 1];
+        if (text[i] == query[k]) ++k;
+        if (k == m) {
+            const std::size_t at = i + 1 - m;
+            if (isStart(at) && isStart(at + m)) return at;
+            k = border[k - 1];
+        }
+    }
+    return std::u32string::npos;
+}
 
 icu::BreakIterator* characterBreaks() {
     thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
@@ -113,9 +142,7 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     if (t.chars_ == q.chars_) return 1000;
 
     auto isStart = [&t](std::size_t at) { return std::binary_search(t.starts_.begin(), t.starts_.end(), at); };
-    // The first occurrence that begins and ends on character boundaries.
-    for (std::size_t at = t.chars_.find(q.chars_); at != std::u32string::npos; at = t.chars_.find(q.chars_, at + 1)) {
-        if (!isStart(at) || !isStart(at + q.chars_.size())) continue;
+    if (const std::size_t at = firstPlace(q.chars_, t.chars_, isStart); at != std::u32string::npos) {
         if (at == 0) return 800 - extra;
         auto character = std::upper_bound(t.starts_.begin(), t.starts_.end(), at - 1) - 1;
         bool afterLetter = u_hasBinaryProperty(static_cast<UChar32>(t.chars_[*character]), UCHAR_ALPHABETIC);

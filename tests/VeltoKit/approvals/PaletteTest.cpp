@@ -53,6 +53,33 @@ TEST(PaletteMatch, Scores) {
     EXPECT_EQ(PaletteMatch::score(std::string(10000, 'q'), std::string(10000, 'Q'), true), 1000);
 }
 
+// The first place that begins and ends on a character boundary counts, however the query overlaps
+// itself; a pasted query that almost matches at every place finds nothing.
+TEST(PaletteMatch, FirstPlaceOnCharacterBoundaries) {
+    struct Case {
+        std::string query;
+        std::string text;
+        Score score;
+    };
+    std::string halves;
+    for (int i = 0; i < 2000; ++i) halves += "a/";
+    const Case cases[] = {
+        {"aab", "aaab", 400 - 1},
+        {"abab", "abaabab", 400 - 3},
+        {"aa", "xaaa", 400 - 2},
+        // The flag is one character: its first half is no place, the lone letter after the blank is.
+        {"\U0001F1EB", "\U0001F1EB\U0001F1F7 \U0001F1EB", 500 - 2},
+        {"\U0001F1EB", "\U0001F1EB\U0001F1F7", std::nullopt},
+        {"\U0001F1F7", "\U0001F1EB\U0001F1F7", std::nullopt},
+        {"\U0001F1EB\U0001F1F7", "x\U0001F1EB\U0001F1F7", 400 - 1},
+        {halves + "b", halves + halves + halves, std::nullopt},
+        {halves + "b", halves + halves + "b", 500 - 99},
+        {"ab", "abab", 800 - 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PaletteMatch::score(c.query, c.text, false), c.score) << c.query.substr(0, 20) << " / " << c.text.substr(0, 20);
+}
+
 status::Check check(std::string name, std::string machine, std::string kind, std::optional<std::string> label,
                     std::optional<std::string> title = std::nullopt) {
     status::Check c;
