@@ -6,18 +6,21 @@
 // once, and titles made of valid text must be non-empty valid text within their bounds. Test reports
 // read back as written and give a verdict; found things become import entries whose ids and kinds
 // follow their items; runs and files read as lists, and a file's path words never fail, whatever the
-// path.
+// path. A home skills library is put into the skills screen's groups, each skill in one group at most.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/bots/BotDraft.h"
 #include "VeltoKit/bots/BotHello.h"
 #include "VeltoKit/bots/BotMakerCalls.h"
+#include "VeltoKit/bots/BotSkills.h"
 #include "VeltoKit/bots/BotStarters.h"
 #include "VeltoKit/bots/BotTools.h"
 #include "VeltoKit/bots/BotColourNames.h"
@@ -95,6 +98,18 @@ inline std::string runBotsInput(const std::uint8_t* data, std::size_t size) {
                 return "an import entry that lost its item's name";
             if (e.title.empty()) return "an import entry without a title";
         }
+    }
+    if (auto library = json::decode<HomeSkills>(bytes)) {
+        const BotSkills skills{*library, "en_US"};
+        std::vector<std::optional<std::string>> bots{std::nullopt};
+        if (!library->bots.empty()) bots.emplace_back(library->bots.front().id);
+        for (const auto& bot : bots)
+            for (std::string_view search : {std::string_view(), bytes.substr(0, 8)}) {
+                std::size_t grouped = 0;
+                for (const auto& group : skills.groups(search, bot, {}, std::nullopt)) grouped += group.skills.size();
+                if (grouped > library->skills.size()) return "skill groups that repeat a skill";
+                if (!bot && search.empty() && grouped != library->skills.size()) return "skill groups that lose a skill";
+            }
     }
     (void)json::decode<BotImportApplied>(bytes);
     (void)json::decode<BotMarkChoice>(bytes);

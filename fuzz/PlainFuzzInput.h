@@ -4,7 +4,9 @@
 // gives why, detail, taskId, plain, details, text and a second text for scoring (a missing piece is
 // absent). Promises: no text behind details is blank; a note has no mark left at either end; a job line
 // without separators at most loses an unclosed parenthesis; a score lies within 1 to 1000 and a text
-// matches itself exactly.
+// matches itself exactly. The pieces are also the palette's items (each piece a title, the next its term,
+// the groups in turn): a search by a piece's title finds that item in its group, and no section but the
+// pages of a blank query holds more than asked.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "Platform/foundation/Utf8.h"
+#include "VeltoKit/approvals/PaletteIndex.h"
 #include "VeltoKit/approvals/PaletteMatch.h"
 #include "VeltoKit/approvals/PlainFeedText.h"
 #include "VeltoKit/approvals/PlainJobLine.h"
@@ -71,6 +74,28 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
             return "a score out of range";
         if (!PaletteText(entry.why).empty() && PaletteMatch::score(entry.why, entry.why, loosely) != 1000)
             return "a text that doesn't match itself";
+    }
+
+    std::vector<PaletteItem> items;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const PaletteGroup group = allPaletteGroups[i % allPaletteGroups.size()];
+        PaletteItem item{PaletteTarget::page(std::to_string(i)), group, pieces[i], std::nullopt, {}, std::nullopt};
+        if (i + 1 < pieces.size()) item.terms.push_back(pieces[i + 1]);
+        if (group == PaletteGroup::chats) item.updatedAt = platform::Date{static_cast<double>(i)};
+        items.push_back(std::move(item));
+    }
+    const PaletteCatalog catalog(items);
+    for (std::size_t i = 0; i < items.size() && i < 8; ++i) {
+        // A blank query lists every page.
+        const bool blank = platform::trimWhitespace(items[i].title).empty();
+        for (const auto& section : catalog.search(items[i].title, 2, 2))
+            if (section.items.empty() || (section.items.size() > 2 && !(blank && section.group == PaletteGroup::pages)))
+                return "a palette section of the wrong size";
+        if (blank || PaletteText(items[i].title).empty()) continue;
+        bool found = false;
+        for (const auto& section : catalog.search(items[i].title, 2, items.size()))
+            for (const auto& item : section.items) found = found || (item.target == items[i].target && section.group == items[i].group);
+        if (!found) return "a palette search that misses an item by its own title";
     }
     return {};
 }

@@ -2,10 +2,13 @@
 // How a fuzz input drives the readers of a project's hub replies, shared by the records fuzz target and the
 // test that replays the inputs kept for it: the bytes are read as every project reply, and what reads is
 // read again (the same record), summed up and worded as screens do (valid UTF-8, nothing lost), and the
-// records that are also written read back as they were.
+// records that are also written read back as they were. A status snapshot's projects are put under their
+// categories.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -15,11 +18,13 @@
 #include "VeltoKit/projects/ProjectFiles.h"
 #include "VeltoKit/projects/ProjectHiding.h"
 #include "VeltoKit/projects/ProjectInstructions.h"
+#include "VeltoKit/projects/ProjectList.h"
 #include "VeltoKit/projects/ProjectLocations.h"
 #include "VeltoKit/projects/ProjectProfile.h"
 #include "VeltoKit/projects/Review.h"
 #include "VeltoKit/projects/ReviewCard.h"
 #include "VeltoKit/projects/plans/ProjectCopies.h"
+#include "VeltoKit/status/Status.h"
 
 namespace velto::fuzz {
 
@@ -109,6 +114,14 @@ inline std::string runProjectsInput(const std::uint8_t* data, std::size_t size) 
         for (const auto& round : review->rounds)
             for (const auto& a : round.attachments) words += a.badge() + a.detail();
         if (!platform::isValidUtf8(words)) return "a review's words that aren't UTF-8";
+    }
+    if (auto snapshot = kit::status::Status::decoded(bytes)) {
+        std::size_t grouped = 0;
+        for (const auto& group : kit::grouped(snapshot->projects, std::map<std::string, kit::ProjectNow>{}))
+            grouped += group.projects.size();
+        if (grouped != snapshot->projects.size()) return "categories that lose or repeat a project";
+        const auto names = kit::categories(snapshot->projects);
+        if (std::set<std::string>(names.begin(), names.end()).size() != names.size()) return "a category listed twice";
     }
     return {};
 }
