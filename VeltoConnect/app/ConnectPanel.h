@@ -77,7 +77,6 @@ ProviderActions providerActions(ConnectModel& model, const PanelHost& host);
 struct MoreBlock {
     static constexpr std::string_view viewName = "MoreBlock";
     Panel panel;
-    std::vector<UsageRow> limits;
     ConnectModel* model = nullptr;
     PanelHost host;
     ui::Node body() const;
@@ -86,7 +85,6 @@ struct MoreBlock {
 struct MainBody {
     static constexpr std::string_view viewName = "MainBody";
     Panel panel;
-    std::vector<UsageRow> limits;
     StatusWord status;
     ConnectModel* model = nullptr;
     PanelHost host;
