@@ -172,8 +172,10 @@ int main(int argc, char** argv) {
         if (panelsShown > 0 && --panelsShown == 0) scenes.panelClosed();
     };
     // The rest of the start waits for the first frame on screen (or the tray item, where no window opens
-    // at launch); a picture is written before it.
-    auto startRunning = [&loop, &model] { loop.post([&model] { model.start(); }); };
+    // at launch); a picture run ends with its picture and never needs it.
+    auto startRunning = [&loop, &model, &options] {
+        if (!options.picture) loop.post([&model] { model.start(); });
+    };
     auto becameActive = [&scenes] {
         scenes.becameActive();
         platform::AppActivation::shared().post();
