@@ -91,8 +91,8 @@ Notes notesOf(ConnectModel& model) {
 
 const ui::Frame fill{.maxWidth = ui::infinity, .alignment = ui::Align::leading};
 
-// The limit rows are worded only where they show, in the open "More": their date words cost the most
-// of a drawing.
+// The limit rows are worded only where they show, in the open "More": their date words cost more than
+// the rest of a drawing.
 std::vector<UsageRow> limitRows(const ConnectModel& model, platform::Date now) {
     auto calendar = userCalendar();
     return calendar ? UsageFile::limitRows(model.usage(), now, *calendar, icu::Locale::getDefault()) : std::vector<UsageRow>{};
@@ -118,7 +118,7 @@ ProviderActions providerActions(ConnectModel& model, const PanelHost& host) {
 ui::Node MoreBlock::body() const {
     return ui::view(FoldBlock{"More", "", Tone::faint, false, [panel = panel, m = model, host = host] {
                                   std::vector<ui::Node> items;
-                                  const std::vector<UsageRow> limits = limitRows(*m, host.now);
+                                  const std::vector<UsageRow> limits = host.limits ? host.limits() : limitRows(*m, host.now);
                                   if (panel.trouble) items.push_back(ui::view(TroubleBlock{*panel.trouble}));
                                   if (!panel.shares.empty())
                                       items.push_back(ui::view(ShareRows{panel.shares, [m](const std::string& id, bool on) {

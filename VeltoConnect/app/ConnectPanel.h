@@ -64,6 +64,8 @@ struct PanelHost {
     std::function<ui::Node()> awayStep;
     // The away-access row of "More", where away access can be set up.
     std::function<ui::Node()> awayRow;
+    // The plan limits' rows, as the window keeps them worded; without it the panel words them itself.
+    std::function<std::vector<UsageRow>()> limits;
     std::function<ui::Node(const BotLine& line)> signInCard;
     // This application's version, for the update settings.
     std::optional<std::string> version;

@@ -109,6 +109,11 @@ PanelHost ConnectScenes::host(platform::Date now) {
         refresh_->show(panel);
         return ui::view(ProvidersScreen{std::move(panel), m, &images_});
     };
+    h.limits = [this, now] {
+        limitsShown_ = true;
+        if (limitsDue(now) || model_.usage() != limitsOf_) wordLimits(now);
+        return shownLimits_;
+    };
     h.awayStep = [m] { return ui::view(AwayStep{m}); };
     h.awayRow = [m] { return ui::view(AwayPanelRow{m}); };
     h.signInCard = [m](const BotLine& line) {
@@ -129,7 +134,7 @@ ui::Node ConnectScenes::panel() {
     // The parts the last drawing didn't place stop their work.
     if (!joinShown_ && join_) join_->stopWatching();
     if (!providersShown_) refresh_->hide();
-    joinShown_ = providersShown_ = false;
+    joinShown_ = providersShown_ = limitsShown_ = false;
 
     const platform::Date now = model_.environment().clock.now();
     std::vector<ui::Node> items;
@@ -219,8 +224,6 @@ void ConnectScenes::panelShown() {
     model_.panelAppeared();
     const platform::Date now = model_.environment().clock.now();
     shownPanel_ = shownWords(model_, now);
-    shownLimits_ = limitsAt(model_, now);
-    limitsAsOf_ = now;
     tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
 }
 
@@ -231,20 +234,24 @@ void ConnectScenes::tick() {
     const platform::Date now = model_.environment().clock.now();
     Panel panel = shownWords(model_, now);
     bool changed = panel != shownPanel_;
-    // The limits' words move by the minute at most, or when a window resets: worked out only then.
-    if (limitsDue(now)) {
-        std::vector<UsageRow> limits = limitsAt(model_, now);
-        limitsAsOf_ = now;
-        if (limits != shownLimits_) {
-            shownLimits_ = std::move(limits);
-            changed = true;
-        }
+    // The limits' words move by the minute at most, or when a window resets: worked out only then, and
+    // only while the panel shows them.
+    if (limitsShown_ && limitsDue(now)) {
+        const std::vector<UsageRow> before = shownLimits_;
+        wordLimits(now);
+        changed = changed || shownLimits_ != before;
     }
     if (changed) {
         shownPanel_ = std::move(panel);
         if (redraw) redraw();
     }
     tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
+}
+
+void ConnectScenes::wordLimits(platform::Date now) {
+    shownLimits_ = limitsAt(model_, now);
+    limitsAsOf_ = now;
+    limitsOf_ = model_.usage();
 }
 
 bool ConnectScenes::limitsDue(platform::Date now) const {

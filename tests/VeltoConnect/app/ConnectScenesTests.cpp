@@ -129,24 +129,36 @@ TEST_F(ScenesFixture, AnOnlineComputersLastHeardIsOnlyHelpTextAndDrawsNothingEac
     scenes->panelClosed();
 }
 
-TEST_F(ScenesFixture, ALimitThatResetsWhileThePanelShowsIsRedrawnAtOnce) {
+// The limits show only inside "More": while it is open a window that resets is redrawn at once; while it
+// is closed the resets draw nothing.
+TEST_F(ScenesFixture, ALimitThatResetsWhileItShowsIsRedrawnAtOnce) {
     std::filesystem::create_directories(folder());
     std::ofstream(folder() / "state.json")
         << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
            "\"lastContact\":\"" + stamp(-6) + "\",\"running\":[],\"features\":[],\"bots\":[]}";
     std::ofstream(folder() / "usage.json")
         << "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":82,"
-           "\"resetsAt\":\"" + stamp(20.5) + "\"}]}]}";
+           "\"resetsAt\":\"" + stamp(20.5) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":41,"
+           "\"resetsAt\":\"" + stamp(60.5) + "\"}]}]}";
     make();
     ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).health == Health::online && model->usage(); }));
     model->setFirstRun(std::nullopt);
     scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
     scenes->redraw = [this] { ++redraws; };
+    ui::Scene panel([this] { return scenes->panel(); });
     scenes->panelShown();
+    ASSERT_TRUE(ui::press(panel.render(), "More"));
+    const ui::Node open = panel.render();
+    ASSERT_TRUE(ui::hasText(open, "Plan limits")) << ui::dump(open);
     clock.advance(Duration(20));
     EXPECT_EQ(redraws, 0);
     clock.advance(Duration(1));
     EXPECT_EQ(redraws, 1) << "the window reset";
+
+    ASSERT_TRUE(ui::press(panel.render(), "More"));
+    ASSERT_FALSE(ui::hasText(panel.render(), "Plan limits"));
+    clock.advance(Duration(40));
+    EXPECT_EQ(redraws, 1) << "the second window reset where nothing shows it";
     scenes->panelClosed();
 }
 
