@@ -143,12 +143,14 @@ ui::Node MoreBlock::body() const {
                                                           .spacing(6)
                                                           .alignment(ui::Align::leading));
                                   if (m->hubHere() && m->away().canSetUp() && host.awayRow) items.push_back(host.awayRow());
-                                  if (m->backupsApply())
+                                  if (m->backupsApply()) {
+                                      if (host.backupShown) host.backupShown();
                                       items.push_back(ui::view(BackupBlock{&m->kept(),
                                                                            m->home().busy().has_value() || m->updates().updater().busy(),
                                                                            [m] { m->backUp(); }, host.now, userCalendar(),
                                                                            icu::Locale::getDefault(), m->environment().home.string(),
                                                                            &m->environment().workspace}));
+                                  }
                                   if (!m->updates().hasNews()) items.push_back(ui::view(updatesBlock(*m, host)));
                                   if (m->healNote() && m->healNote()->ok) items.push_back(ui::view(HealNoteView{*m->healNote()}));
                                   return items;

@@ -66,6 +66,8 @@ struct PanelHost {
     std::function<ui::Node()> awayRow;
     // The plan limits' rows, as the window keeps them worded; without it the panel words them itself.
     std::function<std::vector<UsageRow>()> limits;
+    // Told when a drawing places the backup block, whose words move on with the day.
+    std::function<void()> backupShown;
     std::function<ui::Node(const BotLine& line)> signInCard;
     // This application's version, for the update settings.
     std::optional<std::string> version;

@@ -91,6 +91,7 @@ private:
     bool joinShown_ = false;
     bool providersShown_ = false;
     bool limitsShown_ = false;
+    bool backupShown_ = false;
     std::shared_ptr<Alert> alert_;
     std::unique_ptr<ViewClock> viewClock_;
     platform::TimerHandle tick_;
@@ -100,6 +101,11 @@ private:
     std::optional<platform::Date> limitsAsOf_;
     // The usage file those limits were worded from.
     std::optional<UsageFile> limitsOf_;
+    // The last backup's words as last looked at, and when.
+    std::optional<std::string> backupWords_;
+    std::optional<platform::Date> backupAsOf_;
+    // This program's version, once read.
+    std::optional<std::optional<std::string>> version_;
 };
 
 }  // namespace velto::connect

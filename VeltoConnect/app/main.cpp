@@ -28,7 +28,6 @@
 #include "Platform/workspace/DesktopSpaces.h"
 #include "VeltoKit/chat/BotLooks.h"
 #include "VeltoConnect/connect/AppLog.h"
-#include "VeltoConnect/home/BackupBlock.h"
 #include "VeltoConnect/app/ConnectApp.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/app/ConnectModel.h"
@@ -198,7 +197,6 @@ int main(int argc, char** argv) {
               {}, startRunning, {}, becameActive, placement});
     host.add({"welcome", [] { return std::string("Add this Mac"); }, ConnectScenes::welcomeWidth,
               [&scenes] { return scenes.welcome(); }, {}, startRunning, {}, becameActive, placement});
-    host.redrawEvery(BackupBlock::redrawEvery);
 
     // Without a tray host the panel window stands in for the menu-bar item, from the start and whenever
     // the host goes.

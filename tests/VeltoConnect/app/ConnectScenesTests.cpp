@@ -162,6 +162,35 @@ TEST_F(ScenesFixture, ALimitThatResetsWhileItShowsIsRedrawnAtOnce) {
     scenes->panelClosed();
 }
 
+// The last backup's words ("today at …") move on at midnight: the open "More" is redrawn then, and
+// not before.
+TEST_F(ScenesFixture, TheLastBackupsWordsAreRedrawnAtMidnight) {
+    // 23:59:30 in the tests' zone (UTC); a backup made a minute before.
+    clock.advance(Duration(1741132800 - 30 - 1741082400));
+    setupTool = temp.write("tool/velto-setup",
+                           "#!/bin/sh\necho '{\"done\":true,\"backupAt\":\"" + stamp(-60) +
+                               "\",\"backupFolder\":\"/backups/one\"}'\n",
+                           true);
+    temp.write("home/.velto/app/hub.mjs", "");
+    make(false);
+    ASSERT_TRUE(model->backupsApply());
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    scenes->redraw = [this] { ++redraws; };
+    ui::Scene panel([this] { return scenes->panel(); });
+    scenes->panelShown();
+    ASSERT_TRUE(loop.runUntil([&] { return model->kept().facts().backupAt.has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(ui::press(panel.render(), "More"));
+    ASSERT_NE(ui::dump(panel.render()).find("Last backup today"), std::string::npos) << ui::dump(panel.render());
+    const int before = redraws;
+    clock.advance(Duration(29));
+    EXPECT_EQ(redraws, before) << "nothing the panel shows moved";
+    clock.advance(Duration(1));
+    EXPECT_EQ(redraws, before + 1) << "midnight";
+    EXPECT_NE(ui::dump(panel.render()).find("Last backup yesterday"), std::string::npos);
+    scenes->panelClosed();
+}
+
 TEST_F(ScenesFixture, AlertsComeOneAtATimeAndASecondCheckBringsTheFirstForward) {
     waitingWithACode();
     ui::Scene panel([this] { return scenes->panel(); });
