@@ -139,7 +139,7 @@ TEST_F(ScenesFixture, ALimitThatResetsWhileItShowsIsRedrawnAtOnce) {
     std::ofstream(folder() / "usage.json")
         << "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":82,"
            "\"resetsAt\":\"" + stamp(20.5) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":41,"
-           "\"resetsAt\":\"" + stamp(60.5) + "\"}]}]}";
+           "\"resetsAt\":\"" + stamp(25.5) + "\"}]}]}";
     make();
     ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).health == Health::online && model->usage(); }));
     model->setFirstRun(std::nullopt);
@@ -157,7 +157,8 @@ TEST_F(ScenesFixture, ALimitThatResetsWhileItShowsIsRedrawnAtOnce) {
 
     ASSERT_TRUE(ui::press(panel.render(), "More"));
     ASSERT_FALSE(ui::hasText(panel.render(), "Plan limits"));
-    clock.advance(Duration(40));
+    // Still online (the state is under 30 s old) when the second window resets.
+    clock.advance(Duration(6));
     EXPECT_EQ(redraws, 1) << "the second window reset where nothing shows it";
     scenes->panelClosed();
 }
