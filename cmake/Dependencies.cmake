@@ -31,6 +31,8 @@ foreach(lazy AVAHI QRENCODE LIBARCHIVE)
   add_library(velto_lazy_${lazy} INTERFACE)
   target_include_directories(velto_lazy_${lazy} SYSTEM INTERFACE ${${lazy}_INCLUDE_DIRS})
 endforeach()
+add_library(velto_lazy_OPENSSL INTERFACE)
+target_include_directories(velto_lazy_OPENSSL SYSTEM INTERFACE ${OPENSSL_INCLUDE_DIR})
 # The view layer: Cairo paints (into images, or onto X windows), Pango lays out text, GLFW gives windows
 # and input without any GL context.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo cairo-xlib)

@@ -2,10 +2,17 @@
 
 namespace velto::platform {
 
-BackgroundPool::BackgroundPool(MainLoop& loop, std::size_t threads) : loop_(loop), pool_(threads) {}
+BackgroundPool::BackgroundPool(MainLoop& loop, std::size_t threads) : loop_(loop), threads_(threads) {}
 
-BackgroundPool::~BackgroundPool() { pool_.join(); }
+BackgroundPool::~BackgroundPool() {
+    if (pool_) pool_->join();
+}
 
-void BackgroundPool::post(std::function<void()> work) { asio::post(pool_, std::move(work)); }
+asio::thread_pool& BackgroundPool::pool() {
+    std::call_once(made_, [this] { pool_.emplace(threads_); });
+    return *pool_;
+}
+
+void BackgroundPool::post(std::function<void()> work) { asio::post(pool(), std::move(work)); }
 
 }  // namespace velto::platform

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -20,6 +21,7 @@ namespace velto::platform {
 
 class BackgroundPool {
 public:
+    // The threads start with the first work handed over.
     explicit BackgroundPool(MainLoop& loop, std::size_t threads = 4);
     // Waits for the work already handed over; must go before the main loop does.
     ~BackgroundPool();
@@ -35,12 +37,14 @@ public:
     template <class F, class R = std::invoke_result_t<F&>>
     asio::awaitable<R> run(F work);
 
-    asio::thread_pool& pool() { return pool_; }
+    asio::thread_pool& pool();
     MainLoop& loop() { return loop_; }
 
 private:
     MainLoop& loop_;
-    asio::thread_pool pool_;
+    std::size_t threads_;
+    std::once_flag made_;
+    std::optional<asio::thread_pool> pool_;
 };
 
 template <class F, class R>
@@ -52,7 +56,7 @@ asio::awaitable<R> BackgroundPool::run(F work) {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this, slot = &result, failed = &failure, job = &work](auto handler) {
             auto back = asio::make_work_guard(loop_.context());
-            asio::post(pool_, [this, slot, failed, job, handler = std::move(handler), back = std::move(back)]() mutable {
+            asio::post(pool(), [this, slot, failed, job, handler = std::move(handler), back = std::move(back)]() mutable {
                 try {
                     if constexpr (std::is_void_v<R>) {
                         (*job)();

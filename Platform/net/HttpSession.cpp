@@ -96,14 +96,14 @@ HttpSession::Stopper::Stopper() : exchange_(std::make_shared<Exchange>()) {}
 
 void HttpSession::Stopper::stop() { exchange_->cancel(); }
 
-HttpSession::HttpSession(Options options) : options_(std::move(options)), pool_(options_.threads) {}
+HttpSession::HttpSession(Options options) : options_(std::move(options)) {}
 
 HttpSession::~HttpSession() {
     {
         std::lock_guard g(lock_);
         for (const auto& ex : running_) ex->cancel();
     }
-    pool_.join();
+    if (pool_) pool_->join();
 }
 
 template <class R>
@@ -115,11 +115,14 @@ asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::share
             auto slot = asio::get_associated_cancellation_slot(handler);
             if (slot.is_connected()) slot.assign([ex](asio::cancellation_type) { ex->cancel(); });
             auto back = std::make_shared<LoopReturn<R>>(executor, std::move(handler));
+            asio::thread_pool* pool = nullptr;
             {
                 std::lock_guard g(lock_);
                 running_.insert(ex);
+                if (!pool_) pool_.emplace(options_.threads);
+                pool = &*pool_;
             }
-            asio::post(pool_, [this, ex, work = std::move(work), back = std::move(back)]() mutable {
+            asio::post(*pool, [this, ex, work = std::move(work), back = std::move(back)]() mutable {
                 R r = work(*ex);
                 {
                     std::lock_guard g(lock_);

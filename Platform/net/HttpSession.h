@@ -140,7 +140,8 @@ private:
     Options options_;
     std::mutex lock_;
     std::unordered_set<std::shared_ptr<Exchange>> running_;
-    asio::thread_pool pool_;
+    // Made with the first exchange (under lock_): a session that never sends costs no threads.
+    std::optional<asio::thread_pool> pool_;
 };
 
 }  // namespace velto::platform

@@ -91,6 +91,13 @@ Notes notesOf(ConnectModel& model) {
 
 const ui::Frame fill{.maxWidth = ui::infinity, .alignment = ui::Align::leading};
 
+// The limit rows are worded only where they show, in the open "More": their date words cost more than
+// the rest of a drawing.
+std::vector<UsageRow> limitRows(const ConnectModel& model, platform::Date now) {
+    auto calendar = userCalendar();
+    return calendar ? UsageFile::limitRows(model.usage(), now, *calendar, icu::Locale::getDefault()) : std::vector<UsageRow>{};
+}
+
 }  // namespace
 
 ProviderActions providerActions(ConnectModel& model, const PanelHost& host) {
@@ -109,8 +116,9 @@ ProviderActions providerActions(ConnectModel& model, const PanelHost& host) {
 }
 
 ui::Node MoreBlock::body() const {
-    return ui::view(FoldBlock{"More", "", Tone::faint, false, [panel = panel, limits = limits, m = model, host = host] {
+    return ui::view(FoldBlock{"More", "", Tone::faint, false, [panel = panel, m = model, host = host] {
                                   std::vector<ui::Node> items;
+                                  const std::vector<UsageRow> limits = host.limits ? host.limits() : limitRows(*m, host.now);
                                   if (panel.trouble) items.push_back(ui::view(TroubleBlock{*panel.trouble}));
                                   if (!panel.shares.empty())
                                       items.push_back(ui::view(ShareRows{panel.shares, [m](const std::string& id, bool on) {
@@ -135,12 +143,14 @@ ui::Node MoreBlock::body() const {
                                                           .spacing(6)
                                                           .alignment(ui::Align::leading));
                                   if (m->hubHere() && m->away().canSetUp() && host.awayRow) items.push_back(host.awayRow());
-                                  if (m->backupsApply())
+                                  if (m->backupsApply()) {
+                                      if (host.backupShown) host.backupShown();
                                       items.push_back(ui::view(BackupBlock{&m->kept(),
                                                                            m->home().busy().has_value() || m->updates().updater().busy(),
                                                                            [m] { m->backUp(); }, host.now, userCalendar(),
                                                                            icu::Locale::getDefault(), m->environment().home.string(),
                                                                            &m->environment().workspace}));
+                                  }
                                   if (!m->updates().hasNews()) items.push_back(ui::view(updatesBlock(*m, host)));
                                   if (m->healNote() && m->healNote()->ok) items.push_back(ui::view(HealNoteView{*m->healNote()}));
                                   return items;
@@ -181,7 +191,7 @@ ui::Node MainBody::body() const {
 
     std::vector<ui::Node> two;
     if (!panel.bots.empty()) two.push_back(ui::view(BotsBlock{panel, providerActions(m, host), m.failedStep(), m.failedBot()}));
-    two.push_back(ui::view(MoreBlock{panel, limits, model, host}));
+    two.push_back(ui::view(MoreBlock{panel, model, host}));
 
     return ui::VStack({ui::VStack(std::move(one)).spacing(10).alignment(ui::Align::leading).padding(ui::edges::horizontal, 8),
                        ui::VStack(std::move(two)).spacing(0).alignment(ui::Align::leading)})
@@ -194,9 +204,6 @@ ui::Node ConnectPanel::body(ui::ViewState& state) const {
     ConnectModel& m = *model;
     const platform::Date now = host.now;
     Panel panel = m.panel(now);
-    auto calendar = userCalendar();
-    std::vector<UsageRow> limits = calendar ? UsageFile::limitRows(m.usage(), now, *calendar, icu::Locale::getDefault())
-                                            : std::vector<UsageRow>{};
     StatusWord status = healthStatus(panel.health, m.needsAttention());
     const auto visible = state.environment().get(visibleScreenHeight);
     const auto tallGiven = state.environment().get(tallPanelOverride);
@@ -227,7 +234,7 @@ ui::Node ConnectPanel::body(ui::ViewState& state) const {
                      .identity("first-run");
     } else {
         middle = ui::view(CappedScroll{PanelCaps::main(visible, tall),
-                                       [body = MainBody{panel, limits, status, model, host}] { return ui::view(body); }})
+                                       [body = MainBody{panel, status, model, host}] { return ui::view(body); }})
                      .identity("main");
     }
     ui::Node footer = ui::view(Footer{&m.updates(), &m.home(), &m.environment().loop, &m.environment().clock, host.present, host.quit,

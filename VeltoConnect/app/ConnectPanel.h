@@ -64,6 +64,10 @@ struct PanelHost {
     std::function<ui::Node()> awayStep;
     // The away-access row of "More", where away access can be set up.
     std::function<ui::Node()> awayRow;
+    // The plan limits' rows, as the window keeps them worded; without it the panel words them itself.
+    std::function<std::vector<UsageRow>()> limits;
+    // Told when a drawing places the backup block, whose words move on with the day.
+    std::function<void()> backupShown;
     std::function<ui::Node(const BotLine& line)> signInCard;
     // This application's version, for the update settings.
     std::optional<std::string> version;
@@ -77,7 +81,6 @@ ProviderActions providerActions(ConnectModel& model, const PanelHost& host);
 struct MoreBlock {
     static constexpr std::string_view viewName = "MoreBlock";
     Panel panel;
-    std::vector<UsageRow> limits;
     ConnectModel* model = nullptr;
     PanelHost host;
     ui::Node body() const;
@@ -86,7 +89,6 @@ struct MoreBlock {
 struct MainBody {
     static constexpr std::string_view viewName = "MainBody";
     Panel panel;
-    std::vector<UsageRow> limits;
     StatusWord status;
     ConnectModel* model = nullptr;
     PanelHost host;

@@ -15,6 +15,7 @@
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/app/ConnectModel.h"
 #include "VeltoConnect/look/CopiedMark.h"
+#include "VeltoConnect/home/ConnectKept.h"
 #include "VeltoConnect/home/JoinCodeBlock.h"
 #include "VeltoConnect/app/MenuBarLabel.h"
 #include "VeltoConnect/connect/PanelWords.h"
@@ -42,17 +43,31 @@ asio::awaitable<void> untilAnswered(std::shared_ptr<ConnectScenes::Alert> alert)
     }
 }
 
-std::vector<UsageRow> limitsAt(const ConnectModel& model, platform::Date now) {
-    if (!model.usage()) return {};
-    // Made once: making a calendar reads the time zone's data, too much to do each second.
+// Made once: making a calendar reads the time zone's data, too much to do each second.
+const icu::Calendar* sharedCalendar() {
     static const std::unique_ptr<icu::Calendar> calendar = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Calendar> made(icu::Calendar::createInstance(status));
         return U_SUCCESS(status) ? std::move(made) : nullptr;
     }();
-    if (!calendar) return {};
+    return calendar.get();
+}
+
+std::vector<UsageRow> limitsAt(const ConnectModel& model, platform::Date now) {
+    const icu::Calendar* calendar = sharedCalendar();
+    if (!model.usage() || !calendar) return {};
     return UsageFile::limitRows(model.usage(), now, *calendar, icu::Locale::getDefault());
 }
+
+// The last backup's words as the backup block says them at `now` ("today at …").
+std::string backupWordsAt(ConnectModel& model, platform::Date now) {
+    const icu::Calendar* calendar = sharedCalendar();
+    const auto& at = model.kept().facts().backupAt;
+    if (!at || !calendar) return {};
+    return ConnectKept::dayAndTime(*at, now, *calendar, icu::Locale::getDefault());
+}
+
+double minuteOf(platform::Date d) { return std::floor(d.unixSeconds() / 60); }
 
 // The panel's words as they show: the sentence under the name reads on screen only while it needs the
 // user and isn't online (elsewhere it is the status row's help text, read again when the pointer comes).
@@ -109,6 +124,12 @@ PanelHost ConnectScenes::host(platform::Date now) {
         refresh_->show(panel);
         return ui::view(ProvidersScreen{std::move(panel), m, &images_});
     };
+    h.limits = [this, now] {
+        limitsShown_ = true;
+        if (limitsDue(now) || model_.usage() != limitsOf_) wordLimits(now);
+        return shownLimits_;
+    };
+    h.backupShown = [this] { backupShown_ = true; };
     h.awayStep = [m] { return ui::view(AwayStep{m}); };
     h.awayRow = [m] { return ui::view(AwayPanelRow{m}); };
     h.signInCard = [m](const BotLine& line) {
@@ -120,7 +141,10 @@ PanelHost ConnectScenes::host(platform::Date now) {
         const ConnectEnvironment& env = m->environment();
         return ui::view(SignInCard{*session, line.step, std::move(actions), &env.workspace, &env.clipboard, &env.clock});
     };
-    h.version = kit::InstalledVersion::of(platform::BundleFacts::at(platform::mainBundlePath()));
+    // The running program's version doesn't change while it runs: its bundle's facts are read once, not
+    // with every drawing.
+    if (!version_) version_ = kit::InstalledVersion::of(platform::BundleFacts::at(platform::mainBundlePath()));
+    h.version = *version_;
     h.alertShown = [this] { return bringAlertForward(); };
     return h;
 }
@@ -129,7 +153,7 @@ ui::Node ConnectScenes::panel() {
     // The parts the last drawing didn't place stop their work.
     if (!joinShown_ && join_) join_->stopWatching();
     if (!providersShown_) refresh_->hide();
-    joinShown_ = providersShown_ = false;
+    joinShown_ = providersShown_ = limitsShown_ = backupShown_ = false;
 
     const platform::Date now = model_.environment().clock.now();
     std::vector<ui::Node> items;
@@ -219,8 +243,6 @@ void ConnectScenes::panelShown() {
     model_.panelAppeared();
     const platform::Date now = model_.environment().clock.now();
     shownPanel_ = shownWords(model_, now);
-    shownLimits_ = limitsAt(model_, now);
-    limitsAsOf_ = now;
     tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
 }
 
@@ -231,14 +253,19 @@ void ConnectScenes::tick() {
     const platform::Date now = model_.environment().clock.now();
     Panel panel = shownWords(model_, now);
     bool changed = panel != shownPanel_;
-    // The limits' words move by the minute at most, or when a window resets: worked out only then.
-    if (limitsDue(now)) {
-        std::vector<UsageRow> limits = limitsAt(model_, now);
-        limitsAsOf_ = now;
-        if (limits != shownLimits_) {
-            shownLimits_ = std::move(limits);
-            changed = true;
-        }
+    // The limits' words move by the minute at most, or when a window resets: worked out only then, and
+    // only while the panel shows them.
+    if (limitsShown_ && limitsDue(now)) {
+        const std::vector<UsageRow> before = shownLimits_;
+        wordLimits(now);
+        changed = changed || shownLimits_ != before;
+    }
+    // The last backup's words move on with the day: looked at once a minute while they show.
+    if (backupShown_ && (!backupAsOf_ || minuteOf(now) != minuteOf(*backupAsOf_) || now < *backupAsOf_)) {
+        std::string words = backupWordsAt(model_, now);
+        changed = changed || (backupWords_ && words != *backupWords_);
+        backupWords_ = std::move(words);
+        backupAsOf_ = now;
     }
     if (changed) {
         shownPanel_ = std::move(panel);
@@ -247,10 +274,15 @@ void ConnectScenes::tick() {
     tick_ = model_.environment().clock.after(tickEvery, [this] { tick(); });
 }
 
+void ConnectScenes::wordLimits(platform::Date now) {
+    shownLimits_ = limitsAt(model_, now);
+    limitsAsOf_ = now;
+    limitsOf_ = model_.usage();
+}
+
 bool ConnectScenes::limitsDue(platform::Date now) const {
     if (!limitsAsOf_) return true;
-    const auto minute = [](platform::Date d) { return std::floor(d.unixSeconds() / 60); };
-    if (minute(now) != minute(*limitsAsOf_) || now < *limitsAsOf_) return true;
+    if (minuteOf(now) != minuteOf(*limitsAsOf_) || now < *limitsAsOf_) return true;
     if (const auto& usage = model_.usage())
         for (const auto& account : usage->accounts)
             for (const auto& limit : account.limits)
@@ -262,6 +294,8 @@ void ConnectScenes::panelClosed() {
     tick_.cancel();
     shownPanel_.reset();
     limitsAsOf_.reset();
+    backupWords_.reset();
+    backupAsOf_.reset();
     if (join_) join_->stopWatching();
     refresh_->hide();
 }

@@ -81,6 +81,7 @@ private:
     ui::Node placed(ui::Node root) const;
     void tick();
     bool limitsDue(platform::Date now) const;
+    void wordLimits(platform::Date now);
 
     ConnectModel& model_;
     ImageBook& images_;
@@ -89,6 +90,8 @@ private:
     // What the last drawing of the panel placed.
     bool joinShown_ = false;
     bool providersShown_ = false;
+    bool limitsShown_ = false;
+    bool backupShown_ = false;
     std::shared_ptr<Alert> alert_;
     std::unique_ptr<ViewClock> viewClock_;
     platform::TimerHandle tick_;
@@ -96,6 +99,13 @@ private:
     std::optional<Panel> shownPanel_;
     std::vector<UsageRow> shownLimits_;
     std::optional<platform::Date> limitsAsOf_;
+    // The usage file those limits were worded from.
+    std::optional<UsageFile> limitsOf_;
+    // The last backup's words as last looked at, and when.
+    std::optional<std::string> backupWords_;
+    std::optional<platform::Date> backupAsOf_;
+    // This program's version, once read.
+    std::optional<std::optional<std::string>> version_;
 };
 
 }  // namespace velto::connect

@@ -7,8 +7,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <asio/posix/stream_descriptor.hpp>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/PrivateFolder.h"
+#include "Platform/foundation/Sha256.h"
 #include "VeltoConnect/app/ConnectLaunch.h"
 
 namespace velto::connect {
@@ -109,16 +108,8 @@ std::string OneCopy::placeKey(const fs::path& bundle) {
     if (ec) resolved = bundle.lexically_normal();
     std::string text = resolved.string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size && out.size() < 32; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    // Hashed here rather than by the crypto library, which would be loaded and set up at every start.
+    return platform::sha256Hex(text).substr(0, 32);
 }
 
 OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, const std::vector<std::string>& asks) {

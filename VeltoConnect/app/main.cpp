@@ -28,7 +28,6 @@
 #include "Platform/workspace/DesktopSpaces.h"
 #include "VeltoKit/chat/BotLooks.h"
 #include "VeltoConnect/connect/AppLog.h"
-#include "VeltoConnect/home/BackupBlock.h"
 #include "VeltoConnect/app/ConnectApp.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/app/ConnectModel.h"
@@ -172,8 +171,10 @@ int main(int argc, char** argv) {
         if (panelsShown > 0 && --panelsShown == 0) scenes.panelClosed();
     };
     // The rest of the start waits for the first frame on screen (or the tray item, where no window opens
-    // at launch); a picture is written before it.
-    auto startRunning = [&loop, &model] { loop.post([&model] { model.start(); }); };
+    // at launch); a picture run ends with its picture and never needs it.
+    auto startRunning = [&loop, &model, &options] {
+        if (!options.picture) loop.post([&model] { model.start(); });
+    };
     auto becameActive = [&scenes] {
         scenes.becameActive();
         platform::AppActivation::shared().post();
@@ -196,7 +197,6 @@ int main(int argc, char** argv) {
               {}, startRunning, {}, becameActive, placement});
     host.add({"welcome", [] { return std::string("Add this Mac"); }, ConnectScenes::welcomeWidth,
               [&scenes] { return scenes.welcome(); }, {}, startRunning, {}, becameActive, placement});
-    host.redrawEvery(BackupBlock::redrawEvery);
 
     // Without a tray host the panel window stands in for the menu-bar item, from the start and whenever
     // the host goes.

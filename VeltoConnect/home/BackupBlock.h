@@ -16,8 +16,6 @@ namespace velto::connect {
 
 struct BackupBlock {
     static constexpr std::string_view viewName = "BackupBlock";
-    // The host redraws the block this often, so the last backup's words stay current.
-    static constexpr platform::Duration redrawEvery{30};
 
     ConnectKept* kept = nullptr;
     bool blocked = false;

@@ -3,9 +3,28 @@
 #include <stb/stb_image.h>
 
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/LazyLibrary.h"
+#include "VeltoConnect/connect/AppLog.h"
 #include "VeltoKit/problems/ProviderLogoRules.h"
 
 namespace velto::connect {
+
+namespace {
+
+// The logos show only inside the providers' fold, so their decoder is opened when the first is drawn.
+#define VELTO_STB_CALLS(X) X(stbi_load) X(stbi_image_free)
+VELTO_LAZY_CALLS(StbCalls, VELTO_STB_CALLS)
+
+const StbCalls* stbCalls() {
+    static const StbCalls* const calls = [] {
+        const StbCalls* found = platform::lazyCalls<StbCalls>("libstb.so.0");
+        if (!found) appLog().error("Couldn't load the image library (libstb.so.0), so the providers show letters, not logos.");
+        return found;
+    }();
+    return calls;
+}
+
+}  // namespace
 
 ImageBook& ImageBook::shared() {
     static ImageBook book(platform::mainBundlePath() / "Contents" / "Resources");
@@ -22,12 +41,13 @@ std::shared_ptr<const ui::Pixels> ImageBook::image(const std::string& name) {
     std::shared_ptr<const ui::Pixels> pixels;
     const std::string path = (folder_ / (name + ".png")).string();
     int width = 0, height = 0, channels = 0;
-    if (unsigned char* data = stbi_load(path.c_str(), &width, &height, &channels, 4)) {
+    const StbCalls* stb = stbCalls();
+    if (unsigned char* data = stb ? stb->stbi_load(path.c_str(), &width, &height, &channels, 4) : nullptr) {
         auto p = std::make_shared<ui::Pixels>();
         p->width = width;
         p->height = height;
         p->rgba.assign(data, data + static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        stbi_image_free(data);
+        stb->stbi_image_free(data);
         pixels = std::move(p);
     }
     loaded_[name] = pixels;

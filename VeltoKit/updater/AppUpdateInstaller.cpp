@@ -17,12 +17,12 @@
 #include <mutex>
 #include <thread>
 
-#include <openssl/evp.h>
 
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/LazyCrypto.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseArchive.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
@@ -80,21 +80,23 @@ using Stop = std::shared_ptr<std::atomic<bool>>;
 
 bool stopped(const Stop& stop) { return stop && stop->load(); }
 
+// Hashed by the crypto library, which the caller has seen loaded.
 std::optional<std::string> sha256Hex(const Path& file, const Stop& stop = nullptr) {
+    const platform::CryptoCalls* ssl = platform::cryptoCalls();
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+    if (!ssl || !in) return std::nullopt;
+    std::unique_ptr<EVP_MD_CTX, decltype(ssl->EVP_MD_CTX_free)> context(ssl->EVP_MD_CTX_new(), ssl->EVP_MD_CTX_free);
+    if (!context || ssl->EVP_DigestInit_ex(context.get(), ssl->EVP_sha256(), nullptr) != 1) return std::nullopt;
     std::vector<char> piece(1 << 20);
     while (in) {
         if (stopped(stop)) return std::nullopt;
         in.read(piece.data(), std::streamsize(piece.size()));
         if (in.bad()) return std::nullopt;
-        if (in.gcount() > 0) EVP_DigestUpdate(context.get(), piece.data(), std::size_t(in.gcount()));
+        if (in.gcount() > 0) ssl->EVP_DigestUpdate(context.get(), piece.data(), std::size_t(in.gcount()));
     }
     unsigned char digest[32];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
+    if (ssl->EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned i = 0; i < length; ++i) {
@@ -519,6 +521,9 @@ Result<Done, UpdateFailure> AppUpdateInstaller::checkDownload(const Path& file, 
     if (bytes != listed.size)
         return UpdateFailure::notVerified("The download is " + std::to_string(bytes) + " bytes, not the " +
                                           std::to_string(listed.size) + " the release lists, so it was not used.");
+    if (!platform::cryptoCalls())
+        return UpdateFailure::notVerified(std::string(platform::noCryptoWords) +
+                                          ", so the download's checksum couldn't be checked and it was not used.");
     auto sum = sha256Hex(file, stop);
     if (!sum || *sum != lower(listed.sha256))
         return UpdateFailure::notVerified(

@@ -7,10 +7,9 @@
 
 #include <memory>
 
-#include <openssl/evp.h>
-
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Base64.h"
+#include "Platform/foundation/LazyCrypto.h"
 
 namespace velto::kit::ReleaseSignature {
 
@@ -65,17 +64,20 @@ std::optional<std::string> problem(const std::filesystem::path& file, std::strin
     if (!signature || signature->size() != signatureSize) return badSignatureWords;
     auto key = platform::base64Decode(teamKeyBase64);
     if (!key || key->size() != 32) return badSignatureWords;
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key->data()),
+    const platform::CryptoCalls* ssl = platform::cryptoCalls();
+    if (!ssl)
+        return std::string(platform::noCryptoWords) + ", so the download's signature couldn't be checked and it was not installed.";
+    std::unique_ptr<EVP_PKEY, decltype(ssl->EVP_PKEY_free)> pkey(
+        ssl->EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key->data()),
                                     key->size()),
-        EVP_PKEY_free);
+        ssl->EVP_PKEY_free);
     if (!pkey) return badSignatureWords;
     Mapped bytes(file);
     if (!bytes.ok) return badSignatureWords;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+    std::unique_ptr<EVP_MD_CTX, decltype(ssl->EVP_MD_CTX_free)> context(ssl->EVP_MD_CTX_new(), ssl->EVP_MD_CTX_free);
+    if (!context || ssl->EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
         return badSignatureWords;
-    const int verified = EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->data()),
+    const int verified = ssl->EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature->data()),
                                           signature->size(), bytes.bytes(), bytes.size);
     if (verified != 1) return otherTeamWords;
     return std::nullopt;

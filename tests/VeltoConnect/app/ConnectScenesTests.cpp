@@ -129,24 +129,66 @@ TEST_F(ScenesFixture, AnOnlineComputersLastHeardIsOnlyHelpTextAndDrawsNothingEac
     scenes->panelClosed();
 }
 
-TEST_F(ScenesFixture, ALimitThatResetsWhileThePanelShowsIsRedrawnAtOnce) {
+// The limits show only inside "More": while it is open a window that resets is redrawn at once; while it
+// is closed the resets draw nothing.
+TEST_F(ScenesFixture, ALimitThatResetsWhileItShowsIsRedrawnAtOnce) {
     std::filesystem::create_directories(folder());
     std::ofstream(folder() / "state.json")
         << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
            "\"lastContact\":\"" + stamp(-6) + "\",\"running\":[],\"features\":[],\"bots\":[]}";
     std::ofstream(folder() / "usage.json")
         << "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":82,"
-           "\"resetsAt\":\"" + stamp(20.5) + "\"}]}]}";
+           "\"resetsAt\":\"" + stamp(20.5) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":41,"
+           "\"resetsAt\":\"" + stamp(25.5) + "\"}]}]}";
     make();
     ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).health == Health::online && model->usage(); }));
     model->setFirstRun(std::nullopt);
     scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
     scenes->redraw = [this] { ++redraws; };
+    ui::Scene panel([this] { return scenes->panel(); });
     scenes->panelShown();
+    ASSERT_TRUE(ui::press(panel.render(), "More"));
+    const ui::Node open = panel.render();
+    ASSERT_TRUE(ui::hasText(open, "Plan limits")) << ui::dump(open);
     clock.advance(Duration(20));
     EXPECT_EQ(redraws, 0);
     clock.advance(Duration(1));
     EXPECT_EQ(redraws, 1) << "the window reset";
+
+    ASSERT_TRUE(ui::press(panel.render(), "More"));
+    ASSERT_FALSE(ui::hasText(panel.render(), "Plan limits"));
+    // Still online (the state is under 30 s old) when the second window resets.
+    clock.advance(Duration(6));
+    EXPECT_EQ(redraws, 1) << "the second window reset where nothing shows it";
+    scenes->panelClosed();
+}
+
+// The last backup's words ("today at …") move on at midnight: the open "More" is redrawn then, and
+// not before.
+TEST_F(ScenesFixture, TheLastBackupsWordsAreRedrawnAtMidnight) {
+    // 23:59:30 in the tests' zone (UTC); a backup made a minute before.
+    clock.advance(Duration(1741132800 - 30 - 1741082400));
+    setupTool = temp.write("tool/velto-setup",
+                           "#!/bin/sh\necho '{\"done\":true,\"backupAt\":\"" + stamp(-60) +
+                               "\",\"backupFolder\":\"/backups/one\"}'\n",
+                           true);
+    temp.write("home/.velto/app/hub.mjs", "");
+    make(false);
+    ASSERT_TRUE(model->backupsApply());
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    scenes->redraw = [this] { ++redraws; };
+    ui::Scene panel([this] { return scenes->panel(); });
+    scenes->panelShown();
+    ASSERT_TRUE(loop.runUntil([&] { return model->kept().facts().backupAt.has_value(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(ui::press(panel.render(), "More"));
+    ASSERT_NE(ui::dump(panel.render()).find("Last backup today"), std::string::npos) << ui::dump(panel.render());
+    const int before = redraws;
+    clock.advance(Duration(29));
+    EXPECT_EQ(redraws, before) << "nothing the panel shows moved";
+    clock.advance(Duration(1));
+    EXPECT_EQ(redraws, before + 1) << "midnight";
+    EXPECT_NE(ui::dump(panel.render()).find("Last backup yesterday"), std::string::npos);
     scenes->panelClosed();
 }
 

@@ -72,6 +72,12 @@ TEST_F(OneCopyTest, ThePlaceIsTheResolvedBundlePath) {
     EXPECT_NE(OneCopy::placeKey(temp / "Copy/Velto Connect.app"), key);
 }
 
+TEST_F(OneCopyTest, ThePlaceKeyIsTheOneEarlierVersionsMade) {
+    // A running copy of another version must find the same lock and socket: the first half of the
+    // path's SHA-256 in hex.
+    EXPECT_EQ(OneCopy::placeKey("/nonexistent/Velto Connect.app"), "24cc238a7c0ae094e5bdd48b6dda3b67");
+}
+
 TEST_F(OneCopyTest, ALaterCopyFromTheSamePlaceHandsOverItsAsksAndLearnsTheHoldersPid) {
     auto first = OneCopy::claim(runtime(), bundle(), {});
     ASSERT_TRUE(first.held);

@@ -247,7 +247,7 @@ TEST(BackupViews, TheLastBackupsWordsCrossMidnightAtTheNextRedraw) {
     ui::Node tree = rig.block(beforeMidnight);
     EXPECT_TRUE(ui::hasText(tree, "Last backup today at 11:59 PM"));
     EXPECT_TRUE(ui::hasText(tree, "Saved in ~/Velto Backups. Kept 30 days."));
-    tree = rig.block(beforeMidnight + BackupBlock::redrawEvery);
+    tree = rig.block(beforeMidnight + platform::Duration(30));
     EXPECT_TRUE(ui::hasText(tree, "Last backup yesterday at 11:59 PM"));
     ASSERT_TRUE(ui::press(tree, "Show the last backup in Finder"));
     EXPECT_EQ(rig.opened.calls, Strings{"xdg-open /Users/ana/Velto Backups"});
