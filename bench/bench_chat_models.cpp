@@ -6,8 +6,10 @@
 // - message model: a reply that grows in 20-byte deltas (each a text delta and its chunk update), as the
 //   engine hands it over: `letWordsGo`, the state's copy grows, `take`, then `parts`. The mean cost of a
 //   delta around 64 KB and around 1 MB; the take (the model's copy) and the read are also shown apart.
-//   Then the reads of a whole reply streamed so, at two sizes four times apart, and their ratio (about 4
-//   when a read costs its delta's bytes, about 16 when it costs the reply).
+//   Then the takes and the reads of a whole reply streamed so, at two sizes four times apart, and their
+//   ratios (about 4 when a read costs its delta's bytes, about 16 when it costs the reply). The same for a
+//   running message whose log ends in something other than a note: 100 (400) tool steps, each started,
+//   given two pieces of output and ended, and thinking streamed in 20-byte pieces, 64 KB (256 KB).
 // - open chat: `ChatThreadModel::refresh` of 10,000 messages: the first build, a rebuild with anything
 //   changed, and refreshes that name the one growing message.
 // - picture marks: `PictureMarks::removing` of one 1 MB line of "![", and `removingPictureMarks` of a
@@ -48,6 +50,15 @@ AcpUpdate update(const std::string& json) {
 }
 AcpUpdate chunk(const std::string& text) {
     const nlohmann::json j = {{"sessionUpdate", "agent_message_chunk"}, {"content", {{"type", "text"}, {"text", text}}}};
+    return update(j.dump());
+}
+AcpUpdate thought(const std::string& text) {
+    const nlohmann::json j = {{"sessionUpdate", "agent_thought_chunk"}, {"content", {{"type", "text"}, {"text", text}}}};
+    return update(j.dump());
+}
+AcpUpdate toolUpdate(int i, const char* status, const std::string& output) {
+    nlohmann::json j = {{"sessionUpdate", "tool_call_update"}, {"toolCallId", "t" + std::to_string(i)}, {"status", status}};
+    if (!output.empty()) j["output"] = output;
     return update(j.dump());
 }
 AcpUpdate tool(int i) {
@@ -146,26 +157,64 @@ DeltaCost messageDeltas(std::size_t size, bool files) {
     return cost;
 }
 
-// The reads alone while a reply of `size` bytes streams in 20-byte deltas behind a few tool steps.
-double streamedReads(std::size_t size) {
+// The takes and the reads while a reply of `size` bytes streams in 20-byte deltas behind a few tool steps.
+DeltaCost streamedReads(std::size_t size) {
     const std::string text = replyText(size);
     WorkLogCache cache(400);
     Message state = running("c1", "m1");
     for (int i = 0; i < 20; ++i) state.updates.push_back(tool(i));
     MessageModel model(state, cache);
-    double read = 0;
+    DeltaCost cost;
     for (std::size_t at = 0; at < size; at += 20) {
         const std::string piece = text.substr(at, 20);
+        auto t0 = Clock::now();
         model.letWordsGo();
         state.text += piece;
         state.updates.push_back(chunk(piece));
         model.take(state);
+        cost.take += since(t0);
+        t0 = Clock::now();
+        const auto& parts = model.parts();
+        cost.read += since(t0);
+        if (!parts.answering) std::puts("not answering");
+    }
+    return cost;
+}
+
+// The reads of a running message fed `updates` one at a time, as the engine hands them over.
+double readsOf(const std::vector<AcpUpdate>& updates) {
+    WorkLogCache cache(400);
+    Message state = running("c1", "m1");
+    MessageModel model(state, cache);
+    double read = 0;
+    for (const AcpUpdate& u : updates) {
+        model.letWordsGo();
+        state.updates.push_back(u);
+        model.take(state);
         const auto t0 = Clock::now();
         const auto& parts = model.parts();
         read += since(t0);
-        if (!parts.answering) std::puts("not answering");
+        if (parts.answering) std::puts("answering");
     }
     return read;
+}
+
+std::vector<AcpUpdate> toolSteps(int steps) {
+    std::vector<AcpUpdate> out;
+    const std::string piece(64, 'o');
+    for (int i = 0; i < steps; ++i) {
+        out.push_back(tool(i));
+        out.push_back(toolUpdate(i, "in_progress", piece));
+        out.push_back(toolUpdate(i, "in_progress", piece));
+        out.push_back(toolUpdate(i, "completed", ""));
+    }
+    return out;
+}
+
+std::vector<AcpUpdate> thinking(std::size_t size) {
+    std::vector<AcpUpdate> out;
+    for (std::size_t at = 0; at < size; at += 20) out.push_back(thought("some thought words.."));
+    return out;
 }
 
 void messageModel() {
@@ -177,9 +226,18 @@ void messageModel() {
                     files ? " with a file" : "", small.take + small.read, small.take, small.read,
                     large.take + large.read, large.take, large.read);
     }
-    const double small = streamedReads(64 << 10), large = streamedReads(256 << 10);
-    std::printf("message model, reads of a reply streamed in 20-byte deltas: 64 KB %.1f ms, 256 KB %.1f ms, ratio %.1f\n",
-                small / 1000, large / 1000, large / small);
+    const DeltaCost small = streamedReads(64 << 10), large = streamedReads(256 << 10);
+    std::printf("message model, a reply streamed in 20-byte deltas: takes 64 KB %.1f ms, 256 KB %.1f ms, ratio %.1f; "
+                "reads 64 KB %.1f ms, 256 KB %.1f ms, ratio %.1f\n",
+                small.take / 1000, large.take / 1000, large.take / small.take, small.read / 1000, large.read / 1000,
+                large.read / small.read);
+    const double fewSteps = readsOf(toolSteps(100)), manySteps = readsOf(toolSteps(400));
+    std::printf("message model, reads of a log of tool steps fed an update at a time: 100 steps %.1f ms, 400 steps %.1f ms, "
+                "ratio %.1f\n",
+                fewSteps / 1000, manySteps / 1000, manySteps / fewSteps);
+    const double shortThought = readsOf(thinking(64 << 10)), longThought = readsOf(thinking(256 << 10));
+    std::printf("message model, reads of thinking streamed in 20-byte pieces: 64 KB %.1f ms, 256 KB %.1f ms, ratio %.1f\n",
+                shortThought / 1000, longThought / 1000, longThought / shortThought);
 }
 
 void openChat() {

@@ -2,8 +2,9 @@
 // 40-byte deltas, taking a snapshot after each and comparing it with the last, as a chat's message model
 // does; then one 1 MB code block the same way. Prints the rate, a delta's mean cost over the first and the
 // last 64 KB (the frozen blocks cost nothing, so the two are alike), and the code block's at 64 KB and 1 MB.
-// Then one open table and one open list streamed the same way at two sizes four times apart, with the
-// ratio of the two times (about 4 when a snapshot costs its new bytes, about 16 when it costs the block).
+// Then one open table, one open list and one open code block streamed the same way at two sizes four
+// times apart, with the ratio of the two times (about 4 when a snapshot costs its new bytes, about 16
+// when it costs the block).
 
 #include <chrono>
 #include <cstdio>
@@ -66,21 +67,28 @@ double meanOver(const std::vector<double>& costs, std::size_t first, std::size_t
     return sum / static_cast<double>(count);
 }
 
-std::string openBlock(bool table, std::size_t rows) {
-    std::string out = table ? "| name | value | note |\n|---|---:|---|\n" : "";
+enum class Open { table, list, code };
+
+std::string openBlock(Open kind, std::size_t rows) {
+    std::string out = kind == Open::table ? "| name | value | note |\n|---|---:|---|\n" : kind == Open::code ? "```\n" : "";
     for (std::size_t i = 0; i < rows; ++i) {
         const std::string n = std::to_string(i);
-        out += table ? "| row " + n + " | " + n + " | some words |\n" : "- item " + n + " with a few words\n  and more\n";
+        switch (kind) {
+        case Open::table: out += "| row " + n + " | " + n + " | some words |\n"; break;
+        case Open::list: out += "- item " + n + " with a few words\n  and more\n"; break;
+        case Open::code: out += "    let value" + n + " = compute(" + n + ");\n"; break;
+        }
     }
     return out;
 }
 
-void scaling(bool table) {
+void scaling(Open kind) {
     constexpr std::size_t rows = 1000;
-    const Run small = stream(openBlock(table, rows), 40);
-    const Run large = stream(openBlock(table, rows * 4), 40);
-    std::printf("one open %s: %zu rows %.2f ms, %zu rows %.2f ms, ratio %.1f\n", table ? "table" : "list", rows,
-                small.seconds * 1e3, rows * 4, large.seconds * 1e3, large.seconds / small.seconds);
+    const Run small = stream(openBlock(kind, rows), 40);
+    const Run large = stream(openBlock(kind, rows * 4), 40);
+    const char* name = kind == Open::table ? "table" : kind == Open::list ? "list" : "code block";
+    std::printf("one open %s: %zu rows %.2f ms, %zu rows %.2f ms, ratio %.1f\n", name, rows, small.seconds * 1e3,
+                rows * 4, large.seconds * 1e3, large.seconds / small.seconds);
 }
 
 }  // namespace
@@ -100,7 +108,8 @@ int main() {
     std::printf("one code block: %.2f MB/s\n", static_cast<double>(size) / (1 << 20) / fence.seconds);
     std::printf("  mean delta around 64 KB: %.2f us; around 1 MB: %.2f us\n", meanOver(fence.costs, window - 32, 64),
                 meanOver(fence.costs, fence.costs.size() - 64, 64));
-    scaling(true);
-    scaling(false);
+    scaling(Open::table);
+    scaling(Open::list);
+    scaling(Open::code);
     return 0;
 }

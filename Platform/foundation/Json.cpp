@@ -63,9 +63,9 @@ void forgetUnfitNumbers(const simdjson::dom::document* doc) {
 
 }  // namespace
 
-bool Val::isUnfitNumber() const {
-    if (unfitNumbers.empty() || !e_.is_null()) return false;
-    const auto ref = std::bit_cast<TapeRef>(e_);
+bool isUnfitNumber(simdjson::dom::element e) {
+    if (unfitNumbers.empty() || !e.is_null()) return false;
+    const auto ref = std::bit_cast<TapeRef>(e);
     for (const auto& u : unfitNumbers)
         if (u.doc == ref.doc) return std::binary_search(u.tapeIndex.begin(), u.tapeIndex.end(), ref.json_index);
     return false;
@@ -193,20 +193,23 @@ Date Decode<Date>::read(const Val& v) {
 
 namespace {
 
+// A number that doesn't fit can't be passed on as it came, so the value holding it doesn't read.
 template <class J>
-J toNlohmann(simdjson::dom::element e) {
+J toNlohmann(const Val& v) {
+    const simdjson::dom::element e = v.element();
     using T = simdjson::dom::element_type;
     switch (e.type()) {
     case T::ARRAY: {
         J out = J::array();
         simdjson::dom::array a = e.get_array().value_unsafe();
-        for (auto x : a) out.push_back(toNlohmann<J>(x));
+        Arr(a, v.step()).forEach([&](const Val& x) { out.push_back(toNlohmann<J>(x)); });
         return out;
     }
     case T::OBJECT: {
         J out = J::object();
-        simdjson::dom::object o = e.get_object().value_unsafe();
-        for (auto f : o) out[std::string(f.key)] = toNlohmann<J>(f.value);
+        Obj(e.get_object().value_unsafe(), v.step()).forEach([&](std::string_view k, const Val& x) {
+            out[std::string(k)] = toNlohmann<J>(x);
+        });
         return out;
     }
     case T::INT64: return J(e.get_int64().value_unsafe());
@@ -214,17 +217,17 @@ J toNlohmann(simdjson::dom::element e) {
     case T::DOUBLE: return J(e.get_double().value_unsafe());
     case T::STRING: return J(std::string(e.get_string().value_unsafe()));
     case T::BOOL: return J(e.get_bool().value_unsafe());
-    case T::NULL_VALUE: return J(nullptr);
+    case T::NULL_VALUE:
+        if (v.isUnfitNumber()) v.wrongType("a JSON value");
+        return J(nullptr);
     }
     return J();
 }
 
 }  // namespace
 
-nlohmann::json Decode<nlohmann::json>::read(const Val& v) { return toNlohmann<nlohmann::json>(v.element()); }
-nlohmann::ordered_json Decode<nlohmann::ordered_json>::read(const Val& v) {
-    return toNlohmann<nlohmann::ordered_json>(v.element());
-}
+nlohmann::json Decode<nlohmann::json>::read(const Val& v) { return toNlohmann<nlohmann::json>(v); }
+nlohmann::ordered_json Decode<nlohmann::ordered_json>::read(const Val& v) { return toNlohmann<nlohmann::ordered_json>(v); }
 
 namespace detail {
 

@@ -69,6 +69,12 @@ Deferred(F) -> Deferred<F>;
 template <class T, class Enable = void>
 struct Decode;  // Decode<T>::read(const Val&) -> T, for every type a record can hold
 
+// For readers of the bare DOM: the document holds a number too large for 64 bits or for a double as a
+// null, so a null there is a real null only when it isn't such a number (which is a value that doesn't
+// read, of the wrong type wherever it stands).
+bool isUnfitNumber(simdjson::dom::element e);
+inline bool isNull(simdjson::dom::element e) { return e.is_null() && !isUnfitNumber(e); }
+
 class Val {
 public:
     Val(simdjson::dom::element e, PathStep step) : e_(e), step_(step) {}
@@ -76,8 +82,8 @@ public:
     simdjson::dom::element_type type() const { return e_.type(); }
     // A number too large for 64 bits or for a double is held as null in the DOM, but reads as none of
     // the types: it is a value that doesn't read, not a missing one.
-    bool isNull() const { return e_.is_null() && !isUnfitNumber(); }
-    bool isUnfitNumber() const;
+    bool isNull() const { return json::isNull(e_); }
+    bool isUnfitNumber() const { return json::isUnfitNumber(e_); }
     bool isString() const { return e_.is_string(); }
     bool isBool() const { return e_.is_bool(); }
     bool isObject() const { return e_.is_object(); }

@@ -1,5 +1,6 @@
 #include "VeltoKit/chat/MessageModel.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "VeltoKit/chat/ChatWindow.h"
@@ -15,6 +16,72 @@ std::size_t textHash(std::string_view text) { return std::hash<std::string_view>
 bool startsCharacter(const std::string& text, int64_t at) {
     return at >= static_cast<int64_t>(text.size()) ||
            (static_cast<unsigned char>(text[static_cast<std::size_t>(at)]) & 0xC0) != 0x80;
+}
+
+enum class List { listed, shown };
+
+// Whether a running message's list holds item i of n: with the reply being written (the log ends in a
+// note) that note is listed nowhere; shown lists leave thinking out, but keep it as the last item.
+bool holds(List list, bool noteLast, const WorkItem& item, std::size_t i, std::size_t n) {
+    const bool last = i + 1 == n;
+    if (noteLast && last) return false;
+    return list == List::listed || !item.as<WorkItem::Thinking>() || last;
+}
+
+template <class Item>
+auto* growingText(Item& w) {
+    if (auto* n = w.template as<WorkItem::Note>()) return &n->text;
+    auto* t = w.template as<WorkItem::Thinking>();
+    return t ? &t->text : nullptr;
+}
+
+// The steps of a run that changed since a copy was made.
+using Touched = std::map<std::size_t, std::vector<std::size_t>>;
+
+// Brings a copy of an item up to it: a note or thinking only ever grows, so it takes the new text; a run
+// of steps takes the steps named and the new ones.
+void refresh(WorkItem& copy, const WorkItem& item, const std::vector<std::size_t>& steps) {
+    if (copy.id() != item.id() || copy.value.index() != item.value.index()) {
+        copy = item;
+        return;
+    }
+    if (std::string* mine = growingText(copy)) {
+        const std::string& grown = *growingText(item);
+        if (mine->size() <= grown.size()) mine->append(grown, mine->size());
+        else *mine = grown;
+        return;
+    }
+    if (auto* run = copy.as<WorkItem::Tools>()) {
+        const auto& now = item.as<WorkItem::Tools>()->steps;
+        for (std::size_t s : steps)
+            if (s < run->steps.size() && s < now.size()) run->steps[s] = now[s];
+        while (run->steps.size() < now.size()) run->steps.push_back(now[run->steps.size()]);
+        return;
+    }
+    copy = item;
+}
+
+// Brings a list of items (each entry's item index in `from`) up to the log, visiting only the items
+// touched, the old last one and the new ones.
+void follow(std::vector<WorkItem>& list, std::vector<std::size_t>& from, const std::vector<WorkItem>& items,
+            const Touched& touched, List kind, bool noteLast) {
+    const std::size_t n = items.size();
+    for (const auto& [i, steps] : touched) {
+        if (i >= n) continue;
+        const bool in = holds(kind, noteLast, items[i], i, n);
+        const auto at = std::lower_bound(from.begin(), from.end(), i);
+        const auto k = at - from.begin();
+        const bool there = at != from.end() && *at == i;
+        if (in && there) {
+            refresh(list[static_cast<std::size_t>(k)], items[i], steps);
+        } else if (in) {
+            from.insert(at, i);
+            list.insert(list.begin() + k, items[i]);
+        } else if (there) {
+            from.erase(at);
+            list.erase(list.begin() + k);
+        }
+    }
 }
 
 }  // namespace
@@ -150,28 +217,50 @@ const ReplyParts& MessageModel::parts() {
                  m.status.isOpen() ? 0 : textHash(m.text)};
     if (built_ && built_->key == key) return built_->parts;
     if (built_) spent_ = std::move(built_);
-    const std::optional<int64_t> reshaped = logs_.reshaped(m.chatId, m.id);
-    ReplyParts parts = build(m, log, generation, reshaped);
+    Built next;
+    next.key = std::move(key);
+    build(m, log, generation, logs_.builder(m.chatId, m.id), next);
     spent_.reset();
-    built_.emplace(Built{std::move(key), std::move(parts), reshaped});
+    built_.emplace(std::move(next));
     return built_->parts;
 }
 
-std::optional<ReplyParts> MessageModel::grownParts(const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped) {
-    if (!spent_ || !reshaped || spent_->reshaped != reshaped || spent_->key.generation != generation || !spent_->parts.answering)
-        return std::nullopt;
-    ReplyParts& p = spent_->parts;
-    if (p.log.items.size() != log.items.size() || p.log.items.empty()) return std::nullopt;
-    auto* held = p.log.items.back().as<WorkItem::Note>();
-    const auto* note = log.items.back().as<WorkItem::Note>();
-    if (!held || !note || held->id != note->id || held->text.size() > note->text.size()) return std::nullopt;
-    // Nothing but the last note's text changed since, and that only grew.
-    held->text.append(note->text, held->text.size());
-    return std::move(p);
+bool MessageModel::grownParts(const WorkLog& log, int64_t generation, const WorkLogBuilder* builder, Built& out) {
+    if (!spent_ || !builder || !spent_->touches || spent_->key.generation != generation || !spent_->key.status.isOpen())
+        return false;
+    Built& was = *spent_;
+    const auto& touched = builder->touched();
+    const std::size_t had = was.parts.log.items.size();
+    if (*was.touches > touched.size() || had > log.items.size()) return false;
+    Touched changed;
+    for (std::size_t t = *was.touches; t < touched.size(); ++t) {
+        auto& steps = changed[touched[t].item];
+        if (touched[t].step) steps.push_back(*touched[t].step);
+    }
+    // The old last item may be a note or thinking that grew without a touch, or may have left a list.
+    if (had > 0) changed[had - 1];
+    for (std::size_t i = had; i < log.items.size(); ++i) changed[i];
+
+    WorkLog& copy = was.parts.log;
+    for (const auto& [i, steps] : changed) {
+        if (i < copy.items.size()) refresh(copy.items[i], log.items[i], steps);
+        else if (i == copy.items.size() && i < log.items.size()) copy.items.push_back(log.items[i]);
+    }
+    for (std::size_t k = copy.boardLines.size(); k < log.boardLines.size(); ++k) copy.boardLines.push_back(log.boardLines[k]);
+    copy.usage = log.usage;
+    if (was.files != builder->filesChanged()) copy.changedFiles = log.changedFiles;
+
+    const bool noteLast = !log.items.empty() && log.items.back().as<WorkItem::Note>();
+    follow(was.parts.listed, was.listedFrom, log.items, changed, List::listed, noteLast);
+    follow(was.parts.shown, was.shownFrom, log.items, changed, List::shown, noteLast);
+    out.parts = std::move(was.parts);
+    out.listedFrom = std::move(was.listedFrom);
+    out.shownFrom = std::move(was.shownFrom);
+    return true;
 }
 
-ReplyParts MessageModel::build(const Message& m, const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped) {
-    ReplyParts p;
+void MessageModel::build(const Message& m, const WorkLog& log, int64_t generation, const WorkLogBuilder* builder, Built& out) {
+    ReplyParts& p = out.parts;
     const bool files = !m.attachments.empty();
     if (!m.status.isOpen()) {
         noteReader_.reset();
@@ -182,34 +271,37 @@ ReplyParts MessageModel::build(const Message& m, const WorkLog& log, int64_t gen
         if (files) p.answer = removingPictureMarks(p.answer);
         p.answering = false;
         p.hasDetails = !p.listed.empty() || log.usage.has_value();
-        return p;
+        return;
     }
     const WorkItem::Note* note = log.items.empty() ? nullptr : log.items.back().as<WorkItem::Note>();
+    if (!grownParts(log, generation, builder, out)) {
+        p.log = log;
+        const std::size_t n = log.items.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (holds(List::listed, note != nullptr, log.items[i], i, n)) {
+                p.listed.push_back(log.items[i]);
+                out.listedFrom.push_back(i);
+            }
+            if (holds(List::shown, note != nullptr, log.items[i], i, n)) {
+                p.shown.push_back(log.items[i]);
+                out.shownFrom.push_back(i);
+            }
+        }
+    }
+    if (builder) {
+        out.touches = builder->touched().size();
+        out.files = builder->filesChanged();
+    }
+    p.hasDetails = false;
     if (!note) {
         noteReader_.reset();
-        p.log = log;
-        p.listed = log.items;
-        const int64_t lastId = log.items.empty() ? -1 : log.items.back().id();
-        for (const WorkItem& item : log.items) {
-            if (item.as<WorkItem::Thinking>() && item.id() != lastId) continue;
-            p.shown.push_back(item);
-        }
         p.answer = ReplyBlocks::empty();
-        return p;
-    }
-    if (auto grown = grownParts(log, generation, reshaped)) {
-        p = std::move(*grown);
-    } else {
-        p.log = log;
-        p.listed.assign(log.items.begin(), log.items.end() - 1);
-        for (const WorkItem& item : p.listed) {
-            if (!item.as<WorkItem::Thinking>()) p.shown.push_back(item);
-        }
+        p.answering = false;
+        return;
     }
     p.answer = liveAnswer(note->id, note->text, generation);
     if (files) p.answer = withoutLocalPictures(p.answer);
     p.answering = true;
-    return p;
 }
 
 ReplyBlocks MessageModel::liveAnswer(int64_t note, const std::string& text, int64_t generation) {

@@ -92,8 +92,13 @@ private:
     struct Built {
         BuiltKey key;
         ReplyParts parts;
-        // The log's `reshaped()` count when built; none when the log no longer grows.
-        std::optional<int64_t> reshaped;
+        // While the log is still fed: how many places its builder had touched and how often its files
+        // had changed when these parts were built, and which item each listed and shown entry is, so
+        // the next build of a running message copies only what changed.
+        std::optional<std::size_t> touches;
+        int64_t files = 0;
+        std::vector<std::size_t> listedFrom;
+        std::vector<std::size_t> shownFrom;
     };
     struct NoteReader {
         int64_t id;
@@ -124,8 +129,8 @@ private:
     void tell(MessageModelField field);
     void tellNow(MessageModelField field);
     void dropStaleParts(const Message& m);
-    ReplyParts build(const Message& m, const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped);
-    std::optional<ReplyParts> grownParts(const WorkLog& log, int64_t generation, std::optional<int64_t> reshaped);
+    void build(const Message& m, const WorkLog& log, int64_t generation, const WorkLogBuilder* builder, Built& out);
+    bool grownParts(const WorkLog& log, int64_t generation, const WorkLogBuilder* builder, Built& out);
     ReplyBlocks liveAnswer(int64_t note, const std::string& text, int64_t generation);
     ReplyBlocks finalAnswer(const std::string& text);
     ReplyBlocks withoutLocalPictures(const ReplyBlocks& live);

@@ -88,11 +88,11 @@ const WorkLog& WorkLogCache::trim(const Key& built) {
     return logIn(entries_.at(built));
 }
 
-std::optional<int64_t> WorkLogCache::reshaped(const std::string& chat, const std::string& id) const {
+const WorkLogBuilder* WorkLogCache::builder(const std::string& chat, const std::string& id) const {
     auto it = entries_.find(Key{chat, id});
-    if (it == entries_.end()) return std::nullopt;
-    if (const auto* b = std::get_if<Updates>(&it->second.entry)) return b->builder.reshaped();
-    return std::nullopt;
+    if (it == entries_.end()) return nullptr;
+    if (const auto* b = std::get_if<Updates>(&it->second.entry)) return &b->builder;
+    return nullptr;
 }
 
 void WorkLogCache::forget(const std::string& chat, const std::vector<std::string>& ids) {

@@ -33,8 +33,9 @@ public:
     // The log stays valid until the next call that changes this cache.
     Answer log(const Message& message);
 
-    // The builder's `reshaped()` of a message's log still being fed; none for a log that no longer grows.
-    std::optional<int64_t> reshaped(const std::string& chat, const std::string& id) const;
+    // The builder of a message's log still being fed; none for a log that no longer grows. Valid until
+    // the next call that changes this cache.
+    const WorkLogBuilder* builder(const std::string& chat, const std::string& id) const;
 
     // Ids without an entry are passed over; no counter moves.
     void forget(const std::string& chat, const std::vector<std::string>& ids);

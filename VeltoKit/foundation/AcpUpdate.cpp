@@ -7,6 +7,7 @@ namespace velto::kit {
 using platform::json::Obj;
 using platform::json::Ordered;
 using platform::json::Val;
+using platform::json::isNull;
 using Element = simdjson::dom::element;
 using Type = simdjson::dom::element_type;
 
@@ -18,7 +19,8 @@ const AcpUpdate::Rare& AcpUpdate::RareBox::none() {
 namespace {
 
 // The readers below look at the bare DOM and keep views into it until they know what the update keeps;
-// only that is copied out, straight into its place.
+// only that is copied out, straight into its place. A null is tested with `isNull`: a number that
+// doesn't fit is held as null but is a value of the wrong type.
 
 std::optional<std::string_view> textOf(const Element& e) {
     if (e.type() != Type::STRING) return std::nullopt;
@@ -29,7 +31,7 @@ std::optional<std::string_view> textOf(const Element& e) {
 // a repeated key counts, as a lookup finds it.
 bool shapeText(simdjson::dom::object o, std::string_view key, std::optional<std::string_view>& out) {
     auto v = o.at_key(key);
-    if (v.error() || v.value_unsafe().is_null()) return true;
+    if (v.error() || isNull(v.value_unsafe())) return true;
     out = textOf(v.value_unsafe());
     return out.has_value();
 }
@@ -62,7 +64,7 @@ bool readBlock(const Element& e, Block& b) {
             if (detail::isWord(key, "newText")) slot = &b.newText;
             else if (detail::isWord(key, "oldText")) slot = &b.oldText;
             else if (detail::isWord(key, "content")) {
-                if (b.hasContent || x.is_null()) continue;
+                if (b.hasContent || isNull(x)) continue;
                 b.hasContent = true;
                 if (!readTextShape(x, b.contentText)) return false;
                 continue;
@@ -73,7 +75,7 @@ bool readBlock(const Element& e, Block& b) {
             break;
         default: break;
         }
-        if (!slot || slot->has_value() || x.is_null()) continue;  // the first of a repeated key counts
+        if (!slot || slot->has_value() || isNull(x)) continue;  // the first of a repeated key counts
         *slot = textOf(x);
         if (!*slot) return false;
     }
@@ -143,7 +145,7 @@ bool readInput(const Element& e, Input& in) {
             break;
         default: break;
         }
-        if (!slot || slot->has_value() || field.value.is_null()) continue;
+        if (!slot || slot->has_value() || isNull(field.value)) continue;
         *slot = textOf(field.value);
         if (!*slot) return false;
     }
@@ -255,7 +257,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
     u.allowForChat_ = booleanAt(f, AcpKey::kAllowForChat).value_or(false);
     if (const Element* v = f.element(AcpKey::kRawOutput); v && v->is_object()) {
         auto e = v->get_object().value_unsafe().at_key("exit_code");
-        if (!e.error() && !e.value_unsafe().is_null()) u.exitCode_ = Val(e.value_unsafe(), {}).integer();
+        if (!e.error() && !isNull(e.value_unsafe())) u.exitCode_ = Val(e.value_unsafe(), {}).integer();
     }
     u.at_ = lenientTimeAt(f, AcpKey::kAt);
 
@@ -299,7 +301,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
             u.rare_.edit().choices = std::move(*choices);
     }
 
-    if (const Element* v = f.element(AcpKey::kAuto); v && !v->is_null()) {
+    if (const Element* v = f.element(AcpKey::kAuto); v && !isNull(*v)) {
         u.autoAllowed_ = true;
         std::optional<std::string_view> name;
         if (v->is_object() && shapeText(v->get_object().value_unsafe(), "name", name))
@@ -314,7 +316,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
         }
     }
 
-    if (const Element* content = f.element(AcpKey::kContent); content && !content->is_null()) {
+    if (const Element* content = f.element(AcpKey::kContent); content && !isNull(*content)) {
         const bool chunk = endsWith(u.sessionUpdate_, "_chunk");
         std::optional<std::string_view> t;
         if (chunk && readTextShape(*content, t)) {
@@ -327,7 +329,7 @@ AcpUpdate AcpUpdate::read(const Obj& o) {
 
     Input input;
     bool hasInput = false;
-    if (const Element* v = f.element(AcpKey::kRawInput); v && !v->is_null()) hasInput = readInput(*v, input);
+    if (const Element* v = f.element(AcpKey::kRawInput); v && !isNull(*v)) hasInput = readInput(*v, input);
     if (hasInput) {
         copyOut(input.command ? input.command : input.cmd, u.command_);
         rareText(input.query, &Rare::query);

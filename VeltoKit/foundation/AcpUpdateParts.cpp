@@ -24,6 +24,7 @@ Ordered AcpPlanEntry::toJson() const {
 }
 
 AcpToolCard::Value AcpToolCard::Value::read(const Val& v) {
+    if (v.isUnfitNumber()) v.wrongType("a JSON value");
     if (v.isNull()) return Value{nullptr};
     if (v.isString()) return Value{std::string(v.stringView())};
     if (v.isBool()) return Value{v.boolean()};

@@ -105,7 +105,8 @@ public:
     const platform::json::Obj& object() const { return obj_; }
     // Whether any of the slots in `mask` (bit i for slot i) was found.
     bool anyOf(uint64_t mask) const { return (seen_ & mask) != 0; }
-    // The bare element in a slot, or null, for readers that only look at its type and text.
+    // The bare element in a slot, or null, for readers that only look at its type and text; a null in it
+    // is tested with `json::isNull`, which tells a number that doesn't fit apart.
     const simdjson::dom::element* element(size_t slot) const {
         return ((seen_ >> slot) & 1u) ? &values_[slot].e : nullptr;
     }

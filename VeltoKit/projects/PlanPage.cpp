@@ -13,21 +13,24 @@ namespace velto::kit {
 
 namespace {
 
-// Items by position, then title in text order; ties keep their stored order.
-std::vector<PlanItem> sortedByPlace(std::vector<PlanItem> items) {
-    std::vector<std::pair<std::string, PlanItem>> keyed;
-    keyed.reserve(items.size());
-    for (auto& i : items) {
-        std::string key = platform::composed(i.title);
-        keyed.emplace_back(std::move(key), std::move(i));
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.second.position != b.second.position) return a.second.position < b.second.position;
-        return a.first < b.first;
+// The items in scope by position, then title in text order; ties keep their stored order. Only pointers
+// move while sorting: each item is copied once, into the line or list that shows it.
+std::vector<const PlanItem*> scopedByPlace(const ProjectPlan& plan, const PlanScope& scope) {
+    struct Keyed {
+        std::string title;
+        const PlanItem* item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(plan.items.size());
+    for (const auto& i : plan.items)
+        if (scope.holds(i.part, plan)) keyed.push_back(Keyed{platform::composed(i.title), &i});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.item->position != b.item->position) return a.item->position < b.item->position;
+        return a.title < b.title;
     });
-    std::vector<PlanItem> out;
+    std::vector<const PlanItem*> out;
     out.reserve(keyed.size());
-    for (auto& k : keyed) out.push_back(std::move(k.second));
+    for (const auto& k : keyed) out.push_back(k.item);
     return out;
 }
 
@@ -60,42 +63,61 @@ bool isInProject(const status::Check& check, std::string_view name) {
 PlanPage::PlanPage(const ProjectPlan& plan, const PlanScope& scope, const std::vector<Chat>& chatList,
                    const std::vector<ChatAtWork>& atWork, const std::vector<status::Check>& checks,
                    platform::Date now, const icu::Calendar& calendar) {
-    std::vector<PlanItem> scoped;
-    for (const auto& i : plan.items)
-        if (scope.holds(i.part, plan)) scoped.push_back(i);
-    scoped = sortedByPlace(std::move(scoped));
+    const std::vector<const PlanItem*> scoped = scopedByPlace(plan, scope);
 
     // The first entry of a repeated chat counts.
     std::unordered_map<std::string, const ChatAtWork*> byChat;
     for (const auto& w : atWork) byChat.try_emplace(w.chat.id, &w);
 
-    auto lineOf = [&](const PlanItem& item) {
-        PlanLine l{item, {}};
+    auto atWorkOn = [&](const PlanItem& item) {
+        std::vector<ChatOnStep> on;
         for (const auto& id : item.chats)
             if (auto found = byChat.find(id); found != byChat.end())
-                l.atWork.push_back(ChatOnStep{found->second->chat, found->second->question.has_value()});
-        return l;
+                on.push_back(ChatOnStep{found->second->chat, found->second->question.has_value()});
+        return on;
     };
 
-    count = PlanCount::of(scoped);
-    std::vector<const PlanItem*> doneSteps;
-    for (const auto& i : scoped) {
-        if (isStep(i) && !is(i, PlanState::Case::dropped)) {
-            if (is(i, PlanState::Case::done)) {
-                doneSteps.push_back(&i);
+    for (const PlanItem* i : scoped) count.add(*i);
+    // Where each item goes is settled first, so each list is filled once, at its size, and each item is
+    // copied straight into its place.
+    struct Placed {
+        const PlanItem* item;
+        std::vector<ChatOnStep> atWork;
+    };
+    std::vector<Placed> workingAt, todoAt, problemsAt;
+    std::vector<const PlanItem*> ideasAt, doneSteps;
+    for (const PlanItem* i : scoped) {
+        if (isStep(*i) && !is(*i, PlanState::Case::dropped)) {
+            if (is(*i, PlanState::Case::done)) {
+                doneSteps.push_back(i);
             } else {
-                PlanLine l = lineOf(i);
-                (!l.atWork.empty() || is(i, PlanState::Case::working) ? working : todo).push_back(std::move(l));
+                std::vector<ChatOnStep> on = atWorkOn(*i);
+                (!on.empty() || is(*i, PlanState::Case::working) ? workingAt : todoAt).push_back(Placed{i, std::move(on)});
             }
-        } else if (i.kind.kind() == PlanKind::Case::idea && i.state.isOpen()) {
-            ideas.push_back(i);
-        } else if (i.kind.kind() == PlanKind::Case::problem && i.state.isOpen()) {
-            problems.push_back(lineOf(i));
+        } else if (i->kind.kind() == PlanKind::Case::idea && i->state.isOpen()) {
+            ideasAt.push_back(i);
+        } else if (i->kind.kind() == PlanKind::Case::problem && i->state.isOpen()) {
+            problemsAt.push_back(Placed{i, atWorkOn(*i)});
         }
     }
     std::stable_sort(doneSteps.begin(), doneSteps.end(),
                      [](const PlanItem* a, const PlanItem* b) { return a->doneMoreRecently(*b); });
-    for (const PlanItem* i : doneSteps) done.push_back(*i);
+    auto lines = [](std::vector<Placed>& from, std::vector<PlanLine>& into) {
+        into.resize(from.size());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+            into[k].item = *from[k].item;
+            into[k].atWork = std::move(from[k].atWork);
+        }
+    };
+    auto items = [](const std::vector<const PlanItem*>& from, std::vector<PlanItem>& into) {
+        into.resize(from.size());
+        for (std::size_t k = 0; k < from.size(); ++k) into[k] = *from[k];
+    };
+    lines(workingAt, working);
+    lines(todoAt, todo);
+    lines(problemsAt, problems);
+    items(ideasAt, ideas);
+    items(doneSteps, done);
 
     if (scope.kind() != PlanScope::Case::part)
         for (const auto& c : checks)
@@ -127,20 +149,28 @@ PlanPage::PlanPage(const ProjectPlan& plan, const PlanScope& scope, const std::v
 
     const platform::Date today = platform::startOfDay(calendar, now).value_or(now);
     const platform::Date yesterday = platform::dayBefore(calendar, today).value_or(today);
-    std::array<std::vector<ChatTask>, 3> days;
+    std::array<std::vector<const Chat*>, 3> days;
     for (const Chat* c : projectChats) {
-        ChatTask task{*c, StatusWord::resting, {}};
-        if (auto found = byChat.find(c->id); found != byChat.end())
-            task.status = found->second->question ? StatusWord::needsYou : StatusWord::working;
-        task.steps = stepsOf.find(c->id)->second.first;
         const ChatDay day = c->updatedAt >= today       ? ChatDay::today
                             : c->updatedAt >= yesterday ? ChatDay::yesterday
                                                         : ChatDay::earlier;
-        days[static_cast<size_t>(day)].push_back(std::move(task));
+        days[static_cast<size_t>(day)].push_back(c);
     }
-    for (auto day : allChatDays)
-        if (!days[static_cast<size_t>(day)].empty())
-            chats.push_back(ChatDayGroup{day, std::move(days[static_cast<size_t>(day)])});
+    for (auto day : allChatDays) {
+        const auto& dayChats = days[static_cast<size_t>(day)];
+        if (dayChats.empty()) continue;
+        ChatDayGroup& group = chats.emplace_back();
+        group.day = day;
+        group.tasks.resize(dayChats.size());
+        for (std::size_t k = 0; k < dayChats.size(); ++k) {
+            const Chat* c = dayChats[k];
+            ChatTask& task = group.tasks[k];
+            task.chat = *c;
+            if (auto found = byChat.find(c->id); found != byChat.end())
+                task.status = found->second->question ? StatusWord::needsYou : StatusWord::working;
+            task.steps = stepsOf.find(c->id)->second.first;
+        }
+    }
 }
 
 PlanPage::PlanPage(const ProjectPlan& plan, const PlanScope& scope, const ChatState& state,

@@ -115,6 +115,46 @@ bool SharedStore<T>::sameBlocks(const std::vector<T>& other) const {
     return size_ == other.size() && std::equal(begin(), end(), other.begin());
 }
 
+// ---- Growing text ----
+
+// `filled` is claimed before bytes are written, as a store's slots are, so two holders never write the
+// same bytes.
+struct GrowingText::Buffer {
+    explicit Buffer(std::size_t capacity) : bytes(new char[capacity]), capacity(capacity) {}
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity;
+    std::atomic<std::size_t> filled{0};
+};
+
+std::string_view GrowingText::view() const { return buffer_ ? std::string_view(buffer_->bytes.get(), size_) : std::string_view(); }
+
+void GrowingText::append(std::string_view more) {
+    if (more.empty()) return;
+    const std::size_t need = size_ + more.size();
+    if (buffer_ && need <= buffer_->capacity) {
+        std::size_t expected = size_;
+        if (buffer_->filled.compare_exchange_strong(expected, need)) {
+            std::memcpy(buffer_->bytes.get() + size_, more.data(), more.size());
+            size_ = need;
+            return;
+        }
+    }
+    // Twice the room, so a text that grows by small pieces is copied a bounded number of times per byte.
+    auto fresh = std::make_shared<Buffer>(std::max<std::size_t>(2 * need, 64));
+    if (size_ > 0) std::memcpy(fresh->bytes.get(), buffer_->bytes.get(), size_);
+    std::memcpy(fresh->bytes.get() + size_, more.data(), more.size());
+    fresh->filled = need;
+    buffer_ = std::move(fresh);
+    size_ = need;
+}
+
+GrowingText GrowingText::prefix(std::size_t n) const {
+    GrowingText out;
+    out.size_ = std::min(n, size_);
+    if (out.size_ > 0) out.buffer_ = buffer_;
+    return out;
+}
+
 template class SharedStore<ReplyBlock>;
 template class SharedStore<std::string>;
 template class SharedStore<std::vector<std::string>>;
@@ -266,9 +306,10 @@ struct LineReader {
     }
     void closeCode() {
         if (!o.code) return;
-        out.push_back(ReplyBlock::code(std::move(o.codeText)));
+        out.push_back(ReplyBlock::Code{o.codeText.prefix(o.codeLength)});
         o.code.reset();
-        o.codeText.clear();
+        o.codeText = {};
+        o.codeLength = 0;
     }
 
     void read(std::string_view raw) {
@@ -283,9 +324,13 @@ struct LineReader {
             return;
         }
         if (o.code) {
-            if (!o.code->empty()) o.codeText += '\n';
-            o.codeText += raw;
-            o.code->emplace_back(raw);
+            // The line may already stand after the lines, in part, as the half line was: add the rest.
+            const std::string_view feed = *o.code > 0 ? "\n" : "";
+            const std::size_t shown = o.codeText.size() - o.codeLength;
+            if (shown < feed.size()) o.codeText.append(feed.substr(shown));
+            o.codeText.append(raw.substr(std::min(raw.size(), shown - std::min(shown, feed.size()))));
+            o.codeLength = o.codeText.size();
+            ++*o.code;
             return;
         }
         if (t.starts_with('|')) {
@@ -370,11 +415,21 @@ MarkdownReader::MarkdownReader() : source_(ReplyBlocks::newSource()) {}
 
 MarkdownReader::MarkdownReader(std::string_view text) : MarkdownReader() { append(text); }
 
+void MarkdownReader::showHalfLine() {
+    if (!open_.code || platform::trimBlanks(pending_).starts_with("```")) return;
+    // The half line only grows until its line feed comes, so what stands of it is a prefix.
+    const std::size_t feed = *open_.code > 0 ? 1 : 0;
+    const std::size_t shown = open_.codeText.size() - open_.codeLength;
+    if (shown < feed) open_.codeText.append("\n");
+    open_.codeText.append(std::string_view(pending_).substr(std::min(pending_.size(), shown - std::min(shown, feed))));
+}
+
 void MarkdownReader::append(std::string_view piece) {
     if (piece.empty()) return;
     const std::size_t last = piece.rfind('\n');
     if (last == std::string_view::npos) {
         pending_ += piece;
+        showHalfLine();
         return;
     }
     LineReader<FrozenBlocks> reader{open_, finished_};
@@ -389,18 +444,12 @@ void MarkdownReader::append(std::string_view piece) {
         from = nl + 1;
     }
     pending_.assign(piece.substr(last + 1));
+    showHalfLine();
 }
 
 std::vector<ReplyBlock> MarkdownReader::unfinished() const {
-    // Inside a code block the half line only adds to it: join once, without copying the lines first.
-    if (open_.code && !platform::trimBlanks(pending_).starts_with("```")) {
-        std::string all;
-        all.reserve(open_.codeText.size() + 1 + pending_.size());
-        all = open_.codeText;
-        if (!open_.code->empty()) all += '\n';
-        all += pending_;
-        return {ReplyBlock::code(std::move(all))};
-    }
+    // Inside a code block the half line already stands after the lines: the snapshot shares them.
+    if (open_.code && !platform::trimBlanks(pending_).starts_with("```")) return {ReplyBlock::Code{open_.codeText}};
     Open copy = open_;
     std::vector<ReplyBlock> out;
     LineReader<std::vector<ReplyBlock>> reader{copy, out};
@@ -423,7 +472,7 @@ std::string plainText(const ReplyBlock& block) {
         [](const auto& b) -> std::string {
             using T = std::decay_t<decltype(b)>;
             if constexpr (std::is_same_v<T, ReplyBlock::Code>) {
-                return b.text;
+                return b.text.str();
             } else if constexpr (std::is_same_v<T, ReplyBlock::Table>) {
                 std::string out;
                 auto row = [&](const std::vector<std::string>& cells) {
@@ -477,7 +526,7 @@ std::string plainReply(std::string_view text) { return plainReply(replyBlocks(te
 
 size_t std::hash<velto::kit::ReplyBlock>::operator()(const velto::kit::ReplyBlock& block) const noexcept {
     using B = velto::kit::ReplyBlock;
-    const std::hash<std::string> text;
+    const std::hash<std::string_view> text;
     size_t h = block.value().index();
     auto mix = [&h](size_t v) { h = h * 1000003u ^ v; };
     std::visit(

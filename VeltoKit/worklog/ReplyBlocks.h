@@ -116,6 +116,37 @@ private:
     std::vector<T> tail_;
 };
 
+// Bytes that only grow, shared by copies: taking a copy or a prefix copies a pointer, never the bytes,
+// and a copy stays readable on any thread while its holder goes on appending. A copy that appends past
+// what it shares with another gets bytes of its own.
+class GrowingText {
+public:
+    GrowingText() = default;
+    GrowingText(std::string_view text) { append(text); }
+    GrowingText(const std::string& text) : GrowingText(std::string_view(text)) {}
+    GrowingText(const char* text) : GrowingText(std::string_view(text)) {}
+
+    std::string_view view() const;
+    operator std::string_view() const { return view(); }
+    std::string str() const { return std::string(view()); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void append(std::string_view more);
+    // The first n bytes (n no more than size()), sharing them.
+    GrowingText prefix(std::size_t n) const;
+    // Whether both read the very same bytes (no copy between them).
+    bool sharesWith(const GrowingText& o) const { return buffer_ == o.buffer_ && size_ == o.size_; }
+
+    friend bool operator==(const GrowingText& a, const GrowingText& b) { return a.sharesWith(b) || a.view() == b.view(); }
+    friend bool operator==(const GrowingText& a, std::string_view b) { return a.view() == b; }
+    friend std::string operator+(std::string_view a, const GrowingText& b) { return std::string(a).append(b.view()); }
+
+private:
+    struct Buffer;
+    std::shared_ptr<Buffer> buffer_;
+    std::size_t size_ = 0;
+};
+
 class ReplyBlock;
 // Closed blocks, shared by every snapshot of a reader.
 using FrozenBlocks = SharedStore<ReplyBlock>;
@@ -131,7 +162,8 @@ public:
         bool operator==(const Heading&) const = default;
     };
     struct Code {
-        std::string text;
+        // Shared with the reader while the block is open, so a snapshot doesn't copy it.
+        GrowingText text;
         bool operator==(const Code&) const = default;
     };
     struct Table {
@@ -158,7 +190,7 @@ public:
 
     static ReplyBlock text(std::string s) { return Text{std::move(s)}; }
     static ReplyBlock heading(std::string s) { return Heading{std::move(s)}; }
-    static ReplyBlock code(std::string s) { return Code{std::move(s)}; }
+    static ReplyBlock code(std::string_view s) { return Code{GrowingText(s)}; }
     static ReplyBlock table(std::vector<std::string> headers, std::vector<std::vector<std::string>> rows) {
         return Table{std::move(headers), std::move(rows)};
     }
@@ -240,14 +272,21 @@ public:
         std::optional<OpenTable> table;
         std::optional<OpenList> list;
         std::vector<std::string> quote;
-        std::optional<std::vector<std::string>> code;
-        // The open code block's lines joined as they come, so a snapshot copies it once.
-        std::string codeText;
+        // Inside a code block: how many lines it has.
+        std::optional<std::size_t> code;
+        // The code block's lines joined as they come; while a line is half read, the reader puts a line
+        // feed and the half line after them, so a snapshot shares the bytes rather than copying them.
+        GrowingText codeText;
+        // The bytes of codeText that are whole lines.
+        std::size_t codeLength = 0;
         bool operator==(const Open&) const = default;
     };
     const Open& open() const { return open_; }
 
 private:
+    // Inside a code block, puts the half line after the block's lines.
+    void showHalfLine();
+
     FrozenBlocks finished_;
     Open open_;
     std::string pending_;

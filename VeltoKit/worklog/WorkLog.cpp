@@ -45,13 +45,16 @@ void WorkLogBuilder::add(const AcpUpdate& u) {
     } else if (kind == "plan") {
         if (planAt_) {
             log_.items[*planAt_].as<WorkItem::Plan>()->entries = u.entries();
+            touched_.push_back({*planAt_, std::nullopt});
             return;
         }
         planAt_ = log_.items.size();
+        touched_.push_back({log_.items.size(), std::nullopt});
         log_.items.push_back(WorkItem{WorkItem::Plan{nextId(log_), u.entries()}});
     } else if (kind == "_board") {
         if (u.boardLine()) log_.boardLines.push_back({count_, *u.boardLine()});
     } else if (kind == "notice") {
+        touched_.push_back({log_.items.size(), std::nullopt});
         log_.items.push_back(WorkItem{WorkItem::Notice{nextId(log_), u.title().value_or(""), u.details(),
                                                        u.severity().value_or("info")}});
     } else if (kind == "_permission_request" || kind == "_permission_answered" || kind == "_ask_request" ||
@@ -69,6 +72,7 @@ bool WorkLogBuilder::addChunk(const AcpUpdate& u) {
             note->text += text;
             return false;
         }
+    touched_.push_back({log_.items.size(), std::nullopt});
     log_.items.push_back(WorkItem{WorkItem::Note{nextId(log_), text}});
     return true;
 }
@@ -78,8 +82,10 @@ void WorkLogBuilder::addThought(const AcpUpdate& u) {
     if (!log_.items.empty())
         if (auto* thinking = log_.items.back().as<WorkItem::Thinking>()) {
             thinking->text += text;
+            touched_.push_back({log_.items.size() - 1, std::nullopt});
             return;
         }
+    touched_.push_back({log_.items.size(), std::nullopt});
     log_.items.push_back(WorkItem{WorkItem::Thinking{nextId(log_), text}});
 }
 
@@ -103,11 +109,15 @@ void WorkLogBuilder::addTool(const AcpUpdate& u) {
     if (facts == tools_.end()) facts = tools_.emplace(id, ToolFacts(id, count_)).first;
     facts->second.merge(u);
     ToolStep step = facts->second.step();
-    if (place_.contains(id)) {
-        if (ToolStep* s = stepAt(id)) *s = std::move(step);
+    if (auto p = place_.find(id); p != place_.end()) {
+        if (ToolStep* s = stepAt(id)) {
+            *s = std::move(step);
+            touched_.push_back({p->second.item, p->second.step});
+        }
     } else {
         auto [item, index] = appendStep(log_, std::move(step));
         place_[id] = Place{item, index};
+        touched_.push_back({item, index});
     }
     recount(id, facts->second.changedPaths());
 }
@@ -126,10 +136,12 @@ void WorkLogBuilder::recount(const std::string& callId, std::vector<std::string>
         if (++pathCounts_[p] == 1) log_.changedFiles.insert(p);
     }
     old = std::move(paths);
+    ++filesChanged_;
 }
 
 void WorkLogBuilder::appendAsk(WorkItem::Ask ask) {
     asksAt_[ask.requestId].push_back(log_.items.size());
+    touched_.push_back({log_.items.size(), std::nullopt});
     log_.items.push_back(WorkItem{std::move(ask)});
 }
 
@@ -148,6 +160,7 @@ void WorkLogBuilder::addQuestion(const AcpUpdate& u) {
             for (std::size_t i : at->second) {
                 auto* ask = log_.items[i].as<WorkItem::Ask>();
                 ask->answer = AskAnswer::answeredWith(pickedName(ask->choices, u.optionId()));
+                touched_.push_back({i, std::nullopt});
             }
     } else if (kind == "_ask_request") {
         AskAnswer answer = AskAnswer::waiting();
@@ -158,7 +171,10 @@ void WorkLogBuilder::addQuestion(const AcpUpdate& u) {
         const std::string text = kind == "_ask_ended" ? "No answer" : u.answer().value_or("Answered");
         askedAnswer_[r] = text;
         if (auto at = asksAt_.find(r); at != asksAt_.end())
-            for (std::size_t i : at->second) log_.items[i].as<WorkItem::Ask>()->answer = AskAnswer::answeredWith(text);
+            for (std::size_t i : at->second) {
+                log_.items[i].as<WorkItem::Ask>()->answer = AskAnswer::answeredWith(text);
+                touched_.push_back({i, std::nullopt});
+            }
     }
 }
 

@@ -130,6 +130,18 @@ public:
     // a reader of the log may take only the note's new text.
     int64_t reshaped() const { return reshaped_; }
 
+    // A place an update changed: an item, or one step of a run of steps.
+    struct Touch {
+        std::size_t item = 0;
+        std::optional<std::size_t> step;
+        bool operator==(const Touch&) const = default;
+    };
+    // The places changed by every update but those that only grew the last note, in order, so a reader
+    // that copied the log when there were n of them need copy only the places touched since.
+    const std::vector<Touch>& touched() const { return touched_; }
+    // Moves whenever the changed files do.
+    int64_t filesChanged() const { return filesChanged_; }
+
     bool operator==(const WorkLogBuilder&) const = default;
 
 private:
@@ -151,6 +163,8 @@ private:
     WorkLog log_;
     int64_t count_ = 0;
     int64_t reshaped_ = 0;
+    std::vector<Touch> touched_;
+    int64_t filesChanged_ = 0;
     std::map<std::string, std::optional<std::string>> answered_;
     std::map<std::string, std::string> askedAnswer_;
     std::unordered_map<std::string, ToolFacts> tools_;

@@ -10,24 +10,26 @@ namespace velto::kit {
 
 using platform::json::Obj;
 
+void PlanCount::add(const PlanItem& i) {
+    switch (i.kind.kind()) {
+    case PlanKind::Case::step:
+        if (i.state.kind() == PlanState::Case::dropped) break;
+        ++total;
+        if (i.state.kind() == PlanState::Case::done) ++done;
+        break;
+    case PlanKind::Case::idea:
+        if (i.state.isOpen()) ++ideas;
+        break;
+    case PlanKind::Case::problem:
+        if (i.state.isOpen()) ++problems;
+        break;
+    case PlanKind::Case::unknown: break;
+    }
+}
+
 PlanCount PlanCount::of(const std::vector<PlanItem>& items) {
     PlanCount c;
-    for (const auto& i : items) {
-        switch (i.kind.kind()) {
-        case PlanKind::Case::step:
-            if (i.state.kind() == PlanState::Case::dropped) break;
-            ++c.total;
-            if (i.state.kind() == PlanState::Case::done) ++c.done;
-            break;
-        case PlanKind::Case::idea:
-            if (i.state.isOpen()) ++c.ideas;
-            break;
-        case PlanKind::Case::problem:
-            if (i.state.isOpen()) ++c.problems;
-            break;
-        case PlanKind::Case::unknown: break;
-        }
-    }
+    for (const auto& i : items) c.add(i);
     return c;
 }
 

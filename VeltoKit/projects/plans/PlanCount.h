@@ -19,6 +19,8 @@ struct PlanCount {
     std::int64_t problems = 0;
 
     static PlanCount of(const std::vector<PlanItem>& items);
+    // Counts one more item.
+    void add(const PlanItem& item);
 
     // "7 of 12 done".
     std::string progressText() const;

@@ -156,6 +156,23 @@ TEST(JsonRules, NumbersThatDontFitAreValuesThatDontRead) {
     }
 }
 
+// Values passed through as they came can't hold a number that doesn't fit: such a value doesn't read,
+// and its key's rule decides.
+TEST(JsonRules, PassedThroughValuesWithANumberThatDoesntFitDontRead) {
+    for (const char* doc : {R"({"v":[1,1e400]})", R"({"v":{"a":{"b":-9223372036854775809}}})", R"({"v":1e400})"}) {
+        auto lenient = json::decodeWith<bool>(doc, [](const json::Obj& o) { return o.lenient<nlohmann::json>("v").has_value(); });
+        ASSERT_TRUE(lenient.ok()) << doc;
+        EXPECT_FALSE(*lenient) << doc;
+        auto required = json::decodeWith<nlohmann::ordered_json>(doc, [](const json::Obj& o) { return o.required<nlohmann::ordered_json>("v"); });
+        ASSERT_FALSE(required.ok()) << doc;
+        EXPECT_EQ(required.error().kind, DecodeError::Kind::wrongType) << doc;
+        EXPECT_EQ(required.error().description, "Expected a JSON value but found a number that doesn't fit instead.") << doc;
+    }
+    auto kept = json::decode<nlohmann::json>(R"({"a":[1,null,"x"]})");
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(*kept, nlohmann::json::parse(R"({"a":[1,null,"x"]})"));
+}
+
 TEST(JsonRules, NumbersThatFitAndRealNullsReadAsBefore) {
     struct Case {
         const char* json;

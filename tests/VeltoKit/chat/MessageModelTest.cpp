@@ -287,3 +287,59 @@ TEST(MessageModel, AStreamingReplyWithFilesCleansEachFrozenBlockOnce) {
 
 }  // namespace
 }  // namespace velto::kit
+
+namespace velto::kit {
+namespace {
+
+// A running message read after every update takes only what changed since its last read; whatever the
+// updates, its parts must be those a model reading the message afresh builds.
+TEST(MessageModel, PartsReadUpdateByUpdateAreThePartsReadAfresh) {
+    const std::vector<std::string> updates = {
+        R"({"sessionUpdate":"agent_thought_chunk","content":{"text":"Let me "}})",
+        R"({"sessionUpdate":"agent_thought_chunk","content":{"text":"look."}})",
+        R"({"sessionUpdate":"tool_call","toolCallId":"a","title":"Read","kind":"read","status":"in_progress"})",
+        R"({"sessionUpdate":"tool_call_update","toolCallId":"a","output":"line one\n"})",
+        R"({"sessionUpdate":"tool_call","toolCallId":"b","title":"Run","kind":"execute","status":"in_progress","rawInput":{"command":"ls","path":"/p/f.txt"}})",
+        R"({"sessionUpdate":"tool_call_update","toolCallId":"a","output":"line two\n","status":"completed"})",
+        R"({"sessionUpdate":"tool_call_update","toolCallId":"b","content":[{"type":"diff","path":"/p/f.txt","newText":"n"}]})",
+        R"({"sessionUpdate":"plan","entries":[{"content":"one","status":"pending"}]})",
+        R"({"sessionUpdate":"agent_message_chunk","content":{"text":"Half a "}})",
+        R"({"sessionUpdate":"agent_message_chunk","content":{"text":"reply."}})",
+        R"({"sessionUpdate":"_permission_request","requestId":"r","plain":"Allow?","options":[{"optionId":"y","name":"Yes","kind":"allow_once"}]})",
+        R"({"sessionUpdate":"agent_thought_chunk","content":{"text":"Waiting."}})",
+        R"({"sessionUpdate":"_permission_answered","requestId":"r","optionId":"y"})",
+        R"({"sessionUpdate":"plan","entries":[{"content":"one","status":"completed"}]})",
+        R"({"sessionUpdate":"tool_call_update","toolCallId":"b","status":"completed","output":"done"})",
+        R"({"sessionUpdate":"notice","title":"Heads up","severity":"warning"})",
+        R"({"sessionUpdate":"usage_update","used":10,"size":100})",
+        R"({"sessionUpdate":"_board","verb":"added","what":"step","itemId":"i","title":"T","words":"w"})",
+        R"({"sessionUpdate":"agent_message_chunk","content":{"text":"The "}})",
+        R"({"sessionUpdate":"agent_message_chunk","content":{"text":"answer."}})",
+        R"({"sessionUpdate":"agent_message_chunk","fresh":true,"content":{"text":"Another note"}})",
+        R"({"sessionUpdate":"tool_call","toolCallId":"c","title":"Search","kind":"search","status":"in_progress"})",
+        R"({"sessionUpdate":"agent_thought_chunk","content":{"text":"Last thought"}})",
+    };
+    WorkLogCache cache(400);
+    Message state = message("m1", "c1");
+    state.status = MessageStatus::running();
+    MessageModel model(state, cache);
+    for (std::size_t k = 0; k < updates.size(); ++k) {
+        model.letWordsGo();
+        state.updates.push_back(acp(updates[k]));
+        if (updates[k].find("agent_message_chunk") != std::string::npos) state.text += "x";
+        model.take(state);
+        const ReplyParts& kept = model.parts();
+        WorkLogCache fresh(400);
+        MessageModel afresh(state, fresh);
+        const ReplyParts& read = afresh.parts();
+        EXPECT_EQ(kept.log, read.log) << "after update " << k;
+        EXPECT_EQ(kept.listed, read.listed) << "after update " << k;
+        EXPECT_EQ(kept.shown, read.shown) << "after update " << k;
+        EXPECT_EQ(kept.answering, read.answering) << "after update " << k;
+        EXPECT_EQ(kept.answer.blocks(), read.answer.blocks()) << "after update " << k;
+        EXPECT_EQ(kept.hasDetails, read.hasDetails) << "after update " << k;
+    }
+}
+
+}  // namespace
+}  // namespace velto::kit

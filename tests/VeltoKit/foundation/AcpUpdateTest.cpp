@@ -149,6 +149,50 @@ TEST(AcpUpdate, EncodedFormDropsFourFieldsAndRoundsTimes) {
     EXPECT_EQ(platform::iso8601::writeMillis(*back.at()), "2024-05-01T10:20:30.123Z");
 }
 
+// A number that doesn't fit is a value of the wrong type where it stands, never a null: each update
+// reads with one in a place as it reads with a value of another type there.
+TEST(AcpUpdate, NumbersThatDontFitReadAsValuesOfTheWrongType) {
+    struct Case {
+        const char* body;     // "$" marks the place
+        const char* standIn;  // a value of the wrong type for that place
+    } cases[] = {
+        {R"({"sessionUpdate":$})", "5"},
+        {R"({"sessionUpdate":"x","title":$,"kind":"read"})", "5"},
+        {R"({"sessionUpdate":"x","used":$,"size":4})", R"("x")"},
+        {R"({"sessionUpdate":"x","auto":$})", "5"},
+        {R"({"sessionUpdate":"x","auto":{"name":$}})", "5"},
+        {R"({"sessionUpdate":"x","rawOutput":{"exit_code":$}})", R"("x")"},
+        {R"({"sessionUpdate":"tool_call","toolCallId":"t","rawInput":{"command":"ls","path":$}})", "5"},
+        {R"({"sessionUpdate":"tool_call","toolCallId":"t","rawInput":$})", "5"},
+        {R"({"sessionUpdate":"tool_call","toolCallId":"t","locations":[{"path":"a"},{"path":$}]})", "5"},
+        {R"({"sessionUpdate":"tool_call","content":[{"type":"diff","path":"a","newText":"n","oldText":$}]})", "5"},
+        {R"({"sessionUpdate":"tool_call","content":[{"content":{"text":"kept"}},{"content":{"text":$}}]})", "5"},
+        {R"({"sessionUpdate":"tool_call","content":[{"content":{"text":"kept"}},{"content":$}]})", "5"},
+        {R"({"sessionUpdate":"agent_message_chunk","content":{"text":$}})", "5"},
+        {R"({"sessionUpdate":"agent_message_chunk","content":$})", "5"},
+    };
+    for (const auto& c : cases) {
+        const std::string body = c.body;
+        const std::size_t at = body.find('$');
+        const auto expected = test::read<AcpUpdate>(std::string(body).replace(at, 1, c.standIn));
+        for (const char* unfit : {"1e400", "-1e400", "18446744073709551616", "-9223372036854775809"}) {
+            const auto got = test::read<AcpUpdate>(std::string(body).replace(at, 1, unfit));
+            ASSERT_EQ(got.ok(), expected.ok()) << body << " with " << unfit;
+            if (got.ok()) EXPECT_EQ(*got, *expected) << body << " with " << unfit;
+        }
+    }
+    // Where any value counts, so does one that doesn't fit.
+    EXPECT_TRUE(update(R"({"sessionUpdate":"x","auto":1e400})").autoAllowed());
+}
+
+// A card's arguments keep any JSON, but a number that doesn't fit can't be kept: the card doesn't read.
+TEST(AcpToolCard, ArgumentThatDoesntFitFailsTheCard) {
+    const auto card = test::read<AcpToolCard>(R"({"action":"go","args":{"n":1e400}})");
+    ASSERT_FALSE(card.ok());
+    EXPECT_EQ(card.error().description, "Expected a JSON value but found a number that doesn't fit instead.");
+    EXPECT_FALSE(update(R"({"sessionUpdate":"x","card":{"action":"go","args":{"n":1e400}}})").card());
+}
+
 TEST(AcpToolCard, ReadsAnyValueAndWritesItBack) {
     auto card = mustRead<AcpToolCard>(R"({"args":{"n":1234,"b":false,"l":["s"],"z":null,"o":{"k":1}}})");
     ASSERT_TRUE(card.args);

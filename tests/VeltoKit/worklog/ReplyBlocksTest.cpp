@@ -123,10 +123,10 @@ TEST(MarkdownReader, EdgeTableWholeByteByByteAndInRandomPieces) {
     }
 }
 
-// Open tables and lists share their settled rows with snapshots: after every piece a snapshot must read as
-// the text so far read afresh, compare with the last one as its contents do, and a copied reader must go
-// on by itself.
-TEST(MarkdownReader, OpenTablesAndListsSnapshotAsTheTextReadAfresh) {
+// Open tables and lists share their settled rows with snapshots, and an open code block its bytes: after
+// every piece a snapshot must read as the text so far read afresh, compare with the last one as its
+// contents do, and a copied reader must go on by itself.
+TEST(MarkdownReader, OpenBlocksSnapshotAsTheTextReadAfresh) {
     const struct {
         const char* what;
         std::string text;
@@ -145,6 +145,13 @@ TEST(MarkdownReader, OpenTablesAndListsSnapshotAsTheTextReadAfresh) {
         {"lists that switch kind and a table that ends them",
          "1. a\n2. b\n\n3. c\n- d\n  e\n* f\n| h |\n| r1 |\n|---|\n| r2 |\ntext\n- g\n", "1. n\n"},
         {"a half row and a half item", "| a | b |\n| 1 | 2", " |\n- x"},
+        {"a code block growing past its first bytes", [] {
+             std::string t = "```\n";
+             for (int i = 0; i < 200; ++i) t += "let v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+             return t;
+         }(), "more\n```\nafter\n"},
+        {"code blocks with blank lines, half fences and fences after blanks",
+         "text\n```py\n\n  a\n\n``\n`` x\n  ```  \n```\n\xC3\xA9\n  ``` x\nafter\n```\nopen", "\n```\n"},
     };
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
