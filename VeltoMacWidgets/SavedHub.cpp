@@ -13,7 +13,7 @@ SavedHubState SavedHubState::broken(platform::Url address) {
     std::string host = address.host().empty() ? address.text() : address.host();
     return SavedHubState{Kind::broken, std::move(address), {},
                          "Velto can't sign in to " + host + " on this Mac anymore, so join it again or use the Velto on this Mac.",
-                         "Velto is set to use " + host + ", but its key isn't in this Mac's Keychain."};
+                         "Velto is set to use " + host + ", but its key isn't in your keyring."};
 }
 
 SavedHubState SavedHubState::unread(platform::Url address) {

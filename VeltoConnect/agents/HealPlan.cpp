@@ -101,8 +101,7 @@ std::optional<std::string> HealPlan::outcome(bool ok) const {
     if (!cause) return std::nullopt;
     return "Velto Connect's background jobs " + *cause +
            (ok ? ", so they were switched off and registered again, and they are running."
-               : ", and registering them again didn't bring them back: check Velto Connect in System Settings, General, "
-                 "Login Items.");
+               : ", and registering them again didn't bring them back: check their services with systemctl --user status.");
 }
 
 asio::awaitable<std::optional<HealNote>> heal(HealPlan plan, ConnectIdentity identity, AgentLabels labels, JobTools tools,

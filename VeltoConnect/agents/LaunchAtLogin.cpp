@@ -3,7 +3,7 @@
 namespace velto::connect {
 
 namespace {
-constexpr std::string_view addItYourself = "Couldn't change this. Add it in System Settings, General, Login Items.";
+constexpr std::string_view addItYourself = "Couldn't change this. Add it to your desktop's autostart folder.";
 }
 
 std::string_view name(LaunchAtLogin state) {
@@ -23,7 +23,7 @@ std::optional<LaunchNote> launchNote(LaunchAtLogin state, bool failed, bool need
     switch (state) {
         case LaunchAtLogin::on: return std::nullopt;
         case LaunchAtLogin::onByInstaller: return LaunchNote{"Already set up when Velto Connect was installed.", false};
-        case LaunchAtLogin::needsApproval: return LaunchNote{"Allow it in System Settings, General, Login Items.", true};
+        case LaunchAtLogin::needsApproval: return LaunchNote{"Allow it in your desktop's autostart folder.", true};
         case LaunchAtLogin::off: return LaunchNote{"It will only run when you open it.", false};
         case LaunchAtLogin::unavailable: return LaunchNote{std::string(addItYourself), true};
     }

@@ -42,7 +42,7 @@ std::string JobProblem::words() const {
     switch (kind) {
         case Kind::otherBundle:
         case Kind::earlierCopy: return text;
-        case Kind::notLoaded: return "not loaded in launchd";
+        case Kind::notLoaded: return "not loaded in systemd";
         case Kind::spawnFailed: return "spawn failed";
         case Kind::penaltyBox: return "in the penalty box";
         case Kind::configError: return "last exit 78 (EX_CONFIG)";

@@ -31,9 +31,9 @@ std::optional<std::string> jobsTrouble(const AgentStates& agents) {
         auto it = agents.find(agent);
         if (it == agents.end()) continue;
         if (it->second == AgentState::needsApproval)
-            return "Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.";
+            return "Velto Connect's background jobs are off: systemd has them masked. Unmask them with systemctl --user unmask.";
         if (it->second == AgentState::failed)
-            return "Couldn't start Velto Connect's background jobs. Open Login Items to check.";
+            return "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status.";
     }
     return std::nullopt;
 }

@@ -62,7 +62,7 @@ ui::Node BackupBlock::body() const {
                              ui::Button("Show", [ws, folder] { ws->reveal(folder); })
                                  .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::borderless))
                                  .controlSize(ui::ControlSize::small)
-                                 .accessibility("Show the last backup in Finder")})
+                                 .accessibility("Show the last backup in the file manager")})
                      .spacing(6);
     } else {
         copies = ui::Text("Copies are kept 30 days.").font(ui::Font::subheadline).colour(ui::Colour::secondary);

@@ -144,8 +144,8 @@ ui::Node JoinCodeBlock::body() const {
                             .identity(hub.id));
     }
     if (network_.notAllowed())
-        items.push_back(ui::Text("Connect isn't allowed to look at your network. Turn it on in System Settings, "
-                                 "Privacy & Security, Local Network, or type the address.")
+        items.push_back(ui::Text("Connect isn't allowed to look at your network. The Avahi daemon refused, so type the "
+                                 "address.")
                             .font(ui::Font::callout)
                             .colour(ui::Colour::secondary));
     const string prompt = network_.found().empty() ? "Velto address, like https://velto.example.com"

@@ -51,7 +51,8 @@ ui::Node FoldBlock::body(ui::ViewState& state) const {
     return ui::VStack({std::move(row), std::move(inside)})
         .spacing(4)
         .alignment(ui::Align::leading)
-        .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading});
+        .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading})
+        .opens(isOpenNow);
 }
 
 }  // namespace velto::connect

@@ -162,7 +162,7 @@ void notInstalledRow(ProviderRow& row, const BotLine& line, const std::optional<
             auto by = ProviderRow::maker(line.id);
             working(row, ProviderStage::installing, "Downloading " + who + (by ? " from " + *by : string()));
             if (line.id == "hermes")
-                row.quiet = "If macOS asks to install Apple's command line tools, choose Install. It takes a few minutes.";
+                row.quiet = "It takes a few minutes. The desktop asks nothing here.";
             break;
         }
     }

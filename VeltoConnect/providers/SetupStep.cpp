@@ -40,7 +40,7 @@ struct BuiltIn {
 constexpr string_view browserNote =
     "Sign in with your browser. Velto shows the sign-in page here and notices when you're done.";
 constexpr string_view terminalSignInNote =
-    "Sign in with Terminal and your browser, and if macOS asks for your Mac password, choose Allow.";
+    "Sign in with Terminal and your browser. The desktop asks nothing here.";
 
 std::optional<BuiltIn> builtInInstall(string_view id, const InstallScripts& scripts) {
     auto step = [](string title, const string& address, string_view shell, string who) {
@@ -204,7 +204,7 @@ std::optional<string> providerProblemText(const std::optional<string>& text, str
     const std::array<Class, 7> classes{{
         {{"storage_unavailable", "storage_error", "database_locked", "sqlite_busy"}, "", " couldn't open its saved data on this computer."},
         {{"enoent", "not_found", "command_not_found", "program_not_found", "spawn_enoent"}, "", "'s program wasn't found on this computer."},
-        {{"eacces", "eperm", "permission_denied", "forbidden"}, "macOS didn't let ", " open what it needs."},
+        {{"eacces", "eperm", "permission_denied", "forbidden"}, "The system didn't let ", " open what it needs."},
         {{"etimedout", "timeout", "timed_out", "deadline_exceeded"}, "", " didn't answer in time."},
         {{"unauthorized", "unauthenticated", "auth_required", "login_required", "not_signed_in", "not_logged_in",
           "invalid_api_key"}, "", " needs you to sign in again."},

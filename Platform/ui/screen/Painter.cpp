@@ -30,6 +30,9 @@ struct Painter::Context {
     // Drawing: the box of the node's content, and of its parent's.
     Rect box;
     Rect parentBox;
+    // The scroll area the node lies in, by its path, and where that area's content begins now.
+    std::string scroll;
+    float scrollTop = 0;
 };
 
 namespace {
@@ -691,6 +694,10 @@ void Painter::draw(cairo_t* cr, const Node& root, float width, float height) {
     ctx.box = ctx.parentBox = Rect{0, 0, width, height};
     Size s = measureNode(root, width, infinity, ctx);
     place(root, Rect{0, 0, std::min(s.w, width), s.h}, ctx);
+    // A reveal waits only for a scroll area still drawn.
+    std::erase_if(reveals_, [this](const auto& reveal) {
+        return std::none_of(scrollAreas_.begin(), scrollAreas_.end(), [&](const auto& area) { return area.first == reveal.first; });
+    });
     // A field or menu whose node is gone is closed.
     if (focus_ && !focus_->drawn) focus_.reset();
     if (menu_ && !menu_->drawn) menu_.reset();
@@ -797,6 +804,8 @@ bool Painter::wheel(float x, float y, float dy) {
     for (auto it = scrollAreas_.rbegin(); it != scrollAreas_.rend(); ++it) {
         if (!it->second.contains(x, y)) continue;
         Scrolled& s = scrolled_[it->first];
+        // The user's own scrolling wins over a reveal still settling.
+        reveals_.erase(it->first);
         float to = std::clamp(s.offset - dy * 24, 0.f, s.most);
         if (to == s.offset) return false;
         s.offset = to;
@@ -970,6 +979,13 @@ void Painter::place(const Node& n, Rect r, const Ctx& parent) {
     if (n.isHidden || ctx.alpha <= 0) return;
     r.x += n.layout.offsetX;
     r.y += n.layout.offsetY;
+    if (n.opensInPlace) {
+        auto [was, first] = opened_.try_emplace(ctx.path, *n.opensInPlace);
+        // Opened by the user, not drawn open from the start: its scroll area brings it into view.
+        if (!first && !was->second && *n.opensInPlace && !ctx.scroll.empty())
+            reveals_[ctx.scroll] = Reveal{r.y - ctx.scrollTop, r.y + r.h - ctx.scrollTop};
+        was->second = *n.opensInPlace;
+    }
     // Backgrounds: the last one given lies furthest back.
     for (std::size_t i = n.backgrounds.size(); i-- > 0;) {
         Ctx bc = ctx;
@@ -1480,6 +1496,14 @@ void Painter::drawScroll(const Node& n, Rect r, const Ctx& ctx) {
     }
     Scrolled& scrolled = scrolled_[ctx.path];
     scrolled.most = std::max(0.f, s.h - r.h);
+    if (auto want = reveals_.find(ctx.path); want != reveals_.end()) {
+        // What was opened shows from its top down, as much of it as fits. Applied again while the area
+        // still grows towards its cap, then dropped.
+        Reveal& reveal = want->second;
+        scrolled.offset = std::min(std::max(scrolled.offset, reveal.bottom - r.h), reveal.top);
+        if (reveal.height == r.h) reveals_.erase(want);
+        else reveal.height = r.h;
+    }
     scrolled.offset = std::clamp(scrolled.offset, 0.f, scrolled.most);
     Rect view = meet(r, clips_.back());
     scrollAreas_.emplace_back(ctx.path, view);
@@ -1488,6 +1512,8 @@ void Painter::drawScroll(const Node& n, Rect r, const Ctx& ctx) {
     cairo_clip(cr_);
     clips_.push_back(view);
     inCol.box = Rect{r.x, r.y - scrolled.offset, std::min(width, s.w), s.h};
+    inCol.scroll = ctx.path;
+    inCol.scrollTop = r.y - scrolled.offset;
     place(content, Rect{r.x, r.y - scrolled.offset, std::min(width, s.w), s.h}, inCol);
     clips_.pop_back();
     cairo_restore(cr_);

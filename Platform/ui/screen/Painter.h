@@ -64,6 +64,8 @@ public:
     void blur();
 
     const std::vector<TextFrame>& textFrames() const { return textFrames_; }
+    // A part was opened since the scroll area it lies in was drawn: drawing again brings it into view.
+    bool revealWaiting() const { return !reveals_.empty(); }
     bool editing() const { return focus_.has_value(); }
     bool menuOpen() const { return menu_.has_value(); }
     // The control Tab moved to, by its identity path; none while the pointer was used last.
@@ -142,6 +144,12 @@ private:
         float offset = 0;
         float most = 0;
     };
+    // A part opened in a scroll area, to be brought into view: its top and bottom in the area's content,
+    // and the area's height when it was last brought, none before.
+    struct Reveal {
+        float top = 0, bottom = 0;
+        std::optional<float> height = std::nullopt;
+    };
     void edit(std::string text, std::size_t caret);
 
     const FontBook& fonts_;
@@ -154,6 +162,10 @@ private:
     std::vector<Hit> hits_;
     std::vector<std::pair<std::string, Rect>> scrollAreas_;
     std::map<std::string, Scrolled> scrolled_;
+    // By identity path: whether each part that opens in place was open at its last drawing.
+    std::map<std::string, bool> opened_;
+    // By scroll area's path.
+    std::map<std::string, Reveal> reveals_;
     std::vector<Rect> clips_;
     std::vector<TextFrame> textFrames_;
     std::optional<std::pair<float, float>> pointer_;

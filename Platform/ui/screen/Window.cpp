@@ -231,12 +231,16 @@ void Window::frame(const Node& tree) {
         if (image_) cairo_surface_destroy(image_);
         image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
     }
-    cairo_t* cr = cairo_create(image_);
-    paintWith(cr, Rgba{surface::window.r, surface::window.g, surface::window.b, 1});
-    cairo_paint(cr);
-    cairo_scale(cr, options_.scale, options_.scale);
-    painter_->draw(cr, tree, static_cast<float>(options_.width), static_cast<float>(options_.height));
-    cairo_destroy(cr);
+    for (int pass = 0; pass < 2; ++pass) {
+        cairo_t* cr = cairo_create(image_);
+        paintWith(cr, Rgba{surface::window.r, surface::window.g, surface::window.b, 1});
+        cairo_paint(cr);
+        cairo_scale(cr, options_.scale, options_.scale);
+        painter_->draw(cr, tree, static_cast<float>(options_.width), static_cast<float>(options_.height));
+        cairo_destroy(cr);
+        // A part opened in a scroll area shows in the frame that opened it, not one click later.
+        if (!painter_->revealWaiting()) break;
+    }
     cairo_surface_flush(image_);
     drawn_ = true;
     unshown_ = true;

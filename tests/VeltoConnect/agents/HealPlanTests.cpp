@@ -42,7 +42,7 @@ TEST(HealPlan, WhatIsRepairedAndWhy) {
         {"missing while not enabled: nothing", {{helper, {missing}}, {runner, {}}}, {runner}, {}, {}, {}, {}, std::nullopt,
          false, false, {}},
         {"missing while enabled", {{helper, {missing}}, {runner, {}}}, {helper, runner}, {}, {}, {helper},
-         {"com.kestrelby.velto.connect.helper: not loaded in launchd"}, "weren't running", true, true, {}},
+         {"com.kestrelby.velto.connect.helper: not loaded in systemd"}, "weren't running", true, true, {}},
         {"asked with no problems", {{helper, {}}, {runner, {}}}, {helper, runner}, {helper}, {}, {helper},
          {"com.kestrelby.velto.connect.helper: reset when asked"}, "didn't answer a restart", false, true, {}},
         {"another copy, not asked", {{helper, {other}}, {runner, {}}}, {helper, runner}, {}, {}, {}, {}, std::nullopt,
@@ -57,7 +57,7 @@ TEST(HealPlan, WhatIsRepairedAndWhy) {
          {"com.kestrelby.velto.connect.helper: in the penalty box", "com.kestrelby.velto.connect.runner: " + earlier.words()},
          "had stopped starting", false, false, {}},
         {"an earlier copy alone", {{runner, {earlier, missing}}}, {runner}, {}, {}, {runner},
-         {"com.kestrelby.velto.connect.runner: " + earlier.words() + "; not loaded in launchd"},
+         {"com.kestrelby.velto.connect.runner: " + earlier.words() + "; not loaded in systemd"},
          "ran from the version before this update", false, true, {}},
         {"an asked label that names neither agent", {{helper, {}}, {runner, {}}}, {}, {}, {}, {}, {}, std::nullopt, false,
          false, {}},
@@ -153,7 +153,7 @@ TEST_F(HealRun, AMissingHelperIsRegisteredAgainAndComesBack) {
     fake.jobs["com.kestrelby.velto.connect.helper"] = {FakeTools::gone("h"), FakeTools::healthy("h")};
     EXPECT_EQ(heal(plan), (HealNote{"Velto Connect's background jobs weren't running, so they were switched off and "
                                     "registered again, and they are running.",
-                                    "com.kestrelby.velto.connect.helper: not loaded in launchd", true, true}));
+                                    "com.kestrelby.velto.connect.helper: not loaded in systemd", true, true}));
     EXPECT_EQ(fake.done, (std::vector<std::string>{
                              "bootOut com.kestrelby.velto.connect.helper", "switchOff helper", "registerAgain helper",
                              "read com.kestrelby.velto.connect.helper", "read com.kestrelby.velto.connect.runner", "wait 1",
@@ -167,7 +167,7 @@ TEST_F(HealRun, AFailedRegistrationStillHandlesTheOthersAndDoesNotPoll) {
     ASSERT_TRUE(note);
     EXPECT_FALSE(note->ok);
     EXPECT_EQ(note->sentence, "Velto Connect's background jobs had stopped starting, and registering them again didn't bring "
-                              "them back: check Velto Connect in System Settings, General, Login Items.");
+                              "them back: check their services with systemctl --user status.");
     EXPECT_EQ(note->details, "com.kestrelby.velto.connect.helper: in the penalty box\n"
                              "com.kestrelby.velto.connect.runner: in the penalty box");
     EXPECT_EQ(fake.done, (std::vector<std::string>{"bootOut com.kestrelby.velto.connect.helper", "switchOff helper",

@@ -97,8 +97,8 @@ TEST(JobsNowWork, OnlyEveryAgentOnAfterTheWelcomeCountsAndOnlyOnce) {
 }
 
 TEST(JobsTrouble, TheFirstAgentInTroubleGivesTheWords) {
-    const std::string approval = "Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.";
-    const std::string failed = "Couldn't start Velto Connect's background jobs. Open Login Items to check.";
+    const std::string approval = "Velto Connect's background jobs are off: systemd has them masked. Unmask them with systemctl --user unmask.";
+    const std::string failed = "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status.";
     using S = AgentState;
     const std::pair<AgentStates, std::optional<std::string>> cases[] = {
         {{}, std::nullopt},

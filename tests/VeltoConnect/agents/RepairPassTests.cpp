@@ -121,7 +121,7 @@ TEST_F(RepairPass, AJobStillMissingIsRegisteredAgain) {
     ASSERT_TRUE(outcome.note);
     EXPECT_EQ(*outcome.note, (HealNote{"Velto Connect's background jobs weren't running, so they were switched off and "
                                        "registered again, and they are running.",
-                                       std::string(helperLabel) + ": not loaded in launchd", true, true}));
+                                       std::string(helperLabel) + ": not loaded in systemd", true, true}));
     EXPECT_EQ(waits, (std::vector<double>{10, 20, 1}));
     EXPECT_EQ(log.messages("login"), (std::vector<std::string>{outcome.note->sentence + " " + outcome.note->details}));
 }

@@ -123,7 +123,7 @@ TEST_F(ConnectModelAgentsTest, AJobWaitingForApprovalIsTroubleAndShowingThePanel
     auto& m = make();
     ASSERT_TRUE(loop.runUntil([&] { return !m.agents().empty(); }));
     EXPECT_EQ(m.jobsTrouble(),
-              "Velto Connect's background jobs are off. Turn it on in System Settings, General, Login Items.")
+              "Velto Connect's background jobs are off: systemd has them masked. Unmask them with systemctl --user unmask.")
         << "a runner the user masked waits for approval";
     here.systemctl.forgetCalls();
     m.panelAppeared();

@@ -190,8 +190,8 @@ TEST(JoinCodeBlock, TheViewOffersHubsAndTellsTheRefusal) {
     ui::Node tree = scene.render();
     EXPECT_TRUE(ui::hasText(tree, "Kitchen on this network"));
     EXPECT_TRUE(ui::hasText(tree, "Studio on this network"));
-    EXPECT_TRUE(ui::hasText(tree, "Connect isn't allowed to look at your network. Turn it on in System Settings, "
-                                  "Privacy & Security, Local Network, or type the address."));
+    EXPECT_TRUE(ui::hasText(tree, "Connect isn't allowed to look at your network. The Avahi daemon refused, so type the "
+                                  "address."));
     ASSERT_TRUE(ui::press(tree, "Use"));
     EXPECT_EQ(rig.block.address(), "http://hub0.local:7480");
     tree = scene.render();

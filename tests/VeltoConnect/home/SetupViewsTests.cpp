@@ -249,7 +249,7 @@ TEST(BackupViews, TheLastBackupsWordsCrossMidnightAtTheNextRedraw) {
     EXPECT_TRUE(ui::hasText(tree, "Saved in ~/Velto Backups. Kept 30 days."));
     tree = rig.block(beforeMidnight + platform::Duration(30));
     EXPECT_TRUE(ui::hasText(tree, "Last backup yesterday at 11:59 PM"));
-    ASSERT_TRUE(ui::press(tree, "Show the last backup in Finder"));
+    ASSERT_TRUE(ui::press(tree, "Show the last backup in the file manager"));
     EXPECT_EQ(rig.opened.calls, Strings{"xdg-open /Users/ana/Velto Backups"});
 
     rig.status(R"({"done":true,"backupAt":"2026-03-02T04:59:30Z","backupFolder":"/Volumes/Disk/velto/one"})");

@@ -32,9 +32,9 @@ TEST(LaunchBlock, TheSwitchFollowsTheLoginItem) {
     } cases[] = {
         {LaunchAtLogin::on, false, false, true, false, std::nullopt, false},
         {LaunchAtLogin::onByInstaller, false, false, true, true, "Already set up when Velto Connect was installed.", false},
-        {LaunchAtLogin::needsApproval, false, false, true, false, "Allow it in System Settings, General, Login Items.", true},
+        {LaunchAtLogin::needsApproval, false, false, true, false, "Allow it in your desktop's autostart folder.", true},
         {LaunchAtLogin::off, false, false, false, false, "It will only run when you open it.", false},
-        {LaunchAtLogin::off, true, false, false, false, "Couldn't change this. Add it in System Settings, General, Login Items.", true},
+        {LaunchAtLogin::off, true, false, false, false, "Couldn't change this. Add it to your desktop's autostart folder.", true},
         {LaunchAtLogin::on, false, true, true, true, "Drag Velto Connect into Applications, then open it from there.", true},
     };
     for (auto& c : cases) {
@@ -64,10 +64,10 @@ TEST(LaunchBlock, ActionNotesAndJobTroubleOpenTheLoginItems) {
         opened.push_back(args.at(0));
         return true;
     });
-    Node tree = rendered(ui::view(LaunchBlock{LaunchAtLogin::needsApproval, false, false, "Couldn't start Velto Connect's background jobs. Open Login Items to check.",
+    Node tree = rendered(ui::view(LaunchBlock{LaunchAtLogin::needsApproval, false, false, "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status.",
                                             nullptr, &ws}));
-    ASSERT_TRUE(ui::press(tree, "Allow it in System Settings, General, Login Items."));
-    ASSERT_TRUE(ui::press(tree, "Couldn't start Velto Connect's background jobs. Open Login Items to check."));
+    ASSERT_TRUE(ui::press(tree, "Allow it in your desktop's autostart folder."));
+    ASSERT_TRUE(ui::press(tree, "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status."));
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_TRUE(opened[0].ends_with("/autostart")) << opened[0];
     // A note that is no action is plain text.

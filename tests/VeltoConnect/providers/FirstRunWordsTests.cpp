@@ -8,7 +8,7 @@ namespace {
 
 TEST(LaunchAtLogin, TheNoteUnderTheSwitch) {
     const std::string drag = "Drag Velto Connect into Applications, then open it from there.";
-    const std::string add = "Couldn't change this. Add it in System Settings, General, Login Items.";
+    const std::string add = "Couldn't change this. Add it to your desktop's autostart folder.";
     struct Case {
         LaunchAtLogin state;
         bool failed, outside;
@@ -16,7 +16,7 @@ TEST(LaunchAtLogin, TheNoteUnderTheSwitch) {
     } cases[] = {
         {LaunchAtLogin::on, false, false, std::nullopt},
         {LaunchAtLogin::onByInstaller, false, false, LaunchNote{"Already set up when Velto Connect was installed.", false}},
-        {LaunchAtLogin::needsApproval, false, false, LaunchNote{"Allow it in System Settings, General, Login Items.", true}},
+        {LaunchAtLogin::needsApproval, false, false, LaunchNote{"Allow it in your desktop's autostart folder.", true}},
         {LaunchAtLogin::off, false, false, LaunchNote{"It will only run when you open it.", false}},
         {LaunchAtLogin::unavailable, false, false, LaunchNote{add, true}},
         {LaunchAtLogin::on, true, false, LaunchNote{add, true}},

@@ -90,7 +90,7 @@ TEST(ProviderRows, LookingInstallingAndConfirming) {
     EXPECT_EQ(row.blurb, "");
     auto hermes = line("hermes", BotStatus::notInstalled);
     EXPECT_EQ(ProviderRow::make(hermes, ProviderRun::installing(), rowNow, false, chose(ProviderChoice::computer)).quiet,
-              "If macOS asks to install Apple's command line tools, choose Install. It takes a few minutes.");
+              "It takes a few minutes. The desktop asks nothing here.");
 }
 
 TEST(ProviderRows, ReadyUnsureAndTheCopyOnThisComputer) {

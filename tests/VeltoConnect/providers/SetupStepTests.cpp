@@ -124,7 +124,7 @@ TEST(FailureWords, ProblemSentences) {
         {"timeout", "timeout"},
         {"not_signed_in", "Codex needs you to sign in again."},
         {"--usage_limit--", "Codex has reached its limit for now. Try again later."},
-        {"EACCES", "macOS didn't let Codex open what it needs."},
+        {"EACCES", "The system didn't let Codex open what it needs."},
         {"sqlite_busy", "Codex couldn't open its saved data on this computer."},
         {"ECONNREFUSED", "Codex couldn't reach the internet."},
         {"HTTP_500", "Codex isn't working right now, and it didn't say why."},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "Platform/ui/Dump.h"
@@ -95,6 +96,81 @@ TEST_F(Pictures, TheFirstRunsPairAndLaunchSteps) {
     model->setFirstRun(FirstRunStep::launch);
     model->setLaunch(LaunchAtLogin::on);
     draw("connect-first-run-launch.png");
+}
+
+// A panel at its cap, drawn as its window draws it: frames until the measured heights settle, then the window
+// fitted to the tree.
+struct ShownPanel {
+    ui::Scene& scene;
+    std::unique_ptr<ui::screen::Window> window;
+
+    explicit ShownPanel(ui::Scene& s) : scene(s) {
+        auto opened = ui::screen::Window::open(
+            ui::screen::WindowOptions{.width = 320, .height = 200, .scale = 2, .visible = false, .offscreen = true});
+        EXPECT_TRUE(opened.ok());
+        window = std::move(opened).value();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 12; ++i) {
+            const auto seen = scene.store().changes();
+            window->frame(scene.render());
+            window->runActions();
+            if (scene.store().changes() == seen) break;
+        }
+        window->resize(320, static_cast<int>(std::ceil(window->measure(scene.render()).h)));
+        window->frame(scene.render());
+    }
+    const ui::screen::TextFrame* frame(const std::string& text) const {
+        for (const auto& f : window->textFrames())
+            if (f.text == text) return &f;
+        return nullptr;
+    }
+    // Whole between the header's status and the footer's first row: in the scroll area and not cut.
+    bool seen(const std::string& text) const {
+        const auto* f = frame(text);
+        const auto* top = frame("Running");
+        const auto* footer = frame("Check for updates\u2026");
+        return f && top && footer && f->frame.y >= top->frame.y + top->frame.h && f->frame.y + f->frame.h <= footer->frame.y - 4;
+    }
+    void click(const std::string& text) {
+        const auto* f = frame(text);
+        ASSERT_TRUE(f) << text;
+        window->input().buttonDown(f->frame.x + 2, f->frame.y + f->frame.h / 2);
+        window->input().buttonUp(f->frame.x + 2, f->frame.y + f->frame.h / 2);
+        window->runActions();
+        settle();
+    }
+};
+
+TEST_F(Pictures, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
+    write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
+                        "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[],"
+                        "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "," + bot("hermes", "Hermes", "no") +
+                        "],\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"},{\"id\":\"screen\",\"name\":\"Screen\",\"proof\":\"yes\"}],"
+                        "\"lastError\":{\"at\":\"" + stamp(-600) + "\",\"text\":\"The hub couldn't reach the internet for a while.\"}}");
+    write("usage.json", "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":38,\"resetsAt\":\"" +
+                            stamp(5000) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":81,\"resetsAt\":\"" + stamp(300000) +
+                            "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
+    make();
+    ui::Scene scene([this] {
+        PanelHost host;
+        host.now = clock.now();
+        host.version = "2026.11.8.0";
+        return ui::view(ConnectPanel{model.get(), host});
+    });
+    ShownPanel panel(scene);
+    // Hermes isn't signed in, so the providers start open and "More" sits low in the 420-point area.
+    ASSERT_TRUE(panel.seen("More"));
+    const std::string last = "No update address is set, so Velto won't check for updates.";
+    ASSERT_TRUE(panel.frame("Hermes"));
+    panel.click("More");
+    EXPECT_TRUE(panel.seen("More"));
+    for (const std::string& text : {std::string("Last trouble"), std::string("Plan limits"), last}) EXPECT_TRUE(panel.seen(text)) << text;
+    panel.window->input().pointerLeft();
+    panel.window->frame(scene.render());
+    auto written = panel.window->writePng(velto::test::binaryDir() / "connect-panel-more-at-cap.png");
+    EXPECT_TRUE(written.ok());
 }
 
 }  // namespace

@@ -299,5 +299,56 @@ TEST(PainterKeys, ReturnAndEscapePressTheAlertsButtonsOutsideAField) {
     EXPECT_TRUE(pressed.empty());
 }
 
+// Ten rows of 20 points, then a fold of `inside` rows, in a scroll area 100 points high.
+Node foldInScroll(bool open, int inside) {
+    std::vector<Node> rows;
+    for (int i = 0; i < 10; ++i) rows.push_back(Text("row " + std::to_string(i)).frame(Frame{.height = 20}));
+    std::vector<Node> opened;
+    for (int i = 1; open && i <= inside; ++i) opened.push_back(Text("inside " + std::to_string(i)).frame(Frame{.height = 20}));
+    rows.push_back(VStack({Text("fold").frame(Frame{.height = 20}), VStack(std::move(opened)).spacing(0)}).spacing(0).opens(open));
+    return Scroll(VStack(std::move(rows)).spacing(0).alignment(Align::leading)).frame(Frame{.height = 100});
+}
+
+bool seen(const Window& w, const std::string& text) {
+    const TextFrame* f = frameOf(w, text);
+    return f && inside(f->frame, Rect{0, 0, 200, 100});
+}
+
+TEST(PainterScroll, APartOpenedBelowTheScrolledViewIsBroughtIntoItFromItsTop) {
+    const struct {
+        int inside;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+    } cases[] = {
+        // It fits: all of it shows, its last row at the bottom.
+        {3, {"fold", "inside 1", "inside 3"}, {"row 0"}},
+        // Taller than the area: its own row at the top, the rest to scroll to.
+        {8, {"fold", "inside 1", "inside 4"}, {"row 9", "inside 6"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inside);
+        auto w = offscreen(200, 100);
+        w->frame(foldInScroll(false, c.inside));
+        EXPECT_FALSE(seen(*w, "fold"));
+        w->frame(foldInScroll(true, c.inside));
+        for (const auto& text : c.shown) EXPECT_TRUE(seen(*w, text)) << text;
+        for (const auto& text : c.hidden) EXPECT_FALSE(seen(*w, text)) << text;
+        // The view stays where it was brought, and the wheel still moves it.
+        w->frame(foldInScroll(true, c.inside));
+        EXPECT_TRUE(seen(*w, "fold"));
+        EXPECT_TRUE(w->input().wheel(50, 50, 10));
+        w->frame(foldInScroll(true, c.inside));
+        EXPECT_TRUE(seen(*w, "row 0"));
+    }
+}
+
+TEST(PainterScroll, APartDrawnOpenFromTheStartLeavesTheViewAtTheTop) {
+    auto w = offscreen(200, 100);
+    w->frame(foldInScroll(true, 3));
+    w->frame(foldInScroll(true, 3));
+    EXPECT_TRUE(seen(*w, "row 0"));
+    EXPECT_FALSE(seen(*w, "fold"));
+}
+
 }  // namespace
 }  // namespace velto::ui::screen
