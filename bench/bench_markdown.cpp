@@ -4,7 +4,8 @@
 // last 64 KB (the frozen blocks cost nothing, so the two are alike), and the code block's at 64 KB and 1 MB.
 // Then one open table, one open list and one open code block streamed the same way at two sizes four
 // times apart, with the ratio of the two times (about 4 when a snapshot costs its new bytes, about 16
-// when it costs the block).
+// when it costs the block). Last, one open paragraph line and one open quote line without a line feed,
+// streamed in 20-byte pieces at 16 KB and 64 KB.
 
 #include <chrono>
 #include <cstdio>
@@ -91,6 +92,14 @@ void scaling(Open kind) {
                 rows * 4, large.seconds * 1e3, large.seconds / small.seconds);
 }
 
+void longLine(const char* name, const std::string& lead) {
+    constexpr std::size_t size = 16 << 10;
+    const Run small = stream(lead + std::string(size, 'a'), 20);
+    const Run large = stream(lead + std::string(size * 4, 'a'), 20);
+    std::printf("one open %s line: %zu KB %.2f ms, %zu KB %.2f ms, ratio %.1f\n", name, size >> 10, small.seconds * 1e3,
+                (size * 4) >> 10, large.seconds * 1e3, large.seconds / small.seconds);
+}
+
 }  // namespace
 
 int main() {
@@ -111,5 +120,7 @@ int main() {
     scaling(Open::table);
     scaling(Open::list);
     scaling(Open::code);
+    longLine("paragraph", "");
+    longLine("quote", "> ");
     return 0;
 }

@@ -126,32 +126,40 @@ struct GrowingText::Buffer {
     std::atomic<std::size_t> filled{0};
 };
 
-std::string_view GrowingText::view() const { return buffer_ ? std::string_view(buffer_->bytes.get(), size_) : std::string_view(); }
+std::string_view GrowingText::view() const {
+    return buffer_ ? std::string_view(buffer_->bytes.get() + start_, size_) : std::string_view();
+}
 
 void GrowingText::append(std::string_view more) {
     if (more.empty()) return;
-    const std::size_t need = size_ + more.size();
-    if (buffer_ && need <= buffer_->capacity) {
-        std::size_t expected = size_;
-        if (buffer_->filled.compare_exchange_strong(expected, need)) {
-            std::memcpy(buffer_->bytes.get() + size_, more.data(), more.size());
-            size_ = need;
+    const std::size_t end = start_ + size_;
+    if (buffer_ && end + more.size() <= buffer_->capacity) {
+        std::size_t expected = end;
+        if (buffer_->filled.compare_exchange_strong(expected, end + more.size())) {
+            std::memcpy(buffer_->bytes.get() + end, more.data(), more.size());
+            size_ += more.size();
             return;
         }
     }
     // Twice the room, so a text that grows by small pieces is copied a bounded number of times per byte.
+    const std::size_t need = size_ + more.size();
     auto fresh = std::make_shared<Buffer>(std::max<std::size_t>(2 * need, 64));
-    if (size_ > 0) std::memcpy(fresh->bytes.get(), buffer_->bytes.get(), size_);
+    if (size_ > 0) std::memcpy(fresh->bytes.get(), buffer_->bytes.get() + start_, size_);
     std::memcpy(fresh->bytes.get() + size_, more.data(), more.size());
     fresh->filled = need;
     buffer_ = std::move(fresh);
+    start_ = 0;
     size_ = need;
 }
 
-GrowingText GrowingText::prefix(std::size_t n) const {
+GrowingText GrowingText::part(std::size_t from, std::size_t n) const {
     GrowingText out;
-    out.size_ = std::min(n, size_);
-    if (out.size_ > 0) out.buffer_ = buffer_;
+    from = std::min(from, size_);
+    out.size_ = std::min(n, size_ - from);
+    if (out.size_ > 0) {
+        out.buffer_ = buffer_;
+        out.start_ = start_ + from;
+    }
     return out;
 }
 
@@ -267,6 +275,35 @@ bool isSeparatorCell(std::string_view cell) {
     return !cell.empty() && cell.find_first_not_of('-') == std::string_view::npos;
 }
 
+using Span = MarkdownReader::Open::Span;
+
+// Reads the bytes of `text` past the span's; unless `whole`, a code point cut at the end waits for more.
+void scan(std::string_view text, Span& span, bool whole) {
+    std::size_t i = span.scanned;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        UChar32 c;
+        U8_NEXT(text.data(), i, text.size(), c);
+        if (c < 0 && !whole && text.size() - at < U8_MAX_LENGTH) {
+            i = at;
+            break;
+        }
+        if (c < 0 || !platform::isWhitespace(static_cast<char32_t>(c))) {
+            if (!span.from) span.from = at;
+            span.to = i;
+        }
+    }
+    span.scanned = i;
+}
+
+// Puts what is not yet shown of a line (a prefix of it may already be) after `lines` lines of `text`.
+void showLine(GrowingText& text, std::size_t length, std::size_t lines, std::string_view line) {
+    const std::string_view feed = lines > 0 ? "\n" : "";
+    const std::size_t shown = text.size() - length;
+    if (shown < feed.size()) text.append(feed.substr(shown));
+    text.append(line.substr(std::min(line.size(), shown - std::min(shown, feed.size()))));
+}
+
 template <class Sink>
 struct LineReader {
     MarkdownReader::Open& o;
@@ -276,12 +313,16 @@ struct LineReader {
     static constexpr bool settles = std::is_same_v<Sink, FrozenBlocks>;
 
     void closeParagraph() {
-        if (!o.text.empty()) {
-            const std::string all = joined(o.text, "\n");
-            const std::string_view t = platform::trimWhitespace(all);
-            if (!t.empty()) out.push_back(ReplyBlock::text(std::string(t)));
-            o.text.clear();
+        if (o.textLines > 0) {
+            Span span = o.linesSpan;
+            scan(o.text.view().substr(0, o.textLength), span, true);
+            if (span.from) out.push_back(ReplyBlock::Text{o.text.part(*span.from, span.to - *span.from)});
         }
+        // Also drops a half line shown that turned out not to go on the paragraph.
+        o.text = {};
+        o.textLines = 0;
+        o.textLength = 0;
+        o.textSpan = o.linesSpan = {};
     }
     void closeTable() {
         if (!o.table) return;
@@ -325,10 +366,7 @@ struct LineReader {
         }
         if (o.code) {
             // The line may already stand after the lines, in part, as the half line was: add the rest.
-            const std::string_view feed = *o.code > 0 ? "\n" : "";
-            const std::size_t shown = o.codeText.size() - o.codeLength;
-            if (shown < feed.size()) o.codeText.append(feed.substr(shown));
-            o.codeText.append(raw.substr(std::min(raw.size(), shown - std::min(shown, feed.size()))));
+            showLine(o.codeText, o.codeLength, *o.code, raw);
             o.codeLength = o.codeText.size();
             ++*o.code;
             return;
@@ -357,6 +395,7 @@ struct LineReader {
                 closeList();
                 o.quote.emplace_back(platform::trimBlanks(t.substr(1)));
             } else if (!t.empty() && o.list && !o.list->items.empty() && u_isUWhiteSpace(firstScalar(raw))) {
+                closeParagraph();
                 std::string& last = o.list->items.back();
                 last += ' ';
                 last += t;
@@ -364,7 +403,11 @@ struct LineReader {
                 closeTable();
                 closeList();
                 closeQuote();
-                o.text.emplace_back(raw);
+                showLine(o.text, o.textLength, o.textLines, raw);
+                o.textLength = o.text.size();
+                ++o.textLines;
+                scan(o.text.view(), o.textSpan, false);
+                o.linesSpan = o.textSpan;
             } else {
                 closeParagraph();
                 closeTable();
@@ -416,12 +459,13 @@ MarkdownReader::MarkdownReader() : source_(ReplyBlocks::newSource()) {}
 MarkdownReader::MarkdownReader(std::string_view text) : MarkdownReader() { append(text); }
 
 void MarkdownReader::showHalfLine() {
-    if (!open_.code || platform::trimBlanks(pending_).starts_with("```")) return;
     // The half line only grows until its line feed comes, so what stands of it is a prefix.
-    const std::size_t feed = *open_.code > 0 ? 1 : 0;
-    const std::size_t shown = open_.codeText.size() - open_.codeLength;
-    if (shown < feed) open_.codeText.append("\n");
-    open_.codeText.append(std::string_view(pending_).substr(std::min(pending_.size(), shown - std::min(shown, feed))));
+    if (!open_.code) {
+        showLine(open_.text, open_.textLength, open_.textLines, pending_);
+        scan(open_.text.view(), open_.textSpan, false);
+    } else if (!platform::trimBlanks(pending_).starts_with("```")) {
+        showLine(open_.codeText, open_.codeLength, *open_.code, pending_);
+    }
 }
 
 void MarkdownReader::append(std::string_view piece) {

@@ -133,9 +133,11 @@ public:
     bool empty() const { return size_ == 0; }
     void append(std::string_view more);
     // The first n bytes (n no more than size()), sharing them.
-    GrowingText prefix(std::size_t n) const;
+    GrowingText prefix(std::size_t n) const { return part(0, n); }
+    // The n bytes from `from` (both held within size()), sharing them.
+    GrowingText part(std::size_t from, std::size_t n) const;
     // Whether both read the very same bytes (no copy between them).
-    bool sharesWith(const GrowingText& o) const { return buffer_ == o.buffer_ && size_ == o.size_; }
+    bool sharesWith(const GrowingText& o) const { return buffer_ == o.buffer_ && start_ == o.start_ && size_ == o.size_; }
 
     friend bool operator==(const GrowingText& a, const GrowingText& b) { return a.sharesWith(b) || a.view() == b.view(); }
     friend bool operator==(const GrowingText& a, std::string_view b) { return a.view() == b; }
@@ -144,6 +146,7 @@ public:
 private:
     struct Buffer;
     std::shared_ptr<Buffer> buffer_;
+    std::size_t start_ = 0;
     std::size_t size_ = 0;
 };
 
@@ -154,7 +157,8 @@ using FrozenBlocks = SharedStore<ReplyBlock>;
 class ReplyBlock {
 public:
     struct Text {
-        std::string text;
+        // Shared with the reader while the paragraph is open, so a snapshot doesn't copy it.
+        GrowingText text;
         bool operator==(const Text&) const = default;
     };
     struct Heading {
@@ -188,7 +192,7 @@ public:
         requires std::is_constructible_v<Value, T&&>
     ReplyBlock(T&& v) : value_(std::forward<T>(v)) {}
 
-    static ReplyBlock text(std::string s) { return Text{std::move(s)}; }
+    static ReplyBlock text(std::string_view s) { return Text{GrowingText(s)}; }
     static ReplyBlock heading(std::string s) { return Heading{std::move(s)}; }
     static ReplyBlock code(std::string_view s) { return Code{GrowingText(s)}; }
     static ReplyBlock table(std::vector<std::string> headers, std::vector<std::vector<std::string>> rows) {
@@ -268,7 +272,22 @@ public:
 
     // The open state, compared by the tests that show `unfinished` leaves it alone.
     struct Open {
-        std::vector<std::string> text;
+        // Where a text's characters that are not white space begin and end, kept as its bytes come: a
+        // code point that a piece cuts is read again with the next bytes.
+        struct Span {
+            std::size_t scanned = 0;
+            std::optional<std::size_t> from;
+            std::size_t to = 0;
+            bool operator==(const Span&) const = default;
+        };
+        // The open paragraph's lines joined as they come, then a line feed and the half line, which
+        // goes on the paragraph unless its line feed says otherwise: a snapshot shares the bytes.
+        GrowingText text;
+        std::size_t textLines = 0;
+        // The bytes of text that are whole lines, and the span over the text and over those alone.
+        std::size_t textLength = 0;
+        Span textSpan;
+        Span linesSpan;
         std::optional<OpenTable> table;
         std::optional<OpenList> list;
         std::vector<std::string> quote;
@@ -284,7 +303,7 @@ public:
     const Open& open() const { return open_; }
 
 private:
-    // Inside a code block, puts the half line after the block's lines.
+    // Puts the half line after the open code block's or paragraph's lines.
     void showHalfLine();
 
     FrozenBlocks finished_;

@@ -29,7 +29,7 @@ std::string blocksText(const ReplyBlocks& b) { return plainReply(b); }
 std::string rawText(const ReplyBlocks& b) {
     std::string out;
     for (const auto& block : b.blocks()) {
-        if (const auto* t = block.as<ReplyBlock::Text>()) out += t->text + "|";
+        if (const auto* t = block.as<ReplyBlock::Text>()) out += t->text.str() + "|";
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/worklog/ReplyBlocks.h"
 
 namespace {
@@ -152,6 +153,13 @@ TEST(MarkdownReader, OpenBlocksSnapshotAsTheTextReadAfresh) {
          }(), "more\n```\nafter\n"},
         {"code blocks with blank lines, half fences and fences after blanks",
          "text\n```py\n\n  a\n\n``\n`` x\n  ```  \n```\n\xC3\xA9\n  ``` x\nafter\n```\nopen", "\n```\n"},
+        {"one long paragraph line", std::string(3000, 'a') + " b  ", "c\n"},
+        {"paragraph lines with white space, a cut code point and bytes that don't read",
+         "  \xE3\x80\x80 \x0b\n\r\n \xE3\x80\x80" "a \xC3\xA9 \xE2\x80\xA8\n\x80" "b\xE3\x80\n 1 c \xE3\x80\x80\n#x\n-y\n1.2 \xC2\x85",
+         " d\n- n\n"},
+        {"paragraph half lines that turn into other blocks", "p\n- i\nq\n  c\nr\n> s\nt\n| u |\nv\n# w\nx\n```\ny\n```\nz\n\n",
+         "- end\n"},
+        {"a quote with a long line", "> a\n>  b  \n> " + std::string(2000, 'q') + "  ", "x\n"},
     };
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
@@ -177,6 +185,30 @@ TEST(MarkdownReader, OpenBlocksSnapshotAsTheTextReadAfresh) {
             EXPECT_EQ(describe(last.blocks()), describe(MarkdownReader(c.text).blocks())) << at;
         }
     }
+}
+
+TEST(MarkdownReader, AnOpenParagraphIsTrimmedAsAWholeTextAndSharedBySnapshots) {
+    // Unicode white space, line breaks that are not blanks, and bytes that don't read stop the trim.
+    for (const std::string text : {"\xE3\x80\x80\n\x0b\r\n a b \xE2\x80\xA8", "a\xE3\x80", " \x80 ", "\x0c\n\x0c", "x \xC2"}) {
+        const auto blocks = velto::kit::replyBlocks(text);
+        const std::string_view want = velto::platform::trimWhitespace(text);
+        if (want.empty()) {
+            EXPECT_TRUE(blocks.empty()) << text;
+        } else {
+            ASSERT_EQ(blocks.size(), 1u) << text;
+            EXPECT_EQ(blocks[0].as<B::Text>()->text.view(), want) << text;
+        }
+    }
+    MarkdownReader r;
+    r.append("# h\n  a long");
+    const ReplyBlocks first = r.snapshot();
+    r.append(" line\nand more");
+    const ReplyBlocks second = r.snapshot();
+    ASSERT_EQ(first.live.size(), 1u);
+    ASSERT_EQ(second.live.size(), 1u);
+    EXPECT_EQ(first.live[0].as<B::Text>()->text.view(), "a long");
+    EXPECT_EQ(second.live[0].as<B::Text>()->text.view(), "a long line\nand more");
+    EXPECT_EQ(first.live[0].as<B::Text>()->text.view().data(), second.live[0].as<B::Text>()->text.view().data());
 }
 
 TEST(MarkdownReader, PendingTextShowsOnlyInUnfinished) {
