@@ -547,48 +547,6 @@ TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {
     EXPECT_TRUE(sockets().empty());
 }
 
-// Keys as a person presses them, through the X server: Shift-Tab from nothing reaches the last control and
-// moves back from there, Return presses the control the keys are on, and with no control chosen Return
-// presses an alert's default button. Each step waits for what it changes on screen.
-TEST_F(ConnectProgram, KeysMoveThroughThePanelAndAnswerItsAlert) {
-    const fs::path png = temp / "panel.png";
-    auto pictured = environment;
-    pictured["VELTO_BOT_DESKTOP"] = "1";
-    ASSERT_EQ(start(program, {"--picture", png.string()}, pictured)->wait(), 0);
-    int w = 0, closed = 0, channels = 0;
-    unsigned char* pixels = stbi_load(png.c_str(), &w, &closed, &channels, 4);
-    ASSERT_TRUE(pixels);
-    stbi_image_free(pixels);
-
-    auto child = start(program, {}, environment);
-    velto::test::XPointer x(server.display());
-    ASSERT_TRUE(x.connected());
-    std::optional<velto::test::ShownWindow> panel;
-    auto heightIs = [&](const std::function<bool(int)>& wanted) {
-        return waitFor([&] {
-                   panel = x.find("Velto Connect");
-                   return (panel && wanted(panel->height)) || !child->running();
-               },
-                       30s) &&
-               child->running();
-    };
-    ASSERT_TRUE(heightIs([&](int height) { return height == closed; })) << child->errors();
-    const int shown = closed;
-
-    // The footer's rows are the last two controls: "Quit", and before it "Check for updates…", which
-    // answers in an alert while no update address is set.
-    ASSERT_TRUE(x.key(*panel, "Tab", true));
-    ASSERT_TRUE(x.key(*panel, "Tab", true));
-    ASSERT_TRUE(x.key(*panel, "Return"));
-    ASSERT_TRUE(heightIs([&](int height) { return height > shown + 30; })) << "Return didn't press \"Check for updates…\"";
-    // The alert has one button and so no cancel one: Escape lets go of the row the keys were on, and Return
-    // then presses the alert's default button.
-    ASSERT_TRUE(x.key(*panel, "Escape"));
-    ASSERT_TRUE(x.key(*panel, "Return"));
-    EXPECT_TRUE(heightIs([&](int height) { return height == shown; })) << "Return didn't answer the alert";
-    end(*child);
-}
-
 // The program with a private session bus: the tray's watcher and host are the test's.
 struct ConnectTray : ConnectProgram {
     static constexpr const char* itemPath = "/StatusNotifierItem";

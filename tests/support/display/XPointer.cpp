@@ -3,12 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <functional>
-#include <map>
 
 namespace velto::test {
 
@@ -100,35 +97,6 @@ bool XPointer::click(const ShownWindow& window, int px, int py) {
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XSync(d, False);
-    return true;
-}
-
-bool XPointer::key(const ShownWindow& window, const std::string& name, bool shift) {
-    if (!connected()) return false;
-    Display* d = x(display_);
-    const KeySym sym = XStringToKeysym(name.c_str());
-    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
-    if (code == 0) return false;
-    // A character on the key's second level ("colon" on the key of "semicolon") needs Shift.
-    shift = shift || XkbKeycodeToKeysym(d, code, 0, 0) != sym;
-    const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
-    XSetInputFocus(d, window.id, RevertToParent, CurrentTime);
-    XSync(d, False);
-    if (shift) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
-    if (shift) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
-    XSync(d, False);
-    return true;
-}
-
-bool XPointer::type(const ShownWindow& window, const std::string& text) {
-    static const std::map<char, const char*> named{{':', "colon"}, {'/', "slash"}, {'.', "period"}, {'-', "minus"},
-                                                  {'_', "underscore"}, {' ', "space"}};
-    for (char c : text) {
-        auto it = named.find(c);
-        if (!key(window, it != named.end() ? it->second : std::string(1, c))) return false;
-    }
     return true;
 }
 

@@ -33,11 +33,6 @@ public:
     std::optional<ShownWindow> find(const std::string& start);
     // Presses and releases the first button at a point of the window (its pixels, from its top left).
     bool click(const ShownWindow& window, int x, int y);
-    // Gives the window the keyboard's focus and presses and releases one key by its X name ("Tab",
-    // "Return", "Escape", "Down", "a"), with Shift held when asked or when the key's character needs it.
-    bool key(const ShownWindow& window, const std::string& name, bool shift = false);
-    // Types printable ASCII text into the window, key by key.
-    bool type(const ShownWindow& window, const std::string& text);
     // Asks the window to close, as its title bar's close button would.
     bool close(const ShownWindow& window);
     // Destroys the window from this connection, as a stray or hostile program may.
