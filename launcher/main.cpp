@@ -65,6 +65,11 @@ bool exists(const char* path) {
     return stat(path, &st) == 0;
 }
 
+bool isLink(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool isFolder(const char* path) {
     struct stat st;
     return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -147,8 +152,14 @@ int main(int argc, char** argv) {
         // Says what was found, so a mistyped name or a broken install isn't taken for one still to come.
         char agents[fileBuffer];
         if (!format(agents, "%s/agents", root)) return exitSystem;
+        char target[fileBuffer];
+        ssize_t targetLength = 0;
         if (exists(agent)) {
             std::fprintf(stderr, "Velto Connect Helper: %s isn't executable, so it can't be started.\n", agent);
+        } else if (isLink(agent) && (targetLength = readlink(agent, target, sizeof target - 1)) > 0) {
+            // An install that linked the agent and then lost what it linked to.
+            std::fprintf(stderr, "Velto Connect Helper: %s points to %.*s, which isn't there.\n", agent,
+                         static_cast<int>(targetLength), target);
         } else if (isFolder(agents)) {
             std::fprintf(stderr, "Velto Connect Helper: there's no agent called %s in %s.\n", name, agents);
         } else {
@@ -188,7 +199,16 @@ int main(int argc, char** argv) {
     pid_t pid = 0;
     int failure = posix_spawn(&pid, agent, nullptr, nullptr, arguments, environ);
     if (failure != 0) {
-        std::fprintf(stderr, "Velto Connect Helper couldn't start %s: error %d\n", agent, failure);
+        // The two a person can mend themselves are named; any other keeps only its number.
+        if (failure == ENOEXEC) {
+            std::fprintf(stderr, "Velto Connect Helper couldn't start %s: it isn't a program (error %d)\n", agent, failure);
+        } else if (failure == ENOENT) {
+            // The agent itself is there (it passed the checks above): its interpreter or loader is not.
+            std::fprintf(stderr, "Velto Connect Helper couldn't start %s: the program that runs it isn't there (error %d)\n",
+                         agent, failure);
+        } else {
+            std::fprintf(stderr, "Velto Connect Helper couldn't start %s: error %d\n", agent, failure);
+        }
         sleep(couldNotStartPause);
         return exitSystem;
     }

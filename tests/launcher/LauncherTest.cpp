@@ -36,8 +36,9 @@ std::string notInstalled(const std::string& path) {
     return "Velto Connect Helper: " + path + " isn't installed yet (the install writes it).\n";
 }
 
-std::string couldNotStart(const std::string& path, int error) {
-    return "Velto Connect Helper couldn't start " + path + ": error " + std::to_string(error) + "\n";
+// What was found, then the spawn call's own error number.
+std::string couldNotStart(const std::string& path, const std::string& found, int error) {
+    return "Velto Connect Helper couldn't start " + path + ": " + found + " (error " + std::to_string(error) + ")\n";
 }
 
 fs::path launcherProgram() { return VELTO_HELPER_PROGRAM; }
@@ -412,6 +413,10 @@ TEST_F(LauncherTest, AMissingOrUnusableAgentSaysWhatItFoundAndWaits) {
         {"a mistyped name beside installed agents", absRoot.string(), "helpr",
          "Velto Connect Helper: there's no agent called helpr in " + (absRoot / "agents").string() + ".\n",
          [&] { reportingAgent(absRoot, "runner"); }},
+        {"a link to an agent that is gone", absRoot.string(), "linked",
+         "Velto Connect Helper: " + (absRoot / "agents/linked").string() + " points to " + (absRoot / "app/linked").string() +
+             ", which isn't there.\n",
+         [&] { fs::create_symlink(absRoot / "app/linked", absRoot / "agents/linked"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -435,8 +440,8 @@ TEST_F(LauncherTest, CouldNotStartReportsTheSpawnErrorAndWaits) {
     fs::create_directories(absRoot / "agents/folder");
     auto path = [&](const char* name) { return (absRoot / "agents" / name).string(); };
     const Case cases[] = {
-        {"executable with garbage content", "garbage", couldNotStart(path("garbage"), ENOEXEC)},
-        {"interpreter missing", "lost", couldNotStart(path("lost"), ENOENT)},
+        {"executable with garbage content", "garbage", couldNotStart(path("garbage"), "it isn't a program", ENOEXEC)},
+        {"interpreter missing", "lost", couldNotStart(path("lost"), "the program that runs it isn't there", ENOENT)},
         {"a folder", "folder",
          "Velto Connect Helper couldn't start " + path("folder") + ": it's a folder, not a program.\n"},
     };
