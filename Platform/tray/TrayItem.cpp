@@ -33,6 +33,10 @@ constexpr const char* nameGoneRule =
 
 std::atomic<unsigned> itemsMade{0};
 
+// Pauses before trying a refused registration again: a watcher still making its object is ready within
+// the first, and one that refuses for good is left alone after the last until a tray host comes.
+constexpr int refusedPauses[] = {1, 2, 4, 8, 16};
+
 std::vector<const TrayPixmap*> shownPixmaps(const std::vector<TrayPixmap>& icon) {
     std::vector<const TrayPixmap*> out;
     for (const auto& p : icon)
@@ -80,6 +84,7 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
 
     void leave() {
         dropPending();
+        retryTimer.cancel();
         // The bus owns the object, the matches and the name; closing it lets the watcher see us go.
         connection.reset();
         registered = false;
@@ -177,8 +182,15 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
 
     // ---- the watcher
 
+    // A new watcher, or a host that came, earns a fresh round of tries.
+    void registerAfresh() {
+        refusedTries = 0;
+        registerWithWatcher();
+    }
+
     void registerWithWatcher() {
         dropPending();
+        retryTimer.cancel();
         registered = false;
         if (state == TrayState::shown) setState(TrayState::waiting);
         int r = sd_bus_call_method_async(bus(), &pending, watcherName, watcherPath, watcherInterface,
@@ -195,13 +207,31 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
             if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
                 self.noHost("no tray watcher on the session bus");
             else
-                self.noHost(std::string("the tray's watcher refused the item: ") +
-                            (error->name ? error->name : "an error"));
+                self.refused(error->name ? error->name : "an error");
             return 0;
         }
         self.registered = true;
+        self.refusedTries = 0;
         self.askForHost();
         return 0;
+    }
+
+    // Some watchers take their name before they have made their object, and answer a registration that
+    // comes in between as a call to nothing; one whose host is its own says nothing once it is ready.
+    void refused(const std::string& why) {
+        noHost("the tray's watcher refused the item: " + why);
+        if (refusedTries >= static_cast<int>(std::size(refusedPauses))) {
+            options.log.info("The tray's watcher refused the item (%{public}s); not trying again until a tray host comes", why);
+            return;
+        }
+        const int pause = refusedPauses[refusedTries++];
+        options.log.info("The tray's watcher refused the item (%{public}s); trying again in %{public}d s", why, pause);
+        retryTimer = clock.after(std::chrono::seconds(pause), [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->retryTimer.release();
+            if (self->connection && self->connection->isOpen()) self->registerWithWatcher();
+        });
     }
 
     void askForHost() {
@@ -234,8 +264,9 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         if (sd_bus_message_read(m, "sss", &name, &before, &after) < 0 || !name || std::strcmp(name, watcherName) != 0)
             return 0;
         if (after && *after) {
-            self.registerWithWatcher();
+            self.registerAfresh();
         } else {
+            self.retryTimer.cancel();
             self.registered = false;
             self.noHost("the tray's watcher went away");
         }
@@ -248,7 +279,7 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         // a registration it refused while it was still starting is tried again.
         if (sd_bus_message_is_signal(m, watcherInterface, "StatusNotifierHostRegistered")) {
             if (self.registered) self.askForHost();
-            else self.registerWithWatcher();
+            else self.registerAfresh();
         } else if (self.registered && sd_bus_message_is_signal(m, watcherInterface, "StatusNotifierHostUnregistered")) {
             self.askForHost();
         }
@@ -341,6 +372,9 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
     std::unique_ptr<BusConnection> connection;
     sd_bus_slot* pending = nullptr;
     TimerHandle answerTimer;
+    TimerHandle retryTimer;
+    // Refused registrations in a row, since the watcher came or a host registered.
+    int refusedTries = 0;
     std::string busName;
     TrayState state = TrayState::waiting;
     TrayState announced = TrayState::waiting;

@@ -428,6 +428,55 @@ TEST_F(TrayItemTest, AWatcherWhoseObjectCameLateTakesTheItemWhenAHostRegisters) 
     EXPECT_EQ(states, (std::vector<TrayState>{TrayState::noHost, TrayState::shown}));
 }
 
+// A tray whose host is its own says nothing when its object comes: the item tries again by itself, a
+// few times and less often each time.
+TEST_F(TrayItemTest, AWatcherWhoseObjectCameLateTakesTheItemOnALaterTry) {
+    TestWatcher watcher(loop, clock, bus.address(), TestWatcher::Options{.exported = false});
+    auto item = startItem(environment());
+    ASSERT_TRUE(reaches(*item, TrayState::noHost));
+    watcher.exportObject();
+    loop.runUntilIdle();
+    clock.advance(999ms);
+    loop.runUntilIdle();
+    EXPECT_TRUE(watcher.items().empty()) << "tried again before its pause";
+    clock.advance(1ms);
+    ASSERT_TRUE(watcher.waitForItems(1));
+    EXPECT_EQ(watcher.items(), std::vector<std::string>{item->busName()});
+    ASSERT_TRUE(reaches(*item, TrayState::shown));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(TrayItemTest, AWatcherThatKeepsRefusingIsTriedAFewTimesThenLeftAlone) {
+    TestWatcher watcher(loop, clock, bus.address(), TestWatcher::Options{.exported = false});
+    auto item = startItem(environment());
+    auto tries = [&] {
+        std::vector<std::string> out;
+        for (const auto& m : logs.messages("tray"))
+            if (m.starts_with("The tray's watcher refused the item")) out.push_back(m.substr(m.find(';') + 2));
+        return out;
+    };
+    // Each refusal is answered with the next pause; the clock moves on by that pause once it has been (the
+    // answer to a try is awaited in real time, so its own limit must not fall within a step).
+    const int pauses[] = {1, 2, 4, 8, 16};
+    for (std::size_t refused = 0; refused < std::size(pauses); ++refused) {
+        ASSERT_TRUE(loop.runUntil([&] { return tries().size() == refused + 1; }, 10s)) << ::testing::PrintToString(tries());
+        clock.advance(std::chrono::seconds(pauses[refused]));
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return tries().size() == 6; }, 10s)) << ::testing::PrintToString(tries());
+    loop.runUntilIdle();
+    EXPECT_EQ(tries(), (std::vector<std::string>{"trying again in 1 s", "trying again in 2 s", "trying again in 4 s",
+                                                 "trying again in 8 s", "trying again in 16 s",
+                                                 "not trying again until a tray host comes"}));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+    EXPECT_EQ(item->state(), TrayState::noHost);
+    EXPECT_EQ(noHostLines(logs).size(), 1u);
+    // A host coming still brings it in.
+    watcher.exportObject();
+    watcher.addHost();
+    ASSERT_TRUE(watcher.waitForItems(1));
+    ASSERT_TRUE(reaches(*item, TrayState::shown));
+}
+
 TEST_F(TrayItemTest, AHostThatLeavesWhileItsWatcherStaysIsNoHost) {
     TestWatcher watcher(loop, clock, bus.address(), TestWatcher::Options{.host = false});
     auto item = startItem(environment());
