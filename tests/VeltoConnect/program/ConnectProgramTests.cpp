@@ -839,5 +839,26 @@ TEST(ConnectDesktopEntry, HandsTheSchemesAddressesToTheInstalledProgram) {
     EXPECT_NE(entry.find("\nExec=\""), std::string::npos) << entry;
 }
 
+// A tray that restarts and shows its own items: it says nothing once its object is there, and the icon
+// comes back all the same.
+TEST_F(ConnectTray, TheIconComesBackWhenARestartedTraysObjectComesLateAndNoHostRegisters) {
+    std::optional<velto::test::TestWatcher> watcher;
+    watcher.emplace(loop, clock, bus.address());
+    auto child = start(program, {}, environment);
+    ASSERT_TRUE(watcher->waitForItems(1)) << child->errors();
+    velto::test::BusPeer host(loop, clock, bus.address());
+    ASSERT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
+    watcher.reset();
+    watcher.emplace(loop, clock, bus.address(), velto::test::TestWatcher::Options{.exported = false});
+    ASSERT_TRUE(turnUntil([&] { return child->errors().find("The tray's watcher refused the item") != std::string::npos; }))
+        << child->errors();
+    watcher->exportObject();
+    ASSERT_TRUE(watcher->waitForItems(1)) << child->errors();
+    EXPECT_TRUE(turnUntil([&] { return text(host, watcher->items().front(), "XAyatanaLabel") == "82%"; }));
+    EXPECT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray", child->errors().find("refused")) != std::string::npos; }))
+        << child->errors();
+    end(*child);
+}
+
 }  // namespace
 }  // namespace velto::connect
