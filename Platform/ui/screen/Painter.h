@@ -68,6 +68,8 @@ public:
     void blur();
 
     const std::vector<TextFrame>& textFrames() const { return textFrames_; }
+    // The scroll areas the last drawing placed, by path, each with the part of the window it shows.
+    const std::vector<std::pair<std::string, Rect>>& scrollAreas() const { return scrollAreas_; }
     // A part was opened since the scroll area it lies in was drawn: drawing again brings it into view.
     bool revealWaiting() const { return !reveals_.empty(); }
     bool editing() const { return focus_.has_value(); }
