@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <tuple>
+#include <utility>
 
 #include "Platform/ui/screen/Palette.h"
 #include "Platform/ui/screen/Symbols.h"
@@ -665,6 +667,36 @@ std::string fieldText(const std::string& in) {
     return out;
 }
 
+// Where a scroll area `height` high over content `contentHeight` high best stops to bring [top, bottom] into
+// view, starting from `target`, the least move that shows it: an edge of the view that falls inside a row
+// (shorter than the view) cuts it, so a stop where neither edge cuts one wins, then one whose top edge cuts
+// none, then the one that shows most of the part, then the one least past the content's end, then the nearest.
+// The part's own top always shows.
+float rowStop(const std::vector<std::pair<float, float>>& rows, float target, float top, float bottom, float height,
+              float contentHeight) {
+    auto clean = [&](float y) {
+        for (const auto& [t, b] : rows)
+            if (b - t <= height + 0.5f && t + 0.5f < y && y < b - 0.5f) return false;
+        return true;
+    };
+    const float most = std::max(0.f, contentHeight - height);
+    auto score = [&](float c) {
+        const float shown = std::min(bottom, c + height) - std::max(top, c);
+        return std::make_tuple(clean(c), clean(c + height), std::round(shown * 2), -std::max(0.f, c - most), -std::fabs(c - target));
+    };
+    float best = target;
+    auto bestScore = score(target);
+    for (const auto& [t, b] : rows)
+        for (float c : {t, b, t - height, b - height}) {
+            if (c < 0 || c > top + 0.01f || c >= contentHeight) continue;
+            if (auto sc = score(c); sc > bestScore) {
+                best = c;
+                bestScore = sc;
+            }
+        }
+    return best;
+}
+
 // Cut to at most `limit` bytes on a character's edge.
 std::string within(std::string s, std::size_t limit) {
     if (s.size() <= limit) return s;
@@ -675,6 +707,11 @@ std::string within(std::string s, std::size_t limit) {
 }
 
 }  // namespace
+
+Painter::Painter(const FontBook& fonts, std::function<double()> now) : fonts_(fonts), now_(std::move(now)) {
+    if (!now_)
+        now_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+}
 
 void Painter::draw(cairo_t* cr, const Node& root, float width, float height) {
     cr_ = cr;
@@ -695,16 +732,33 @@ void Painter::draw(cairo_t* cr, const Node& root, float width, float height) {
     Size s = measureNode(root, width, infinity, ctx);
     place(root, Rect{0, 0, std::min(s.w, width), s.h}, ctx);
     // A reveal waits only for a scroll area still drawn.
-    std::erase_if(reveals_, [this](const auto& reveal) {
-        return std::none_of(scrollAreas_.begin(), scrollAreas_.end(), [&](const auto& area) { return area.first == reveal.first; });
-    });
+    auto drawn = [this](const std::string& area) {
+        return std::any_of(scrollAreas_.begin(), scrollAreas_.end(), [&](const auto& a) { return a.first == area; });
+    };
+    std::erase_if(reveals_, [&](const auto& reveal) { return !drawn(reveal.first); });
+    std::erase_if(rows_, [&](const auto& rows) { return !drawn(rows.first); });
     // A field or menu whose node is gone is closed.
     if (focus_ && !focus_->drawn) focus_.reset();
     if (menu_ && !menu_->drawn) menu_.reset();
     drawKeyFocus();
     if (menu_) drawMenu();
+    // A tip waits for the pointer to rest on its control: moved onto it, or the control moved under it.
+    const double now = now_();
+    const bool stays = shownTip_ && tip_ == tipUnder_;
+    if (tip_ != tipUnder_) {
+        tipUnder_ = tip_;
+        tipSince_ = now;
+    }
+    shownTip_.reset();
+    if (tip_ && pointer_ && !menu_ && !tipsHeld_ && (stays || now >= std::max(tipSince_, pointerMovedAt_) + tipDelay))
+        shownTip_ = tip_->second;
     drawTip();
     cr_ = nullptr;
+}
+
+std::optional<double> Painter::tipDue() const {
+    if (!tipUnder_ || !pointer_ || menu_ || tipsHeld_ || shownTip_) return std::nullopt;
+    return std::max(tipSince_, pointerMovedAt_) + tipDelay;
 }
 
 std::vector<std::function<void()>> Painter::takeActions() {
@@ -715,8 +769,18 @@ std::vector<std::function<void()>> Painter::takeActions() {
 
 void Painter::hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action) {
     Rect shown = meet(r, clips_.back());
-    if (shown.w <= 0 || shown.h <= 0) return;
-    hits_.push_back(Hit{path, shown, does, enabled, std::move(action)});
+    // Hidden by a scroll area, it still takes the keys' focus, which scrolls it into view.
+    if ((shown.w <= 0 || shown.h <= 0) && inScroll_.empty()) return;
+    hits_.push_back(Hit{path, shown, inScroll_, r.y - inScrollTop_, r.y + r.h - inScrollTop_, does, enabled, std::move(action)});
+}
+
+void Painter::addRow(const Node& item, float y, float h) {
+    if (inScroll_.empty() || item.isHidden) return;
+    switch (item.kind) {
+        // A column's own items are its rows.
+        case Kind::vstack: case Kind::section: case Kind::list: case Kind::fold: return;
+        default: rows_[inScroll_].emplace_back(y - inScrollTop_, y + h - inScrollTop_);
+    }
 }
 
 const Painter::Hit* Painter::hitAt(float x, float y) const {
@@ -734,6 +798,10 @@ bool Painter::hovered(const std::string& path, Rect r) const {
 // ---------------------------------------------------------------- input
 
 bool Painter::pointerMoved(float x, float y) {
+    if (pointer_ != std::make_pair(x, y)) {
+        pointerMovedAt_ = now_();
+        tipsHeld_ = false;
+    }
     pointer_ = std::make_pair(x, y);
     return true;
 }
@@ -753,6 +821,7 @@ void Painter::blur() { focus_.reset(); }
 bool Painter::buttonDown(float x, float y) {
     pointer_ = std::make_pair(x, y);
     keyFocus_.reset();
+    tipsHeld_ = true;
     const Hit* h = hitAt(x, y);
     if (!h) {
         focus_.reset();
@@ -806,6 +875,7 @@ bool Painter::wheel(float x, float y, float dy) {
         Scrolled& s = scrolled_[it->first];
         // The user's own scrolling wins over a reveal still settling.
         reveals_.erase(it->first);
+        s.past = 0;
         float to = std::clamp(s.offset - dy * 24, 0.f, s.most);
         if (to == s.offset) return false;
         s.offset = to;
@@ -888,6 +958,17 @@ bool Painter::moveFocus(int step) {
         if (stops[i]->path == *at) next = step > 0 ? (i + 1) % n : (i + n - 1) % n;
     const Hit& to = *stops[next];
     keyFocus_ = to.path;
+    // Out of its scroll area's view, even in part: its whole row is brought in.
+    if (auto area = scrolled_.find(to.scroll); !to.scroll.empty() && area != scrolled_.end()) {
+        std::pair<float, float> row{to.top, to.bottom};
+        std::optional<std::pair<float, float>> holder;
+        for (const auto& r : rows_[to.scroll])
+            if (r.first <= to.top + 0.5f && r.second >= to.bottom - 0.5f && (!holder || r.second - r.first < holder->second - holder->first))
+                holder = r;
+        if (holder) row = *holder;
+        const Scrolled& view = area->second;
+        if (row.first < view.offset - 0.5f || row.second > view.offset + view.height + 0.5f) reveals_[to.scroll] = Reveal{row.first, row.second};
+    }
     if (to.does == Hit::Does::field) {
         if (!focus_ || focus_->path != to.path) {
             focus_ = Field{};
@@ -1044,7 +1125,7 @@ void Painter::place(const Node& n, Rect r, const Ctx& parent) {
             place(n.overlays[i], o, oc);
         }
     }
-    if (n.helpText && !pressed_ && hovered(ctx.path, r)) tip_ = *n.helpText;
+    if (n.helpText && !pressed_ && hovered(ctx.path, r)) tip_ = std::make_pair(ctx.path, *n.helpText);
 }
 
 void Painter::label(const std::string& text, const Font& font, std::optional<Weight> weight, float x, float y, float w,
@@ -1366,14 +1447,14 @@ void Painter::drawMenu() {
 void Painter::drawKeyFocus() {
     if (!keyFocus_ || focus_) return;
     const Hit* h = hitWithPath(*keyFocus_);
-    if (!h) return;
+    if (!h || h->rect.w <= 0 || h->rect.h <= 0) return;
     edgeBox(cr_, h->rect.x - 1, h->rect.y - 1, h->rect.w + 2, h->rect.h + 2, 5, rgbaOf(Colour::accent), 0.9f, 2);
 }
 
 void Painter::drawTip() {
-    if (!tip_ || !pointer_ || menu_) return;
+    if (!shownTip_ || !pointer_ || menu_) return;
     TextRun run;
-    run.text = *tip_;
+    run.text = *shownTip_;
     run.font = Font::caption;
     run.width = std::max(60.f, std::min(240.f, width_ - 12));
     Size s = fonts_.measure(run);
@@ -1496,15 +1577,20 @@ void Painter::drawScroll(const Node& n, Rect r, const Ctx& ctx) {
     }
     Scrolled& scrolled = scrolled_[ctx.path];
     scrolled.most = std::max(0.f, s.h - r.h);
+    scrolled.height = r.h;
+    if (scrolled.pastMost != scrolled.most) scrolled.past = 0;
     if (auto want = reveals_.find(ctx.path); want != reveals_.end()) {
-        // What was opened shows from its top down, as much of it as fits. Applied again while the area
-        // still grows towards its cap, then dropped.
+        // What was opened shows from its top down, as much of it as fits, with the view's edges between
+        // rows. Applied again while the area still grows towards its cap, then dropped.
         Reveal& reveal = want->second;
-        scrolled.offset = std::min(std::max(scrolled.offset, reveal.bottom - r.h), reveal.top);
+        const float target = std::min(std::max(scrolled.offset, reveal.bottom - r.h), reveal.top);
+        scrolled.offset = rowStop(rows_[ctx.path], target, reveal.top, reveal.bottom, r.h, s.h);
+        scrolled.past = std::max(0.f, scrolled.offset - scrolled.most);
+        scrolled.pastMost = scrolled.most;
         if (reveal.height == r.h) reveals_.erase(want);
         else reveal.height = r.h;
     }
-    scrolled.offset = std::clamp(scrolled.offset, 0.f, scrolled.most);
+    scrolled.offset = std::clamp(scrolled.offset, 0.f, scrolled.most + scrolled.past);
     Rect view = meet(r, clips_.back());
     scrollAreas_.emplace_back(ctx.path, view);
     cairo_save(cr_);
@@ -1514,12 +1600,17 @@ void Painter::drawScroll(const Node& n, Rect r, const Ctx& ctx) {
     inCol.box = Rect{r.x, r.y - scrolled.offset, std::min(width, s.w), s.h};
     inCol.scroll = ctx.path;
     inCol.scrollTop = r.y - scrolled.offset;
+    const std::string outer = std::exchange(inScroll_, ctx.path);
+    const float outerTop = std::exchange(inScrollTop_, inCol.scrollTop);
+    rows_[ctx.path].clear();
     place(content, Rect{r.x, r.y - scrolled.offset, std::min(width, s.w), s.h}, inCol);
+    inScroll_ = outer;
+    inScrollTop_ = outerTop;
     clips_.pop_back();
     cairo_restore(cr_);
     if (overflow && n.scroll.showsIndicators) {
         float barH = std::max(20.f, r.h * r.h / s.h);
-        float barY = r.y + (r.h - barH) * (scrolled.most > 0 ? scrolled.offset / scrolled.most : 0);
+        float barY = r.y + (r.h - barH) * (scrolled.most > 0 ? std::min(1.f, scrolled.offset / scrolled.most) : 0);
         fillBox(cr_, r.x + r.w - scrollBar + 1.5f, barY + 1, scrollBar - 3, barH - 2, (scrollBar - 3) / 2, Rgba{0, 0, 0, 0.22f}, ctx.alpha);
     }
 }
@@ -1697,6 +1788,7 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
                 float x = r.x + (h < 0 ? 0 : h > 0 ? r.w - w : (r.w - w) / 2);
                 Ctx c = inCol;
                 c.path = ctx.path + "/" + (items[i]->id.empty() ? std::to_string(i) : "#" + items[i]->id);
+                addRow(*items[i], y, s.h);
                 if (n.kind == Kind::list) {
                     place(*items[i], Rect{x + listInset / 2, y + 4, std::max(0.f, w - listInset), s.h - 8}, c);
                     if (i + 1 < items.size()) {
@@ -1770,6 +1862,7 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
             std::function<void()> flip;
             if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
             hit(ctx.path, Rect{r.x, r.y, r.w, rowH}, Hit::Does::press, ctx.enabled, std::move(flip));
+            if (!inScroll_.empty()) rows_[inScroll_].emplace_back(r.y - inScrollTop_, r.y + rowH - inScrollTop_);
             drawSymbol(cr_, fonts_, "chevron.right", r.x + 6, r.y + rowH / 2, 10, rgbaOf(Colour::secondary).withAlpha(ctx.alpha), true,
                        n.control.isOn ? 90.f : 0.f);
             Ctx lc = ctx;

@@ -37,7 +37,11 @@ enum class Key { backspace, del, left, right, up, down, home, end, enter, escape
 
 class Painter {
 public:
-    explicit Painter(const FontBook& fonts) : fonts_(fonts) {}
+    // `now` gives seconds on a clock that never goes back (a steady one when none is given): help tips wait on it.
+    explicit Painter(const FontBook& fonts, std::function<double()> now = {});
+
+    // How long the pointer rests on a control before its help tip shows, in seconds.
+    static constexpr double tipDelay = 1.0;
 
     // Size in points the tree takes when offered `width` points (and `height`, or none).
     Size measure(const Node& root, float width, float height = infinity);
@@ -64,12 +68,18 @@ public:
     void blur();
 
     const std::vector<TextFrame>& textFrames() const { return textFrames_; }
+    // The scroll areas the last drawing placed, by path, each with the part of the window it shows.
+    const std::vector<std::pair<std::string, Rect>>& scrollAreas() const { return scrollAreas_; }
     // A part was opened since the scroll area it lies in was drawn: drawing again brings it into view.
     bool revealWaiting() const { return !reveals_.empty(); }
     bool editing() const { return focus_.has_value(); }
     bool menuOpen() const { return menu_.has_value(); }
     // The control Tab moved to, by its identity path; none while the pointer was used last.
     const std::optional<std::string>& keyFocus() const { return keyFocus_; }
+    // The help tip the last drawing showed.
+    const std::optional<std::string>& shownTip() const { return shownTip_; }
+    // When, on the `now` clock, a drawing would show the tip of the control under the resting pointer.
+    std::optional<double> tipDue() const;
 
     // The most a text field holds, in bytes.
     static constexpr std::size_t fieldLimit = 2047;
@@ -104,13 +114,19 @@ private:
     struct Hit {
         enum class Does { press, field, menu, menuItem, dismiss };
         std::string path;
+        // What shows of it (empty when a scroll area hides it all), and where it lies in its scroll area's
+        // content, when it lies in one.
         Rect rect;
+        std::string scroll;
+        float top = 0, bottom = 0;
         Does does = Does::press;
         bool enabled = true;
         std::function<void()> action;
     };
     void hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action);
     const Hit* hitAt(float x, float y) const;
+    // Notes an item of a column as a row of the scroll area being drawn.
+    void addRow(const Node& item, float y, float h);
     bool hovered(const std::string& path, Rect r) const;
 
     struct Interaction {
@@ -143,7 +159,15 @@ private:
     struct Scrolled {
         float offset = 0;
         float most = 0;
+        float height = 0;
+        // How far past the content's end a reveal took the view, so that no row shows cut; kept while the
+        // content keeps its height (`most`), until the wheel moves the view.
+        float past = 0;
+        float pastMost = 0;
     };
+    // The rows of a scroll area's content (top and bottom of each item of a column, in the content): the
+    // last drawing's, and this one's as it is drawn.
+    using Rows = std::vector<std::pair<float, float>>;
     // A part opened in a scroll area, to be brought into view: its top and bottom in the area's content,
     // and the area's height when it was last brought, none before.
     struct Reveal {
@@ -166,6 +190,10 @@ private:
     std::map<std::string, bool> opened_;
     // By scroll area's path.
     std::map<std::string, Reveal> reveals_;
+    std::map<std::string, Rows> rows_;
+    // The scroll area being drawn, and where its content begins.
+    std::string inScroll_;
+    float inScrollTop_ = 0;
     std::vector<Rect> clips_;
     std::vector<TextFrame> textFrames_;
     std::optional<std::pair<float, float>> pointer_;
@@ -181,7 +209,16 @@ private:
     const Hit* hitWithPath(const std::string& path) const;
     bool pressByKey(const Hit& h);
     void drawKeyFocus();
-    std::optional<std::string> tip_;
+    std::function<double()> now_;
+    // The help tip of what the pointer is over in this drawing, with the path of the node that gives it.
+    std::optional<std::pair<std::string, std::string>> tip_;
+    // The one the last drawing found, since when (on `now_`), and whether it showed.
+    std::optional<std::pair<std::string, std::string>> tipUnder_;
+    double tipSince_ = 0;
+    double pointerMovedAt_ = 0;
+    // A click hides tips until the pointer moves.
+    bool tipsHeld_ = false;
+    std::optional<std::string> shownTip_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

@@ -154,7 +154,7 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     std::unique_ptr<Window> w(new Window(std::move(options)));
     w->serial_ = ++opened;
     w->fonts_.setScale(w->options_.scale);
-    w->painter_ = std::make_unique<Painter>(w->fonts_);
+    w->painter_ = std::make_unique<Painter>(w->fonts_, w->options_.now);
     if (w->options_.offscreen) return w;
 
     if (!glfwReady && !glfwInit()) return platform::Error{"There is no display to open a window on."};

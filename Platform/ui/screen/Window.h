@@ -38,6 +38,8 @@ struct WindowOptions {
     bool decorated = true;
     // Kept above ordinary windows.
     bool floating = false;
+    // Seconds on a clock that never goes back, for what waits on time (help tips); a steady one when empty.
+    std::function<double()> now = {};
 };
 
 // A part of the display, in pixels from the top left of the whole display.

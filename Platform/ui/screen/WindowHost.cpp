@@ -61,6 +61,7 @@ WindowHost::~WindowHost() {
     *self_ = nullptr;
     for (auto& [id, placed] : placed_) placed->window = nullptr;
     tick_.cancel();
+    tip_.cancel();
     display_.reset();
     open_.clear();
 }
@@ -94,6 +95,7 @@ bool WindowHost::open(const std::string& id) {
     options.floating = s.undecorated;
     // A placed window shows where it belongs, never first where the window system put it.
     options.visible = !s.origin;
+    options.now = [&clock = clock_] { return clock.uptime().count(); };
     auto made = Window::open(options);
     if (!made) {
         problem_ = made.error().message;
@@ -154,6 +156,23 @@ void WindowHost::armTick() {
         host.tick_.release();
         host.dirty_ = true;
         host.armTick();
+    });
+}
+
+void WindowHost::armTip() {
+    std::optional<double> due;
+    for (const auto& [id, open] : open_)
+        if (auto at = open->window->painter().tipDue(); at && (!due || *at < *due)) due = at;
+    if (due == tipAt_ && (tip_.holds() || !due)) return;
+    tip_.cancel();
+    tipAt_ = due;
+    if (!due) return;
+    tip_ = clock_.after(platform::Duration(std::max(0.0, *due - clock_.uptime().count())), [weak = std::weak_ptr<WindowHost*>(self_)] {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        (*self)->tip_.release();
+        (*self)->tipAt_.reset();
+        (*self)->dirty_ = true;
     });
 }
 
@@ -268,6 +287,7 @@ void WindowHost::run() {
             std::shared_ptr<Open> held = it->second;
             if (draw(id, *held)) held->window->present();
         }
+        armTip();
         // Showing a frame may have read events off the connection, which then no longer wakes the loop.
         keepXErrorsToTheirWindow();
         if (!open_.empty()) glfwPollEvents();

@@ -90,6 +90,8 @@ private:
     bool draw(const std::string& id, Open& open);
     void armDisplay();
     void armTick();
+    // Draws again when a help tip is due under a resting pointer.
+    void armTip();
     void closeAsked();
     void runActions();
 
@@ -104,6 +106,8 @@ private:
     bool displayWaiting_ = false;
     std::optional<platform::Duration> tickEvery_;
     platform::TimerHandle tick_;
+    platform::TimerHandle tip_;
+    std::optional<double> tipAt_;
     std::uint64_t frames_ = 0;
     struct Display;
     std::unique_ptr<Display> display_;

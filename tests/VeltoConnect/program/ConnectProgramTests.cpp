@@ -547,6 +547,91 @@ TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {
     EXPECT_TRUE(sockets().empty());
 }
 
+// The rows of the ring drawn round the control the keys are on, within the bottom `band` rows of the window
+// (the footer): the first and last row holding its colour; none when no ring shows there.
+std::optional<std::pair<int, int>> ringIn(velto::test::XPointer& x, const velto::test::ShownWindow& window, int band) {
+    const std::vector<std::uint32_t> pixels = x.pixels(window);
+    if (pixels.size() != static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height)) return std::nullopt;
+    std::optional<std::pair<int, int>> rows;
+    for (int y = std::max(0, window.height - band); y < window.height; ++y) {
+        int inked = 0;
+        for (int col = 0; col < window.width; ++col) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(window.width) + static_cast<std::size_t>(col)];
+            const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
+            // The accent colour, (0, 122, 255), drawn nearly opaque over the panel.
+            inked += r < 90 && g > 100 && g < 170 && b > 200;
+        }
+        // A ring's edge across the row, or its two sides.
+        if (inked >= 2) rows = std::make_pair(rows ? rows->first : y, y);
+    }
+    return rows;
+}
+
+// Keys as a person presses them, through the X server: Shift-Tab from nothing reaches the last control and
+// moves back from there, Return presses the control the keys are on, and with no control chosen Return
+// presses an alert's default button. Each key goes to the window once the server says it has the keyboard,
+// and each move is seen drawn before the next key.
+TEST_F(ConnectProgram, KeysMoveThroughThePanelAndAnswerItsAlert) {
+    const fs::path png = temp / "panel.png";
+    auto pictured = environment;
+    pictured["VELTO_BOT_DESKTOP"] = "1";
+    ASSERT_EQ(start(program, {"--picture", png.string()}, pictured)->wait(), 0);
+    int w = 0, closed = 0, channels = 0;
+    unsigned char* pixels = stbi_load(png.c_str(), &w, &closed, &channels, 4);
+    ASSERT_TRUE(pixels);
+    stbi_image_free(pixels);
+
+    auto child = start(program, {}, environment);
+    velto::test::XPointer x(server.display());
+    ASSERT_TRUE(x.connected());
+    std::optional<velto::test::ShownWindow> panel;
+    auto shown = [&](const std::function<bool(const velto::test::ShownWindow&)>& wanted) {
+        return waitFor([&] {
+                   panel = x.find("Velto Connect");
+                   return (panel && wanted(*panel)) || !child->running();
+               },
+                       30s) &&
+               child->running();
+    };
+    auto heightIs = [&](const std::function<bool(int)>& wanted) {
+        return shown([&](const velto::test::ShownWindow& p) { return wanted(p.height); });
+    };
+    // The footer: a divider, "Check for updates…" and "Quit", over the column's bottom padding.
+    constexpr int footer = 80;
+    auto ring = [&] { return panel ? ringIn(x, *panel, footer) : std::nullopt; };
+    auto press = [&](const std::string& key, bool shift = false) {
+        ASSERT_TRUE(waitFor([&] { return (panel = x.find("Velto Connect")) && x.focus(*panel); }, 30s)) << "the panel never took the keyboard";
+        ASSERT_TRUE(x.key(key, shift)) << key;
+    };
+    ASSERT_TRUE(heightIs([&](int height) { return height == closed; })) << child->errors();
+    const int fitted = closed;
+    ASSERT_FALSE(ring()) << "a ring before any key";
+
+    // The footer's rows are the last two controls: "Quit", and before it "Check for updates…", which
+    // answers in an alert while no update address is set.
+    ASSERT_NO_FATAL_FAILURE(press("Tab", true));
+    std::optional<std::pair<int, int>> quit;
+    ASSERT_TRUE(shown([&](const velto::test::ShownWindow& p) {
+        quit = ringIn(x, p, footer);
+        return quit && quit->second >= p.height - 16;
+    })) << "Shift-Tab didn't reach \"Quit\"";
+    ASSERT_NO_FATAL_FAILURE(press("Tab", true));
+    std::optional<std::pair<int, int>> check;
+    ASSERT_TRUE(shown([&](const velto::test::ShownWindow& p) {
+        check = ringIn(x, p, footer);
+        return check && check->second <= quit->first + 3 && check->first >= quit->first - 40;
+    })) << "Shift-Tab didn't move up to \"Check for updates…\"";
+    ASSERT_NO_FATAL_FAILURE(press("Return"));
+    ASSERT_TRUE(heightIs([&](int height) { return height > fitted + 30; })) << "Return didn't press \"Check for updates…\"";
+    // The alert has one button and so no cancel one: Escape lets go of the row the keys were on, and Return
+    // then presses the alert's default button.
+    ASSERT_NO_FATAL_FAILURE(press("Escape"));
+    ASSERT_TRUE(shown([&](const velto::test::ShownWindow& p) { return !ringIn(x, p, footer); }));
+    ASSERT_NO_FATAL_FAILURE(press("Return"));
+    EXPECT_TRUE(heightIs([&](int height) { return height == fitted; })) << "Return didn't answer the alert";
+    end(*child);
+}
+
 // The program with a private session bus: the tray's watcher and host are the test's.
 struct ConnectTray : ConnectProgram {
     static constexpr const char* itemPath = "/StatusNotifierItem";

@@ -35,6 +35,19 @@ struct Pictures : test::ConnectModelFixture {
                "\",\"installed\":\"yes\",\"signedIn\":\"" + signedIn + "\",\"own\":{\"state\":\"ready\"}}";
     }
 
+    // An online computer with three providers, one not signed in, shares, a trouble and plan limits: more
+    // than a panel at its cap shows.
+    void writeTallPanel() {
+        write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
+                            "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[],"
+                            "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "," + bot("hermes", "Hermes", "no") +
+                            "],\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"},{\"id\":\"screen\",\"name\":\"Screen\",\"proof\":\"yes\"}],"
+                            "\"lastError\":{\"at\":\"" + stamp(-600) + "\",\"text\":\"The hub couldn't reach the internet for a while.\"}}");
+        write("usage.json", "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":38,\"resetsAt\":\"" +
+                                stamp(5000) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":81,\"resetsAt\":\"" + stamp(300000) +
+                                "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
+    }
+
     // Draws the panel, by default with stand-ins for the parts other windows place; gives the tree drawn.
     ui::Node draw(const std::string& file, std::function<ui::Node()> root = {}) {
         if (!root)
@@ -126,12 +139,31 @@ struct ShownPanel {
             if (f.text == text) return &f;
         return nullptr;
     }
-    // Whole between the header's status and the footer's first row: in the scroll area and not cut.
+    // The part of the window the panel's scroll area shows.
+    ui::screen::Rect area() const {
+        const auto& areas = window->painter().scrollAreas();
+        return areas.empty() ? ui::screen::Rect{} : areas.front().second;
+    }
+    // Whole in the scroll area.
     bool seen(const std::string& text) const {
         const auto* f = frame(text);
-        const auto* top = frame("Running");
-        const auto* footer = frame("Check for updates\u2026");
-        return f && top && footer && f->frame.y >= top->frame.y + top->frame.h && f->frame.y + f->frame.h <= footer->frame.y - 4;
+        const ui::screen::Rect a = area();
+        return f && f->frame.y >= a.y - 0.5f && f->frame.y + f->frame.h <= a.y + a.h + 0.5f;
+    }
+    // Texts the scroll area shows only in part, across its top or bottom edge.
+    std::vector<std::string> cut() const {
+        std::vector<std::string> out;
+        const ui::screen::Rect a = area();
+        for (const auto& f : window->textFrames()) {
+            const float y0 = f.frame.y, y1 = f.frame.y + f.frame.h;
+            if (y0 < a.y + a.h - 0.5f && y1 > a.y + 0.5f && (y0 < a.y - 0.5f || y1 > a.y + a.h + 0.5f)) out.push_back(f.text);
+        }
+        return out;
+    }
+    void key(ui::screen::Key k) {
+        window->input().key(k);
+        window->runActions();
+        settle();
     }
     void click(const std::string& text) {
         const auto* f = frame(text);
@@ -144,14 +176,7 @@ struct ShownPanel {
 };
 
 TEST_F(Pictures, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
-    write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
-                        "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[],"
-                        "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "," + bot("hermes", "Hermes", "no") +
-                        "],\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"},{\"id\":\"screen\",\"name\":\"Screen\",\"proof\":\"yes\"}],"
-                        "\"lastError\":{\"at\":\"" + stamp(-600) + "\",\"text\":\"The hub couldn't reach the internet for a while.\"}}");
-    write("usage.json", "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":38,\"resetsAt\":\"" +
-                            stamp(5000) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":81,\"resetsAt\":\"" + stamp(300000) +
-                            "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
+    writeTallPanel();
     make();
     ui::Scene scene([this] {
         PanelHost host;
@@ -167,10 +192,51 @@ TEST_F(Pictures, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
     panel.click("More");
     EXPECT_TRUE(panel.seen("More"));
     for (const std::string& text : {std::string("Last trouble"), std::string("Plan limits"), last}) EXPECT_TRUE(panel.seen(text)) << text;
+    EXPECT_EQ(panel.cut(), std::vector<std::string>{});
     panel.window->input().pointerLeft();
     panel.window->frame(scene.render());
     auto written = panel.window->writePng(velto::test::binaryDir() / "connect-panel-more-at-cap.png");
     EXPECT_TRUE(written.ok());
+}
+
+
+TEST_F(Pictures, TabReachesEveryControlOfAPanelAtItsCapAndShowsItsRowWhole) {
+    writeTallPanel();
+    make();
+    ui::Scene scene([this] {
+        PanelHost host;
+        host.now = clock.now();
+        host.version = "2026.11.8.0";
+        return ui::view(ConnectPanel{model.get(), host});
+    });
+    ShownPanel panel(scene);
+    panel.click("More");
+    ASSERT_TRUE(panel.seen("More"));
+    ASSERT_FALSE(panel.seen("Providers")) << "the opened fold left the top of the area in view";
+    // From nothing, Tab goes to the first control, the providers' fold row, out of view until then.
+    panel.key(ui::screen::Key::tab);
+    EXPECT_TRUE(panel.seen("Providers"));
+    const std::optional<std::string> first = panel.window->painter().keyFocus();
+    ASSERT_TRUE(first);
+    // Round every control and back to the first, each one's row brought in whole, nothing cut at the edges.
+    std::vector<std::string> visited{*first};
+    for (int i = 0; i < 60; ++i) {
+        panel.key(ui::screen::Key::tab);
+        const auto at = panel.window->painter().keyFocus();
+        ASSERT_TRUE(at);
+        EXPECT_EQ(panel.cut(), std::vector<std::string>{}) << *at;
+        if (*at == *first) break;
+        visited.push_back(*at);
+    }
+    ASSERT_EQ(panel.window->painter().keyFocus(), first) << "Tab never came round";
+    // The shares' switches and the update settings' button lie inside "More", below the first view.
+    EXPECT_GE(visited.size(), 10u) << ::testing::PrintToString(visited);
+    // And back: Shift-Tab from the first control reaches the footer's "Quit", then the controls above it.
+    panel.key(ui::screen::Key::backTab);
+    EXPECT_EQ(panel.window->painter().keyFocus(), visited.back());
+    panel.key(ui::screen::Key::backTab);
+    EXPECT_EQ(panel.window->painter().keyFocus(), visited[visited.size() - 2]);
+    EXPECT_EQ(panel.cut(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <functional>
 
@@ -96,6 +97,32 @@ bool XPointer::click(const ShownWindow& window, int px, int py) {
     XSync(d, False);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    return true;
+}
+
+bool XPointer::focus(const ShownWindow& window) {
+    if (!display_) return false;
+    Display* d = x(display_);
+    XSetInputFocus(d, window.id, RevertToParent, CurrentTime);
+    XSync(d, False);
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focused, &revert);
+    return focused == window.id;
+}
+
+bool XPointer::key(const std::string& name, bool shift) {
+    if (!connected()) return false;
+    Display* d = x(display_);
+    const KeySym sym = XStringToKeysym(name.c_str());
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+    const KeyCode shiftKey = XKeysymToKeycode(d, XK_Shift_L);
+    if (code == 0 || (shift && shiftKey == 0)) return false;
+    if (shift) XTestFakeKeyEvent(d, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(d, shiftKey, False, CurrentTime);
     XSync(d, False);
     return true;
 }

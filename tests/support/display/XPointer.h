@@ -33,6 +33,11 @@ public:
     std::optional<ShownWindow> find(const std::string& start);
     // Presses and releases the first button at a point of the window (its pixels, from its top left).
     bool click(const ShownWindow& window, int x, int y);
+    // Gives the window the keyboard's focus; whether the server says it has it now.
+    bool focus(const ShownWindow& window);
+    // Presses and releases one key by its X name ("Tab", "Return", "Escape", "Down"), with Shift held when
+    // asked, to whichever window has the keyboard's focus.
+    bool key(const std::string& name, bool shift = false);
     // Asks the window to close, as its title bar's close button would.
     bool close(const ShownWindow& window);
     // Destroys the window from this connection, as a stray or hostile program may.

@@ -350,5 +350,150 @@ TEST(PainterScroll, APartDrawnOpenFromTheStartLeavesTheViewAtTheTop) {
     EXPECT_FALSE(seen(*w, "fold"));
 }
 
+
+// Texts the view cuts: any that shows only in part between the area's top (0) and its bottom.
+std::vector<std::string> cutAt(const Window& w, float bottom) {
+    std::vector<std::string> out;
+    for (const auto& f : w.textFrames()) {
+        const bool overlaps = f.frame.y < bottom - 0.5f && f.frame.y + f.frame.h > 0.5f;
+        if (overlaps && !inside(f.frame, Rect{0, 0, 1000, bottom})) out.push_back(f.text);
+    }
+    return out;
+}
+
+// Rows of 30 points whose labels fill them, then a fold of `inside` such rows, in a scroll area 100 points
+// high: no edge the area could stop at lies on a boundary unless the view was put there.
+Node foldAfterTallRows(bool open, int inside) {
+    auto row = [](const std::string& text) { return Text(text).frame(Frame{.height = 30}); };
+    std::vector<Node> rows;
+    for (int i = 0; i < 10; ++i) rows.push_back(row("row " + std::to_string(i)));
+    std::vector<Node> opened;
+    for (int i = 1; open && i <= inside; ++i) opened.push_back(row("inside " + std::to_string(i)));
+    rows.push_back(VStack({row("fold"), VStack(std::move(opened)).spacing(0)}).spacing(0).opens(open));
+    return Scroll(VStack(std::move(rows)).spacing(0).alignment(Align::leading)).frame(Frame{.height = 100});
+}
+
+TEST(PainterScroll, APartOpenedAtTheEndIsBroughtToARowBoundaryAtBothEdges) {
+    for (int inside : {1, 2}) {
+        SCOPED_TRACE(inside);
+        auto w = offscreen(200, 100);
+        w->frame(foldAfterTallRows(false, inside));
+        w->frame(foldAfterTallRows(true, inside));
+        w->frame(foldAfterTallRows(true, inside));
+        EXPECT_TRUE(seen(*w, "fold"));
+        EXPECT_TRUE(seen(*w, "inside " + std::to_string(inside)));
+        EXPECT_EQ(cutAt(*w, 100), std::vector<std::string>{});
+        // The wheel takes the view back within the content.
+        EXPECT_TRUE(w->input().wheel(50, 50, 1));
+        w->frame(foldAfterTallRows(true, inside));
+        EXPECT_FALSE(seen(*w, "row 0"));
+    }
+}
+
+// Ten rows with a button each in a scroll area 100 points high, then a button under the area.
+Node buttonRows(std::vector<std::string>& pressed) {
+    std::vector<Node> rows;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "Button " + std::to_string(i);
+        rows.push_back(HStack({Text("row " + std::to_string(i)), Spacer(), Button(name, [&pressed, name] { pressed.push_back(name); })})
+                           .frame(Frame{.height = 30}));
+    }
+    return VStack({Scroll(VStack(std::move(rows)).spacing(4)).frame(Frame{.height = 100}),
+                   Button("Below", [&pressed] { pressed.push_back("Below"); })})
+        .spacing(0);
+}
+
+TEST(PainterKeys, TabAndShiftTabReachEveryControlAndBringItsRowIntoTheScrolledView) {
+    std::vector<std::string> pressed;
+    auto w = offscreen(200, 130);
+    w->frame(buttonRows(pressed));
+    Painter& in = w->input();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 10; ++i) expected.push_back("Button " + std::to_string(i));
+    expected.push_back("Below");
+    const struct {
+        Key key;
+        std::vector<std::string> order;
+    } cases[] = {{Key::tab, expected}, {Key::backTab, {expected.rbegin(), expected.rend()}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key == Key::tab ? "Tab" : "Shift-Tab");
+        in.key(Key::escape);
+        w->frame(buttonRows(pressed));
+        for (const std::string& name : c.order) {
+            in.key(c.key);
+            w->frame(buttonRows(pressed));
+            pressed.clear();
+            in.key(Key::enter);
+            w->runActions();
+            EXPECT_EQ(pressed, std::vector<std::string>{name});
+            // Its whole row shows, and nothing is cut at the area's edges.
+            if (name == "Below") continue;
+            const std::string row = "row " + name.substr(7);
+            EXPECT_TRUE(seen(*w, row)) << row;
+            EXPECT_TRUE(seen(*w, name)) << name;
+            EXPECT_EQ(cutAt(*w, 100), std::vector<std::string>{}) << name;
+        }
+    }
+}
+
+// A clock the test moves: seconds.
+struct Moved {
+    double at = 100;
+};
+
+Node tipped() {
+    return VStack({Button("First", [] {}).help("The first one"), Button("Second", [] {}).help("The second one")}).spacing(0);
+}
+
+TEST(PainterTips, ATipShowsOnlyOnceThePointerHasRestedOnItsControl) {
+    Moved clock;
+    auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .scale = 2, .visible = false, .offscreen = true,
+                                             .now = [&clock] { return clock.at; }});
+    ASSERT_TRUE(opened.ok());
+    Window& w = **opened;
+    Painter& in = w.input();
+    w.frame(tipped());
+    const TextFrame* first = frameOf(w, "First");
+    const TextFrame* second = frameOf(w, "Second");
+    ASSERT_TRUE(first && second);
+    const float x = first->frame.x + 2, y1 = first->frame.y + first->frame.h / 2, y2 = second->frame.y + second->frame.h / 2;
+
+    // Moved onto it: nothing at once; after the delay, its tip.
+    in.pointerMoved(x, y1);
+    w.frame(tipped());
+    EXPECT_FALSE(in.shownTip());
+    ASSERT_TRUE(in.tipDue());
+    clock.at = *in.tipDue();
+    w.frame(tipped());
+    EXPECT_EQ(in.shownTip(), std::optional<std::string>("The first one"));
+
+    // A click hides it, and the still pointer shows no tip however long it rests, even over a control that a
+    // redraw brought under it.
+    in.buttonDown(x, y1);
+    in.buttonUp(x, y1);
+    w.frame(tipped());
+    EXPECT_FALSE(in.shownTip());
+    clock.at += 60;
+    w.frame(VStack({Button("Second", [] {}).help("The second one")}));
+    EXPECT_FALSE(in.shownTip());
+    EXPECT_FALSE(in.tipDue());
+
+    // Moved again: the delay starts over, on the control now under it.
+    in.pointerMoved(x, y2);
+    w.frame(tipped());
+    EXPECT_FALSE(in.shownTip());
+    clock.at += 0.2;
+    w.frame(tipped());
+    EXPECT_FALSE(in.shownTip());
+    ASSERT_TRUE(in.tipDue());
+    clock.at = *in.tipDue();
+    w.frame(tipped());
+    EXPECT_EQ(in.shownTip(), std::optional<std::string>("The second one"));
+
+    // A redraw that puts another control under the resting pointer waits the delay for it.
+    w.frame(VStack({Button("Second", [] {}).help("The second one"), Button("First", [] {}).help("The first one")}).spacing(0));
+    EXPECT_FALSE(in.shownTip()) << "a control moved under the pointer";
+}
+
 }  // namespace
 }  // namespace velto::ui::screen
