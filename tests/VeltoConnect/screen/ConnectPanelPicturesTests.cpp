@@ -143,22 +143,28 @@ struct ShownPanel {
     }
 };
 
-TEST_F(Pictures, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
-    write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
-                        "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[],"
-                        "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "," + bot("hermes", "Hermes", "no") +
-                        "],\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"},{\"id\":\"screen\",\"name\":\"Screen\",\"proof\":\"yes\"}],"
-                        "\"lastError\":{\"at\":\"" + stamp(-600) + "\",\"text\":\"The hub couldn't reach the internet for a while.\"}}");
-    write("usage.json", "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":38,\"resetsAt\":\"" +
-                            stamp(5000) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":81,\"resetsAt\":\"" + stamp(300000) +
-                            "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
-    make();
-    ui::Scene scene([this] {
+// Three providers, one not signed in, two shares, a last trouble and two limits: a panel at its cap.
+struct FullPanel : Pictures {
+    void SetUp() override {
+        write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
+                            "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[],"
+                            "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "," + bot("hermes", "Hermes", "no") +
+                            "],\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"},{\"id\":\"screen\",\"name\":\"Screen\",\"proof\":\"yes\"}],"
+                            "\"lastError\":{\"at\":\"" + stamp(-600) + "\",\"text\":\"The hub couldn't reach the internet for a while.\"}}");
+        write("usage.json", "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":38,\"resetsAt\":\"" +
+                                stamp(5000) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":81,\"resetsAt\":\"" + stamp(300000) +
+                                "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
+        make();
+    }
+    ui::Scene scene{[this] {
         PanelHost host;
         host.now = clock.now();
         host.version = "2026.11.8.0";
         return ui::view(ConnectPanel{model.get(), host});
-    });
+    }};
+};
+
+TEST_F(FullPanel, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
     ShownPanel panel(scene);
     // Hermes isn't signed in, so the providers start open and "More" sits low in the 420-point area.
     ASSERT_TRUE(panel.seen("More"));
@@ -170,6 +176,22 @@ TEST_F(Pictures, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
     panel.window->input().pointerLeft();
     panel.window->frame(scene.render());
     auto written = panel.window->writePng(velto::test::binaryDir() / "connect-panel-more-at-cap.png");
+    EXPECT_TRUE(written.ok());
+}
+
+// The update settings open under "More" at the bottom of a full area: what they hold comes into view.
+TEST_F(FullPanel, UpdateSettingsOpenedAtTheBottomComeIntoView) {
+    ShownPanel panel(scene);
+    panel.click("More");
+    const std::string last = "No update address is set, so Velto won't check for updates.";
+    ASSERT_TRUE(panel.seen(last));
+    panel.click("Settings");
+    for (const std::string& text : {std::string("Update address"), std::string("Where releases are published. Empty turns update checks off."),
+                                    std::string("Not checked yet")})
+        EXPECT_TRUE(panel.seen(text)) << text;
+    panel.window->input().pointerLeft();
+    panel.window->frame(scene.render());
+    auto written = panel.window->writePng(velto::test::binaryDir() / "connect-panel-update-settings-at-cap.png");
     EXPECT_TRUE(written.ok());
 }
 
