@@ -119,18 +119,19 @@ ui::Node MoreBlock::body() const {
     return ui::view(FoldBlock{"More", "", Tone::faint, false, [panel = panel, m = model, host = host] {
                                   std::vector<ui::Node> items;
                                   const std::vector<UsageRow> limits = host.limits ? host.limits() : limitRows(*m, host.now);
-                                  if (panel.trouble) items.push_back(ui::view(TroubleBlock{*panel.trouble}));
+                                  if (panel.trouble) items.push_back(ui::view(TroubleBlock{*panel.trouble}).identity("trouble"));
                                   if (!panel.shares.empty())
                                       items.push_back(ui::view(ShareRows{panel.shares, [m](const std::string& id, bool on) {
                                                                              m->setShared(id, on);
-                                                                         }}));
+                                                                         }}).identity("shares"));
                                   if (!limits.empty())
                                       items.push_back(ui::VStack({ui::Text("Plan limits")
                                                                       .font(ui::Font::subheadline, ui::Weight::semibold)
                                                                       .colour(ui::Colour::secondary),
                                                                   ui::view(LimitsRows{limits})})
                                                           .spacing(6)
-                                                          .alignment(ui::Align::leading));
+                                                          .alignment(ui::Align::leading)
+                                                          .identity("limits"));
                                   else if (m->usageUnreadable())
                                       // The limits don't vanish without a word.
                                       items.push_back(ui::VStack({ui::Text("Plan limits")
@@ -141,18 +142,22 @@ ui::Node MoreBlock::body() const {
                                                                       .colour(ui::Colour::secondary)
                                                                       .frame(fill)})
                                                           .spacing(6)
-                                                          .alignment(ui::Align::leading));
-                                  if (m->hubHere() && m->away().canSetUp() && host.awayRow) items.push_back(host.awayRow());
+                                                          .alignment(ui::Align::leading)
+                                                          .identity("limits"));
+                                  if (m->hubHere() && m->away().canSetUp() && host.awayRow)
+                                      items.push_back(host.awayRow().identity("away"));
                                   if (m->backupsApply()) {
                                       if (host.backupShown) host.backupShown();
                                       items.push_back(ui::view(BackupBlock{&m->kept(),
                                                                            m->home().busy().has_value() || m->updates().updater().busy(),
                                                                            [m] { m->backUp(); }, host.now, userCalendar(),
                                                                            icu::Locale::getDefault(), m->environment().home.string(),
-                                                                           &m->environment().workspace}));
+                                                                           &m->environment().workspace})
+                                                          .identity("backup"));
                                   }
-                                  if (!m->updates().hasNews()) items.push_back(ui::view(updatesBlock(*m, host)));
-                                  if (m->healNote() && m->healNote()->ok) items.push_back(ui::view(HealNoteView{*m->healNote()}));
+                                  if (!m->updates().hasNews()) items.push_back(ui::view(updatesBlock(*m, host)).identity("updates"));
+                                  if (m->healNote() && m->healNote()->ok)
+                                      items.push_back(ui::view(HealNoteView{*m->healNote()}).identity("heal"));
                                   return items;
                               }});
 }
@@ -166,32 +171,39 @@ ui::Node MainBody::body() const {
     if (panel.code) {
         auto news = JoinNews::inFolder(m.folder());
         if (news && !news->hub.empty()) {
-            one.push_back(ui::view(CodeBlock{*panel.code}));
+            one.push_back(ui::view(CodeBlock{*panel.code}).identity("code"));
             one.push_back(ui::view(FoldBlock{"Type a code instead", "", Tone::faint, false, [join = host.joinCode] {
                                                  return std::vector<ui::Node>{join ? join() : ui::Empty()};
                                              }})
-                              .padding(ui::Insets{.top = 0, .leading = -8, .bottom = 0, .trailing = -8}));
+                              .padding(ui::Insets{.top = 0, .leading = -8, .bottom = 0, .trailing = -8})
+                              .identity("type-code"));
         } else {
-            one.push_back(host.joinCode ? host.joinCode() : ui::Empty());
+            one.push_back((host.joinCode ? host.joinCode() : ui::Empty()).identity("join"));
         }
     }
     HomeSetup& home = m.home();
     if ((home.canAddHere() && panel.health != Health::online) || home.busy() || home.mustMove())
-        one.push_back(ui::view(SetupChoices{&home, false, &m.environment().workspace}));
+        one.push_back(ui::view(SetupChoices{&home, false, &m.environment().workspace}).identity("setup"));
     else if (panel.health == Health::notSetUp && home.installed() == HomeInstall::none && !home.launcher())
         // Nothing here and nothing to set it up with: say so, or "Not set up" is all a person sees.
-        one.push_back(ui::Text(std::string(HomeSetup::noTool)).font(ui::Font::callout).colour(ui::Colour::secondary).frame(fill));
+        one.push_back(ui::Text(std::string(HomeSetup::noTool))
+                          .font(ui::Font::callout)
+                          .colour(ui::Colour::secondary)
+                          .frame(fill)
+                          .identity("no-tool"));
     else
-        one.push_back(ui::view(SetupResultBlock{&home}));
-    if (m.updates().hasNews()) one.push_back(ui::view(updatesBlock(m, host)));
+        one.push_back(ui::view(SetupResultBlock{&home}).identity("result"));
+    if (m.updates().hasNews()) one.push_back(ui::view(updatesBlock(m, host)).identity("updates"));
     if (panel.health == Health::online && panel.hub)
         one.push_back(ui::view(OpeningButton{"Open Velto",
                                              [ws = &m.environment().workspace, hub = *panel.hub] { return ws->openURL(hub); },
-                                             "Couldn't open Velto: xdg-open is missing or couldn't start."}));
+                                             "Couldn't open Velto: xdg-open is missing or couldn't start."})
+                          .identity("open"));
 
     std::vector<ui::Node> two;
-    if (!panel.bots.empty()) two.push_back(ui::view(BotsBlock{panel, providerActions(m, host), m.failedStep(), m.failedBot()}));
-    two.push_back(ui::view(MoreBlock{panel, model, host}));
+    if (!panel.bots.empty())
+        two.push_back(ui::view(BotsBlock{panel, providerActions(m, host), m.failedStep(), m.failedBot()}).identity("providers"));
+    two.push_back(ui::view(MoreBlock{panel, model, host}).identity("more"));
 
     return ui::VStack({ui::VStack(std::move(one)).spacing(10).alignment(ui::Align::leading).padding(ui::edges::horizontal, 8),
                        ui::VStack(std::move(two)).spacing(0).alignment(ui::Align::leading)})

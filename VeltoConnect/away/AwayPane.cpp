@@ -221,7 +221,8 @@ std::vector<ui::Node> AwayPane::checkSections(const ui::ViewState& state, const 
     if (away.result() && away.kind() == p.choice)
         sections.push_back(ui::Section("", {ui::Text(*away.result())
                                                 .font(ui::Font::callout)
-                                                .colour(away.worked() ? ui::Colour::secondary : ui::Colour::orange)}));
+                                                .colour(away.worked() ? ui::Colour::secondary : ui::Colour::orange)
+                                                .frame(wholeRow)}));
     return sections;
 }
 

@@ -75,16 +75,18 @@ std::vector<ui::Node> Notes::items() const {
         out.push_back(ui::view(NoteRow{"arrow.down.app.fill", Tone::attention,
                                        "Move Velto Connect to Applications, then open it from there. Here, the desktop won't "
                                        "start it at login.",
-                                       false}));
+                                       false})
+                          .identity("move"));
     if (facts.jobsTrouble)
         out.push_back(ui::Button(ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, *facts.jobsTrouble, true}),
                                  [ws = workspace] { openLoginItems(*ws); })
                           .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
-                          .accessibility(*facts.jobsTrouble));
-    if (facts.copyNotice) out.push_back(ui::view(CopyNoticeView{*facts.copyNotice, useThisCopy}));
-    if (facts.healNote && !facts.healNote->ok) out.push_back(ui::view(HealNoteView{*facts.healNote}));
+                          .accessibility(*facts.jobsTrouble)
+                          .identity("jobs"));
+    if (facts.copyNotice) out.push_back(ui::view(CopyNoticeView{*facts.copyNotice, useThisCopy}).identity("copy"));
+    if (facts.healNote && !facts.healNote->ok) out.push_back(ui::view(HealNoteView{*facts.healNote}).identity("heal"));
     if (facts.saveFailed)
-        out.push_back(ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, "Couldn't save that change", false}));
+        out.push_back(ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, "Couldn't save that change", false}).identity("save"));
     return out;
 }
 

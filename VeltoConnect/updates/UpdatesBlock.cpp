@@ -146,7 +146,9 @@ ui::Node UpdatesBlock::body(ui::ViewState& state) const {
                                                model->setShowSettings(!open);
                                            },
                                            std::string(open ? "Done with update settings" : "Update settings")});
-    return ui::view(Block{"Updates", std::move(toggle), ui::VStack(std::move(content)).spacing(8).alignment(ui::Align::leading)});
+    // The settings open in place, often at the bottom of a full scroll area: opening them brings them into view.
+    return ui::view(Block{"Updates", std::move(toggle), ui::VStack(std::move(content)).spacing(8).alignment(ui::Align::leading)})
+        .opens(open);
 }
 
 }  // namespace velto::connect

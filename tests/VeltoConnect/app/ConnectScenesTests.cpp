@@ -282,6 +282,46 @@ TEST_F(ScenesFixture, AnAlertAboveThePanelLeavesItsOpenFoldOpen) {
     EXPECT_EQ(answer, 0);
 }
 
+// The providers block goes while the hub is stopped and comes back with it; "More" below it stays as opened.
+TEST_F(ScenesFixture, AnOpenMoreStaysOpenWhileTheProvidersGoAndComeBack) {
+    auto writeState = [&] {
+        std::filesystem::create_directories(folder());
+        std::ofstream(folder() / "state.json")
+            << "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\",\"connection\":\"connected\","
+               "\"lastContact\":\"" + stamp(-5) + "\",\"running\":[],\"features\":[],\"bots\":[{\"id\":\"claude\",\"name\":\"Claude\","
+               "\"proof\":\"yes\",\"installed\":\"yes\",\"signedIn\":\"yes\"}]}";
+    };
+    writeState();
+    make();
+    ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).bots.size() == 1; }));
+    model->setFirstRun(std::nullopt);
+    scenes = std::make_unique<ConnectScenes>(*model, ImageBook::shared());
+    ui::Scene panel([this] { return scenes->panel(); });
+    ui::Node tree = panel.render();
+    ASSERT_TRUE(ui::press(tree, "More"));
+    auto moreIsOpen = [&](const char* when) {
+        SCOPED_TRACE(when);
+        tree = panel.render();
+        const ui::Node* more = ui::findButton(tree, "More");
+        ASSERT_NE(more, nullptr) << ui::dump(tree);
+        EXPECT_EQ(more->access.value, "Open") << ui::dump(tree);
+    };
+    moreIsOpen("opened");
+
+    clock.advance(Duration(120));
+    ASSERT_TRUE(model->panel(clock.now()).bots.empty());
+    tree = panel.render();
+    ASSERT_EQ(ui::findButton(tree, "Providers"), nullptr) << ui::dump(tree);
+    moreIsOpen("with the hub stopped");
+
+    writeState();
+    model->lookSoon();
+    ASSERT_TRUE(lookUntil([&] { return model->panel(clock.now()).bots.size() == 1; }));
+    tree = panel.render();
+    ASSERT_NE(ui::findButton(tree, "Providers"), nullptr) << ui::dump(tree);
+    moreIsOpen("with the hub back");
+}
+
 // Where the failure line stands among the texts: after the asking provider's name, before the next one's.
 void expectSaidUnder(const ui::Node& tree, const std::string& asker, const std::string& next) {
     const auto all = ui::texts(tree);

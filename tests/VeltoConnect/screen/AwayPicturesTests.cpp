@@ -128,5 +128,35 @@ TEST_F(AwayPictures, AFailedRunsSentenceShowsUnderTheRows) {
     EXPECT_LT(result->frame.y + result->frame.h, setUp->frame.y);
 }
 
+// A sentence of one line starts at the left edge as the rows above it do, not in the middle.
+TEST_F(AwayPictures, AShortSentenceStartsWhereTheRowsStart) {
+    const std::string said = "That address doesn't answer.";
+    withTool({"{\"done\":false,\"text\":\"" + said + "\"}\n"}, false);
+    make();
+    ui::Scene pane([&] { return ui::view(AwayPane{model.get()}); });
+    pane.render();
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
+    loop.runUntilIdle();
+    ASSERT_TRUE(ui::pick(pane.render(), "Use", "custom"));
+    ASSERT_TRUE(ui::type(pane.render(), "Address", "https://velto.example.org"));
+    ASSERT_TRUE(ui::press(pane.render(), "Save"));
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().running() && model->away().result(); }, 20s));
+    loop.runUntilIdle();
+
+    std::vector<ui::screen::TextFrame> frames;
+    snapshot(pane, "connect-away-short-sentence.png", 480, &frames);
+    // The last of its kind: the header's line may say the same sentence.
+    auto frameOf = [&](const std::string& text) {
+        const auto it = std::find_if(frames.rbegin(), frames.rend(), [&](const auto& f) { return f.text == text; });
+        EXPECT_NE(it, frames.rend()) << text;
+        return it == frames.rend() ? ui::screen::TextFrame{} : *it;
+    };
+    const auto result = frameOf(said);
+    const auto row = frameOf("Secure address");
+    const auto footer = frameOf("An https address you set up some other way. Velto only checks that it answers.");
+    EXPECT_GT(result.frame.y, row.frame.y);
+    EXPECT_NEAR(result.frame.x, footer.frame.x, 1) << "the sentence stands at " << result.frame.x << ", the footer at " << footer.frame.x;
+}
+
 }  // namespace
 }  // namespace velto::connect

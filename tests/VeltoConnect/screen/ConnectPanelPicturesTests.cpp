@@ -199,7 +199,6 @@ TEST_F(Pictures, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
     EXPECT_TRUE(written.ok());
 }
 
-
 TEST_F(Pictures, TabReachesEveryControlOfAPanelAtItsCapAndShowsItsRowWhole) {
     writeTallPanel();
     make();
@@ -237,6 +236,31 @@ TEST_F(Pictures, TabReachesEveryControlOfAPanelAtItsCapAndShowsItsRowWhole) {
     panel.key(ui::screen::Key::backTab);
     EXPECT_EQ(panel.window->painter().keyFocus(), visited[visited.size() - 2]);
     EXPECT_EQ(panel.cut(), std::vector<std::string>{});
+}
+
+// The update settings open under "More" at the bottom of a full area: what they hold comes into view.
+TEST_F(Pictures, UpdateSettingsOpenedAtTheBottomComeIntoView) {
+    writeTallPanel();
+    make();
+    ui::Scene scene([this] {
+        PanelHost host;
+        host.now = clock.now();
+        host.version = "2026.11.8.0";
+        return ui::view(ConnectPanel{model.get(), host});
+    });
+    ShownPanel panel(scene);
+    panel.click("More");
+    const std::string last = "No update address is set, so Velto won't check for updates.";
+    ASSERT_TRUE(panel.seen(last));
+    panel.click("Settings");
+    for (const std::string& text : {std::string("Update address"), std::string("Where releases are published. Empty turns update checks off."),
+                                    std::string("Not checked yet")})
+        EXPECT_TRUE(panel.seen(text)) << text;
+    EXPECT_EQ(panel.cut(), std::vector<std::string>{});
+    panel.window->input().pointerLeft();
+    panel.window->frame(scene.render());
+    auto written = panel.window->writePng(velto::test::binaryDir() / "connect-panel-update-settings-at-cap.png");
+    EXPECT_TRUE(written.ok());
 }
 
 }  // namespace
