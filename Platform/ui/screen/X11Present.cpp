@@ -1,15 +1,26 @@
 #include "Platform/ui/screen/X11Present.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <cairo-xlib.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <cairo.h>
 
+#include <vector>
+
 // GLFW's own declarations of these need the RandR headers as well; these two are all that is used.
 extern "C" {
 Display* glfwGetX11Display(void);
 ::Window glfwGetX11Window(GLFWwindow* window);
+}
+
+// Xlib's hooks for an extension's errors, from its internal header (which also defines min and max).
+using ErrorHook = int (*)(Display*, xError*, XExtCodes*, int*);
+using WireErrorHook = Bool (*)(Display*, XErrorEvent*, xError*);
+extern "C" {
+ErrorHook XESetError(Display* display, int extension, ErrorHook hook);
+WireErrorHook XESetWireToError(Display* display, int errorNumber, WireErrorHook hook);
 }
 
 namespace velto::ui::screen {
@@ -19,12 +30,51 @@ namespace {
 // end the application: its error is dropped here and the window is found gone where it is used.
 int dropError(Display*, XErrorEvent*) { return 0; }
 
+XErrorHandler xlibsOwn = nullptr;
+Display* hooked = nullptr;
+std::vector<WireErrorHook> wireBefore;
+
+// True when the handler set now is Xlib's own, which would end the process. The windowing library puts that
+// one back after its own calls, and a request it makes before this program's next call can fail then.
+bool processEndingHandlerSet() {
+    const XErrorHandler now = XSetErrorHandler(dropError);
+    if (now == xlibsOwn || now == dropError) return true;
+    XSetErrorHandler(now);  // someone's own handler, waiting for this error
+    return false;
+}
+
+// An error answering a request that waits for its reply.
+int beforeReplyError(Display*, xError*, XExtCodes*, int* answer) {
+    if (!processEndingHandlerSet()) return False;
+    *answer = 0;
+    return True;
+}
+
+// Any error, whether it answers a waiting request or comes later.
+Bool beforeAnyError(Display* display, XErrorEvent* event, xError* wire) {
+    const auto code = static_cast<std::size_t>(wire->errorCode);
+    if (code < wireBefore.size() && wireBefore[code] && !wireBefore[code](display, event, wire)) return False;
+    return processEndingHandlerSet() ? False : True;
+}
+
+void hook(Display* display) {
+    if (hooked == display) return;
+    hooked = display;
+    XSetErrorHandler(nullptr);
+    xlibsOwn = XSetErrorHandler(dropError);
+    if (XExtCodes* codes = XAddExtension(display)) XESetError(display, codes->extension, beforeReplyError);
+    // The core protocol's errors; extensions convert their own codes, above these.
+    wireBefore.assign(BadImplementation + 1, nullptr);
+    for (int code = BadRequest; code <= BadImplementation; ++code) wireBefore[static_cast<std::size_t>(code)] = XESetWireToError(display, code, beforeAnyError);
+}
+
 }  // namespace
 
 void keepXErrorsToTheirWindow() {
-    // The windowing library puts Xlib's handler back after some of its own calls, so this is called again
-    // after those.
-    if (glfwGetX11Display()) XSetErrorHandler(dropError);
+    Display* display = glfwGetX11Display();
+    if (!display) return;
+    hook(display);
+    XSetErrorHandler(dropError);
 }
 
 Presented presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba background) {

@@ -3,11 +3,15 @@
 #include <cmath>
 #include <filesystem>
 
+#include <X11/Xlib.h>
+
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/display/XvfbServer.h"
+
+extern "C" Display* glfwGetX11Display(void);
 
 namespace velto::ui::screen {
 namespace {
@@ -111,6 +115,35 @@ TEST_F(WindowTest, AScrollAreaReportsItsContentHeight) {
     Node scroll = Scroll(Text("a").frame(Frame{.height = 100})).onContentHeight([&](float h) { reported = h; }).frame(Frame{.height = 50});
     (*opened)->frame(scroll);
     EXPECT_FLOAT_EQ(reported, 100);
+}
+
+// The windowing library puts Xlib's own handler back after some of its calls, and that handler ends the
+// process. An error about a window another program destroyed must still end nothing, whether it answers a
+// request that waits for its reply or comes later.
+TEST_F(WindowTest, AnErrorAboutAWindowAnotherProgramDestroyedEndsNothingWhateverHandlerIsSet) {
+    auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .visible = false});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    Window& window = **opened;
+    window.frame(Text("Velto"));
+    const auto id = static_cast<::Window>(window.number());
+    Display* other = XOpenDisplay(test::sharedXvfb().display().c_str());
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, id);
+    XSync(other, False);
+    XCloseDisplay(other);
+
+    Display* mine = glfwGetX11Display();
+    ASSERT_NE(mine, nullptr);
+    const XErrorHandler before = XSetErrorHandler(nullptr);
+    XWindowAttributes attributes{};
+    EXPECT_FALSE(XGetWindowAttributes(mine, id, &attributes));
+    // Read with the events when it has come by then, else while the round trip's reply is awaited.
+    XMapWindow(mine, id);
+    XFlush(mine);
+    XPending(mine);
+    XSync(mine, False);
+    XSetErrorHandler(before);
+    EXPECT_TRUE(window.gone());
 }
 
 }  // namespace
