@@ -2,12 +2,13 @@
 // 40-byte deltas, taking a snapshot after each and comparing it with the last, as a chat's message model
 // does; then one 1 MB code block the same way. Prints the rate, a delta's mean cost over the first and the
 // last 64 KB (the frozen blocks cost nothing, so the two are alike), and the code block's at 64 KB and 1 MB.
-// Then one open table, one open list and one open code block streamed the same way at two sizes four
-// times apart, with the ratio of the two times (about 4 when a snapshot costs its new bytes, about 16
+// Then one open table, list, code block and quote streamed the same way at two sizes four times apart,
+// with the ratio of the two best-of-three times (about 4 when a snapshot costs its new bytes, about 16
 // when it costs the block). Last, one open line without a line feed, streamed in 20-byte pieces at 16 KB
-// and 64 KB: a paragraph, a quote, and half lines that read as nothing yet or could still become a marker
-// (blanks, digits, hashes, a word and then blanks).
+// and 64 KB: a paragraph, a quote, half lines that read as nothing yet or could still become a marker
+// (blanks, digits, hashes, a word and then blanks), and a heading, a list item and a table row.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -62,6 +63,13 @@ Run stream(const std::string& text, std::size_t delta) {
     return run;
 }
 
+// The best of three runs: the machine is shared, and a figure of a few milliseconds moves with its load.
+double bestSeconds(const std::string& text, std::size_t delta) {
+    double best = stream(text, delta).seconds;
+    for (int i = 0; i < 2; ++i) best = std::min(best, stream(text, delta).seconds);
+    return best;
+}
+
 double meanOver(const std::vector<double>& costs, std::size_t first, std::size_t count) {
     double sum = 0;
     for (std::size_t i = first; i < first + count && i < costs.size(); ++i) sum += costs[i];
@@ -86,22 +94,22 @@ std::string openBlock(Open kind, std::size_t rows) {
 
 void scaling(Open kind) {
     constexpr std::size_t rows = 1000;
-    const Run small = stream(openBlock(kind, rows), 40);
-    const Run large = stream(openBlock(kind, rows * 4), 40);
+    const double small = bestSeconds(openBlock(kind, rows), 40);
+    const double large = bestSeconds(openBlock(kind, rows * 4), 40);
     const char* name = kind == Open::table  ? "table"
                        : kind == Open::list ? "list"
                        : kind == Open::code ? "code block"
                                             : "quote";
-    std::printf("one open %s: %zu rows %.2f ms, %zu rows %.2f ms, ratio %.1f\n", name, rows, small.seconds * 1e3,
-                rows * 4, large.seconds * 1e3, large.seconds / small.seconds);
+    std::printf("one open %s: %zu rows %.2f ms, %zu rows %.2f ms, ratio %.1f\n", name, rows, small * 1e3, rows * 4,
+                large * 1e3, large / small);
 }
 
 void longLine(const char* name, const std::string& lead, char fill = 'a') {
     constexpr std::size_t size = 16 << 10;
-    const Run small = stream(lead + std::string(size, fill), 20);
-    const Run large = stream(lead + std::string(size * 4, fill), 20);
-    std::printf("one open %s line: %zu KB %.2f ms, %zu KB %.2f ms, ratio %.1f\n", name, size >> 10, small.seconds * 1e3,
-                (size * 4) >> 10, large.seconds * 1e3, large.seconds / small.seconds);
+    const double small = bestSeconds(lead + std::string(size, fill), 20);
+    const double large = bestSeconds(lead + std::string(size * 4, fill), 20);
+    std::printf("one open %s line: %zu KB %.2f ms, %zu KB %.2f ms, ratio %.1f\n", name, size >> 10, small * 1e3,
+                (size * 4) >> 10, large * 1e3, large / small);
 }
 
 }  // namespace
