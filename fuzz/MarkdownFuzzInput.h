@@ -1,9 +1,11 @@
 #pragma once
 // How a fuzz input drives the markdown reader, shared by the fuzz target and the test that replays the
 // inputs it found: the first byte says how the rest is cut into pieces. Fed piece by piece, the reader
-// must give the blocks of the whole text, its frozen blocks must only grow (earlier snapshots keep
-// theirs), reading the open blocks must leave it unchanged, a text without marks must pass `plainInline`
-// as it is, and a line starting with invalid UTF-8 must never read as a heading, list or quote.
+// must give the blocks of the whole text and its frozen blocks must only grow (earlier snapshots keep
+// theirs); after the 1st, 2nd, 4th, 8th ... piece a snapshot must read as the text so far read afresh
+// and reading the open blocks must leave the reader unchanged; a text without marks must pass
+// `plainInline` as it is, and a line starting with invalid UTF-8 must never read as a heading, list or
+// quote.
 
 #include <algorithm>
 #include <cstddef>
@@ -25,13 +27,21 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
 
     MarkdownReader reader;
     std::vector<ReplyBlocks> shots;
-    for (std::size_t from = 0; from < text.size(); from += step) {
-        const auto open = reader.open();
-        const auto pending = reader.pending();
-        const auto frozen = reader.finished().size();
+    for (std::size_t from = 0, piece = 0; from < text.size(); from += step, ++piece) {
+        // The checks that read the whole text so far run after some pieces only, so a long half line
+        // costs the target no more than it costs the reader.
+        const bool check = (piece & (piece - 1)) == 0;
+        if (check) {
+            const auto open = reader.open();
+            const auto pending = reader.pending();
+            const auto frozen = reader.finished().size();
+            const ReplyBlocks shot = reader.snapshot();
+            if (!(reader.open() == open) || reader.pending() != pending || reader.finished().size() != frozen)
+                return "reading the open blocks changed the reader";
+            if (shot.blocks() != MarkdownReader(text.substr(0, from)).blocks())
+                return "a snapshot that differs from the text so far read afresh";
+        }
         const ReplyBlocks shot = reader.snapshot();
-        if (!(reader.open() == open) || reader.pending() != pending || reader.finished().size() != frozen)
-            return "reading the open blocks changed the reader";
         if (!shots.empty() && shot.finished() < shots.back().finished()) return "frozen blocks that shrank";
         if (shots.size() < 8) shots.push_back(shot);
         reader.append(text.substr(from, step));

@@ -203,25 +203,12 @@ std::vector<ReplyBlock> ReplyBlocks::blocks() const {
 
 namespace {
 
-UChar32 firstScalar(std::string_view s, std::size_t* length = nullptr) {
+UChar32 firstScalar(std::string_view s) {
     if (s.empty()) return U_SENTINEL;
     std::size_t i = 0;
     UChar32 c;
     U8_NEXT(s.data(), i, s.size(), c);
-    if (length) *length = i;
     return c;
-}
-
-std::string joined(const std::vector<std::string>& lines, std::string_view between) {
-    std::size_t total = 0;
-    for (const auto& l : lines) total += l.size() + between.size();
-    std::string out;
-    out.reserve(total);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i) out += between;
-        out += lines[i];
-    }
-    return out;
 }
 
 struct Marker {
@@ -230,70 +217,74 @@ struct Marker {
     std::size_t end = 0;  // where the item's text starts in T
 };
 
-std::size_t skipSpaces(std::string_view t, std::size_t i) {
-    while (i < t.size() && t[i] == ' ') ++i;
-    return i;
-}
-
-std::optional<Marker> bulletMarker(std::string_view t) {
-    std::size_t len = 0;
-    const UChar32 c = firstScalar(t, &len);
-    if (c != '-' && c != '*' && c != 0x2022) return std::nullopt;
-    if (len >= t.size() || t[len] != ' ') return std::nullopt;
-    return Marker{false, 1, skipSpaces(t, len)};
-}
-
-std::optional<Marker> numberMarker(std::string_view t) {
-    std::size_t i = 0;
-    bool ascii = true;
-    while (i < t.size()) {
-        std::size_t next = i;
-        UChar32 c;
-        U8_NEXT(t.data(), next, t.size(), c);
-        if (c < 0 || u_charType(c) != U_DECIMAL_DIGIT_NUMBER) break;
-        if (c > 0x7f) ascii = false;
-        i = next;
-    }
-    if (i == 0 || i + 1 >= t.size() || (t[i] != '.' && t[i] != ')') || t[i + 1] != ' ') return std::nullopt;
-    Marker m{true, 1, skipSpaces(t, i + 1)};
-    if (ascii) {
-        int64_t n = 0;
-        bool fits = true;
-        for (std::size_t k = 0; k < i && fits; ++k) {
-            const int d = t[k] - '0';
-            if (n > (INT64_MAX - d) / 10) fits = false;
-            else n = n * 10 + d;
-        }
-        if (fits) m.number = n;
-    }
-    return m;
-}
-
 bool isSeparatorCell(std::string_view cell) {
     if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
     if (!cell.empty() && cell.back() == ':') cell.remove_suffix(1);
     return !cell.empty() && cell.find_first_not_of('-') == std::string_view::npos;
 }
 
-using Span = MarkdownReader::Open::Span;
+using Open = MarkdownReader::Open;
+using Span = Open::Span;
+using LineScan = Open::LineScan;
 
-// Reads the bytes of `text` past the span's; unless `whole`, a code point cut at the end waits for more.
-void scan(std::string_view text, Span& span, bool whole) {
+bool whiteSpace(UChar32 c) { return platform::isWhitespace(static_cast<char32_t>(c)); }
+bool blank(UChar32 c) { return c < 0x80 ? c == ' ' || c == '\t' : platform::isBlank(static_cast<char32_t>(c)); }
+bool decimalDigit(UChar32 c) { return c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
+
+// The code point at `i` (negative for bytes that don't read), moving `i` past it; none when the end of
+// the text cuts it and, not being `whole`, more bytes may come.
+std::optional<UChar32> nextScalar(std::string_view text, std::size_t& i, bool whole) {
+    const std::size_t at = i;
+    UChar32 c;
+    U8_NEXT(text.data(), i, text.size(), c);
+    if (c < 0 && !whole && text.size() - at < U8_MAX_LENGTH) {
+        i = at;
+        return std::nullopt;
+    }
+    return c;
+}
+
+// Reads the bytes of `text` past the span's, marking where those that are not `trimmed` begin and end.
+template <class Trimmed>
+void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
     std::size_t i = span.scanned;
     while (i < text.size()) {
         const std::size_t at = i;
-        UChar32 c;
-        U8_NEXT(text.data(), i, text.size(), c);
-        if (c < 0 && !whole && text.size() - at < U8_MAX_LENGTH) {
-            i = at;
-            break;
-        }
-        if (c < 0 || !platform::isWhitespace(static_cast<char32_t>(c))) {
+        const std::optional<UChar32> c = nextScalar(text, i, whole);
+        if (!c) break;
+        if (*c < 0 || !trimmed(*c)) {
             if (!span.from) span.from = at;
             span.to = i;
         }
     }
     span.scanned = i;
+}
+
+bool isFence(std::string_view raw, const LineScan& s) { return s.blanks.from && raw.substr(*s.blanks.from).starts_with("```"); }
+
+// A bullet or number marker, from what was read of the whole line.
+std::optional<Marker> markerOf(std::string_view raw, const LineScan& s, std::size_t from, std::size_t to) {
+    using Lead = LineScan::Lead;
+    if (s.lead != Lead::bullet && s.lead != Lead::number) return std::nullopt;
+    if (s.leadEnd >= to || raw[s.leadEnd] != ' ') return std::nullopt;
+    const bool numbered = s.lead == Lead::number;
+    return Marker{numbered, numbered && s.asciiDigits && s.numberFits ? s.number : 1, std::min(s.gap, to) - from};
+}
+
+// Makes the quote read its lines, a line feed and raw[start, to): what stands of that line already stays
+// when it is the start of it.
+void showQuoteLine(Open& o, std::string_view raw, std::size_t start, std::size_t to) {
+    const std::string_view feed = o.quoteLines > 0 ? "\n" : "";
+    std::size_t shown = o.quote.size() - o.quoteLength;
+    if (shown > feed.size() && (o.quoteFrom != start || shown - feed.size() > to - start)) {
+        // A code point cut by a piece turned out to be a blank: the lines are taken again without it.
+        o.quote = o.quote.prefix(o.quoteLength);
+        shown = 0;
+    }
+    if (shown < feed.size()) o.quote.append(feed);
+    const std::size_t have = shown > feed.size() ? shown - feed.size() : 0;
+    o.quoteFrom = start;
+    o.quote.append(raw.substr(start + have, to - start - have));
 }
 
 // Puts what is not yet shown of a line (a prefix of it may already be) after `lines` lines of `text`.
@@ -315,7 +306,7 @@ struct LineReader {
     void closeParagraph() {
         if (o.textLines > 0) {
             Span span = o.linesSpan;
-            scan(o.text.view().substr(0, o.textLength), span, true);
+            scan(o.text.view().substr(0, o.textLength), span, true, whiteSpace);
             if (span.from) out.push_back(ReplyBlock::Text{o.text.part(*span.from, span.to - *span.from)});
         }
         // Also drops a half line shown that turned out not to go on the paragraph.
@@ -335,9 +326,11 @@ struct LineReader {
         o.list.reset();
     }
     void closeQuote() {
-        if (o.quote.empty()) return;
-        out.push_back(ReplyBlock::quote(joined(o.quote, "\n")));
-        o.quote.clear();
+        if (o.quoteLines > 0) out.push_back(ReplyBlock::Quote{o.quote.prefix(o.quoteLength)});
+        o.quote = {};
+        o.quoteLines = 0;
+        o.quoteLength = 0;
+        o.quoteFrom.reset();
     }
     void closeOpen() {
         closeParagraph();
@@ -353,8 +346,11 @@ struct LineReader {
         o.codeLength = 0;
     }
 
-    void read(std::string_view raw) {
-        const std::string_view t = platform::trimBlanks(raw);
+    // A whole line and what was read of it.
+    void read(std::string_view raw, const LineScan& s) {
+        const std::size_t from = s.blanks.from.value_or(raw.size());
+        const std::size_t to = s.blanks.from ? s.blanks.to : raw.size();
+        const std::string_view t = raw.substr(from, to - from);
         if (t.starts_with("```")) {
             if (o.code) {
                 closeCode();
@@ -379,21 +375,25 @@ struct LineReader {
             return;
         }
         if (t.starts_with('#')) {
-            const std::size_t hashes = std::min(t.find_first_not_of('#'), t.size());
+            // Past six hashes it is no heading, so a long run is not counted.
+            std::size_t hashes = 0;
+            while (hashes < t.size() && hashes < 7 && t[hashes] == '#') ++hashes;
             if (hashes <= 6 && hashes < t.size() && t[hashes] == ' ') {
                 closeOpen();
                 out.push_back(ReplyBlock::heading(std::string(t.substr(hashes + 1))));
                 return;
             }
         }
-        std::optional<Marker> marker = bulletMarker(t);
-        if (!marker) marker = numberMarker(t);
+        const std::optional<Marker> marker = markerOf(raw, s, from, to);
         if (!marker) {
             if (t.starts_with('>')) {
                 closeParagraph();
                 closeTable();
                 closeList();
-                o.quote.emplace_back(platform::trimBlanks(t.substr(1)));
+                showQuoteLine(o, raw, std::min(s.gap, to), to);
+                o.quoteLength = o.quote.size();
+                ++o.quoteLines;
+                o.quoteFrom.reset();
             } else if (!t.empty() && o.list && !o.list->items.empty() && u_isUWhiteSpace(firstScalar(raw))) {
                 closeParagraph();
                 std::string& last = o.list->items.back();
@@ -406,7 +406,7 @@ struct LineReader {
                 showLine(o.text, o.textLength, o.textLines, raw);
                 o.textLength = o.text.size();
                 ++o.textLines;
-                scan(o.text.view(), o.textSpan, false);
+                scan(o.text.view(), o.textSpan, false, whiteSpace);
                 o.linesSpan = o.textSpan;
             } else {
                 closeParagraph();
@@ -454,18 +454,78 @@ struct LineReader {
 
 }  // namespace
 
+void MarkdownReader::Open::LineScan::feed(std::string_view line, bool whole) {
+    scan(line, blanks, whole, blank);
+    if (!blanks.from) return;
+    const std::size_t from = *blanks.from;
+    std::size_t i = from;
+    UChar32 c;
+    U8_NEXT(line.data(), i, line.size(), c);
+    if (c == '-' || c == '*' || c == 0x2022) {
+        lead = Lead::bullet;
+        leadEnd = i;
+    } else if (c == '>') {
+        lead = Lead::quote;
+        leadEnd = i;
+    } else if (decimalDigit(c)) {
+        digits = std::max(digits, from);
+        while (!digitsDone && digits < line.size()) {
+            std::size_t next = digits;
+            const std::optional<UChar32> d = nextScalar(line, next, whole);
+            if (!d) break;
+            if (!decimalDigit(*d)) {
+                digitsDone = true;
+                break;
+            }
+            if (*d > 0x7f) {
+                asciiDigits = false;
+            } else if (numberFits) {
+                const int v = *d - '0';
+                if (number > (INT64_MAX - v) / 10) numberFits = false;
+                else number = number * 10 + v;
+            }
+            digits = next;
+        }
+        if (!digitsDone || (line[digits] != '.' && line[digits] != ')')) return;
+        lead = Lead::number;
+        leadEnd = digits + 1;
+    }
+    if (lead == Lead::none) return;
+    gap = std::max(gap, leadEnd);
+    if (lead != Lead::quote) {
+        while (gap < line.size() && line[gap] == ' ') ++gap;
+        return;
+    }
+    while (gap < line.size()) {
+        std::size_t next = gap;
+        const std::optional<UChar32> d = nextScalar(line, next, whole);
+        if (!d || *d < 0 || !blank(*d)) break;
+        gap = next;
+    }
+}
+
 MarkdownReader::MarkdownReader() : source_(ReplyBlocks::newSource()) {}
 
 MarkdownReader::MarkdownReader(std::string_view text) : MarkdownReader() { append(text); }
 
+MarkdownReader::Open::LineScan MarkdownReader::halfLine() const {
+    Open::LineScan s = open_.half;
+    s.feed(pending_, true);
+    return s;
+}
+
 void MarkdownReader::showHalfLine() {
     // The half line only grows until its line feed comes, so what stands of it is a prefix.
-    if (!open_.code) {
-        showLine(open_.text, open_.textLength, open_.textLines, pending_);
-        scan(open_.text.view(), open_.textSpan, false);
-    } else if (!platform::trimBlanks(pending_).starts_with("```")) {
-        showLine(open_.codeText, open_.codeLength, *open_.code, pending_);
+    open_.half.feed(pending_, false);
+    const Open::LineScan s = halfLine();
+    if (open_.code) {
+        if (!isFence(pending_, s)) showLine(open_.codeText, open_.codeLength, *open_.code, pending_);
+        return;
     }
+    showLine(open_.text, open_.textLength, open_.textLines, pending_);
+    scan(open_.text.view(), open_.textSpan, false, whiteSpace);
+    // Shown as a snapshot reads it, so a snapshot never writes the shared bytes.
+    if (s.lead == Open::LineScan::Lead::quote) showQuoteLine(open_, pending_, std::min(s.gap, s.blanks.to), s.blanks.to);
 }
 
 void MarkdownReader::append(std::string_view piece) {
@@ -477,27 +537,32 @@ void MarkdownReader::append(std::string_view piece) {
         return;
     }
     LineReader<FrozenBlocks> reader{open_, finished_};
-    std::size_t from = 0;
     std::size_t nl = piece.find('\n');
     pending_ += piece.substr(0, nl);
-    reader.read(pending_);
-    from = nl + 1;
+    open_.half.feed(pending_, true);
+    reader.read(pending_, open_.half);
+    std::size_t from = nl + 1;
     while (from <= last) {
         nl = piece.find('\n', from);
-        reader.read(piece.substr(from, nl - from));
+        const std::string_view line = piece.substr(from, nl - from);
+        Open::LineScan scanned;
+        scanned.feed(line, true);
+        reader.read(line, scanned);
         from = nl + 1;
     }
     pending_.assign(piece.substr(last + 1));
+    open_.half = {};
     showHalfLine();
 }
 
 std::vector<ReplyBlock> MarkdownReader::unfinished() const {
     // Inside a code block the half line already stands after the lines: the snapshot shares them.
-    if (open_.code && !platform::trimBlanks(pending_).starts_with("```")) return {ReplyBlock::Code{open_.codeText}};
+    const Open::LineScan s = halfLine();
+    if (open_.code && !isFence(pending_, s)) return {ReplyBlock::Code{open_.codeText}};
     Open copy = open_;
     std::vector<ReplyBlock> out;
     LineReader<std::vector<ReplyBlock>> reader{copy, out};
-    reader.read(pending_);
+    reader.read(pending_, s);
     reader.closeOpen();
     reader.closeCode();
     return out;

@@ -182,7 +182,8 @@ public:
         bool operator==(const List&) const = default;
     };
     struct Quote {
-        std::string text;
+        // Shared with the reader while the quote is open, so a snapshot doesn't copy it.
+        GrowingText text;
         bool operator==(const Quote&) const = default;
     };
     using Value = std::variant<Text, Heading, Code, Table, List, Quote>;
@@ -201,7 +202,7 @@ public:
     static ReplyBlock list(bool ordered, int64_t start, std::vector<std::string> items) {
         return List{ordered, start, std::move(items)};
     }
-    static ReplyBlock quote(std::string s) { return Quote{std::move(s)}; }
+    static ReplyBlock quote(std::string_view s) { return Quote{GrowingText(s)}; }
 
     template <class T>
     const T* as() const { return std::get_if<T>(&value_); }
@@ -280,6 +281,24 @@ public:
             std::size_t to = 0;
             bool operator==(const Span&) const = default;
         };
+        // What is known of a line while its bytes come, so a half line is never read again whole: where
+        // it is trimmed of blanks, the run of digits at its start that may make a number marker, and
+        // the spaces after a marker (or the blanks after a quote's ">").
+        struct LineScan {
+            enum class Lead { none, bullet, number, quote };
+            Span blanks;
+            std::size_t digits = 0;  // where the run of digits ends, as far as read
+            bool digitsDone = false;
+            bool asciiDigits = true;
+            bool numberFits = true;
+            int64_t number = 0;
+            Lead lead = Lead::none;
+            std::size_t leadEnd = 0;
+            std::size_t gap = 0;  // the first byte after the lead that is not skipped, as far as read
+            // Reads the bytes past those already read; unless `whole`, a code point cut at the end waits.
+            void feed(std::string_view line, bool whole);
+            bool operator==(const LineScan&) const = default;
+        };
         // The open paragraph's lines joined as they come, then a line feed and the half line, which
         // goes on the paragraph unless its line feed says otherwise: a snapshot shares the bytes.
         GrowingText text;
@@ -290,7 +309,12 @@ public:
         Span linesSpan;
         std::optional<OpenTable> table;
         std::optional<OpenList> list;
-        std::vector<std::string> quote;
+        // The open quote's lines, each trimmed, joined as they come; while a quote line is half read its
+        // trimmed part so far stands after them, starting at `quoteFrom` of the half line.
+        GrowingText quote;
+        std::size_t quoteLines = 0;
+        std::size_t quoteLength = 0;
+        std::optional<std::size_t> quoteFrom;
         // Inside a code block: how many lines it has.
         std::optional<std::size_t> code;
         // The code block's lines joined as they come; while a line is half read, the reader puts a line
@@ -298,13 +322,17 @@ public:
         GrowingText codeText;
         // The bytes of codeText that are whole lines.
         std::size_t codeLength = 0;
+        // What is known of the half line.
+        LineScan half;
         bool operator==(const Open&) const = default;
     };
     const Open& open() const { return open_; }
 
 private:
-    // Puts the half line after the open code block's or paragraph's lines.
+    // Puts the half line after the open code block's, paragraph's or quote's lines.
     void showHalfLine();
+    // What is known of the half line, reading a code point cut at its end as bytes that don't read.
+    Open::LineScan halfLine() const;
 
     FrozenBlocks finished_;
     Open open_;

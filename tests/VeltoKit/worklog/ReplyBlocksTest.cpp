@@ -160,6 +160,24 @@ TEST(MarkdownReader, OpenBlocksSnapshotAsTheTextReadAfresh) {
         {"paragraph half lines that turn into other blocks", "p\n- i\nq\n  c\nr\n> s\nt\n| u |\nv\n# w\nx\n```\ny\n```\nz\n\n",
          "- end\n"},
         {"a quote with a long line", "> a\n>  b  \n> " + std::string(2000, 'q') + "  ", "x\n"},
+        {"a quote of several lines, an empty one and a lazy line after it", "> a\n>   b  \n>\n  >c\n> d\nlazy line\n> e\n",
+         "> f\n"},
+        {"quote lines with Unicode blanks, cut code points and bytes that don't read",
+         ">\xE3\x80\x80x\xE3\x80\x80\n> \xE6\x97\xA5\xE6\x9C\xAC \xE3\x80\x80\n>\xE3\x80\x80\n> \xC2\xA0" "a\xC2\xA0\n> \x80 \n"
+         ">\xE3\x80\n>\xE2\x80\xA8 \n> \xE3\x80\x80\xE3\x80\x80\xE3\x80\x80y\xE3\x80\x80\xE3\x80\x80",
+         "\xE3\x80\x80\n"},
+        {"quote half lines that turn into other blocks",
+         "> a\n  > b\nc\n> d\n- e\n> f\n| g |\n> h\n# i\n> j\n```\n> k\n```\n> l\n\n> ", "m\n"},
+        {"long runs of blanks, digits and hashes in half lines", [] {
+             std::string t = "p\n" + std::string(300, ' ') + "x\n" + std::string(200, '\t') + "\n";
+             t += std::string(40, '0') + "7. forty zeros\n" + std::string(30, '9') + ") too big\n";
+             t += "\xD9\xA3\xD9\xA4. arabic\n" + std::string(200, '8') + "\n" + std::string(20, '#') + " many\n";
+             t += "###### six\n####### seven\n" + std::string(200, '#') + "\n- " + std::string(100, ' ') + "item\n";
+             t += "12." + std::string(100, ' ') + "x\nword" + std::string(300, ' ') + "\n>" + std::string(100, ' ') + "q\n";
+             return t;
+         }(), std::string(100, '5') + ". n\n"},
+        {"a code block whose half line is a long run of blanks before its fence",
+         "```\na\n" + std::string(300, ' ') + "```  \nafter\n" + std::string(200, ' ') + "```", "\nin code\n"},
     };
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
