@@ -35,19 +35,6 @@ struct Pictures : test::ConnectModelFixture {
                "\",\"installed\":\"yes\",\"signedIn\":\"" + signedIn + "\",\"own\":{\"state\":\"ready\"}}";
     }
 
-    // An online computer with three providers, one not signed in, shares, a trouble and plan limits: more
-    // than a panel at its cap shows.
-    void writeTallPanel() {
-        write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
-                            "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[],"
-                            "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "," + bot("hermes", "Hermes", "no") +
-                            "],\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"},{\"id\":\"screen\",\"name\":\"Screen\",\"proof\":\"yes\"}],"
-                            "\"lastError\":{\"at\":\"" + stamp(-600) + "\",\"text\":\"The hub couldn't reach the internet for a while.\"}}");
-        write("usage.json", "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":38,\"resetsAt\":\"" +
-                                stamp(5000) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":81,\"resetsAt\":\"" + stamp(300000) +
-                                "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
-    }
-
     // Draws the panel, by default with stand-ins for the parts other windows place; gives the tree drawn.
     ui::Node draw(const std::string& file, std::function<ui::Node()> root = {}) {
         if (!root)
@@ -175,15 +162,29 @@ struct ShownPanel {
     }
 };
 
-TEST_F(Pictures, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
-    writeTallPanel();
-    make();
-    ui::Scene scene([this] {
+// An online computer with three providers, one not signed in, shares, a trouble and plan limits: more than a
+// panel at its cap shows.
+struct FullPanel : Pictures {
+    void SetUp() override {
+        write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
+                            "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[],"
+                            "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "," + bot("hermes", "Hermes", "no") +
+                            "],\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"},{\"id\":\"screen\",\"name\":\"Screen\",\"proof\":\"yes\"}],"
+                            "\"lastError\":{\"at\":\"" + stamp(-600) + "\",\"text\":\"The hub couldn't reach the internet for a while.\"}}");
+        write("usage.json", "{\"accounts\":[{\"bot\":\"claude\",\"limits\":[{\"id\":\"five_hour\",\"label\":\"5 hours\",\"usedPercent\":38,\"resetsAt\":\"" +
+                                stamp(5000) + "\"},{\"id\":\"seven_day\",\"label\":\"7 days\",\"usedPercent\":81,\"resetsAt\":\"" + stamp(300000) +
+                                "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
+        make();
+    }
+    ui::Scene scene{[this] {
         PanelHost host;
         host.now = clock.now();
         host.version = "2026.11.8.0";
         return ui::view(ConnectPanel{model.get(), host});
-    });
+    }};
+};
+
+TEST_F(FullPanel, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
     ShownPanel panel(scene);
     // Hermes isn't signed in, so the providers start open and "More" sits low in the 420-point area.
     ASSERT_TRUE(panel.seen("More"));
@@ -199,15 +200,7 @@ TEST_F(Pictures, MoreOpenedInAPanelAtItsCapShowsWhatItOpened) {
     EXPECT_TRUE(written.ok());
 }
 
-TEST_F(Pictures, TabReachesEveryControlOfAPanelAtItsCapAndShowsItsRowWhole) {
-    writeTallPanel();
-    make();
-    ui::Scene scene([this] {
-        PanelHost host;
-        host.now = clock.now();
-        host.version = "2026.11.8.0";
-        return ui::view(ConnectPanel{model.get(), host});
-    });
+TEST_F(FullPanel, TabReachesEveryControlOfAPanelAtItsCapAndShowsItsRowWhole) {
     ShownPanel panel(scene);
     panel.click("More");
     ASSERT_TRUE(panel.seen("More"));
@@ -239,15 +232,7 @@ TEST_F(Pictures, TabReachesEveryControlOfAPanelAtItsCapAndShowsItsRowWhole) {
 }
 
 // The update settings open under "More" at the bottom of a full area: what they hold comes into view.
-TEST_F(Pictures, UpdateSettingsOpenedAtTheBottomComeIntoView) {
-    writeTallPanel();
-    make();
-    ui::Scene scene([this] {
-        PanelHost host;
-        host.now = clock.now();
-        host.version = "2026.11.8.0";
-        return ui::view(ConnectPanel{model.get(), host});
-    });
+TEST_F(FullPanel, UpdateSettingsOpenedAtTheBottomComeIntoView) {
     ShownPanel panel(scene);
     panel.click("More");
     const std::string last = "No update address is set, so Velto won't check for updates.";
