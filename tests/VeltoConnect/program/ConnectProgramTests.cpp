@@ -204,6 +204,14 @@ struct ConnectProgram : ::testing::Test {
             if (t.starts_with(titleStart)) return true;
         return false;
     }
+    // Starts a copy that writes its panel's picture to `png` (and its tree beside it) and ends, with the
+    // stand-in desktop's tools; `open` names the window to picture instead of the panel.
+    std::unique_ptr<Child> picture(const fs::path& png, std::optional<std::string> open = std::nullopt) {
+        auto env = environment;
+        env["VELTO_BOT_DESKTOP"] = "1";
+        if (open) env["VELTO_TEST_OPEN"] = *open;
+        return start(program, {"--picture", png.string()}, env);
+    }
     // Ends a copy as the system would and waits for it.
     void end(Child& child) {
         ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
@@ -242,11 +250,8 @@ TEST_F(ConnectProgram, PicturesTheWindowTheLaunchOpens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        auto env = environment;
-        env["VELTO_BOT_DESKTOP"] = "1";
-        if (c.open) env["VELTO_TEST_OPEN"] = *c.open;
         const fs::path png = temp / c.file;
-        auto child = start(program, {"--picture", png.string()}, env);
+        auto child = picture(png, c.open);
         ASSERT_EQ(child->wait(), 0) << child->errors();
         EXPECT_EQ(child->output(), png.string() + "\n");
         int width = 0;
@@ -340,10 +345,8 @@ TEST_F(ConnectProgram, APictureOfAnEmptyHomeOrAStoppedHubSaysSo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.prepare();
-        auto env = environment;
-        env["VELTO_BOT_DESKTOP"] = "1";
         const fs::path png = temp / "launch.png";
-        auto child = start(program, {"--picture", png.string()}, env);
+        auto child = picture(png);
         ASSERT_EQ(child->wait(), 0) << child->errors();
         const std::string tree = velto::test::readWholeFile(fs::path(png).replace_extension(".txt"));
         for (const auto& text : c.shown) EXPECT_NE(tree.find(text), std::string::npos) << text << "\n" << tree;
@@ -436,9 +439,7 @@ TEST_F(ConnectProgram, AQuickClickOpensAFoldAtOnceTheWindowFitsItAndARebuildKeep
     // Where the first fold ("Providers") lies: the first line of text under the wide blue button, in the
     // panel's own picture of the same state.
     const fs::path png = temp / "first.png";
-    auto pictured = environment;
-    pictured["VELTO_BOT_DESKTOP"] = "1";
-    ASSERT_EQ(start(program, {"--picture", png.string()}, pictured)->wait(), 0);
+    ASSERT_EQ(picture(png)->wait(), 0);
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &channels, 4);
     ASSERT_TRUE(pixels);
@@ -573,9 +574,7 @@ std::optional<std::pair<int, int>> ringIn(velto::test::XPointer& x, const velto:
 // and each move is seen drawn before the next key.
 TEST_F(ConnectProgram, KeysMoveThroughThePanelAndAnswerItsAlert) {
     const fs::path png = temp / "panel.png";
-    auto pictured = environment;
-    pictured["VELTO_BOT_DESKTOP"] = "1";
-    ASSERT_EQ(start(program, {"--picture", png.string()}, pictured)->wait(), 0);
+    ASSERT_EQ(picture(png)->wait(), 0);
     int w = 0, closed = 0, channels = 0;
     unsigned char* pixels = stbi_load(png.c_str(), &w, &closed, &channels, 4);
     ASSERT_TRUE(pixels);
