@@ -90,19 +90,30 @@ TEST_F(AwayPictures, TheStepsTailscaleRunAndThePanesCloudflareStatus) {
     snapshot(pane, "connect-away-pane.png", 480);
 }
 
+// A pane over a tool whose runs end saying `said`.
+struct AwayRunPictures : AwayPictures {
+    ui::Scene pane{[this] { return ui::view(AwayPane{model.get()}); }};
+    // The pane drawn once the tool's first look is done.
+    void shownSaying(const std::string& said) {
+        withTool({"{\"done\":false,\"text\":\"" + said + "\"}\n"}, false);
+        make();
+        pane.render();
+        ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
+        loop.runUntilIdle();
+    }
+    void runEnded() {
+        ASSERT_TRUE(loop.runUntil([&] { return !model->away().running() && model->away().result(); }, 20s));
+        loop.runUntilIdle();
+    }
+};
+
 // What a failed run said is drawn under the rows, whole and in the failure colour.
-TEST_F(AwayPictures, AFailedRunsSentenceShowsUnderTheRows) {
+TEST_F(AwayRunPictures, AFailedRunsSentenceShowsUnderTheRows) {
     const std::string said = "Tailscale isn't on this Mac. Install it from tailscale.com, then try again.";
-    withTool({"{\"done\":false,\"text\":\"" + said + "\"}\n"}, false);
-    make();
-    ui::Scene pane([&] { return ui::view(AwayPane{model.get()}); });
-    pane.render();
-    ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
-    loop.runUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(shownSaying(said));
     ASSERT_TRUE(ui::pick(pane.render(), "Use", "tailscale"));
     ASSERT_TRUE(ui::press(pane.render(), "Set Up"));
-    ASSERT_TRUE(loop.runUntil([&] { return !model->away().running() && model->away().result(); }, 20s));
-    loop.runUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(runEnded());
     const ui::Node tree = pane.render();
     const auto texts = ui::findAll(tree, [&](const ui::Node& n) { return n.kind == ui::Kind::text && n.text == said; });
     ASSERT_EQ(texts.size(), 2u);
@@ -129,19 +140,13 @@ TEST_F(AwayPictures, AFailedRunsSentenceShowsUnderTheRows) {
 }
 
 // A sentence of one line starts at the left edge as the rows above it do, not in the middle.
-TEST_F(AwayPictures, AShortSentenceStartsWhereTheRowsStart) {
+TEST_F(AwayRunPictures, AShortSentenceStartsWhereTheRowsStart) {
     const std::string said = "That address doesn't answer.";
-    withTool({"{\"done\":false,\"text\":\"" + said + "\"}\n"}, false);
-    make();
-    ui::Scene pane([&] { return ui::view(AwayPane{model.get()}); });
-    pane.render();
-    ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
-    loop.runUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(shownSaying(said));
     ASSERT_TRUE(ui::pick(pane.render(), "Use", "custom"));
     ASSERT_TRUE(ui::type(pane.render(), "Address", "https://velto.example.org"));
     ASSERT_TRUE(ui::press(pane.render(), "Save"));
-    ASSERT_TRUE(loop.runUntil([&] { return !model->away().running() && model->away().result(); }, 20s));
-    loop.runUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(runEnded());
 
     std::vector<ui::screen::TextFrame> frames;
     snapshot(pane, "connect-away-short-sentence.png", 480, &frames);
