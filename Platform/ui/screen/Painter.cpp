@@ -818,6 +818,8 @@ void Painter::forgetPointer() {
 
 void Painter::blur() { focus_.reset(); }
 
+bool Painter::takesEscape() const { return menu_ || focus_ || (cancelButton_ && hitWithPath(*cancelButton_)); }
+
 bool Painter::buttonDown(float x, float y) {
     pointer_ = std::make_pair(x, y);
     keyFocus_.reset();

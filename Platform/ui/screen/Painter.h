@@ -74,6 +74,9 @@ public:
     bool revealWaiting() const { return !reveals_.empty(); }
     bool editing() const { return focus_.has_value(); }
     bool menuOpen() const { return menu_.has_value(); }
+    // Whether Escape does something here: closes an open menu, leaves an edited field or presses the
+    // cancel button the last drawing placed.
+    bool takesEscape() const;
     // The control Tab moved to, by its identity path; none while the pointer was used last.
     const std::optional<std::string>& keyFocus() const { return keyFocus_; }
     // The help tip the last drawing showed.

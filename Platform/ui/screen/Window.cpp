@@ -92,6 +92,10 @@ void hearEvents(GLFWwindow* window) {
             if (auto text = painter.copyText()) glfwSetClipboardString(w, text->c_str());
             if (*k == Key::copy) return;
         }
+        if (*k == Key::escape && self->onEscape && !painter.takesEscape()) {
+            self->onEscape();
+            return;
+        }
         self->heard(painter.key(*k));
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {

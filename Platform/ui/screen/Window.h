@@ -98,6 +98,8 @@ public:
     std::function<void()> onBecameActive;
     // Told each time the window loses the focus.
     std::function<void()> onLostFocus;
+    // Told when Escape is pressed and nothing in the window takes it; the key is the window's then.
+    std::function<void()> onEscape;
     // Told of every input or window event the window takes (pointer, keys, size, focus, exposure).
     std::function<void()> onEvent;
 

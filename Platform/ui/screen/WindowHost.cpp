@@ -105,13 +105,17 @@ bool WindowHost::open(const std::string& id) {
     open->window = std::move(made).value();
     open->window->onEvent = [this] { dirty_ = true; };
     open->window->onBecameActive = s.becameActive;
-    if (s.closesWhenInactive)
+    if (s.closesWhenInactive) {
         // Closed after the event is handled: the window is still inside its callback.
-        open->window->onLostFocus = [this, id] {
+        auto closeLater = [this, id] {
             loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id] {
                 if (auto self = weak.lock(); self && *self) (*self)->close(id);
             });
         };
+        open->window->onLostFocus = closeLater;
+        // As a menu-bar panel does, it also goes with an Escape that nothing inside it takes.
+        open->window->onEscape = closeLater;
+    }
     open->scene = std::make_unique<Scene>(s.root, s.environment);
     std::shared_ptr<Placed>& placed = placed_[id];
     if (!placed) placed = std::make_shared<Placed>();

@@ -47,7 +47,8 @@ struct HostedScene {
     std::function<std::pair<int, int>(int width, int height)> origin = {};
     // No title bar or frame, kept above other windows.
     bool undecorated = false;
-    // Closes when it loses the focus, as a panel hanging from a menu-bar item does.
+    // Closes when it loses the focus, or at an Escape nothing inside it takes, as a panel hanging from a
+    // menu-bar item does.
     bool closesWhenInactive = false;
 };
 

@@ -11,6 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <thread>
 
 #include "Platform/dispatch/Clock.h"
@@ -146,6 +150,94 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     EXPECT_GT(closedHeight.load(), 0);
     EXPECT_GE(openHeight.load(), closedHeight.load() + 120) << "the window didn't grow with its content";
     EXPECT_EQ(keptHeight.load(), openHeight.load()) << "the fold closed when the tree was rebuilt";
+}
+
+// A panel that closes when inactive goes with an Escape nothing inside it takes; an edited field, an open
+// menu or a cancel button take the key first. An ordinary window keeps it.
+TEST_F(WindowInput, EscapeClosesAPanelOnlyWhenNothingInsideTakesIt) {
+    struct Case {
+        const char* name;
+        bool panel;
+        bool cancelButton;
+        // Clicked before Escape, as the window's pixels from its top left: a field, a menu or nothing.
+        std::optional<std::pair<int, int>> click;
+        // What the first Escape does; a second one always closes a panel.
+        bool firstCloses;
+    };
+    const std::vector<Case> cases{
+        {"nothing focused", true, false, std::nullopt, true},
+        {"an edited field", true, false, std::pair{100, 18}, false},
+        {"an open menu", true, false, std::pair{60, 48}, false},
+        {"a cancel button", true, true, std::nullopt, false},
+        {"an ordinary window", false, false, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MainLoop loop;
+        platform::ManualClock clock(loop, platform::Date{800000000});
+        WindowHost host(loop, clock);
+        std::atomic<std::int64_t> windowId{0};
+        std::atomic<bool> closed{false};
+        std::atomic<int> cancels{0};
+        HostedScene scene;
+        scene.id = "panel";
+        scene.title = [] { return std::string("Escape panel"); };
+        scene.width = 240;
+        scene.root = [&] {
+            std::vector<Node> items{TextField("Address", "", [](const std::string&) {}),
+                                    Picker("Check", {{"a", "Once a day"}, {"b", "Once a week"}}, "a", [](const std::string&) {})};
+            if (c.cancelButton) items.push_back(Button("Cancel", [&] { ++cancels; }).keyboardShortcut(KeyShortcut::cancelAction));
+            return VStack(std::move(items)).spacing(8).alignment(Align::leading).padding(8);
+        };
+        scene.shown = [&](const std::shared_ptr<platform::DesktopWindow>& w) { windowId = w->number(); };
+        scene.closed = [&] { closed = true; };
+        scene.undecorated = c.panel;
+        scene.closesWhenInactive = c.panel;
+        host.add(scene);
+        // With no window manager the focus follows the pointer once the last case's window went: keep it
+        // off the new one, which would lose that focus to the one it is given.
+        send("mousemove 1270 1010");
+        ASSERT_TRUE(host.open("panel")) << host.problem().value_or("");
+
+        std::atomic<bool> goneAfterFirst{false}, goneAfterSecond{false};
+        std::thread person([&] {
+            auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+                const auto until = std::chrono::steady_clock::now() + limit;
+                while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+                return done();
+            };
+            waitFor([&] { return windowId.load() != 0; });
+            const std::string id = std::to_string(windowId.load());
+            send("windowfocus --sync " + id);
+            if (c.click) send("mousemove --window " + id + " " + std::to_string(c.click->first) + " " + std::to_string(c.click->second) + " click 1");
+            // Each key is sent once the host has drawn what the one before it did.
+            auto settled = [&] {
+                std::atomic<bool> drawn{false};
+                loop.post([&] { loop.post([&] { drawn = true; }); });
+                waitFor([&] { return drawn.load(); });
+            };
+            settled();
+            send("key Escape");
+            // A panel that closes does so at once; one that stays is seen staying after the key was handled.
+            if (c.firstCloses) waitFor([&] { return closed.load(); });
+            else if (c.cancelButton) waitFor([&] { return cancels.load() > 0; });
+            settled();
+            goneAfterFirst = closed.load();
+            if (!closed) {
+                send("key Escape");
+                if (c.cancelButton) waitFor([&] { return cancels.load() > 1; });
+                else if (c.panel) waitFor([&] { return closed.load(); });
+                settled();
+                goneAfterSecond = closed.load();
+            }
+            loop.post([&] { host.stop(); });
+        });
+        host.run();
+        person.join();
+        EXPECT_EQ(goneAfterFirst.load(), c.firstCloses);
+        if (!c.firstCloses) EXPECT_EQ(goneAfterSecond.load(), c.panel && !c.cancelButton);
+        if (c.cancelButton) EXPECT_EQ(cancels.load(), 2);
+    }
 }
 
 }  // namespace
