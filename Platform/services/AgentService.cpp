@@ -46,8 +46,12 @@ bool noServiceManager(const SystemctlAnswer& answer) {
     if (answer.status == -1 || answer.status == 124) return true;
     if (answer.status == 0) return false;
     const std::string_view out = answer.output;
+    // A session bus that couldn't start the user's manager names it and why.
+    const bool notStarted = out.find("org.freedesktop.systemd1") != std::string_view::npos &&
+                            (out.find("exited with status") != std::string_view::npos ||
+                             out.find("was not provided by any .service files") != std::string_view::npos);
     return (out.find("Failed to connect to") != std::string_view::npos && out.find("bus") != std::string_view::npos) ||
-           out.find("System has not been booted with systemd") != std::string_view::npos;
+           out.find("System has not been booted with systemd") != std::string_view::npos || notStarted;
 }
 
 fs::path userUnitFolder(const Environment& environment) {

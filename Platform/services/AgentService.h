@@ -41,7 +41,8 @@ inline constexpr Duration systemctlQuickLimit{2};
 inline constexpr const char* noServiceManagerReason =
     "there's no user service manager here (systemctl --user didn't answer)";
 
-// No user service manager answered: systemctl couldn't start, ran out of time, or found no bus to it.
+// No user service manager answered: systemctl couldn't start, ran out of time, found no bus to it, or the
+// session bus couldn't start it.
 bool noServiceManager(const SystemctlAnswer& answer);
 
 // The user's unit folder: "systemd/user" in $XDG_CONFIG_HOME, else in ~/.config.

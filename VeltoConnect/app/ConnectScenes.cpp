@@ -122,7 +122,7 @@ PanelHost ConnectScenes::host(platform::Date now) {
         providersShown_ = true;
         Panel panel = m->panel(m->environment().clock.now());
         refresh_->show(panel);
-        return ui::view(ProvidersScreen{std::move(panel), m, &images_});
+        return ui::view(ProvidersScreen{std::move(panel), m, &images_, m->jobsTrouble()});
     };
     h.limits = [this, now] {
         limitsShown_ = true;

@@ -87,9 +87,11 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
     std::vector<ui::Node> items;
     bool failedSaid = false;
     items.push_back(ui::view(StepHeader{"Providers", "Claude, Codex and Hermes do the work. Set up the ones you use."}));
-    if (rows.empty() && panel.health == Health::notRunning) {
-        // A stopped hub reports no providers, so a search would spin for good: say why nothing comes.
-        items.push_back(ui::Text(panel.line).font(ui::Font::callout).colour(Ink::attention));
+    if (rows.empty() && (panel.health == Health::notRunning || jobsTrouble)) {
+        // A stopped hub, or one whose jobs never started, reports no providers, so a search would spin for
+        // good: say why nothing comes.
+        const std::string& why = panel.health == Health::notRunning ? panel.line : *jobsTrouble;
+        items.push_back(ui::Text(why).font(ui::Font::callout).colour(Ink::attention));
     } else if (rows.empty()) {
         items.push_back(ui::HStack({ui::Progress().controlSize(ui::ControlSize::small),
                                     ui::Text("Looking for Providers on this Mac…").font(ui::Font::callout).colour(ui::Colour::secondary)})
@@ -189,6 +191,8 @@ asio::awaitable<void> ProvidersRefresh::passes(std::shared_ptr<bool> alive) {
 }
 
 asio::awaitable<void> ProvidersRefresh::testSwitches(std::shared_ptr<bool> alive) {
+    // The body starts on the loop's next turn, by which time the refresh may be gone.
+    if (!*alive) co_return;
     co_await model_.services().clock.sleep(platform::Duration(1));
     if (!*alive) co_return;
     const auto& env = model_.services();

@@ -3,6 +3,7 @@
 // output, and the way on. While it shows, `ProvidersRefresh` keeps the providers model fresh.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct ProvidersScreen {
     Panel panel;
     ProvidersModel* model = nullptr;
     ImageBook* images = nullptr;
+    // Why the background jobs aren't running, when they couldn't be started.
+    std::optional<std::string> jobsTrouble = std::nullopt;
     ui::Node body(ui::ViewState& state) const;
 };
 

@@ -231,6 +231,9 @@ TEST(AgentService, NoServiceManagerIsToldFromAFailedRun) {
              "$XDG_RUNTIME_DIR not defined\n"},
          true},
         {{1, "System has not been booted with systemd as init system (PID 1). Can't operate.\n"}, true},
+        // A session bus that can't start the user's manager.
+        {{1, "Reload daemon failed: Process org.freedesktop.systemd1 exited with status 1\n"}, true},
+        {{1, "Failed to get properties: The name org.freedesktop.systemd1 was not provided by any .service files\n"}, true},
         {{1, "disabled\n"}, false},
         {{0, "Failed to connect to bus\n"}, false},
     };

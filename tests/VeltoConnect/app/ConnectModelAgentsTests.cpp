@@ -6,6 +6,11 @@
 #include <sys/stat.h>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/ui/Dump.h"
+#include "Platform/ui/Query.h"
+#include "Platform/ui/Scene.h"
+#include "VeltoConnect/app/ConnectScenes.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
 
 #include "tests/VeltoConnect/agents/AgentsFixture.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
@@ -128,6 +133,23 @@ TEST_F(ConnectModelAgentsTest, AJobWaitingForApprovalIsTroubleAndShowingThePanel
     here.systemctl.forgetCalls();
     m.panelAppeared();
     ASSERT_TRUE(loop.runUntil([&] { return !here.systemctl.calls().empty(); }));
+}
+
+// A desktop whose session bus can't start the user's systemd: the jobs can't be registered, the hub never
+// writes its state, and the first run's providers search would spin for good. It says why instead.
+TEST_F(ConnectModelAgentsTest, JobsThatCouldntBeRegisteredAreSaidWhereTheProvidersSearchWouldSpin) {
+    for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) std::filesystem::remove(here.unitPath(unit));
+    here.systemctl.answer("daemon-reload", Reply{1, "Reload daemon failed: Process org.freedesktop.systemd1 exited with status 1\n"});
+    auto& m = make();
+    m.setFirstRun(FirstRunStep::scan);
+    ASSERT_TRUE(loop.runUntil([&] { return m.jobsTrouble().has_value(); }));
+    ConnectScenes scenes(m, ImageBook::shared());
+    const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
+    EXPECT_TRUE(ui::hasText(tree, *m.jobsTrouble())) << ui::dump(tree);
+    EXPECT_FALSE(ui::hasText(tree, "Looking for Providers on this Mac…"));
+    EXPECT_FALSE(ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::progress; }));
+    // Nothing is left behind for a manager that never heard of it.
+    for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) EXPECT_FALSE(std::filesystem::exists(here.unitPath(unit))) << unit;
 }
 
 TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
