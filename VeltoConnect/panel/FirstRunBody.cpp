@@ -68,6 +68,11 @@ ui::Node FirstRunBody::body() const {
                 title = "Your Velto is running";
                 line = "It runs on this Mac, and other computers on this network find it by themselves.";
                 content = ui::view(HostingBlock{home});
+                // Its jobs never started, so it isn't running after all: say why.
+                if (launch.jobsTrouble)
+                    content = ui::VStack({std::move(content), ui::Text(*launch.jobsTrouble).font(ui::Font::callout).colour(Ink::attention)})
+                                  .spacing(6)
+                                  .alignment(ui::Align::leading);
                 break;
             case PairState::typeCode:
                 title = "Add to your Velto";

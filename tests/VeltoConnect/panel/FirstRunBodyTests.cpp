@@ -25,8 +25,8 @@ struct FirstRun {
         home = std::make_unique<HomeSetup>(loop, clock, std::nullopt, dir / "home", platform::Environment{{"HOME", (dir / "home").string()}});
     }
     void hubNamed(const std::string& hub) { dir.write("connect/state.json", "{\"hub\":\"" + hub + "\"}"); }
-    Node draw(FirstRunStep step, Panel panel) {
-        FirstRunBody body{step, std::move(panel), home.get(), dir / "connect", LaunchBlock{}, [this] { ++forward; }, [this] { ++notNow; },
+    Node draw(FirstRunStep step, Panel panel, LaunchBlock launch = {}) {
+        FirstRunBody body{step, std::move(panel), home.get(), dir / "connect", std::move(launch), [this] { ++forward; }, [this] { ++notNow; },
                           [] { return ui::Text("providers"); }, [] { return ui::Text("away"); }, [] { return ui::Text("join code"); }};
         ui::StateStore store;
         return ui::resolve(ui::view(body), store);
@@ -49,6 +49,14 @@ TEST(FirstRunBody, ThePairStepByWhereVeltoIs) {
         EXPECT_TRUE(ui::find(tree, [](const Node& n) { return n.madeBy == "HostingBlock"; }));
         EXPECT_TRUE(ui::hasText(tree, "The desktop asks nothing here."));
         EXPECT_TRUE(ui::findButton(tree, "Continue"));
+
+        // Jobs that couldn't be started: the hub here isn't running, and the step says why.
+        LaunchBlock failing;
+        failing.jobsTrouble = "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status.";
+        tree = f.draw(FirstRunStep::pair, FirstRun::healthy(Health::notSetUp), failing);
+        const Node* why = ui::findText(tree, *failing.jobsTrouble);
+        ASSERT_TRUE(why) << ui::dump(tree);
+        EXPECT_EQ(why->look.colour, ui::Colour::orange);
     }
     {
         FirstRun f;
