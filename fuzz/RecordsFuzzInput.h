@@ -79,7 +79,8 @@ inline std::string unfitNumberCostsOnlyItsValue(std::string_view bytes) {
             const json::Val v = o.need(key);
             if (v.isNull() || v.isNumber() || v.integer() || o.lenient<double>(key)) return nlohmann::json("readable");
         }
-        return o.need("x").as<nlohmann::json>();
+        // Taken as it stands: a required key refuses a null that a whole document may be.
+        return o.find("x")->as<nlohmann::json>();
     });
     if (!read) return "bytes beside an unfit number didn't read: " + read.error().message();
     if (*read != *alone) return "bytes beside an unfit number read differently";
