@@ -931,6 +931,10 @@ bool Painter::menuKey(Key k) {
     switch (k) {
         case Key::up: case Key::down:
             if (count == 0) return true;
+            // A menu the pointer opened moves from the choice it shows, as one opened by a key does.
+            if (!m.highlight)
+                for (std::size_t i = 0; i < count; ++i)
+                    if (m.options[i].tag == m.selection) m.highlight = i;
             if (!m.highlight) m.highlight = k == Key::down ? 0 : count - 1;
             else if (k == Key::down) m.highlight = std::min(*m.highlight + 1, count - 1);
             else if (*m.highlight > 0) m.highlight = *m.highlight - 1;

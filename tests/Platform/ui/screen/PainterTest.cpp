@@ -215,6 +215,17 @@ TEST(PainterKeys, AnOpenMenuTakesTheArrowsReturnAndEscape) {
     w->runActions();
     EXPECT_EQ(e.picked, "b");
     EXPECT_FALSE(in.menuOpen());
+
+    // Opened by the pointer on the second, the arrows start from the choice it shows.
+    w->frame(form(e));
+    in.buttonDown(150, 90);
+    in.buttonUp(150, 90);
+    w->frame(form(e));
+    ASSERT_TRUE(in.menuOpen());
+    in.key(Key::up);
+    in.key(Key::enter);
+    w->runActions();
+    EXPECT_EQ(e.picked, "a");
 }
 
 TEST(PainterKeys, TabMovesBetweenControlsAndReturnOrSpacePressesTheOneItIsOn) {
