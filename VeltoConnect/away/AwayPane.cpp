@@ -192,11 +192,12 @@ std::vector<ui::Node> AwayPane::checkSections(const ui::ViewState& state, const 
     const auto& status = away.status();
     if (status && status->address && status->kind == p.choice) {
         const string stored = *status->address;
-        checks.push_back(labelled(AwaySquare{"link", ui::Colour::indigo, 20}.body(),
-                                  {ui::Text("Address"), ui::Text(Away::shown(stored))
-                                                            .font(ui::Font::caption.withDesign(ui::Design::monospaced))
-                                                            .colour(ui::Colour::secondary)
-                                                            .selectable()},
+        std::vector<ui::Node> lines{ui::Text("Address"), ui::Text(Away::shown(stored))
+                                                             .font(ui::Font::caption.withDesign(ui::Design::monospaced))
+                                                             .colour(ui::Colour::secondary)
+                                                             .selectable()};
+        if (auto inside = CopiedMark::insideOnly(state, model->services().clipboard)) lines.push_back(std::move(*inside));
+        checks.push_back(labelled(AwaySquare{"link", ui::Colour::indigo, 20}.body(), std::move(lines),
                                   ui::Button(ui::Label(copied(state) ? "Copied" : "Copy", "doc.on.doc"),
                                              [pane = *this, state, stored] { pane.copy(state, stored); })
                                       .controlSize(ui::ControlSize::small)

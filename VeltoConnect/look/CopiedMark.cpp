@@ -33,6 +33,14 @@ platform::Clipboard& CopiedMark::board(const ui::ViewState& state) {
     return b ? *b : platform::Clipboard::general();
 }
 
+std::optional<ui::Node> CopiedMark::insideOnly(const ui::ViewState& state, const platform::Clipboard& board, std::string_view key) {
+    if (!on(state, key) || board.reachesDesktop()) return std::nullopt;
+    return ui::Text(std::string(insideOnlyWords))
+        .font(ui::Font::caption)
+        .colour(ui::Colour::secondary)
+        .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading});
+}
+
 void CopiedMark::copy(const ui::ViewState& state, std::string_view text) {
     board(state).setText(text);
     if (platform::Clock* clock = state.environment().get(viewClock)) copied(state, *clock);

@@ -33,6 +33,7 @@ ui::Node CodeBlock::body(ui::ViewState& state) const {
                                 ui::Text("Approve this code in Velto on a computer you already trust.")
                                     .font(ui::Font::callout)
                                     .colour(ui::Colour::secondary)};
+    if (auto inside = CopiedMark::insideOnly(state, CopiedMark::board(state))) parts.insert(parts.begin() + 1, std::move(*inside));
     if (code.expires) parts.push_back(ui::Text(*code.expires).font(ui::Font::subheadline).colour(ui::Colour::tertiary));
     return ui::VStack(std::move(parts)).spacing(6).alignment(ui::Align::leading).frame(fill);
 }

@@ -241,13 +241,9 @@ ui::Node TerminalFailedLine::body(ui::ViewState& state) const {
                                                     [state, command = failedStep->command] { CopiedMark::copy(state, command); },
                                                     copied ? std::optional<std::string>("Copied") : std::nullopt})})
                        .spacing(8);
-    if (!copied || CopiedMark::board(state).reachesDesktop()) return row;
-    return ui::VStack({std::move(row), ui::Text(std::string(insideOnlyWords))
-                                           .font(ui::Font::caption)
-                                           .colour(ui::Colour::secondary)
-                                           .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading})})
-        .spacing(4)
-        .alignment(ui::Align::leading);
+    auto inside = CopiedMark::insideOnly(state, CopiedMark::board(state));
+    if (!inside) return row;
+    return ui::VStack({std::move(row), std::move(*inside)}).spacing(4).alignment(ui::Align::leading);
 }
 
 }  // namespace velto::connect

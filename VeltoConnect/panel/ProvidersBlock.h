@@ -10,6 +10,7 @@
 #include "Platform/ui/Environment.h"
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
+#include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/panel/Panel.h"
 #include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/providers/SetupStep.h"
@@ -82,10 +83,6 @@ struct BotsBlock {
     std::pair<std::string, Tone> summary() const;
     ui::Node body() const;
 };
-
-// Said after a copy where no clipboard program hands the text to the desktop.
-inline constexpr std::string_view insideOnlyWords =
-    "Copied inside Velto Connect only: without xclip or wl-copy, other programs can't paste it.";
 
 struct TerminalFailedLine {
     static constexpr std::string_view viewName = "TerminalFailedLine";

@@ -67,6 +67,8 @@ ui::Node DetailsBox::body(ui::ViewState& state) const {
                                    })
                             .controlSize(ui::ControlSize::small)
                             .accessibility(copied ? "Copied" : "Copy command for " + row.name));
+        if (m)
+            if (auto inside = CopiedMark::insideOnly(state, m->services().clipboard)) items.push_back(std::move(*inside));
     }
     return ui::VStack(std::move(items))
         .spacing(6)

@@ -65,6 +65,9 @@ ui::Node SignInCard::body(ui::ViewState& state) const {
                                                  },
                                                  copied ? "Copied" : "Copy the code"})})
                     .spacing(10));
+            // The page it goes into is another program's.
+            if (board)
+                if (auto inside = CopiedMark::insideOnly(state, *board)) items.push_back(std::move(*inside));
         }
         if (prompt.asksForCode) {
             const string typed = state.get<string>("typed").value_or("");

@@ -5,6 +5,7 @@
 
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
+#include "VeltoConnect/look/CopiedMark.h"
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/app/ConnectScenes.h"
 #include "VeltoConnect/app/LaunchWindows.h"
@@ -397,6 +398,8 @@ TEST_F(AwayViews, PaneCopiesTheStoredAddressAndSaysSoForOneAndAHalfSeconds) {
     ASSERT_TRUE(ui::press(tree, "Copy"));
     EXPECT_EQ(clipboard.text(), "https://velto.example.com:8443/hub");
     EXPECT_TRUE(ui::findButton(scene.render(), "Copied"));
+    // The tests' board, like a desktop without xclip or wl-copy, keeps it inside.
+    EXPECT_TRUE(ui::hasText(scene.render(), std::string(insideOnlyWords)));
     clock.advance(1s);
     ASSERT_TRUE(ui::press(scene.render(), "Copied"));
     clock.advance(0.49s);
@@ -405,6 +408,7 @@ TEST_F(AwayViews, PaneCopiesTheStoredAddressAndSaysSoForOneAndAHalfSeconds) {
     clock.advance(0.01s);
     EXPECT_GT(redraws, before);
     EXPECT_TRUE(ui::findButton(scene.render(), "Copy"));  // the first press's reset
+    EXPECT_FALSE(ui::hasText(scene.render(), std::string(insideOnlyWords)));
     clock.advance(1s);
     EXPECT_TRUE(ui::findButton(scene.render(), "Copy"));
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ui/Query.h"
+#include "VeltoConnect/look/CopiedMark.h"
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/panel/ProvidersScreen.h"
 #include "VeltoConnect/providers/ProviderCard.h"
@@ -79,6 +80,8 @@ TEST_F(SignInCardTest, ADeviceCodeToCopy) {
     EXPECT_EQ(clipboard.text(), "ABCD-12345");
     tree = scene.render();
     EXPECT_TRUE(button(tree, "Copied"));
+    // The page is another program's, which can't paste from the tests' board.
+    EXPECT_TRUE(has(tree, std::string(insideOnlyWords)));
     clock.advance(Duration(1));
     EXPECT_TRUE(ui::press(scene.render(), "Copied"));
     clock.advance(Duration(0.5));

@@ -82,5 +82,20 @@ TEST(CodeBlock, CopyingSaysCopiedForOneAndAHalfSecondsAfterTheFirstPress) {
     EXPECT_EQ(f.button(), "Copy pairing code|Copy|doc.on.doc");
 }
 
+// Without a clipboard program the code stays inside this application: the copy says so while it is marked.
+TEST(CodeBlock, ACopyOtherProgramsCantPasteSaysSo) {
+    for (const bool desktop : {false, true}) {
+        SCOPED_TRACE(desktop ? "a board that reaches the desktop" : "a board inside this process");
+        Code f({"482913", "Expires in 2m"});
+        platform::Clipboard handed("/bin/true", {}, {});
+        if (desktop) f.scene.environment().set(viewBoard, &handed);
+        ASSERT_TRUE(ui::press(f.scene.render(), "Copy pairing code"));
+        EXPECT_EQ(ui::hasText(f.scene.render(), std::string(insideOnlyWords)), !desktop);
+        f.clock.advance(CopiedMark::shownFor);
+        EXPECT_FALSE(ui::hasText(f.scene.render(), std::string(insideOnlyWords)));
+        handed.settle();
+    }
+}
+
 }  // namespace
 }  // namespace velto::connect
