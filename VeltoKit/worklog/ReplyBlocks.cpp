@@ -164,10 +164,30 @@ GrowingText GrowingText::part(std::size_t from, std::size_t n) const {
 }
 
 template class SharedStore<ReplyBlock>;
-template class SharedStore<std::string>;
-template class SharedStore<std::vector<std::string>>;
+template class SharedStore<GrowingText>;
+template class SharedStore<ReplyBlock::Cells>;
 
 // ---- Reply blocks ----
+
+namespace {
+
+ReplyBlock::Cells texts(const std::vector<std::string>& values) {
+    ReplyBlock::Cells out;
+    for (const auto& v : values) out.push_back(GrowingText(v));
+    return out;
+}
+
+}  // namespace
+
+ReplyBlock ReplyBlock::table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+    Table out{texts(headers), {}};
+    for (const auto& r : rows) out.rows.push_back(texts(r));
+    return out;
+}
+
+ReplyBlock ReplyBlock::list(bool ordered, int64_t start, const std::vector<std::string>& items) {
+    return List{ordered, start, texts(items)};
+}
 
 namespace {
 std::atomic<int64_t> sourceCounter{0};
@@ -380,7 +400,7 @@ struct LineReader {
             while (hashes < t.size() && hashes < 7 && t[hashes] == '#') ++hashes;
             if (hashes <= 6 && hashes < t.size() && t[hashes] == ' ') {
                 closeOpen();
-                out.push_back(ReplyBlock::heading(std::string(t.substr(hashes + 1))));
+                out.push_back(ReplyBlock::heading(t.substr(hashes + 1)));
                 return;
             }
         }
@@ -396,9 +416,9 @@ struct LineReader {
                 o.quoteFrom.reset();
             } else if (!t.empty() && o.list && !o.list->items.empty() && u_isUWhiteSpace(firstScalar(raw))) {
                 closeParagraph();
-                std::string& last = o.list->items.back();
-                last += ' ';
-                last += t;
+                GrowingText& last = o.list->items.back();
+                last.append(" ");
+                last.append(t);
             } else if (!t.empty()) {
                 closeTable();
                 closeList();
@@ -418,7 +438,7 @@ struct LineReader {
         closeParagraph();
         closeTable();
         closeQuote();
-        std::string item(t.substr(marker->end));
+        GrowingText item(t.substr(marker->end));
         if (o.list && o.list->ordered == marker->numbered) {
             o.list->items.push_back(std::move(item));
             // The last item may still grow by a continuation line.
@@ -430,18 +450,22 @@ struct LineReader {
     }
 
     void tableRow(std::string_view t) {
-        std::vector<std::string> cells;
+        // One buffer for the row's cells.
+        const GrowingText line(t);
+        std::vector<GrowingText> cells;
+        cells.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '|')) + 1);
         std::size_t from = 0;
         for (;;) {
             const std::size_t bar = t.find('|', from);
             const std::string_view piece = t.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from);
-            cells.emplace_back(platform::trimBlanks(piece));
+            const std::string_view cell = platform::trimBlanks(piece);
+            cells.push_back(line.part(static_cast<std::size_t>(cell.data() - t.data()), cell.size()));
             if (bar == std::string_view::npos) break;
             from = bar + 1;
         }
         if (!cells.empty() && cells.front().empty()) cells.erase(cells.begin());
         if (!cells.empty() && cells.back().empty()) cells.pop_back();
-        if (!cells.empty() && std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return isSeparatorCell(c); }))
+        if (!cells.empty() && std::all_of(cells.begin(), cells.end(), [](const GrowingText& c) { return isSeparatorCell(c); }))
             return;
         if (!o.table) {
             o.table = MarkdownReader::OpenTable{std::move(cells), {}};
@@ -584,7 +608,7 @@ std::string plainText(const ReplyBlock& block) {
                 return b.text.str();
             } else if constexpr (std::is_same_v<T, ReplyBlock::Table>) {
                 std::string out;
-                auto row = [&](const std::vector<std::string>& cells) {
+                auto row = [&](const ReplyBlock::Cells& cells) {
                     for (std::size_t i = 0; i < cells.size(); ++i) {
                         if (i) out += '\t';
                         out += plainInline(cells[i]);

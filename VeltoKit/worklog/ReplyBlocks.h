@@ -156,13 +156,15 @@ using FrozenBlocks = SharedStore<ReplyBlock>;
 
 class ReplyBlock {
 public:
+    // A table row's cells.
+    using Cells = SettledList<GrowingText>;
     struct Text {
         // Shared with the reader while the paragraph is open, so a snapshot doesn't copy it.
         GrowingText text;
         bool operator==(const Text&) const = default;
     };
     struct Heading {
-        std::string text;
+        GrowingText text;
         bool operator==(const Heading&) const = default;
     };
     struct Code {
@@ -171,14 +173,14 @@ public:
         bool operator==(const Code&) const = default;
     };
     struct Table {
-        std::vector<std::string> headers;
-        SettledList<std::vector<std::string>> rows;
+        Cells headers;
+        SettledList<Cells> rows;
         bool operator==(const Table&) const = default;
     };
     struct List {
         bool ordered = false;
         int64_t start = 1;
-        SettledList<std::string> items;
+        SettledList<GrowingText> items;
         bool operator==(const List&) const = default;
     };
     struct Quote {
@@ -194,14 +196,10 @@ public:
     ReplyBlock(T&& v) : value_(std::forward<T>(v)) {}
 
     static ReplyBlock text(std::string_view s) { return Text{GrowingText(s)}; }
-    static ReplyBlock heading(std::string s) { return Heading{std::move(s)}; }
+    static ReplyBlock heading(std::string_view s) { return Heading{GrowingText(s)}; }
     static ReplyBlock code(std::string_view s) { return Code{GrowingText(s)}; }
-    static ReplyBlock table(std::vector<std::string> headers, std::vector<std::vector<std::string>> rows) {
-        return Table{std::move(headers), std::move(rows)};
-    }
-    static ReplyBlock list(bool ordered, int64_t start, std::vector<std::string> items) {
-        return List{ordered, start, std::move(items)};
-    }
+    static ReplyBlock table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
+    static ReplyBlock list(bool ordered, int64_t start, const std::vector<std::string>& items);
     static ReplyBlock quote(std::string_view s) { return Quote{GrowingText(s)}; }
 
     template <class T>
@@ -247,12 +245,12 @@ public:
     struct OpenList {
         bool ordered = false;
         int64_t start = 1;
-        SettledList<std::string> items;
+        SettledList<GrowingText> items;
         bool operator==(const OpenList&) const = default;
     };
     struct OpenTable {
-        std::vector<std::string> headers;
-        SettledList<std::vector<std::string>> rows;
+        ReplyBlock::Cells headers;
+        SettledList<ReplyBlock::Cells> rows;
         bool operator==(const OpenTable&) const = default;
     };
 
