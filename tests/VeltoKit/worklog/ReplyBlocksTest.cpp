@@ -131,10 +131,10 @@ TEST(MarkdownReader, EdgeTableWholeByteByByteAndInRandomPieces) {
     }
 }
 
-// Open tables and lists share their settled rows with snapshots, and an open code block its bytes: after
-// every piece a snapshot must read as the text so far read afresh (and, outside code, as the same text with
-// its half line ended), compare with the last one as its contents do, and a copied reader must go on by
-// itself.
+// Open tables and lists share their settled rows with snapshots, an open code block its bytes, and a half
+// line its heading, item or cells: after every piece a snapshot must read as the text so far read afresh
+// (and, outside code, as the same text with its half line ended), compare with the last one as its
+// contents do, and a copied reader must go on by itself.
 TEST(MarkdownReader, OpenBlocksSnapshotAsTheTextReadAfresh) {
     const struct {
         const char* what;
@@ -259,6 +259,45 @@ TEST(MarkdownReader, AnOpenParagraphIsTrimmedAsAWholeTextAndSharedBySnapshots) {
     EXPECT_EQ(first.live[0].as<B::Text>()->text.view(), "a long");
     EXPECT_EQ(second.live[0].as<B::Text>()->text.view(), "a long line\nand more");
     EXPECT_EQ(first.live[0].as<B::Text>()->text.view().data(), second.live[0].as<B::Text>()->text.view().data());
+}
+
+// What a snapshot reads of the half line (a heading, an item, a row's cells) shares the reader's bytes: two
+// snapshots around a small piece read the same bytes, none copied for them.
+TEST(MarkdownReader, AHalfLineIsSharedBySnapshots) {
+    using Part = velto::kit::GrowingText (*)(const ReplyBlock&);
+    const Part heading = [](const ReplyBlock& b) { return b.as<B::Heading>()->text; };
+    const Part lastItem = [](const ReplyBlock& b) { return b.as<B::List>()->items.back(); };
+    const Part lastCell = [](const ReplyBlock& b) { return b.as<B::Table>()->rows.back().back(); };
+    const Part firstCell = [](const ReplyBlock& b) { return b.as<B::Table>()->rows.back()[0]; };
+    const Part lastHeader = [](const ReplyBlock& b) { return b.as<B::Table>()->headers.back(); };
+    const struct {
+        const char* text;
+        Part part;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"para\n## a long", heading, "a long", "a long line"},
+        {"- a\n- a long", lastItem, "a long", "a long line"},
+        {"7. a long", lastItem, "a long", "a long line"},
+        {"- a\n   a long", lastItem, "a a long", "a a long line"},
+        {"| h |\n| x | a long", lastCell, "a long", "a long line"},
+        {"| h |\n| a long | ", firstCell, "a long", "a long"},
+        {"| a long", lastHeader, "a long", "a long line"},
+    };
+    for (const auto& c : cases) {
+        MarkdownReader r(c.text);
+        const ReplyBlocks first = r.snapshot();
+        const ReplyBlocks again = r.snapshot();
+        r.append(" line");
+        const ReplyBlocks second = r.snapshot();
+        ASSERT_FALSE(first.live.empty()) << c.text;
+        ASSERT_FALSE(second.live.empty()) << c.text;
+        const auto a = c.part(first.live.back()), b = c.part(again.live.back()), grown = c.part(second.live.back());
+        EXPECT_EQ(a.view(), c.before) << c.text;
+        EXPECT_EQ(grown.view(), c.after) << c.text;
+        EXPECT_TRUE(a.sharesWith(b)) << c.text;
+        EXPECT_EQ(grown.view().data(), a.view().data()) << c.text;
+    }
 }
 
 TEST(MarkdownReader, PendingTextShowsOnlyInUnfinished) {
