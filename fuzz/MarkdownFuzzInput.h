@@ -3,9 +3,9 @@
 // inputs it found: the first byte says how the rest is cut into pieces. Fed piece by piece, the reader
 // must give the blocks of the whole text and its frozen blocks must only grow (earlier snapshots keep
 // theirs); after the 1st, 2nd, 4th, 8th ... piece a snapshot must read as the text so far read afresh
-// and reading the open blocks must leave the reader unchanged; a text without marks must pass
-// `plainInline` as it is, and a line starting with invalid UTF-8 must never read as a heading, list or
-// quote.
+// (and, without fences, as that text with its half line ended) and reading the open blocks must leave the
+// reader unchanged; a text without marks must pass `plainInline` as it is, and a line starting with
+// invalid UTF-8 must never read as a heading, list or quote.
 
 #include <algorithm>
 #include <cstddef>
@@ -40,6 +40,10 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
                 return "reading the open blocks changed the reader";
             if (shot.blocks() != MarkdownReader(text.substr(0, from)).blocks())
                 return "a snapshot that differs from the text so far read afresh";
+            // Outside code the half line reads as the whole line it may become.
+            if (text.substr(0, from).find("```") == std::string_view::npos &&
+                shot.blocks() != MarkdownReader(std::string(text.substr(0, from)) + "\n").blocks())
+                return "a half line that reads unlike the same line ended";
         }
         const ReplyBlocks shot = reader.snapshot();
         if (!shots.empty() && shot.finished() < shots.back().finished()) return "frozen blocks that shrank";

@@ -63,7 +63,7 @@ FeedArticle::FeedArticle(std::string_view text, bool cut) : cut(cut) {
     if (body.isEmpty()) return;
     const ReplyBlock& first = body[0];
     if (auto heading = first.as<ReplyBlock::Heading>()) {
-        title = heading->text;
+        title = heading->text.str();
         std::vector<ReplyBlock> rest = body.blocks();
         rest.erase(rest.begin());
         body = ReplyBlocks(FrozenBlocks(std::move(rest)), {}, ReplyBlocks::newSource());

@@ -138,7 +138,7 @@ std::vector<ReplyBlock> PictureMarks::removing(const std::vector<ReplyBlock>& bl
                     ReplyBlock::Table table;
                     for (const auto& h : v.headers) table.headers.push_back(removing(h));
                     for (const auto& row : v.rows) {
-                        std::vector<std::string> cells;
+                        ReplyBlock::Cells cells;
                         for (const auto& c : row) cells.push_back(removing(c));
                         table.rows.push_back(std::move(cells));
                     }

@@ -164,10 +164,30 @@ GrowingText GrowingText::part(std::size_t from, std::size_t n) const {
 }
 
 template class SharedStore<ReplyBlock>;
-template class SharedStore<std::string>;
-template class SharedStore<std::vector<std::string>>;
+template class SharedStore<GrowingText>;
+template class SharedStore<ReplyBlock::Cells>;
 
 // ---- Reply blocks ----
+
+namespace {
+
+ReplyBlock::Cells texts(const std::vector<std::string>& values) {
+    ReplyBlock::Cells out;
+    for (const auto& v : values) out.push_back(GrowingText(v));
+    return out;
+}
+
+}  // namespace
+
+ReplyBlock ReplyBlock::table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+    Table out{texts(headers), {}};
+    for (const auto& r : rows) out.rows.push_back(texts(r));
+    return out;
+}
+
+ReplyBlock ReplyBlock::list(bool ordered, int64_t start, const std::vector<std::string>& items) {
+    return List{ordered, start, texts(items)};
+}
 
 namespace {
 std::atomic<int64_t> sourceCounter{0};
@@ -295,13 +315,42 @@ void showLine(GrowingText& text, std::size_t length, std::size_t lines, std::str
     text.append(line.substr(std::min(line.size(), shown - std::min(shown, feed.size()))));
 }
 
+// Moves a row's cells into its store a segment's worth at a time: a snapshot copies fewer than that, and
+// a short row needs no store.
+void settleCells(ReplyBlock::Cells& cells) { cells.settle(cells.size() % firstSegment); }
+
+// The half line's bytes as the reader shows them after the open paragraph's lines (outside code).
+GrowingText shownHalfLine(const Open& o) { return o.text.part(o.textLength + (o.textLines > 0 ? 1 : 0), o.text.size()); }
+
+// Makes the open list's last item read, after a blank, raw[start, to): what stands of that line already
+// stays when it is the start of it.
+void showItemLine(Open& o, std::string_view raw, std::size_t start, std::size_t to) {
+    const GrowingText& last = o.list->items.back();
+    const std::size_t base = last.size() + 1;
+    if (o.itemFrom != start || o.itemText.size() < base) {
+        o.itemText = last;
+        o.itemText.append(" ");
+        o.itemFrom = start;
+    }
+    const std::size_t have = o.itemText.size() - base;
+    if (start + have < to) o.itemText.append(raw.substr(start + have, to - start - have));
+}
+
 template <class Sink>
 struct LineReader {
     MarkdownReader::Open& o;
     Sink& out;
+    // The bytes of the line read, when the reader shows them (the half line, and the line its line feed
+    // ends): what is read of them shares them.
+    std::optional<GrowingText> shown;
     // The reader shares the rows and items it has read with its snapshots; a snapshot's copy keeps the
     // half line it reads to itself.
     static constexpr bool settles = std::is_same_v<Sink, FrozenBlocks>;
+
+    // raw[from, from + n), sharing the bytes shown.
+    GrowingText bytes(std::string_view raw, std::size_t from, std::size_t n) const {
+        return shown ? shown->part(from, n) : GrowingText(raw.substr(from, n));
+    }
 
     void closeParagraph() {
         if (o.textLines > 0) {
@@ -371,7 +420,8 @@ struct LineReader {
             closeParagraph();
             closeList();
             closeQuote();
-            tableRow(t);
+            if (shown && o.row) scannedRow(raw);
+            else tableRow(t, bytes(raw, from, t.size()));
             return;
         }
         if (t.starts_with('#')) {
@@ -379,8 +429,10 @@ struct LineReader {
             std::size_t hashes = 0;
             while (hashes < t.size() && hashes < 7 && t[hashes] == '#') ++hashes;
             if (hashes <= 6 && hashes < t.size() && t[hashes] == ' ') {
+                const std::size_t at = from + hashes + 1;
+                GrowingText text = bytes(raw, at, to - at);
                 closeOpen();
-                out.push_back(ReplyBlock::heading(std::string(t.substr(hashes + 1))));
+                out.push_back(ReplyBlock::Heading{std::move(text)});
                 return;
             }
         }
@@ -396,9 +448,11 @@ struct LineReader {
                 o.quoteFrom.reset();
             } else if (!t.empty() && o.list && !o.list->items.empty() && u_isUWhiteSpace(firstScalar(raw))) {
                 closeParagraph();
-                std::string& last = o.list->items.back();
-                last += ' ';
-                last += t;
+                // The half line may already stand after the item, in part: add the rest.
+                showItemLine(o, raw, from, to);
+                GrowingText& last = o.list->items.back();
+                last = o.itemText.prefix(last.size() + 1 + t.size());
+                o.itemFrom.reset();
             } else if (!t.empty()) {
                 closeTable();
                 closeList();
@@ -418,7 +472,7 @@ struct LineReader {
         closeParagraph();
         closeTable();
         closeQuote();
-        std::string item(t.substr(marker->end));
+        GrowingText item = bytes(raw, from + marker->end, t.size() - marker->end);
         if (o.list && o.list->ordered == marker->numbered) {
             o.list->items.push_back(std::move(item));
             // The last item may still grow by a continuation line.
@@ -429,21 +483,40 @@ struct LineReader {
         o.list = MarkdownReader::OpenList{marker->numbered, marker->number, {std::move(item)}};
     }
 
-    void tableRow(std::string_view t) {
-        std::vector<std::string> cells;
+    // A row read whole; `line` holds the bytes of t.
+    void tableRow(std::string_view t, const GrowingText& line) {
+        std::vector<GrowingText> cells;
+        cells.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '|')) + 1);
         std::size_t from = 0;
         for (;;) {
             const std::size_t bar = t.find('|', from);
             const std::string_view piece = t.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from);
-            cells.emplace_back(platform::trimBlanks(piece));
+            const std::string_view cell = platform::trimBlanks(piece);
+            cells.push_back(line.part(static_cast<std::size_t>(cell.data() - t.data()), cell.size()));
             if (bar == std::string_view::npos) break;
             from = bar + 1;
         }
         if (!cells.empty() && cells.front().empty()) cells.erase(cells.begin());
         if (!cells.empty() && cells.back().empty()) cells.pop_back();
-        if (!cells.empty() && std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return isSeparatorCell(c); }))
+        if (!cells.empty() && std::all_of(cells.begin(), cells.end(), [](const GrowingText& c) { return isSeparatorCell(c); }))
             return;
+        addRow(std::move(cells));
+    }
+
+    // A row from what the reader read of it as its bytes came; the line is read once.
+    void scannedRow(std::string_view raw) {
+        Open::RowScan scan = std::move(*o.row);
+        o.row.reset();
+        scan.feed(raw, *shown, true);
+        const bool separators = scan.separators && (!scan.last.from || scan.lastIsSeparator(raw));
+        if (scan.last.from) scan.cells.push_back(shown->part(*scan.last.from, scan.last.to - *scan.last.from));
+        if (!scan.cells.empty() && separators) return;
+        addRow(std::move(scan.cells));
+    }
+
+    void addRow(ReplyBlock::Cells cells) {
         if (!o.table) {
+            if constexpr (settles) settleCells(cells);
             o.table = MarkdownReader::OpenTable{std::move(cells), {}};
             return;
         }
@@ -504,6 +577,32 @@ void MarkdownReader::Open::LineScan::feed(std::string_view line, bool whole) {
     }
 }
 
+void MarkdownReader::Open::RowScan::feed(std::string_view line, const GrowingText& bytes, bool whole) {
+    for (std::size_t bar = line.find('|', searched); bar != std::string_view::npos; bar = line.find('|', searched)) {
+        const std::string_view cell = platform::trimBlanks(line.substr(cellFrom, bar - cellFrom));
+        separators = separators && isSeparatorCell(cell);
+        cells.push_back(bytes.part(static_cast<std::size_t>(cell.data() - line.data()), cell.size()));
+        settleCells(cells);
+        searched = cellFrom = bar + 1;
+        last = {};
+        last.scanned = cellFrom;
+        dashEnd = 0;
+        dashDone = false;
+    }
+    searched = line.size();
+    scan(line, last, whole, blank);
+    if (!last.from || dashDone) return;
+    if (dashEnd < *last.from) dashEnd = *last.from + (line[*last.from] == ':' ? 1 : 0);
+    while (dashEnd < line.size() && line[dashEnd] == '-') ++dashEnd;
+    dashDone = dashEnd < line.size();
+}
+
+bool MarkdownReader::Open::RowScan::lastIsSeparator(std::string_view line) const {
+    if (!last.from) return false;
+    const std::size_t dashes = dashEnd - *last.from - (line[*last.from] == ':' ? 1 : 0);
+    return dashes > 0 && (last.to == dashEnd || (last.to == dashEnd + 1 && line[dashEnd] == ':'));
+}
+
 MarkdownReader::MarkdownReader() : source_(ReplyBlocks::newSource()) {}
 
 MarkdownReader::MarkdownReader(std::string_view text) : MarkdownReader() { append(text); }
@@ -526,6 +625,13 @@ void MarkdownReader::showHalfLine() {
     scan(open_.text.view(), open_.textSpan, false, whiteSpace);
     // Shown as a snapshot reads it, so a snapshot never writes the shared bytes.
     if (s.lead == Open::LineScan::Lead::quote) showQuoteLine(open_, pending_, std::min(s.gap, s.blanks.to), s.blanks.to);
+    // A line whose first character is a bar is a table row whatever follows.
+    if (const std::optional<std::size_t> first = open_.half.blanks.from; first && pending_[*first] == '|') {
+        if (!open_.row) open_.row.emplace(*first);
+        open_.row->feed(pending_, shownHalfLine(open_), false);
+    }
+    if (s.blanks.from && open_.list && !open_.list->items.empty() && whiteSpace(firstScalar(pending_)))
+        showItemLine(open_, pending_, *s.blanks.from, s.blanks.to);
 }
 
 void MarkdownReader::append(std::string_view piece) {
@@ -536,11 +642,21 @@ void MarkdownReader::append(std::string_view piece) {
         showHalfLine();
         return;
     }
-    LineReader<FrozenBlocks> reader{open_, finished_};
+    LineReader<FrozenBlocks> reader{open_, finished_, std::nullopt};
     std::size_t nl = piece.find('\n');
     pending_ += piece.substr(0, nl);
     open_.half.feed(pending_, true);
+    if (!open_.code) {
+        // Shown whole, so that its heading, item or cells share the bytes shown.
+        showLine(open_.text, open_.textLength, open_.textLines, pending_);
+        reader.shown = shownHalfLine(open_);
+        if (open_.row) open_.row->feed(pending_, *reader.shown, true);
+    }
     reader.read(pending_, open_.half);
+    reader.shown.reset();
+    // What was shown of the line belongs to it.
+    open_.row.reset();
+    open_.itemFrom.reset();
     std::size_t from = nl + 1;
     while (from <= last) {
         nl = piece.find('\n', from);
@@ -561,7 +677,7 @@ std::vector<ReplyBlock> MarkdownReader::unfinished() const {
     if (open_.code && !isFence(pending_, s)) return {ReplyBlock::Code{open_.codeText}};
     Open copy = open_;
     std::vector<ReplyBlock> out;
-    LineReader<std::vector<ReplyBlock>> reader{copy, out};
+    LineReader<std::vector<ReplyBlock>> reader{copy, out, open_.code ? std::nullopt : std::optional(shownHalfLine(open_))};
     reader.read(pending_, s);
     reader.closeOpen();
     reader.closeCode();
@@ -584,7 +700,7 @@ std::string plainText(const ReplyBlock& block) {
                 return b.text.str();
             } else if constexpr (std::is_same_v<T, ReplyBlock::Table>) {
                 std::string out;
-                auto row = [&](const std::vector<std::string>& cells) {
+                auto row = [&](const ReplyBlock::Cells& cells) {
                     for (std::size_t i = 0; i < cells.size(); ++i) {
                         if (i) out += '\t';
                         out += plainInline(cells[i]);

@@ -156,13 +156,16 @@ using FrozenBlocks = SharedStore<ReplyBlock>;
 
 class ReplyBlock {
 public:
+    // A table row's cells; a half-received row shares those a bar closed with the reader.
+    using Cells = SettledList<GrowingText>;
     struct Text {
         // Shared with the reader while the paragraph is open, so a snapshot doesn't copy it.
         GrowingText text;
         bool operator==(const Text&) const = default;
     };
     struct Heading {
-        std::string text;
+        // Shared with the reader while it is the half line, so a snapshot doesn't copy it.
+        GrowingText text;
         bool operator==(const Heading&) const = default;
     };
     struct Code {
@@ -171,14 +174,15 @@ public:
         bool operator==(const Code&) const = default;
     };
     struct Table {
-        std::vector<std::string> headers;
-        SettledList<std::vector<std::string>> rows;
+        Cells headers;
+        SettledList<Cells> rows;
         bool operator==(const Table&) const = default;
     };
     struct List {
         bool ordered = false;
         int64_t start = 1;
-        SettledList<std::string> items;
+        // The item of the half line shares the reader's bytes.
+        SettledList<GrowingText> items;
         bool operator==(const List&) const = default;
     };
     struct Quote {
@@ -194,14 +198,10 @@ public:
     ReplyBlock(T&& v) : value_(std::forward<T>(v)) {}
 
     static ReplyBlock text(std::string_view s) { return Text{GrowingText(s)}; }
-    static ReplyBlock heading(std::string s) { return Heading{std::move(s)}; }
+    static ReplyBlock heading(std::string_view s) { return Heading{GrowingText(s)}; }
     static ReplyBlock code(std::string_view s) { return Code{GrowingText(s)}; }
-    static ReplyBlock table(std::vector<std::string> headers, std::vector<std::vector<std::string>> rows) {
-        return Table{std::move(headers), std::move(rows)};
-    }
-    static ReplyBlock list(bool ordered, int64_t start, std::vector<std::string> items) {
-        return List{ordered, start, std::move(items)};
-    }
+    static ReplyBlock table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
+    static ReplyBlock list(bool ordered, int64_t start, const std::vector<std::string>& items);
     static ReplyBlock quote(std::string_view s) { return Quote{GrowingText(s)}; }
 
     template <class T>
@@ -247,12 +247,12 @@ public:
     struct OpenList {
         bool ordered = false;
         int64_t start = 1;
-        SettledList<std::string> items;
+        SettledList<GrowingText> items;
         bool operator==(const OpenList&) const = default;
     };
     struct OpenTable {
-        std::vector<std::string> headers;
-        SettledList<std::vector<std::string>> rows;
+        ReplyBlock::Cells headers;
+        SettledList<ReplyBlock::Cells> rows;
         bool operator==(const OpenTable&) const = default;
     };
 
@@ -299,6 +299,28 @@ public:
             void feed(std::string_view line, bool whole);
             bool operator==(const LineScan&) const = default;
         };
+        // A half line's cells while it reads as a table row, kept as its bytes come: those a bar closed,
+        // shared with snapshots, whether they all read as separators, and where the last one's
+        // characters that are not blanks begin and end.
+        struct RowScan {
+            RowScan() = default;
+            // The row's first bar at `bar`.
+            explicit RowScan(std::size_t bar) : searched(bar + 1), cellFrom(bar + 1) { last.scanned = bar + 1; }
+            std::size_t searched = 0;  // bytes searched for a bar
+            std::size_t cellFrom = 0;  // the last cell's first byte, after the last bar
+            ReplyBlock::Cells cells;
+            bool separators = true;
+            Span last;
+            // The end of the last cell's ":---", as far as read: a separator's shape, but for a ':' after.
+            std::size_t dashEnd = 0;
+            bool dashDone = false;
+            // Reads the bytes past those already read, which `bytes` holds too; unless `whole`, a code point
+            // cut at the end waits.
+            void feed(std::string_view line, const GrowingText& bytes, bool whole);
+            // Whether the last cell reads as a separator ("---", ":-:").
+            bool lastIsSeparator(std::string_view line) const;
+            bool operator==(const RowScan&) const = default;
+        };
         // The open paragraph's lines joined as they come, then a line feed and the half line, which
         // goes on the paragraph unless its line feed says otherwise: a snapshot shares the bytes.
         GrowingText text;
@@ -324,6 +346,11 @@ public:
         std::size_t codeLength = 0;
         // What is known of the half line.
         LineScan half;
+        std::optional<RowScan> row;
+        // The open list's last item, a blank and the half line from its `itemFrom`, while the half line
+        // may go on the item: a snapshot shares the bytes.
+        GrowingText itemText;
+        std::optional<std::size_t> itemFrom;
         bool operator==(const Open&) const = default;
     };
     const Open& open() const { return open_; }

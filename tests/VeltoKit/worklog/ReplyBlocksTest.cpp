@@ -23,15 +23,15 @@ std::string describe(const std::vector<ReplyBlock>& blocks) {
                 using T = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<T, B::Table>) {
                     out += "table[";
-                    for (auto& h : v.headers) out += h + "|";
+                    for (auto& h : v.headers) out.append(std::string_view(h)) += "|";
                     for (auto& r : v.rows) {
                         out += "/";
-                        for (auto& c : r) out += c + "|";
+                        for (auto& c : r) out.append(std::string_view(c)) += "|";
                     }
                     out += "]";
                 } else if constexpr (std::is_same_v<T, B::List>) {
                     out += std::string(v.ordered ? "ol" : "ul") + std::to_string(v.start) + "[";
-                    for (auto& i : v.items) out += i + "|";
+                    for (auto& i : v.items) out.append(std::string_view(i)) += "|";
                     out += "]";
                 } else {
                     out += std::string(std::is_same_v<T, B::Text>      ? "text"
@@ -92,6 +92,13 @@ const std::vector<Row>& rows() {
     return table;
 }
 
+// Words with two- and three-byte characters, so that pieces of one or three bytes cut them.
+std::string longWords(std::size_t size) {
+    std::string out;
+    while (out.size() < size) out += "word \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC ";
+    return out;
+}
+
 std::vector<ReplyBlock> fedInPieces(const std::string& text, const std::vector<std::size_t>& cuts) {
     MarkdownReader r;
     std::size_t from = 0;
@@ -124,8 +131,9 @@ TEST(MarkdownReader, EdgeTableWholeByteByByteAndInRandomPieces) {
     }
 }
 
-// Open tables and lists share their settled rows with snapshots, and an open code block its bytes: after
-// every piece a snapshot must read as the text so far read afresh, compare with the last one as its
+// Open tables and lists share their settled rows with snapshots, an open code block its bytes, and a half
+// line its heading, item or cells: after every piece a snapshot must read as the text so far read afresh
+// (and, outside code, as the same text with its half line ended), compare with the last one as its
 // contents do, and a copied reader must go on by itself.
 TEST(MarkdownReader, OpenBlocksSnapshotAsTheTextReadAfresh) {
     const struct {
@@ -178,6 +186,26 @@ TEST(MarkdownReader, OpenBlocksSnapshotAsTheTextReadAfresh) {
          }(), std::string(100, '5') + ". n\n"},
         {"a code block whose half line is a long run of blanks before its fence",
          "```\na\n" + std::string(300, ' ') + "```  \nafter\n" + std::string(200, ' ') + "```", "\nin code\n"},
+        {"a long heading half line", "intro\n## " + longWords(1000) + "\xE3\x80\x80 ", "tail\n"},
+        {"a long bullet item half line after items", "- a\n- b\n  more\n- " + longWords(1000) + "  ", "x\n  next\n"},
+        {"a long numbered item and a long half line going on with it",
+         "1. first\n2. " + longWords(600) + "\n   " + longWords(600) + "\xE3\x80\x80", " on\n3. x\n"},
+        {"a long table row half line of many cells, some empty", [] {
+             std::string t = "| h | i |\n|---|:-:|\n|" + longWords(300) + "||  |";
+             for (int i = 0; i < 60; ++i) t += " c" + std::to_string(i) + " \xC3\xA9 |";
+             return t + longWords(600) + "\xC2\xA0 ";
+         }(), "|\n| r |\n"},
+        {"a long header half line, then separator half rows and a last cell that is none",
+         "| " + longWords(600) + " | b\n|" + std::string(300, '-') + "|:" + std::string(300, '-') + ": |-:-| ::|" +
+             std::string(100, '-') + " ",
+         "|\n| r | s |\n"},
+        {"list item half lines with blanks and code points that pieces cut",
+         "- a\n  b\xE3\x80\x80" "c\xE3\x80\x80\n \xE3\x80\x80" "d\xC2\xA0\n- \xE6\x97\xA5\xE3\x80\x80\n  e\xE3\x80\x80",
+         "\xE3\x80\x80" "f\n"},
+        {"heading, item and row half lines that turn into other blocks",
+         std::string(10, '#') + " many\n## \n# x\n-\n- \n|\n1.\n1. \n- a\n  1. b\n  # c\n- d\n  | e |\n- f\n  > g\n"
+         "- h\n  - i\n\xE3\x80\x80j\n\n  k\n- l\n \xE3\x80\x80m\n  \n",
+         "  n\n"},
     };
     for (const auto& c : cases) {
         for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
@@ -190,6 +218,10 @@ TEST(MarkdownReader, OpenBlocksSnapshotAsTheTextReadAfresh) {
                 const std::string sofar = c.text.substr(0, std::min(c.text.size(), from + piece));
                 const ReplyBlocks shot = r.snapshot();
                 ASSERT_EQ(describe(shot.blocks()), describe(MarkdownReader(sofar).blocks())) << at << " at " << sofar.size();
+                // Outside code, the half line reads as it will once its line feed comes (pieces of three
+                // bytes cut code points enough).
+                if (piece > 1 && c.text.find("```") == std::string::npos)
+                    ASSERT_EQ(describe(shot.blocks()), describe(MarkdownReader(sofar + "\n").blocks())) << at << " at " << sofar.size();
                 const std::string live = describe(shot.live);
                 EXPECT_EQ(shot == last, live == lastLive && shot.finished() == last.finished()) << at << " at " << sofar.size();
                 last = shot;
@@ -227,6 +259,45 @@ TEST(MarkdownReader, AnOpenParagraphIsTrimmedAsAWholeTextAndSharedBySnapshots) {
     EXPECT_EQ(first.live[0].as<B::Text>()->text.view(), "a long");
     EXPECT_EQ(second.live[0].as<B::Text>()->text.view(), "a long line\nand more");
     EXPECT_EQ(first.live[0].as<B::Text>()->text.view().data(), second.live[0].as<B::Text>()->text.view().data());
+}
+
+// What a snapshot reads of the half line (a heading, an item, a row's cells) shares the reader's bytes: two
+// snapshots around a small piece read the same bytes, none copied for them.
+TEST(MarkdownReader, AHalfLineIsSharedBySnapshots) {
+    using Part = velto::kit::GrowingText (*)(const ReplyBlock&);
+    const Part heading = [](const ReplyBlock& b) { return b.as<B::Heading>()->text; };
+    const Part lastItem = [](const ReplyBlock& b) { return b.as<B::List>()->items.back(); };
+    const Part lastCell = [](const ReplyBlock& b) { return b.as<B::Table>()->rows.back().back(); };
+    const Part firstCell = [](const ReplyBlock& b) { return b.as<B::Table>()->rows.back()[0]; };
+    const Part lastHeader = [](const ReplyBlock& b) { return b.as<B::Table>()->headers.back(); };
+    const struct {
+        const char* text;
+        Part part;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"para\n## a long", heading, "a long", "a long line"},
+        {"- a\n- a long", lastItem, "a long", "a long line"},
+        {"7. a long", lastItem, "a long", "a long line"},
+        {"- a\n   a long", lastItem, "a a long", "a a long line"},
+        {"| h |\n| x | a long", lastCell, "a long", "a long line"},
+        {"| h |\n| a long | ", firstCell, "a long", "a long"},
+        {"| a long", lastHeader, "a long", "a long line"},
+    };
+    for (const auto& c : cases) {
+        MarkdownReader r(c.text);
+        const ReplyBlocks first = r.snapshot();
+        const ReplyBlocks again = r.snapshot();
+        r.append(" line");
+        const ReplyBlocks second = r.snapshot();
+        ASSERT_FALSE(first.live.empty()) << c.text;
+        ASSERT_FALSE(second.live.empty()) << c.text;
+        const auto a = c.part(first.live.back()), b = c.part(again.live.back()), grown = c.part(second.live.back());
+        EXPECT_EQ(a.view(), c.before) << c.text;
+        EXPECT_EQ(grown.view(), c.after) << c.text;
+        EXPECT_TRUE(a.sharesWith(b)) << c.text;
+        EXPECT_EQ(grown.view().data(), a.view().data()) << c.text;
+    }
 }
 
 TEST(MarkdownReader, PendingTextShowsOnlyInUnfinished) {
