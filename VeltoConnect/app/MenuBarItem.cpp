@@ -124,8 +124,10 @@ void MenuBarItem::clicked(std::int64_t x, std::int64_t y) {
 }
 
 void MenuBarItem::panelClosed() {
-    if (closing_) closedAt_.reset();
+    // Only a panel that lost the focus may have lost it to a click on the item, which then must not open it.
+    if (closing_ || escaping_) closedAt_.reset();
     else closedAt_ = clock_.now();
+    escaping_ = false;
 }
 
 std::pair<int, int> MenuBarItem::origin(int width, int height) const {

@@ -50,8 +50,10 @@ public:
     void show(const MenuBarLabel& label);
     // A click on the item at a point of the display: opens the panel below it, or closes the panel.
     void clicked(std::int64_t x, std::int64_t y);
-    // The panel's window closed, by a click or because it lost the focus.
+    // The panel's window closed, by a click, an Escape or because it lost the focus.
     void panelClosed();
+    // Escape is closing the panel: the focus stayed with it, so the next click opens it again.
+    void escaped() { escaping_ = true; }
     // Where the panel goes for its size (pixels), below the last click.
     std::pair<int, int> origin(int width, int height) const;
 
@@ -65,6 +67,7 @@ private:
     std::int64_t x_ = 0;
     std::int64_t y_ = 0;
     bool closing_ = false;
+    bool escaping_ = false;
     std::optional<platform::Date> closedAt_;
 };
 

@@ -230,6 +230,9 @@ int main(int argc, char** argv) {
         hanging.origin = [&item](int width, int height) { return item->origin(width, height); };
         hanging.undecorated = true;
         hanging.closesWhenInactive = true;
+        hanging.escaped = [&item] {
+            if (item) item->escaped();
+        };
         host.add(std::move(hanging));
         item->show(MenuBarLabel::of(model));
         model.onChange([&item, &model] { item->show(MenuBarLabel::of(model)); });

@@ -114,7 +114,14 @@ bool WindowHost::open(const std::string& id) {
         };
         open->window->onLostFocus = closeLater;
         // As a menu-bar panel does, it also goes with an Escape that nothing inside it takes.
-        open->window->onEscape = closeLater;
+        open->window->onEscape = [this, id, escaped = s.escaped] {
+            loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id, escaped] {
+                auto self = weak.lock();
+                if (!self || !*self || !(*self)->isOpen(id)) return;
+                if (escaped) escaped();
+                (*self)->close(id);
+            });
+        };
     }
     open->scene = std::make_unique<Scene>(s.root, s.environment);
     std::shared_ptr<Placed>& placed = placed_[id];

@@ -50,6 +50,8 @@ struct HostedScene {
     // Closes when it loses the focus, or at an Escape nothing inside it takes, as a panel hanging from a
     // menu-bar item does.
     bool closesWhenInactive = false;
+    // Told when an Escape is about to close it (one that closes when inactive), before `closed`.
+    std::function<void()> escaped = {};
 };
 
 class WindowHost {

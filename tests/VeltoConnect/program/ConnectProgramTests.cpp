@@ -777,6 +777,24 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
         EXPECT_TRUE(turnUntil([&] { return panels().empty(); })) << "a second click closes the panel";
     }
 
+    // Escape, pressed once the panel has the keyboard, closes it.
+    ASSERT_TRUE(activate(host, item, 640, 28));
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+    {
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(x.connected());
+        const auto panel = panels()[0];
+        ASSERT_TRUE(turnUntil([&] { return x.focus(panel); }));
+        ASSERT_TRUE(x.key("Escape"));
+        EXPECT_TRUE(turnUntil([&] { return panels().empty(); })) << "Escape leaves the panel open";
+    }
+    EXPECT_TRUE(child->running()) << child->errors();
+    // The focus stayed with the panel, so a click straight after opens it again (and another closes it).
+    ASSERT_TRUE(activate(host, item, 640, 28));
+    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1; })) << "a click after Escape was taken for the one that closed it";
+    ASSERT_TRUE(activate(host, item, 640, 28));
+    ASSERT_TRUE(turnUntil([&] { return panels().empty(); }));
+
     // Focus taken elsewhere (here, by the screen's root window) closes the panel as well.
     if (fs::exists("/usr/bin/xwininfo") && fs::exists("/usr/bin/xdotool")) {
         ASSERT_TRUE(activate(host, item, 640, 28));
@@ -786,6 +804,7 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
                                  " >/dev/null 2>&1";
         ASSERT_TRUE(turnUntil([&] { return std::system(root.c_str()) == 0 && panels().empty(); }, 20s)) << "losing the focus closes the panel";
     }
+
     end(*child);
 }
 
