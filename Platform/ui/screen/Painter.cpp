@@ -915,9 +915,7 @@ bool Painter::pressByKey(const Hit& h) {
         case Hit::Does::menu:
             if (h.action) h.action();
             if (menu_ && menu_->path == h.path) {
-                menu_->highlight.reset();
-                for (std::size_t i = 0; i < menu_->options.size(); ++i)
-                    if (menu_->options[i].tag == menu_->selection) menu_->highlight = i;
+                menu_->highlight = menu_->chosen();
             }
             break;
         case Hit::Does::field: case Hit::Does::dismiss: break;
@@ -932,9 +930,7 @@ bool Painter::menuKey(Key k) {
         case Key::up: case Key::down:
             if (count == 0) return true;
             // A menu the pointer opened moves from the choice it shows, as one opened by a key does.
-            if (!m.highlight)
-                for (std::size_t i = 0; i < count; ++i)
-                    if (m.options[i].tag == m.selection) m.highlight = i;
+            if (!m.highlight) m.highlight = m.chosen();
             if (!m.highlight) m.highlight = k == Key::down ? 0 : count - 1;
             else if (k == Key::down) m.highlight = std::min(*m.highlight + 1, count - 1);
             else if (*m.highlight > 0) m.highlight = *m.highlight - 1;

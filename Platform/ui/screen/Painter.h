@@ -158,6 +158,12 @@ private:
         bool drawn = false;
         // The option the arrow keys are on.
         std::optional<std::size_t> highlight = std::nullopt;
+        // Where the selection stands among the options.
+        std::optional<std::size_t> chosen() const {
+            for (std::size_t i = 0; i < options.size(); ++i)
+                if (options[i].tag == selection) return i;
+            return std::nullopt;
+        }
     };
     struct Scrolled {
         float offset = 0;

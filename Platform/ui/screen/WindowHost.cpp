@@ -106,22 +106,21 @@ bool WindowHost::open(const std::string& id) {
     open->window->onEvent = [this] { dirty_ = true; };
     open->window->onBecameActive = s.becameActive;
     if (s.closesWhenInactive) {
-        // Closed after the event is handled: the window is still inside its callback.
-        auto closeLater = [this, id] {
-            loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id] {
-                if (auto self = weak.lock(); self && *self) (*self)->close(id);
-            });
+        // Closed after the event is handled: the window is still inside its callback. `before` is told
+        // first, while the window is still open.
+        auto closeLater = [this, id](std::function<void()> before) {
+            return [this, id, before] {
+                loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id, before] {
+                    auto self = weak.lock();
+                    if (!self || !*self || !(*self)->isOpen(id)) return;
+                    if (before) before();
+                    (*self)->close(id);
+                });
+            };
         };
-        open->window->onLostFocus = closeLater;
+        open->window->onLostFocus = closeLater({});
         // As a menu-bar panel does, it also goes with an Escape that nothing inside it takes.
-        open->window->onEscape = [this, id, escaped = s.escaped] {
-            loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id, escaped] {
-                auto self = weak.lock();
-                if (!self || !*self || !(*self)->isOpen(id)) return;
-                if (escaped) escaped();
-                (*self)->close(id);
-            });
-        };
+        open->window->onEscape = closeLater(s.escaped);
     }
     open->scene = std::make_unique<Scene>(s.root, s.environment);
     std::shared_ptr<Placed>& placed = placed_[id];
