@@ -100,8 +100,8 @@ private:
     template <class T, class Send, class Change>
     static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(Weak weak, std::string key, Send send,
                                                                      Change change);
-    template <class Send>
-    static asio::awaitable<bool> jobStep(Weak weak, std::string key, HermesCronJob job, Send send);
+    template <class Send, class Change>
+    static asio::awaitable<bool> jobStep(Weak weak, std::string key, HermesCronJob job, Send send, Change change);
     static asio::awaitable<void> switchTask(Weak weak, HermesCronJob job, bool on);
     static asio::awaitable<void> runTask(Weak weak, HermesCronJob job);
     static asio::awaitable<void> removeTask(Weak weak, HermesCronJob job);
