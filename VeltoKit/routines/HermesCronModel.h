@@ -96,7 +96,8 @@ private:
                     std::shared_ptr<HubReader<HermesCronList>> list, ChangeKeys::ClientIds clientIds);
 
     using Weak = std::weak_ptr<HermesCronModel>;
-    // `change` is what the change asks, minus its clientId: an equal one is a repeat.
+    // `change` tells a repeat from another change under the key: an equal one is a repeat (the draft of a
+    // save, the lastRunAt of a run, the bot of a move; none for a switch or a removal).
     template <class T, class Send, class Change>
     static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(Weak weak, std::string key, Send send,
                                                                      Change change);
