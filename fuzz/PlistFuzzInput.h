@@ -2,7 +2,7 @@
 // How a fuzz input drives the property-list reader and the unit written from an agent's list, shared by
 // the fuzz target and the test that replays the inputs it found: the bytes are read as a property list;
 // a refusal must say why; what reads must stay within the nesting limit; and a unit made from it may hold
-// only the lines the writer writes, whatever its values try to smuggle in.
+// only the lines the writer writes, whatever its values try to smuggle in, and names the parent it was given.
 
 #include <array>
 #include <cstddef>
@@ -23,10 +23,14 @@ inline std::string runPlistInput(const std::uint8_t* data, std::size_t size) {
     if (read->depth() > platform::PropertyList::deepestNesting) return "a list deeper than the limit was read";
     if (!read->dictionary()) return {};
 
-    auto unit = platform::unitText(*read, "/Applications/Velto Connect.app");
+    // The list's own identifier and version stand in for the registering bundle's.
+    const platform::UnitParent parent{read->text("CFBundleIdentifier"), read->text("CFBundleVersion")};
+    auto unit = platform::unitText(*read, "/Applications/Velto Connect.app", parent);
     if (!unit) return unit.error().message.empty() ? "a unit refused without words" : "";
-    static constexpr std::array<std::string_view, 12> lines{
-        "# Written by Velto Connect", "[Unit]", "Description=", "", "[Service]", "Type=simple", "ExecStart=\"",
+    if (platform::unitParent(*unit) != parent) return "a unit names another parent than the one written";
+    static constexpr std::array<std::string_view, 14> lines{
+        "# Written by Velto Connect", "[Unit]", "Description=", "X-Velto-Parent-Bundle-Identifier=\"",
+        "X-Velto-Parent-Bundle-Version=\"", "", "[Service]", "Type=simple", "ExecStart=\"",
         "Environment=\"", "Restart=", "RestartSec=", "[Install]", "WantedBy=default.target"};
     std::size_t execs = 0, sections = 0;
     std::string_view rest = *unit;

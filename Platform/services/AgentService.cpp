@@ -9,6 +9,7 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/BundleFacts.h"
 
 namespace velto::platform {
 
@@ -97,7 +98,8 @@ asio::awaitable<Result<Done>> AgentService::registerService() const {
     auto job = readAgentJob(plistPath());
     if (!job) co_return Error{"its property list " + plistName_ + " is missing or can't be read"};
     const std::string name = *unitName(*job->text("Label"));
-    auto text = unitText(*job, place_.bundle);
+    const auto facts = BundleFacts::at(place_.bundle);
+    auto text = unitText(*job, place_.bundle, UnitParent{facts.identifier(), facts.version()});
     if (!text) co_return text.error();
 
     const fs::path path = place_.unitFolder / name;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/foundation/Utf8.h"
+
 namespace velto::platform {
 
 namespace fs = std::filesystem;
@@ -55,6 +57,26 @@ std::optional<std::string> quoted(std::string_view text, bool expandsVariables) 
     return out;
 }
 
+// The text of a value `quoted` wrote (without variables), or the value itself when it isn't quoted.
+std::string unquoted(std::string_view value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::string(value);
+    value = value.substr(1, value.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            out += value[++i];
+        } else if (value[i] == '%' && i + 1 < value.size() && value[i + 1] == '%') {
+            out += value[++i];
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view parentIdentifierKey = "X-Velto-Parent-Bundle-Identifier";
+constexpr std::string_view parentVersionKey = "X-Velto-Parent-Bundle-Version";
+
 }  // namespace
 
 std::optional<std::string> unitName(std::string_view label) {
@@ -74,7 +96,7 @@ std::optional<PropertyList> readAgentJob(const fs::path& plist) {
     return std::move(*job);
 }
 
-Result<std::string> unitText(const PropertyList& job, const fs::path& bundle) {
+Result<std::string> unitText(const PropertyList& job, const fs::path& bundle, const UnitParent& parent) {
     const std::string label = job.text("Label").value_or("");
     if (!unitName(label)) return Error{"its Label can't name a unit"};
     auto refused = [&](std::string what) { return Error{"the job " + label + " has " + what + ", which a unit can't hold"}; };
@@ -125,9 +147,18 @@ Result<std::string> unitText(const PropertyList& job, const fs::path& bundle) {
     if (const PropertyList* throttle = job.find("ThrottleInterval"); throttle && throttle->integer() && *throttle->integer() >= 0)
         restartSeconds = *throttle->integer();
 
+    std::string parentLines;
+    for (const auto& [key, value] : {std::pair{parentIdentifierKey, &parent.identifier}, {parentVersionKey, &parent.version}}) {
+        if (!*value) continue;
+        auto word = quoted(**value, false);
+        if (!word) return Error{"the bundle's " + std::string(key == parentIdentifierKey ? "identifier" : "version") +
+                                " holds a line break, which a unit can't hold"};
+        parentLines += std::string(key) + "=" + *word + "\n";
+    }
+
     std::string text = "# Written by Velto Connect from its bundle; registering the agent again replaces it.\n"
                        "[Unit]\n"
-                       "Description=Velto Connect agent " + label + "\n"
+                       "Description=Velto Connect agent " + label + "\n" + parentLines +
                        "\n"
                        "[Service]\n"
                        "Type=simple\n"
@@ -139,6 +170,28 @@ Result<std::string> unitText(const PropertyList& job, const fs::path& bundle) {
             "[Install]\n"
             "WantedBy=default.target\n";
     return text;
+}
+
+UnitParent unitParent(std::string_view text) {
+    UnitParent out;
+    bool inUnit = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = platform::trimWhitespace(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.starts_with("[")) {
+            inUnit = line == "[Unit]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inUnit || equals == std::string_view::npos) continue;
+        const std::string_view key = platform::trimWhitespace(line.substr(0, equals));
+        std::optional<std::string>* field = key == parentIdentifierKey ? &out.identifier
+                                            : key == parentVersionKey  ? &out.version
+                                                                       : nullptr;
+        if (field && !*field) *field = unquoted(platform::trimWhitespace(line.substr(equals + 1)));
+    }
+    return out;
 }
 
 }  // namespace velto::platform

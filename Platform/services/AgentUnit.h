@@ -21,11 +21,23 @@ std::optional<std::string> unitName(std::string_view label);
 // An agent's property list: a dictionary whose "Label" names a unit. Anything else counts as unreadable.
 std::optional<PropertyList> readAgentJob(const std::filesystem::path& plist);
 
+// The application that registered a unit. The service manager keeps no such fact, so the unit says it
+// itself, in keys of its [Unit] section that systemd leaves alone.
+struct UnitParent {
+    std::optional<std::string> identifier;
+    std::optional<std::string> version;
+    bool operator==(const UnitParent&) const = default;
+};
+
 // The unit file for a job of the bundle: ExecStart the bundle's program ("BundleProgram", else "Program",
 // else the first of "ProgramArguments"; inside the bundle when relative) with the rest of "ProgramArguments";
 // Environment= from "EnvironmentVariables"; Restart= from "KeepAlive" (true: always; {SuccessfulExit:
 // false}: on-failure; else no); RestartSec= from "ThrottleInterval" (10 by default). Every value is quoted
-// and escaped; a value with a line break fails, as does a job without a program.
-Result<std::string> unitText(const PropertyList& job, const std::filesystem::path& bundle);
+// and escaped; a value with a line break fails, as does a job without a program. The parent's facts go
+// into X-Velto-Parent-Bundle-Identifier and X-Velto-Parent-Bundle-Version, each only when known.
+Result<std::string> unitText(const PropertyList& job, const std::filesystem::path& bundle, const UnitParent& parent = {});
+
+// The parent a unit's text names, as unitText wrote it: the first of each key in its [Unit] section.
+UnitParent unitParent(std::string_view unitText);
 
 }  // namespace velto::platform

@@ -4,11 +4,20 @@
 
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/services/AgentUnit.h"
 
 namespace velto::connect {
 
 using platform::ServiceStatus;
+
+namespace {
+
+// Far more than any unit this application writes; a larger file is read as naming no application.
+constexpr std::size_t unitFileLimit = 1u << 20;
+
+}  // namespace
 
 AgentJobs::AgentJobs(AgentRegistration& agents, platform::Clock& clock, platform::BackgroundPool& pool)
     : agents_(agents), clock_(clock), pool_(pool) {}
@@ -20,6 +29,15 @@ asio::awaitable<LaunchJob> AgentJobs::launchJob(std::string label) {
     auto showing = agents_.setup().systemctl(std::move(show), platform::systemctlLimit);
     const platform::SystemctlAnswer answer = co_await std::move(showing);
     LaunchJob job = LaunchJob::fromShow(std::move(label), answer.output, answer.status);
+    if (auto file = job.loaded ? LaunchJob::unitFile(answer.output) : std::nullopt) {
+        // Who registered it is written in the unit itself; the service manager doesn't keep it.
+        auto reading = pool_.run([file = std::move(*file)] { return platform::readFile(file, unitFileLimit); });
+        if (const std::optional<std::string> text = co_await std::move(reading)) {
+            platform::UnitParent parent = platform::unitParent(*text);
+            job.parentIdentifier = std::move(parent.identifier);
+            job.parentVersion = std::move(parent.version);
+        }
+    }
     if (job.pid && agents_.setup().processPath) job.runningFrom = agents_.setup().processPath(static_cast<pid_t>(*job.pid));
     std::vector<std::optional<std::string>> paths{job.runningFrom, job.program};
     auto reading = copyFacts(std::move(paths));

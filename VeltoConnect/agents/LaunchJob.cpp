@@ -60,9 +60,10 @@ std::optional<std::int64_t> leadingInteger(std::string_view value) {
     return out;
 }
 
-LaunchJob LaunchJob::fromShow(std::string label, std::string_view output, std::int32_t status) {
-    LaunchJob job;
-    job.label = std::move(label);
+namespace {
+
+// The properties of a `show` answer, the first value of each kept.
+std::map<std::string, std::string, std::less<>> shownValues(std::string_view output) {
     std::map<std::string, std::string, std::less<>> shown;
     while (!output.empty()) {
         const auto end = output.find('\n');
@@ -72,6 +73,22 @@ LaunchJob LaunchJob::fromShow(std::string label, std::string_view output, std::i
         if (equals == std::string_view::npos || equals == 0) continue;
         shown.emplace(std::string(line.substr(0, equals)), std::string(line.substr(equals + 1)));
     }
+    return shown;
+}
+
+}  // namespace
+
+std::optional<std::string> LaunchJob::unitFile(std::string_view output) {
+    const auto shown = shownValues(output);
+    auto it = shown.find("FragmentPath");
+    if (it == shown.end() || !it->second.starts_with("/")) return std::nullopt;
+    return it->second;
+}
+
+LaunchJob LaunchJob::fromShow(std::string label, std::string_view output, std::int32_t status) {
+    LaunchJob job;
+    job.label = std::move(label);
+    const auto shown = shownValues(output);
     auto value = [&](std::string_view key) -> std::string_view {
         auto it = shown.find(key);
         return it == shown.end() ? std::string_view() : std::string_view(it->second);

@@ -44,7 +44,7 @@ struct LaunchJob {
     std::optional<std::string> state;
     std::optional<std::int64_t> pid;
     std::optional<std::int64_t> lastExit;
-    // The registering application's identifier and version; the service manager doesn't tell them.
+    // The registering application's identifier and version, as its unit file names them.
     std::optional<std::string> parentIdentifier;
     std::optional<std::string> parentVersion;
     std::optional<std::string> program;
@@ -61,6 +61,9 @@ struct LaunchJob {
     // From the answer of `systemctl --user show -p <shownProperties> -- <unit>`. Never fails: anything but a
     // loaded unit shown with status 0 is a job that isn't loaded.
     static LaunchJob fromShow(std::string label, std::string_view output, std::int32_t status);
+    // The unit's file as that answer shows it (FragmentPath), when it is an absolute path; the file names
+    // the application that registered the unit (platform::unitParent).
+    static std::optional<std::string> unitFile(std::string_view output);
 
     std::vector<JobProblem> problems(const ConnectIdentity& identity) const;
     // The problem of a program or process path outside this copy.

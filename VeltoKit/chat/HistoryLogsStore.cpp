@@ -131,10 +131,10 @@ asio::awaitable<void> HistoryLogsStore::readOpened() {
 }
 
 std::vector<ChatRecord> HistoryLogsStore::shownChats(const RecordsChats& records) const {
-    const std::string& text = search();
+    const ChatRecordSearch finder(search());
     std::vector<ChatRecord> shown;
     for (const ChatRecord& r : records.chats)
-        if (r.matches(text)) shown.push_back(r);
+        if (finder.matches(r)) shown.push_back(r);
     return shown;
 }
 

@@ -2,6 +2,25 @@
 
 namespace velto::kit {
 
+InboxRow::InboxRow(std::string key_, InboxKind kind_, std::string why_, std::optional<std::string> detail_,
+                   std::optional<platform::Date> at_, std::optional<std::string> chatId_,
+                   std::optional<std::string> taskId_, std::optional<std::string> project_,
+                   std::vector<InboxButton> buttons_, std::string exit_, std::optional<std::string> plain_,
+                   std::string details_)
+    : key(std::move(key_)),
+      kind(kind_),
+      why(std::move(why_)),
+      detail(std::move(detail_)),
+      at(at_),
+      chatId(std::move(chatId_)),
+      taskId(std::move(taskId_)),
+      project(std::move(project_)),
+      buttons(std::move(buttons_)),
+      exit(std::move(exit_)),
+      details(std::move(details_)) {
+    setPlain(std::move(plain_));
+}
+
 void InboxRow::setPlain(std::optional<std::string> given) {
     hubPlain = given.has_value();
     plain = given ? std::move(*given) : why;

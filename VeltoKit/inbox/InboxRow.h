@@ -27,6 +27,13 @@ struct InboxRow {
     std::string details;
     bool hubPlain = false;  // `plain` came from the hub; never on the wire
 
+    InboxRow() = default;
+    // A given plain text, even empty, is the hub's; none gives `why`.
+    InboxRow(std::string key, InboxKind kind, std::string why, std::optional<std::string> detail,
+             std::optional<platform::Date> at, std::optional<std::string> chatId, std::optional<std::string> taskId,
+             std::optional<std::string> project, std::vector<InboxButton> buttons, std::string exit,
+             std::optional<std::string> plain, std::string details);
+
     // A given plain text, even empty, is the hub's; none gives `why`.
     void setPlain(std::optional<std::string> given);
 

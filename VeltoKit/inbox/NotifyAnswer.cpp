@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/inbox/InboxRow.h"
 
@@ -59,12 +60,6 @@ platform::json::Ordered NotifyAnswer::toJson() const {
 
 namespace {
 
-std::string_view trimmed(std::string_view s, std::string_view blanks) {
-    const auto a = s.find_first_not_of(blanks);
-    if (a == std::string_view::npos) return {};
-    return s.substr(a, s.find_last_not_of(blanks) - a + 1);
-}
-
 std::string rootLower(std::string_view s) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
@@ -110,7 +105,7 @@ std::string NotifyAnswer::category() const {
     if (type.value() != Kind::ask) return NotifyCategory::approve;
     const auto& opts = options ? *options : noOptions();
     if (opts.empty()) return NotifyCategory::reply;
-    if (opts.size() == 2 && rootLower(trimmed(opts[0], " \t")) == "yes" && rootLower(trimmed(opts[1], " \t")) == "no")
+    if (opts.size() == 2 && rootLower(platform::trimBlanks(opts[0])) == "yes" && rootLower(platform::trimBlanks(opts[1])) == "no")
         return reply.value_or(false) ? NotifyCategory::yesNoReply : NotifyCategory::yesNo;
     return NotifyCategory::askPrefix + askId.value_or("");
 }
@@ -129,7 +124,7 @@ std::optional<NotifyCall> NotifyAnswer::call(std::string_view actionID, const st
             if (!askId) return std::nullopt;
             if (actionID == NotifyCategory::replyAction) {
                 if (!text) return std::nullopt;
-                const auto note = trimmed(*text, " \t\n\r");
+                const auto note = platform::trimWhitespace(*text);
                 if (note.empty()) return std::nullopt;
                 return NotifyCall{"inbox.answer", {{"askId", *askId}, {"note", std::string(note)}}, "Sent your reply"};
             }
@@ -227,8 +222,8 @@ std::optional<std::string> message(std::string_view address) {
     if (rest.substr(0, slash) != "inbox" || slash == std::string_view::npos) return std::nullopt;
     std::string id = platform::percentDecode(rest.substr(slash));
     id.erase(0, 1);
-    // No id holds a control character: a decoded one comes from a forged link.
-    if (id.empty() || holdsControl(id)) return std::nullopt;
+    // No id holds a control character or bytes that aren't UTF-8: a decoded one comes from a forged link.
+    if (id.empty() || !platform::isValidUtf8(id) || holdsControl(id)) return std::nullopt;
     return id;
 }
 

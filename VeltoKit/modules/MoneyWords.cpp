@@ -68,13 +68,83 @@ std::optional<Scaled> scaled(double x, int places) {
     return out;
 }
 
-// In whole millionths, rounded half away from zero, so that 285 of 1,000 is exactly 28.5 % and 100.005
-// is exactly half a cent above 100.
-std::optional<Wide> millionths(double x) {
-    auto s = scaled(x, 6);
-    if (!s) return std::nullopt;
-    const Wide units = s->units + (s->halfUp ? 1 : 0);
-    return s->negative ? -units : units;
+// An amount's shortest decimal, every digit of it: digits × 10^exponent. None when not finite.
+struct Decimal {
+    Wide digits = 0;  // signed
+    int exponent = 0;
+};
+
+std::optional<Decimal> decimalOf(double x) {
+    if (!std::isfinite(x)) return std::nullopt;
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+    if (ec != std::errc()) return std::nullopt;
+    const char* p = buffer;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    Decimal out;
+    int count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') {
+            out.digits = out.digits * 10 + (*p - '0');
+            ++count;
+        }
+    int exponent = 0;
+    if (p < end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    out.exponent = exponent - (count - 1);
+    if (out.digits == 0) return Decimal{};
+    while (out.digits % 10 == 0) {
+        out.digits /= 10;
+        ++out.exponent;
+    }
+    if (negative) out.digits = -out.digits;
+    return out;
+}
+
+Wide magnitude(Wide x) { return x < 0 ? -x : x; }
+
+// Sums stay below this, so that the quotient below can scale them by ten without overflowing.
+constexpr Wide largestSum = static_cast<Wide>(1'000'000'000'000'000) * 1'000'000'000'000'000;  // 1e30
+
+// The exact sum; none when it can't be held.
+std::optional<Decimal> plus(Decimal a, Decimal b) {
+    if (a.digits == 0) return b;
+    if (b.digits == 0) return a;
+    if (a.exponent < b.exponent) std::swap(a, b);
+    for (int i = b.exponent; i < a.exponent; ++i) {
+        if (magnitude(a.digits) > largestSum) return std::nullopt;
+        a.digits *= 10;
+    }
+    const Wide sum = a.digits + b.digits;
+    if (magnitude(sum) > largestSum) return std::nullopt;
+    return Decimal{sum, b.exponent};
+}
+
+// part / whole × 10^shift, rounded half away from zero, every digit counted; none for a zero whole or
+// past 64 bits.
+std::optional<int64_t> roundedRatio(Decimal part, Decimal whole, int shift) {
+    if (whole.digits == 0) return std::nullopt;
+    if (part.digits == 0) return 0;
+    const bool negative = (part.digits < 0) != (whole.digits < 0);
+    Wide n = magnitude(part.digits), d = magnitude(whole.digits);
+    if (n > largestSum || d > largestSum) return std::nullopt;
+    int k = part.exponent - whole.exponent + shift;
+    for (; k < 0; ++k) {
+        // Below a tenth now, the quotient only gets smaller.
+        if (d / 10 > n) return 0;
+        d *= 10;
+    }
+    const Wide most = static_cast<Wide>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+    Wide q = n / d, r = n % d;
+    if (q > most) return std::nullopt;
+    for (; k > 0; --k) {
+        q = q * 10 + (r * 10) / d;
+        r = (r * 10) % d;
+        if (q > most) return std::nullopt;
+    }
+    if (2 * r >= d) ++q;
+    if (q > most) return std::nullopt;
+    return static_cast<int64_t>(negative ? -q : q);
 }
 
 // Whether two amounts' shortest decimals differ by less than half a cent, every digit of them counted.
@@ -96,20 +166,10 @@ bool withinHalfCent(double a, double b) {
     return gapUnits < half + (rest < 0 ? 1 : 0) && gapUnits > -half - (rest > 0 ? 1 : 0);
 }
 
-// numerator / denominator rounded half away from zero; none past 64 bits.
-std::optional<int64_t> roundedQuotient(Wide numerator, Wide denominator) {
-    if (denominator == 0) return std::nullopt;
-    bool negative = (numerator < 0) != (denominator < 0);
-    Wide n = numerator < 0 ? -numerator : numerator, d = denominator < 0 ? -denominator : denominator;
-    Wide q = n / d + (2 * (n % d) >= d ? 1 : 0);
-    if (q > static_cast<Wide>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0)) return std::nullopt;
-    return static_cast<int64_t>(negative ? -q : q);
-}
-
-// part / whole × 100, rounded half away from zero, over the amounts' decimals.
-std::optional<int64_t> percentOf(std::optional<Wide> part, std::optional<Wide> whole, double partValue,
+// part / whole × 100 over the amounts as given; with an amount that can't be held exactly, over the doubles.
+std::optional<int64_t> percentOf(std::optional<Decimal> part, std::optional<Decimal> whole, double partValue,
                                  double wholeValue) {
-    if (part && whole && *whole != 0) return roundedQuotient(*part * 100, *whole);
+    if (part && whole) return roundedRatio(*part, *whole, 2);
     long double ratio = static_cast<long double>(partValue) / wholeValue * 100;
     if (!std::isfinite(ratio)) return std::nullopt;
     ratio = std::round(ratio);
@@ -314,7 +374,7 @@ std::optional<double> MoneyAccount::available() const {
 
 std::optional<int64_t> MoneyAccount::percentUsed() const {
     if (!limit || !(*limit > 0)) return std::nullopt;
-    return percentOf(millionths(balance), millionths(*limit), balance, *limit);
+    return percentOf(decimalOf(balance), decimalOf(*limit), balance, *limit);
 }
 
 std::optional<double> MoneyAccount::postedWhenDifferent() const {
@@ -397,19 +457,18 @@ std::vector<MoneyAccount> MoneySnapshot::loans() const { return largestFirst(ofC
 
 MoneyUtilization MoneySnapshot::cardUtilization() const {
     MoneyUtilization u;
-    std::optional<Wide> used = Wide(0), limit = Wide(0);
+    std::optional<Decimal> used = Decimal{}, limit = Decimal{};
     for (const auto& a : accounts) {
         if (a.class_ != "card" || a.closed.value_or(false) || !a.limit || !(*a.limit > 0)) continue;
         u.used += a.balance;
         u.limit += *a.limit;
         if (*a.limit - a.balance > 0) u.available += *a.limit - a.balance;
-        auto b = millionths(a.balance), l = millionths(*a.limit);
-        used = used && b ? std::optional<Wide>(*used + *b) : std::nullopt;
-        limit = limit && l ? std::optional<Wide>(*limit + *l) : std::nullopt;
+        auto b = decimalOf(a.balance), l = decimalOf(*a.limit);
+        used = used && b ? plus(*used, *b) : std::nullopt;
+        limit = limit && l ? plus(*limit, *l) : std::nullopt;
     }
     if (totals.utilization.pct) {
-        auto pct = millionths(*totals.utilization.pct);
-        if (pct) u.percent = roundedQuotient(*pct, 1000000);
+        if (auto pct = decimalOf(*totals.utilization.pct)) u.percent = roundedRatio(*pct, Decimal{1, 0}, 0);
     } else if (u.limit > 0) {
         u.percent = percentOf(used, limit, u.used, u.limit);
     }

@@ -27,14 +27,24 @@ RecordsChat RecordsChat::read(const Obj& o) {
 }
 
 bool ChatRecord::matches(std::string_view search, const char* locale) const {
-    std::size_t first = search.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return true;
+    return ChatRecordSearch(search, locale).matches(*this);
+}
+
+ChatRecordSearch::ChatRecordSearch(std::string_view search, const char* locale) {
+    const std::size_t first = search.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return;
     search = search.substr(first, search.find_last_not_of(" \t") - first + 1);
+    // Case and accents make no difference.
+    finder_ = std::make_unique<platform::CaseInsensitiveFinder>(search, locale, true);
+}
 
-    std::string line = title + " " + project.value_or("");
-    for (const auto& bot : bots) line += " " + bot;
+ChatRecordSearch::~ChatRecordSearch() = default;
 
-    return platform::standardContains(line, search, locale);
+bool ChatRecordSearch::matches(const ChatRecord& record) const {
+    if (!finder_) return true;
+    std::string line = record.title + " " + record.project.value_or("");
+    for (const auto& bot : record.bots) line += " " + bot;
+    return finder_->foundIn(line);
 }
 
 }  // namespace velto::kit

@@ -3,6 +3,7 @@
 // apps. The list's records, one chat with its text, the search rule and the screen's words.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
+
+namespace velto::platform {
+class CaseInsensitiveFinder;
+}  // namespace velto::platform
 
 namespace velto::kit {
 
@@ -29,10 +34,27 @@ struct ChatRecord {
     static ChatRecord read(const platform::json::Obj& o);
 
     // Whether the search text (spaces and tabs trimmed; empty matches all) is found in the title, the
-    // project and the bots, ignoring case and accents, in the person's locale unless one is named.
+    // project and the bots, ignoring case and accents, in the person's locale unless one is named. A
+    // list is searched with one ChatRecordSearch.
     bool matches(std::string_view search, const char* locale = nullptr) const;
 
     bool operator==(const ChatRecord&) const = default;
+};
+
+// One search text looked for in many records, as ChatRecord::matches reads it: the locale's search is
+// built once. One thread at a time.
+class ChatRecordSearch {
+public:
+    explicit ChatRecordSearch(std::string_view search, const char* locale = nullptr);
+    ~ChatRecordSearch();
+    ChatRecordSearch(const ChatRecordSearch&) = delete;
+    ChatRecordSearch& operator=(const ChatRecordSearch&) = delete;
+
+    bool matches(const ChatRecord& record) const;
+
+private:
+    // None when the search matches every record.
+    std::unique_ptr<platform::CaseInsensitiveFinder> finder_;
 };
 
 // The reply of "records.chats".

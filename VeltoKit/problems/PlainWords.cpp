@@ -1,5 +1,6 @@
 #include "VeltoKit/problems/PlainWords.h"
 
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/connection/ConnectionState.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/connection/NotConnectedYet.h"
@@ -11,17 +12,11 @@ static_assert(PlainWords::genericAnswerStart == genericErrorStart);
 
 namespace {
 
-std::string_view trimmed(std::string_view t) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!t.empty() && space(t.front())) t.remove_prefix(1);
-    while (!t.empty() && space(t.back())) t.remove_suffix(1);
-    return t;
-}
-
 PlainProblem fromText(const std::string& text, std::optional<ProblemAction> ownWordsAction) {
     if (std::string_view(text).starts_with(PlainWords::genericAnswerStart))
         return {std::string(PlainWords::hitAProblem), ProblemText::redact(text), ProblemAction::tryAgain};
-    return {ProblemText::redact(text), std::nullopt, ownWordsAction};
+    // The hub's own sentence, shown as it is but for anything with a secret's shape.
+    return {ProblemText::redactShapes(text), std::nullopt, ownWordsAction};
 }
 
 std::string noAnswerReason(ConnectionFailure failure, const HubSignals& signals, platform::Date now) {
@@ -63,7 +58,7 @@ std::optional<std::string> technicalText(const HubError& error) {
 }
 
 PlainProblem plainProblem(std::string_view description, std::string words, std::optional<ProblemAction> action) {
-    auto t = trimmed(description);
+    auto t = platform::trimWhitespace(description);
     std::optional<std::string> detail;
     if (!t.empty()) detail = ProblemText::redact(t);
     return {std::move(words), std::move(detail), action};

@@ -28,6 +28,9 @@ struct Rule {
     const char* pattern;
     uint32_t flags;
     Replace replace;
+    // Hides only what has a secret's own shape; the others go by the words around a value, which an
+    // ordinary sentence holds too ("the API key: it ...").
+    bool shape = true;
 };
 
 // In the order they run; each works on what the ones before it left.
@@ -40,8 +43,8 @@ const std::array<Rule, 12> rules{{
     // any back. Letting the engine try every split of the run around each such word would cost time
     // with the square of the run's length.
     {R"(((?<![\w.\-])['"]?(?=[\w.\-]*?(?:key|token|secret|password|passwd|pwd|credential|authorization|cookie))[\w.\-]*+['"]?\s*[:=]\s*)(?:(?:bearer|basic)\s+)?(?:"[^"]*"|'[^']*'|[^\s,;&}\]"']+))",
-     UREGEX_CASE_INSENSITIVE, Replace::keepName},
-    {R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]{8,})", UREGEX_CASE_INSENSITIVE, Replace::keepWord},
+     UREGEX_CASE_INSENSITIVE, Replace::keepName, false},
+    {R"(\b(bearer|basic)\s+[A-Za-z0-9._~+/=\-]{8,})", UREGEX_CASE_INSENSITIVE, Replace::keepWord, false},
     {R"(\bsk-[A-Za-z0-9_\-]{16,})", 0, Replace::hidden},
     {R"(\bgithub_pat_[A-Za-z0-9_]{20,})", 0, Replace::hidden},
     {R"(\bgh[pousr]_[A-Za-z0-9]{20,})", 0, Replace::hidden},
@@ -53,7 +56,12 @@ const std::array<Rule, 12> rules{{
 }};
 
 struct Compiled {
-    std::vector<std::pair<std::unique_ptr<icu::RegexPattern>, Replace>> list;
+    struct Pattern {
+        std::unique_ptr<icu::RegexPattern> pattern;
+        Replace replace;
+        bool shape;
+    };
+    std::vector<Pattern> list;
 };
 
 // Compiled once; a pattern that doesn't compile is left out and the others still run.
@@ -66,7 +74,7 @@ const Compiled& compiled() {
             std::unique_ptr<icu::RegexPattern> p(
                 icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(rules[i].pattern), rules[i].flags, parse, status));
             if (U_FAILURE(status) || !p) continue;
-            c.list.emplace_back(std::move(p), rules[i].replace);
+            c.list.push_back({std::move(p), rules[i].replace, rules[i].shape});
         }
         return c;
     }();
@@ -88,12 +96,11 @@ struct Match {
     icu::UnicodeString with;
 };
 
-}  // namespace
-
-std::string ProblemText::redact(std::string_view text) {
+std::string redacted(std::string_view text, bool shapesOnly) {
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    const icu::UnicodeString hiddenText = icu::UnicodeString::fromUTF8(hidden.data());
-    for (const auto& [pattern, replace] : compiled().list) {
+    const icu::UnicodeString hiddenText = icu::UnicodeString::fromUTF8(ProblemText::hidden.data());
+    for (const auto& [pattern, replace, shape] : compiled().list) {
+        if (shapesOnly && !shape) continue;
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(s, status));
         if (U_FAILURE(status)) continue;
@@ -122,6 +129,12 @@ std::string ProblemText::redact(std::string_view text) {
     s.toUTF8String(out);
     return out;
 }
+
+}  // namespace
+
+std::string ProblemText::redact(std::string_view text) { return redacted(text, false); }
+
+std::string ProblemText::redactShapes(std::string_view text) { return redacted(text, true); }
 
 bool ProblemText::hasDeveloperWords(std::string_view text) {
     std::string lower(text);

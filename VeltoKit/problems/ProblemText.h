@@ -18,6 +18,10 @@ struct ProblemText {
     // addresses, named secret values, authorization values, and the common forms of API keys and
     // tokens. Safe from any thread.
     static std::string redact(std::string_view text);
+    // Only the secrets that have a shape of their own: private-key blocks, passwords in addresses, the
+    // common forms of API keys and tokens, and long runs of letters and digits. For sentences meant to be
+    // read, where a word after "key:" is an ordinary word. Safe from any thread.
+    static std::string redactShapes(std::string_view text);
     // Reads like a developer's text (commands, paths, file names); case is ignored.
     static bool hasDeveloperWords(std::string_view text);
     // The text a person pastes into an AI assistant to get help with the problem: what failed and the

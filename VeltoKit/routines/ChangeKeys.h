@@ -1,15 +1,15 @@
 #pragma once
 // The clientIds of changes in flight, by change key ("run " + routine id): the same change sent again
 // under its key carries the same clientId until the hub answers or surely never got it. A different
-// change under that key (another new job, another edit, a run of a job that has run since) gets its own,
-// so the hub never takes it for the earlier one. Main loop only.
+// change under that key (another new job, another edit, a run of a job that has run since) gets its own
+// and takes the key's place, so the hub never takes it for the earlier one. One entry per key. Main
+// loop only.
 
 #include <any>
 #include <functional>
 #include <map>
 #include <string>
 #include <variant>
-#include <vector>
 
 #include "VeltoKit/connection/HubFailure.h"
 
@@ -19,7 +19,7 @@ class ChangeKeys {
 public:
     using ClientIds = std::function<std::string()>;
 
-    // One change whose fate is unknown, with what it asked.
+    // The change whose fate is unknown under a key, with what it asked.
     struct Held {
         std::string clientId;
         std::any change;
@@ -29,23 +29,19 @@ public:
     // `clientIds` makes a new clientId; a random UUID's text when none is given.
     explicit ChangeKeys(ClientIds clientIds = {});
 
-    // The clientId held under the key for an equal change, else a new one, now held.
+    // The clientId held under the key for an equal change, else a new one, now held in its place.
     template <class Change = std::monostate>
     std::string clientId(const std::string& key, const Change& change = {}) {
         return clientIdFor(key, Held{{}, change, &same<Change>});
     }
-    // The hub answered: the change is forgotten.
-    template <class Change = std::monostate>
-    void answered(const std::string& key, const Change& change = {}) {
-        forget(key, Held{{}, change, &same<Change>});
-    }
+    // The hub answered the change sent under `clientId`: forgotten, unless a later change took the key.
+    void answered(const std::string& key, const std::string& clientId);
     // Forgotten only when the hub surely never got the request.
-    template <class Change = std::monostate>
-    void failed(const std::string& key, const HubFailure& failure, const Change& change = {}) {
-        if (neverGotIt(failure)) answered(key, change);
+    void failed(const std::string& key, const std::string& clientId, const HubFailure& failure) {
+        if (neverGotIt(failure)) answered(key, clientId);
     }
 
-    const std::map<std::string, std::vector<Held>>& held() const { return held_; }
+    const std::map<std::string, Held>& held() const { return held_; }
 
 private:
     template <class Change>
@@ -55,11 +51,10 @@ private:
         return a && b && *a == *b;
     }
     std::string clientIdFor(const std::string& key, Held asked);
-    void forget(const std::string& key, const Held& asked);
     static bool neverGotIt(const HubFailure& failure);
 
     ClientIds clientIds_;
-    std::map<std::string, std::vector<Held>> held_;
+    std::map<std::string, Held> held_;
 };
 
 }  // namespace velto::kit

@@ -1,6 +1,6 @@
 #pragma once
 // One change sent to the hub under its change key: a retry of the same change (equal `change`) carries the
-// same clientId until the hub answers or surely never got it. For the models that hold a `client` and a ChangeKeys.
+// same clientId until the hub answers or surely never got it; another change takes the key. For the models that hold a `client` and a ChangeKeys.
 
 #include <memory>
 #include <optional>
@@ -34,9 +34,9 @@ asio::awaitable<platform::Result<T, HubFailure>> sendChange(std::weak_ptr<Model>
         outcome.emplace(co_await send(*hub, clientId));
     if (auto self = weak.lock()) {
         if (*outcome)
-            ((*self).*keys).answered(key, change);
+            ((*self).*keys).answered(key, clientId);
         else
-            ((*self).*keys).failed(key, outcome->error(), change);
+            ((*self).*keys).failed(key, clientId, outcome->error());
     }
     co_return std::move(*outcome);
 }

@@ -100,10 +100,10 @@ asio::awaitable<platform::Result<T, HubFailure>> HermesCronModel::sendUnder(Weak
                          std::move(change));
 }
 
-template <class Send>
-asio::awaitable<bool> HermesCronModel::jobStep(Weak weak, std::string key, HermesCronJob job, Send send) {
-    // The job as the user saw it: once it has run or changed, the same action is a new change.
-    auto outcome = co_await sendUnder<HermesCronResult>(weak, std::move(key), std::move(send), job);
+template <class Send, class Change>
+asio::awaitable<bool> HermesCronModel::jobStep(Weak weak, std::string key, HermesCronJob job, Send send,
+                                               Change change) {
+    auto outcome = co_await sendUnder<HermesCronResult>(weak, std::move(key), std::move(send), std::move(change));
     std::shared_ptr<JobListReader> reader;
     bool done = false;
     if (auto self = weak.lock()) {
@@ -148,7 +148,9 @@ asio::awaitable<std::optional<std::string>> HermesCronModel::save(HermesCronDraf
     co_return std::nullopt;
 }
 
-void HermesCronModel::setOn(const HermesCronJob& job, bool on) {
+void HermesCronModel::setOn(const HermesCronJob& asked, bool on) {
+    // The caller's job may be a row of the list that the change below replaces.
+    const HermesCronJob job = asked;
     putSwitching(job.id(), on);
     if (list->value()) {
         HermesCronJob shown = job;
@@ -162,7 +164,7 @@ void HermesCronModel::setOn(const HermesCronJob& job, bool on) {
 asio::awaitable<void> HermesCronModel::switchTask(Weak weak, HermesCronJob job, bool on) {
     std::string key = "toggle " + job.id() + (on ? " true" : " false");
     auto send = [job, on](HubAPI& api, std::string clientId) { return switchHermesCron(api, job, on, std::move(clientId)); };
-    co_await jobStep(weak, std::move(key), job, send);
+    co_await jobStep(weak, std::move(key), job, send, std::monostate{});
     if (auto self = weak.lock()) {
         const auto& asked = self->switching_.held();
         auto it = asked.find(job.id());
@@ -179,7 +181,10 @@ void HermesCronModel::runNow(const HermesCronJob& job) {
 
 asio::awaitable<void> HermesCronModel::runTask(Weak weak, HermesCronJob job) {
     auto send = [job](HubAPI& api, std::string clientId) { return runHermesCron(api, job, std::move(clientId)); };
-    co_await jobStep(weak, "run " + job.id(), job, send);
+    // A run of a job that has run since is another run; a list read that changed anything else is no
+    // reason for the hub to run it twice.
+    const auto ranAt = job.lastRunAt;
+    co_await jobStep(weak, "run " + job.id(), job, send, ranAt);
     if (auto self = weak.lock()) self->putRunning(job.id(), false);
 }
 
@@ -189,7 +194,7 @@ void HermesCronModel::remove(const HermesCronJob& job) {
 
 asio::awaitable<void> HermesCronModel::removeTask(Weak weak, HermesCronJob job) {
     auto send = [job](HubAPI& api, std::string clientId) { return removeHermesCron(api, job, std::move(clientId)); };
-    const bool done = co_await jobStep(weak, "remove " + job.id(), job, send);
+    const bool done = co_await jobStep(weak, "remove " + job.id(), job, send, std::monostate{});
     if (auto self = weak.lock()) {
         if (done) {
             dropJob(*self->list, job.id());
@@ -265,7 +270,8 @@ asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmTask(We
     auto send = [job = asked->job, bot = asked->bot](HubAPI& api, std::string clientId) {
         return moveHermesJob(api, job, bot, std::move(clientId));
     };
-    auto outcome = co_await sendUnder<HermesMoveResult>(weak, "move " + id, send, std::pair(asked->job, asked->bot));
+    // A move to another bot is another change; the job's own fields may change with any list read.
+    auto outcome = co_await sendUnder<HermesMoveResult>(weak, "move " + id, send, asked->bot);
     if (!outcome) {
         if (auto self = weak.lock(); self && self->moving_.held()) {
             HermesMove shown = *self->moving_.held();

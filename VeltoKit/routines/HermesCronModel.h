@@ -96,12 +96,13 @@ private:
                     std::shared_ptr<HubReader<HermesCronList>> list, ChangeKeys::ClientIds clientIds);
 
     using Weak = std::weak_ptr<HermesCronModel>;
-    // `change` is what the change asks, minus its clientId: an equal one is a repeat.
+    // `change` tells a repeat from another change under the key: an equal one is a repeat (the draft of a
+    // save, the lastRunAt of a run, the bot of a move; none for a switch or a removal).
     template <class T, class Send, class Change>
     static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(Weak weak, std::string key, Send send,
                                                                      Change change);
-    template <class Send>
-    static asio::awaitable<bool> jobStep(Weak weak, std::string key, HermesCronJob job, Send send);
+    template <class Send, class Change>
+    static asio::awaitable<bool> jobStep(Weak weak, std::string key, HermesCronJob job, Send send, Change change);
     static asio::awaitable<void> switchTask(Weak weak, HermesCronJob job, bool on);
     static asio::awaitable<void> runTask(Weak weak, HermesCronJob job);
     static asio::awaitable<void> removeTask(Weak weak, HermesCronJob job);

@@ -116,6 +116,46 @@ TEST(AgentService, TheUnitOfABundleWithASpaceAndAPercentInItsPath) {
               "WantedBy=default.target\n");
 }
 
+// The registering application's identifier and version go into the unit, since the service manager
+// keeps no such fact, and read back as written, whatever they hold.
+TEST(AgentService, TheUnitNamesTheApplicationThatWroteIt) {
+    const struct {
+        UnitParent parent;
+    } cases[] = {
+        {{"com.kestrelby.velto.connect", "41"}},
+        {{"com.other.copy", std::nullopt}},
+        {{std::nullopt, "7"}},
+        {{std::nullopt, std::nullopt}},
+        {{"odd \"id\" \\ 5% $x", "1.0\\"}},
+        {{"", ""}},
+    };
+    for (const auto& c : cases) {
+        auto unit = unitText(read(job("a.b")), "/Applications/Velto Connect.app", c.parent);
+        ASSERT_TRUE(unit) << unit.error().message;
+        EXPECT_EQ(unitParent(*unit), c.parent) << *unit;
+        if (c.parent.identifier || c.parent.version)
+            EXPECT_LT(unit->find("X-Velto-"), unit->find("[Service]")) << "in the [Unit] section";
+    }
+    auto plainUnit = unitText(read(job("a.b")), "/Applications/Velto Connect.app");
+    ASSERT_TRUE(plainUnit);
+    EXPECT_EQ(plainUnit->find("X-Velto-"), std::string::npos);
+    EXPECT_FALSE(unitText(read(job("a.b")), "/A/V.app", UnitParent{"line\nbreak", std::nullopt}));
+
+    struct Read {
+        const char* text;
+        UnitParent parent;
+    };
+    const Read reads[] = {
+        {"[Unit]\nX-Velto-Parent-Bundle-Identifier = raw.id \nX-Velto-Parent-Bundle-Version=\"3\"\n", {"raw.id", "3"}},
+        {"[Unit]\nX-Velto-Parent-Bundle-Identifier=\"first\"\nX-Velto-Parent-Bundle-Identifier=\"second\"\n", {"first", std::nullopt}},
+        {"[Service]\nX-Velto-Parent-Bundle-Identifier=\"elsewhere\"\n", {}},
+        {"[Unit]\n#X-Velto-Parent-Bundle-Identifier=\"comment\"\n x-velto-parent-bundle-version=\"9\"\n", {}},
+        {"X-Velto-Parent-Bundle-Identifier=\"no section\"\n", {}},
+        {"", {}},
+    };
+    for (const auto& r : reads) EXPECT_EQ(unitParent(r.text), r.parent) << r.text;
+}
+
 // systemd's own reading of the unit, where its analyzer is installed: the program it would start is the
 // bundle's launcher, found through the quoting of a path with a space, "%" and "$".
 TEST(AgentService, SystemdFindsTheProgramOfTheUnit) {
@@ -302,6 +342,12 @@ TEST_F(AgentServiceRuns, RegisteringWritesTheUnitThenReloadsAndEnables) {
               std::string::npos)
         << text;
     EXPECT_EQ(fs::status(unitPath()).permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(unitParent(text), UnitParent{}) << "a bundle without facts names no application";
+
+    dir.write("V.app/Contents/Info.plist", plist("<key>CFBundleIdentifier</key><string>com.kestrelby.velto.connect</string>"
+                                                 "<key>CFBundleVersion</key><string>41</string>"));
+    ASSERT_TRUE(test::runOnLoop(loop, service().registerService()));
+    EXPECT_EQ(unitParent(test::readWholeFile(unitPath())), (UnitParent{"com.kestrelby.velto.connect", "41"}));
 }
 
 TEST_F(AgentServiceRuns, RegisteringSaysWhyItFailed) {

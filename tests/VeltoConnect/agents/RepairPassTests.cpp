@@ -205,6 +205,53 @@ TEST_F(RepairPass, ACopyInTheTrashOfTheSameTeamIsAnEarlierCopy) {
                                         "the background jobs. Use this copy instead?");
 }
 
+// The service manager doesn't tell who registered a unit: the unit itself says, so a unit that another
+// copy (or an earlier version of this one) wrote for a program at this very path is still told.
+TEST_F(RepairPass, TheUnitSaysWhichApplicationRegisteredIt) {
+    AgentsSetup s = setup();
+    s.processPath = [this](pid_t) -> std::optional<std::string> { return launcher(); };
+    AgentRegistration agents(std::move(s));
+    AgentJobs jobs(agents, clock, pool);
+    const ConnectIdentity identity = agents.identity();
+    ASSERT_EQ(identity.version, "1");
+    const std::string stopped = "LoadState=loaded\nActiveState=inactive\nSubState=dead\nResult=success\nExecMainStatus=0\n"
+                                "ExecMainCode=1\nNRestarts=0\nExecStart={ path=" + launcher() + " ; argv[]=" + launcher() +
+                                " helper ; ignore_errors=no }\nMainPID=0\n";
+    const std::string unitFile = unitPath(helperUnit).string();
+    struct Case {
+        const char* name;
+        std::string unit;
+        std::string shown;
+        std::vector<JobProblem> problems;
+    };
+    const std::string other = "[Unit]\nX-Velto-Parent-Bundle-Identifier=\"com.other.velto\"\nX-Velto-Parent-Bundle-Version=\"1\"\n";
+    const std::string older = std::string("[Unit]\nX-Velto-Parent-Bundle-Identifier=\"") + AgentRegistration::defaultBundleID +
+                              "\"\nX-Velto-Parent-Bundle-Version=\"0\"\n";
+    const std::vector<Case> cases = {
+        {"another copy's", other, healthy(launcher(), helperPid),
+         {JobProblem::otherBundle(std::string("it belongs to com.other.velto, not ") + AgentRegistration::defaultBundleID,
+                                  std::nullopt)}},
+        {"an earlier version's, stopped", older, stopped,
+         {JobProblem::earlierCopy("its parent bundle version is 0, this app's is 1")}},
+        {"an earlier version's, running from here", older, healthy(launcher(), helperPid), {}},
+        {"one naming no application", "[Unit]\n", healthy(launcher(), helperPid), {}},
+    };
+    for (const auto& c : cases) {
+        dir.write(std::filesystem::relative(unitFile, dir.path()).string(), c.unit);
+        std::string shown = c.shown;
+        if (auto at = shown.find("FragmentPath=/x\n"); at != std::string::npos) shown.erase(at, 16);
+        shown += "FragmentPath=" + unitFile + "\n";
+        systemctl.answer(show(helperUnit), Reply{0, shown});
+        std::optional<LaunchJob> job;
+        auto task = platform::spawn(loop, [](AgentJobs* j, std::optional<LaunchJob>* out) -> asio::awaitable<void> {
+            *out = co_await j->launchJob(helperLabel);
+        }(&jobs, &job));
+        loop.runUntil([&] { return job.has_value(); });
+        ASSERT_TRUE(job) << c.name;
+        EXPECT_EQ(job->problems(identity), c.problems) << c.name;
+    }
+}
+
 TEST_F(RepairPass, AJobsCopiesAreEachBundleOnce) {
     AgentRegistration agents(setup());
     AgentJobs jobs(agents, clock, pool);

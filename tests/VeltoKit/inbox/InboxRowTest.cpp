@@ -41,10 +41,16 @@ TEST(InboxRowMade, AGivenPlainTextEvenEmptyIsTheHubs) {
     };
     const Case cases[] = {{std::nullopt, "Allow it?", false}, {"", "", true}, {"In short", "In short", true}};
     for (const auto& c : cases) {
-        InboxRow row{.key = "k", .kind = InboxKind::approval, .why = "Allow it?"};
+        const InboxRow made("k", InboxKind::approval, "Allow it?", "d", std::nullopt, "c", std::nullopt, "p", {}, "x",
+                            c.given, "more");
+        EXPECT_EQ(made.plain, c.plain) << c.given.value_or("none");
+        EXPECT_EQ(made.hubPlain, c.hubPlain) << c.given.value_or("none");
+        EXPECT_EQ(made.why, "Allow it?");
+        EXPECT_EQ(made.details, "more");
+        InboxRow row = made;
+        row.setPlain("other");
         row.setPlain(c.given);
-        EXPECT_EQ(row.plain, c.plain) << c.given.value_or("none");
-        EXPECT_EQ(row.hubPlain, c.hubPlain) << c.given.value_or("none");
+        EXPECT_EQ(row, made) << c.given.value_or("none");
     }
 }
 

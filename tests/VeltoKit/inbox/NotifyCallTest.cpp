@@ -70,6 +70,8 @@ TEST(NotifyAnswerRow, CategoriesAndActionsFollowTheOptions) {
     const Case cases[] = {
         {ask({" Yes\t", "NO"}, false), "yesno", {"option.0", "option.1"}},
         {ask({"no", "yes"}, false), "ask.q1", {"option.0", "option.1"}},
+        {ask({"\u00A0yes", "no\u3000"}, false), "yesno", {"option.0", "option.1"}},
+        {ask({"\u2028yes", "no"}, false), "ask.q1", {"option.0", "option.1"}},
         {ask({}, false), "reply", {"reply"}},
         {ask({"a", "b", "c", "d", "e", "f"}, true), "ask.q1", {"option.0", "option.1", "option.2", "option.3", "reply"}},
         {ask({"yes", "no", "maybe"}, false, std::nullopt), "ask.", {"option.0", "option.1", "option.2"}},
@@ -114,6 +116,8 @@ TEST(NotifyAnswerRow, APressedActionGivesItsHubCall) {
         {ask({}, false), "reply", " \n\t ", std::nullopt},
         {ask({}, false), "reply", "  on it \n", NotifyCall{"inbox.answer", Input{{"askId", "q1"}, {"note", "on it"}}, "Sent your reply"}},
         {ask({}, false, std::nullopt), "reply", "x", std::nullopt},
+        {ask({}, false), "reply", "\u2028\v\f\u0085\u00A0\u3000", std::nullopt},
+        {ask({}, false), "reply", "\u00A0on it\u2029", NotifyCall{"inbox.answer", Input{{"askId", "q1"}, {"note", "on it"}}, "Sent your reply"}},
         {chat("reject"), "approve", {}, NotifyCall{"chat.answer", Input{{"chatId", "c1"}, {"requestId", "r1"}, {"optionId", "allow-once"}}, "Approved"}},
         {chat("reject"), "deny", {}, NotifyCall{"chat.answer", Input{{"chatId", "c1"}, {"requestId", "r1"}, {"optionId", "reject"}}, "Denied"}},
         {chat(std::nullopt), "approve", {}, std::nullopt},
@@ -150,6 +154,9 @@ TEST(NotifyAnswerRow, LinksNameOneMessageAndReadBack) {
         {"velto://inbox/m%0A", std::nullopt},
         {"velto://inbox/m%7F", std::nullopt},
         {"velto://inbox/m%C2%85", std::nullopt},
+        {"velto://inbox/%FF", std::nullopt},
+        {"velto://inbox/m%C3", std::nullopt},
+        {"velto://inbox/m%ED%A0%80", std::nullopt},
         {"velto://inbox/caf%C3%A9%20%E2%80%94", "caf\u00E9 \u2014"},
     };
     for (const Case& c : cases) EXPECT_EQ(NotifyCategory::message(c.address), c.message) << c.address;

@@ -268,6 +268,19 @@ TEST(MoneyAccounts, AvailableAndPercentages) {
         EXPECT_EQ(a.available(), c.available) << c.balance << " of " << c.limit.value_or(-1);
         EXPECT_EQ(a.percentUsed(), c.percent) << c.balance << " of " << c.limit.value_or(-1);
     }
+    // Worked out from the amounts as given, every digit counted, not from amounts rounded first.
+    struct Share {
+        double balance, limit;
+        std::optional<std::int64_t> percent;
+    };
+    const Share shares[] = {
+        {284.9999996, 1000, 28}, {-284.9999996, 1000, -28}, {285.0000001, 1000, 29},
+        {2.5e-7, 1e-6, 25}, {5e-7, 1e-6, 50}, {1e-300, 1e300, 0}, {1e-300, 3e-300, 33},
+        {0.3, 0.6, 50}, {1e18, 1, std::nullopt}, {1e17, 1, std::nullopt},
+        {9e16, 1, 9000000000000000000}, {5e-3, 1e-3, 500},
+    };
+    for (const auto& c : shares)
+        EXPECT_EQ(moneyAccount(card("c", c.balance, c.limit)).percentUsed(), c.percent) << c.balance << " of " << c.limit;
     struct Posted {
         double balance;
         double posted;
@@ -367,6 +380,14 @@ TEST(MoneyAccounts, OrderAndUtilization) {
               (MoneyUtilization{0, 0, 0, 34}));
     auto exact = moneySnapshot({{"accounts", json::array({card("a", 200, 500), card("b", 85, 500)})}}).cardUtilization();
     EXPECT_EQ(exact.percent, 29);  // 28.5 %, not 28.499999999999996
+    auto below = moneySnapshot({{"accounts", json::array({card("a", 200, 500), card("b", 84.9999996, 500)})}});
+    EXPECT_EQ(below.cardUtilization().percent, 28);  // 28.49999996 %
+    auto tiny = moneySnapshot({{"accounts", json::array({card("a", 1e-7, 1e-6), card("b", 2e-7, 1e-6)})}});
+    EXPECT_EQ(tiny.cardUtilization().percent, 15);
+    for (auto [pct, shown] : {std::pair{33.4999999, 33}, {33.5, 34}, {-33.5, -34}, {0.4999999999, 0}, {2.5, 3}}) {
+        EXPECT_EQ(moneySnapshot({{"totals", {{"cash", 0}, {"cardDebt", 0}, {"utilization", {{"pct", pct}}}}}})
+                      .cardUtilization().percent, shown) << pct;
+    }
     EXPECT_EQ(moneySnapshot({{"totals", {{"cash", 0}, {"cardDebt", 0}, {"utilization", {{"pct", 1e300}}}}}})
                   .cardUtilization().percent, std::nullopt);
 }

@@ -62,5 +62,32 @@ TEST(ChatRecord, SearchIgnoresCaseAndAccentsOverTitleProjectAndBots) {
     EXPECT_TRUE(lines.matches("line\n", "en_US"));
 }
 
+// One search over a list, in the locale the tests run in (C), which names no language: case and accents
+// still make no difference.
+TEST(ChatRecord, OneSearchOverAListInTheCLocale) {
+    const std::vector<ChatRecord> records = {
+        {"c1", "Landing page", {"Zoë", "codex"}, "website", false, 3, std::nullopt, std::nullopt, std::nullopt},
+        {"c2", "Taxes", {"claude"}, std::nullopt, false, 1, std::nullopt, std::nullopt, std::nullopt},
+        {"c3", "ÉTÉ plans", {}, "Garden", false, 1, std::nullopt, std::nullopt, std::nullopt},
+    };
+    struct Case {
+        const char* search;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"PAGE", {"c1"}}, {"zoe", {"c1"}}, {"ete", {"c3"}}, {"garden", {"c3"}}, {" \t", {"c1", "c2", "c3"}},
+        {"CLAUDE", {"c2"}}, {"nothing", {}},
+    };
+    for (const Case& c : cases) {
+        const ChatRecordSearch search(c.search);
+        std::vector<std::string> ids;
+        for (const auto& r : records) {
+            if (search.matches(r)) ids.push_back(r.id);
+            EXPECT_EQ(r.matches(c.search), search.matches(r)) << r.id << " '" << c.search << "'";
+        }
+        EXPECT_EQ(ids, c.ids) << c.search;
+    }
+}
+
 }  // namespace
 }  // namespace velto::kit

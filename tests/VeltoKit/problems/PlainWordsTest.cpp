@@ -30,8 +30,17 @@ TEST(PlainWords, HubErrorsAsPlainProblems) {
         {"a secret in the generic text",
          HubError::server(generic404 + " at https://ann:hunter2@hub.example.com"),
          {"Velto hit a problem, so try again.", generic404 + " at https://[hidden]@hub.example.com", again}},
-        {"a secret in the hub's own words", HubError::server("Bad token: abc123def"),
-         {"Bad token: [hidden]", std::nullopt, std::nullopt}},
+        {"a key in the hub's own words", HubError::server("Bad token: sk-proj4Hq8ZxYwVb2NcM1LkJtR9 was refused."),
+         {"Bad token: [hidden] was refused.", std::nullopt, std::nullopt}},
+        {"a long random run in the hub's own words",
+         HubError::failing("The code 9f8e7d6c5b4a39281706f5e4d3c2b1a0 expired."),
+         {"The code [hidden] expired.", std::nullopt, again}},
+        {"a colon after key in a sentence", HubError::server("Check the API key: it may have expired."),
+         {"Check the API key: it may have expired.", std::nullopt, std::nullopt}},
+        {"a colon after a word ending in key", HubError::failing("Turn the monkey: off before trying again."),
+         {"Turn the monkey: off before trying again.", std::nullopt, again}},
+        {"an equals sign after token", HubError::server("Set token=on in the settings, then basic authentication."),
+         {"Set token=on in the settings, then basic authentication.", std::nullopt, std::nullopt}},
         {"refused", HubError::refused(), {errorDescription(HubError::refused()), std::nullopt, std::nullopt}},
         {"not joined", HubError::notJoined(), {"Not connected to a Velto yet", std::nullopt, std::nullopt}},
         {"unreachable", HubError::unreachable(), {errorDescription(HubError::unreachable()), std::nullopt, std::nullopt}},
@@ -50,6 +59,8 @@ TEST(PlainWords, PlainProblemOfAnyError) {
     auto p = plainProblem(HubError::failing(" \n disk \n"), "Couldn't save.", std::nullopt);
     EXPECT_EQ(p, (PlainProblem{"Couldn't save.", "disk", std::nullopt}));
     EXPECT_EQ(plainProblem(std::string_view(" \n\t "), "Couldn't save.", again), (PlainProblem{"Couldn't save.", std::nullopt, again}));
+    EXPECT_EQ(plainProblem(std::string_view("\u00A0\u2028\u3000"), "W").detail, std::nullopt);
+    EXPECT_EQ(plainProblem(HubError::server("\u00A0disk\u2028"), "W").detail, "disk");
     EXPECT_EQ(plainProblem(HubError::refused(), "W").detail, errorDescription(HubError::refused()));
     EXPECT_EQ(plainProblem(HubFailure(velto::platform::json::DecodeError{{}, "chat.id", "password=abc"}), "W").detail,
               "chat.id: password=[hidden]");

@@ -3,6 +3,8 @@
 
 #include "VeltoKit/routines/HermesCronModel.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "Platform/dispatch/ChangeTracking.h"
@@ -110,9 +112,9 @@ TEST_F(HermesJobsModelTest, OneClientIdAfterUnreachableANewOneAfterA4xx) {
     EXPECT_NE(clientIdOf("hermes.cron.run", 3), clientIdOf("hermes.cron.run", 2));
 }
 
-// A kept clientId goes only with a repeat of the same change: another change under the same key that
-// went out under it would be answered as the first, though it was never made.
-TEST_F(HermesJobsModelTest, AKeptClientIdGoesOnlyWithTheSameChange) {
+// A save of another draft under the same key is another change: it goes out under its own clientId, and
+// the key keeps only the latest.
+TEST_F(HermesJobsModelTest, AnotherDraftUnderTheSameKeyIsAnotherChange) {
     auto draftNamed = [](HermesCronDraft draft, std::string name) {
         draft.name = std::move(name);
         draft.schedule = "every 2h";
@@ -125,10 +127,9 @@ TEST_F(HermesJobsModelTest, AKeptClientIdGoesOnlyWithTheSameChange) {
     test::runOnLoop(loop, model->save(disk));
     test::runOnLoop(loop, model->save(mail));
     EXPECT_NE(clientIdOf("hermes.cron.save", 1), clientIdOf("hermes.cron.save", 0)) << "another new job";
+    test::runOnLoop(loop, model->save(mail));
+    EXPECT_EQ(clientIdOf("hermes.cron.save", 2), clientIdOf("hermes.cron.save", 1)) << "the same job again";
     hub->reply("hermes.cron.save", R"({"state":"done","detail":"Made.","job":{"id":"n","machine":"studio"}})");
-    test::runOnLoop(loop, model->save(disk));
-    EXPECT_EQ(clientIdOf("hermes.cron.save", 2), clientIdOf("hermes.cron.save", 0)) << "the same job again";
-    ASSERT_EQ(model->changeIDs().held().at("save new").size(), 1u) << "only the mail job's fate is unknown";
     test::runOnLoop(loop, model->save(mail));
     EXPECT_EQ(clientIdOf("hermes.cron.save", 3), clientIdOf("hermes.cron.save", 1));
     EXPECT_TRUE(model->changeIDs().held().empty());
@@ -136,20 +137,61 @@ TEST_F(HermesJobsModelTest, AKeptClientIdGoesOnlyWithTheSameChange) {
     hub->fail("hermes.cron.save", HubFailure(HubError::unreachable()));
     const HermesCronDraft edited = draftNamed(HermesCronDraft(held(0)), "Disk space");
     test::runOnLoop(loop, model->save(edited));
-    test::runOnLoop(loop, model->save(draftNamed(HermesCronDraft(held(0)), "Disk use")));
     test::runOnLoop(loop, model->save(edited));
-    EXPECT_NE(clientIdOf("hermes.cron.save", 5), clientIdOf("hermes.cron.save", 4)) << "another edit";
-    EXPECT_EQ(clientIdOf("hermes.cron.save", 6), clientIdOf("hermes.cron.save", 4));
+    test::runOnLoop(loop, model->save(draftNamed(HermesCronDraft(held(0)), "Disk use")));
+    EXPECT_EQ(clientIdOf("hermes.cron.save", 5), clientIdOf("hermes.cron.save", 4));
+    EXPECT_NE(clientIdOf("hermes.cron.save", 6), clientIdOf("hermes.cron.save", 5)) << "another edit";
+}
 
-    hub->fail("hermes.cron.run", HubFailure(HubError::unreachable()));
-    model->runNow(held(0));
-    loop.runUntilIdle();
-    hub->reply("hermes.cron.list", R"({"jobs":[{"id":"a","machine":"studio","name":"Disk","enabled":true,
-        "lastRunAt":"2026-03-01T10:00:00Z","lastStatus":"ok"}]})");
-    refresh();
-    model->runNow(held(0));
-    loop.runUntilIdle();
-    EXPECT_NE(clientIdOf("hermes.cron.run", 1), clientIdOf("hermes.cron.run", 0)) << "it ran since: a new run";
+// A retry after a list read that changed the job: a run keeps its clientId until the job has run since
+// (its lastRunAt moved); a switch and a removal keep theirs whatever the read brought.
+TEST_F(HermesJobsModelTest, ARetryAfterAListReadKeepsItsClientIdUntilTheJobRan) {
+    struct Action {
+        std::string name;
+        std::function<void(HermesCronModel&, const HermesCronJob&)> ask;
+    };
+    const std::vector<Action> actions = {
+        {"hermes.cron.run", [](HermesCronModel& m, const HermesCronJob& j) { m.runNow(j); }},
+        {"hermes.cron.toggle", [](HermesCronModel& m, const HermesCronJob& j) { m.setOn(j, false); }},
+        {"hermes.cron.remove", [](HermesCronModel& m, const HermesCronJob& j) { m.remove(j); }},
+    };
+    struct Read {
+        std::string fields;
+        bool runGetsANewId;
+    };
+    const std::string ran = R"("lastRunAt":"2026-03-01T08:00:00Z")";
+    const std::vector<Read> reads = {
+        {ran + R"(,"stale":true)", false},
+        {ran + R"(,"state":"running")", false},
+        {ran + R"(,"failureStreak":3)", false},
+        {ran + R"(,"lastStatus":"error","lastError":"disk full")", false},
+        {ran + R"(,"nextRunAt":"2026-03-01T12:00:00Z")", false},
+        {R"("lastRunAt":"2026-03-01T10:00:00Z")", true},
+    };
+    auto list = [](const std::string& fields) {
+        return R"({"jobs":[{"id":"a","machine":"studio","name":"Disk","enabled":true,)" + fields + "}]}";
+    };
+    for (const auto& action : actions) {
+        for (const auto& read : reads) {
+            SCOPED_TRACE(action.name + " after a read of " + read.fields);
+            auto hub = std::make_shared<test::RecordingHub>();
+            auto model = HermesCronModel::create(context, hub, nullptr, countedIds());
+            hub->reply("hermes.cron.list", list(ran));
+            this->read(*model->list);
+            hub->fail(action.name, HubFailure(HubError::unreachable()));
+            action.ask(*model, model->list->value()->jobs.at(0));
+            loop.runUntilIdle();
+            hub->reply("hermes.cron.list", list(read.fields));
+            this->read(*model->list);
+            action.ask(*model, model->list->value()->jobs.at(0));
+            loop.runUntilIdle();
+            const auto calls = hub->callsOf(action.name);
+            ASSERT_EQ(calls.size(), 2u);
+            const bool newId = calls[1].input["clientId"] != calls[0].input["clientId"];
+            EXPECT_EQ(newId, action.name == "hermes.cron.run" && read.runGetsANewId);
+            EXPECT_EQ(model->changeIDs().held().size(), 1u);
+        }
+    }
 }
 
 TEST_F(HermesJobsModelTest, SavingChecksFirstAndKeepsTheEditorOnAFailure) {
