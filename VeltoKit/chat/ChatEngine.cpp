@@ -273,7 +273,7 @@ std::vector<BotID> ChatEngine::botChoices() const {
     return stored_.botChoices();
 }
 
-WorkLog ChatEngine::workLog(const Message& of) { return logs_.log(of).log; }
+WorkLog ChatEngine::workLog(const Message& of) { return logs_->log(of).log; }
 
 // Follow-ups of a change of the state.
 
@@ -411,7 +411,7 @@ void ChatEngine::dropModel(const std::string& chatID) {
     auto thread = stored_.threads.find(chatID);
     if (thread != stored_.threads.end())
         for (const Message& m : thread->second) ids.push_back(m.id);
-    logs_.forget(chatID, ids);
+    logs_->forget(chatID, ids);
     setThreadLoad(chatID, std::nullopt);
     staleThreads_.erase(chatID);
     if (stored_.threads.count(chatID)) {

@@ -114,7 +114,7 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
             if (auto thread = stored_.threads.find(id); thread != stored_.threads.end()) {
                 std::vector<std::string> ids;
                 for (const Message& m : thread->second) ids.push_back(m.id);
-                logs_.forget(id, ids);
+                logs_->forget(id, ids);
             }
             changes.insert_or_assign(id, std::nullopt);
             listMoved = true;
