@@ -337,6 +337,7 @@ void ChatEngine::refreshModels(const std::optional<ChangeSet>& changes) {
         if (changes) changed = changes->find(id)->second;
         model->refresh(c, messages, changed);
     }
+    hold.end();
 }
 
 void ChatEngine::saveCacheSoon() {

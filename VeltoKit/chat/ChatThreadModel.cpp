@@ -114,6 +114,12 @@ void ChatThreadModel::refresh(const std::optional<Chat>& chat, const std::vector
                               const std::optional<std::set<std::string>>& changed) {
     // Every message taken before anyone is told.
     platform::NoticeHold hold;
+    refreshHeld(chat, msp, changed);
+    hold.end();
+}
+
+void ChatThreadModel::refreshHeld(const std::optional<Chat>& chat, const std::vector<Message>* msp,
+                                  const std::optional<std::set<std::string>>& changed) {
     set(chat_, chat, ChatThreadField::chat);
     if (!msp) {
         if (loaded_) {

@@ -87,6 +87,8 @@ private:
         stored = std::move(value);
         tell(field);
     }
+    void refreshHeld(const std::optional<Chat>& chat, const std::vector<Message>* messages,
+                     const std::optional<std::set<std::string>>& changed);
     void forgetLogs(const std::vector<std::shared_ptr<MessageModel>>& models);
     void workOutOpenAt(const std::vector<Message>& ms);
     bool see(const Message& m);

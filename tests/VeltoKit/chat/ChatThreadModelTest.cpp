@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "VeltoKit/chat/ChatThreadModel.h"
@@ -165,6 +169,28 @@ TEST_F(ThreadFixture, AnEqualChatIsNotWritten) {
     chat.title = "Renamed";
     refresh(std::set<std::string>{});
     EXPECT_EQ(told, (std::vector<F>{F::chat}));
+}
+
+// Every refresh holds its notices until the model holds the whole refresh; an observer that throws then
+// reaches the caller of the refresh, as it would without a hold, after the others were told.
+TEST(ChatThreadModelHeld, AnObserverThatThrowsReachesTheCallerOfTheRefresh) {
+    auto model = std::make_shared<ChatThreadModel>("c1", std::make_shared<WorkLogCache>(400));
+    std::vector<F> heard;
+    model->observe([&heard](F f) { heard.push_back(f); });
+    model->observe([](F f) {
+        if (f == F::messages) throw std::runtime_error("the screen failed");
+    });
+    std::vector<Message> ms{message("m1", "c1", "hi")};
+    EXPECT_THROW(model->refresh(chatAt("c1", 1), &ms), std::runtime_error);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), F::messages), heard.end());
+    EXPECT_NE(std::find(heard.begin(), heard.end(), F::tail), heard.end()) << "told after the one that threw";
+    ASSERT_EQ(model->messages().size(), 1u);
+
+    // The hold is over: the next refresh tells at once again.
+    heard.clear();
+    ms.push_back(message("m2", "c1", "more"));
+    EXPECT_THROW(model->refresh(chatAt("c1", 1), &ms), std::runtime_error);
+    EXPECT_EQ(model->messages().size(), 2u);
 }
 
 }  // namespace
