@@ -58,6 +58,15 @@ platform::Duration ChatEngine::retryPause(int attempt, bool refused) {
 void ChatEngine::read(ChatEngineField field) const { observed_[static_cast<std::size_t>(field)].read(); }
 
 void ChatEngine::tell(ChatEngineField field) {
+    // Under a notice hold (a change's follow-ups) they hear once every open chat's model holds the change.
+    if (auto self = weak_from_this().lock()) {
+        platform::NoticeHold::give([self = std::move(self), field] { self->tellNow(field); });
+        return;
+    }
+    tellNow(field);
+}
+
+void ChatEngine::tellNow(ChatEngineField field) {
     observed_[static_cast<std::size_t>(field)].changed();
     auto observers = observers_;
     for (auto& o : observers) o(field);
@@ -358,10 +367,12 @@ void ChatEngine::saveCacheSoon() {
 }
 
 void ChatEngine::changedNow(std::int64_t revisionBefore, const std::optional<ChangeSet>& changes) {
+    platform::NoticeHold hold;
     tell(ChatEngineField::state);
     stateTold();
     refreshMarks(stored_.chatsRevision != revisionBefore, true);
     refreshModels(changes);
+    hold.end();
     saveCacheSoon();
 }
 

@@ -319,6 +319,7 @@ private:
 
     void read(ChatEngineField field) const;
     void tell(ChatEngineField field);
+    void tellNow(ChatEngineField field);
     template <class T>
     void set(T& stored, T value, ChatEngineField field) {
         if (stored == value) return;

@@ -165,6 +165,8 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
         if (auto id = stored_.apply(event)) addReload(*id);
     }
 
+    // The engine's observers hear with the models' once every open chat's model holds this batch.
+    platform::NoticeHold hold;
     if (onlyPieces) {
         tellStateSoon();
     } else {
@@ -178,6 +180,7 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
         if (onBotsChanged) onBotsChanged();
     }
     refreshModels(changes);
+    hold.end();
     saveCacheSoon();
     for (const std::string& id : reload)
         if (!loading_.count(id)) (void)startLoad(id);

@@ -55,6 +55,39 @@ TEST_F(ChatEngineEvents, anObserverOfOneMessageFindsTheFramesOtherMessagesGrown)
     for (const auto& text : threadHeard) EXPECT_EQ(text, "one!!");
 }
 
+// An observer of the engine's state that reads an open chat's model finds the model at the same frame.
+TEST_F(ChatEngineEvents, anObserverOfTheStateFindsTheOpenModelsAtTheSameFrame) {
+    auto model = engine->thread("a");
+    std::vector<std::string> stateSaw, modelSaw;
+    engine->observe([&](ChatEngineField f) {
+        if (f != ChatEngineField::state) return;
+        const auto& held = engine->state().threads.at("a");
+        stateSaw.push_back(std::to_string(held.size()) + " " + held.back().text.str());
+        const auto& models = model->messages();
+        modelSaw.push_back(std::to_string(models.size()) + " " + models.back()->message().text.str());
+    });
+    struct Step {
+        const char* name;
+        std::vector<HubEvent> events;
+        const char* seen;
+    };
+    const std::vector<Step> steps{
+        {"a new message", {messageEvent(message("m2", "a", "two", MessageStatus::running()))}, "2 two"},
+        {"pieces told at once after a pause", {deltaEvent("a", "m2", 3, "!")}, "2 two!"},
+        {"an older message changed", {messageEvent(message("m1", "a", "hi again"))}, "2 two!"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        stateSaw.clear();
+        modelSaw.clear();
+        advance(1);
+        apply(step.events);
+        ASSERT_EQ(stateSaw.size(), 1u);
+        EXPECT_EQ(stateSaw[0], step.seen);
+        EXPECT_EQ(modelSaw, stateSaw);
+    }
+}
+
 TEST_F(ChatEngineEvents, piecesOfUnheldMessagesAskForAReloadAtMostEveryFiveSeconds) {
     struct Step {
         const char* name;
