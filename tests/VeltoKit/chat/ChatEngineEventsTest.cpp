@@ -88,6 +88,33 @@ TEST_F(ChatEngineEvents, anObserverOfTheStateFindsTheOpenModelsAtTheSameFrame) {
     }
 }
 
+// A running reply grows in place in the state: the open model lets its share go before each delta and
+// takes the grown text again without a copy, so a delta costs its own bytes however long the reply is.
+TEST_F(ChatEngineEvents, aDeltaGrowsTheReplyInPlaceAndTheModelSharesIt) {
+    std::string grown(300, 'x');
+    Message running = message("m1", "a", grown, MessageStatus::running());
+    running.text.reserve(4096);
+    installOne(a, {running});
+    running = Message();
+    auto model = engine->thread("a");
+    auto reply = model->message("m1");
+    ASSERT_TRUE(reply);
+    (void)reply->parts();
+    const char* bytes = engine->state().threads.at("a").back().text.data();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string piece = " and " + std::to_string(i);
+        apply({deltaEvent("a", "m1", static_cast<int64_t>(grown.size()), piece), updateEvent("a", "m1", i)});
+        grown += piece;
+        const Message& held = engine->state().threads.at("a").back();
+        EXPECT_EQ(held.text, grown);
+        EXPECT_EQ(held.text.data(), bytes) << "appended where it stood";
+        EXPECT_TRUE(reply->message().text.sharesWith(held.text));
+        EXPECT_TRUE(reply->message().updates.sharesWith(held.updates));
+        (void)reply->parts();
+    }
+}
+
 TEST_F(ChatEngineEvents, piecesOfUnheldMessagesAskForAReloadAtMostEveryFiveSeconds) {
     struct Step {
         const char* name;
