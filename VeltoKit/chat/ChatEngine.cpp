@@ -372,8 +372,9 @@ void ChatEngine::changedNow(std::int64_t revisionBefore, const std::optional<Cha
     stateTold();
     refreshMarks(stored_.chatsRevision != revisionBefore, true);
     refreshModels(changes);
-    hold.end();
+    // Scheduled before anyone hears, so an observer that throws costs no save.
     saveCacheSoon();
+    hold.end();
 }
 
 std::shared_ptr<ChatThreadModel> ChatEngine::thread(const std::string& chatID) {

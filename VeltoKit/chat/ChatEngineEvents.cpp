@@ -180,8 +180,8 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
         if (onBotsChanged) onBotsChanged();
     }
     refreshModels(changes);
-    hold.end();
     saveCacheSoon();
+    hold.end();
     for (const std::string& id : reload)
         if (!loading_.count(id)) (void)startLoad(id);
     for (const HubEvent& event : events) {
