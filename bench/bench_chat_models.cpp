@@ -95,12 +95,12 @@ void workLog() {
     std::vector<AcpUpdate> updates;
     for (int i = 0; i < count; ++i) updates.push_back(i % 50 == 49 ? tool(i) : chunk("words of the reply "));
     Message m = running("c1", "m1");
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     double kept = 0, rebuilt = 0, keptLast = 0, rebuiltLast = 0;
     for (int i = 0; i < count; ++i) {
         m.updates.push_back(updates[static_cast<std::size_t>(i)]);
         auto t0 = Clock::now();
-        const auto& log = cache.log(m).log;
+        const auto& log = cache->log(m).log;
         const double k = since(t0);
         t0 = Clock::now();
         WorkLogBuilder builder;
@@ -123,7 +123,7 @@ struct DeltaCost {
 // A model over a reply already `size` bytes long, then 256 deltas more.
 DeltaCost messageDeltas(std::size_t size, bool files) {
     const std::string text = replyText(size + 256 * 20);
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message state = running("c1", "m1");
     if (files) {
         Attachment a;
@@ -160,7 +160,7 @@ DeltaCost messageDeltas(std::size_t size, bool files) {
 // The takes and the reads while a reply of `size` bytes streams in 20-byte deltas behind a few tool steps.
 DeltaCost streamedReads(std::size_t size) {
     const std::string text = replyText(size);
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message state = running("c1", "m1");
     for (int i = 0; i < 20; ++i) state.updates.push_back(tool(i));
     MessageModel model(state, cache);
@@ -183,7 +183,7 @@ DeltaCost streamedReads(std::size_t size) {
 
 // The reads of a running message fed `updates` one at a time, as the engine hands them over.
 double readsOf(const std::vector<AcpUpdate>& updates) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message state = running("c1", "m1");
     MessageModel model(state, cache);
     double read = 0;
@@ -254,7 +254,7 @@ void openChat() {
     messages.back().status = MessageStatus::running();
     Chat chat;
     chat.id = "c1";
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     ChatThreadModel model("c1", cache);
     auto t0 = Clock::now();
     model.refresh(chat, &messages);

@@ -80,7 +80,7 @@ inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size
     // At most about 64 cuts: until the state's message and the model's copy share their updates, each
     // take copies all of them.
     const std::size_t step = std::max<std::size_t>(data[0] % 48 + 1, text.size() / 64 + 1);
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message m;
     m.id = "m1";
     m.chatId = "c1";

@@ -1,5 +1,6 @@
 #include "Platform/dispatch/ChangeTracking.h"
 
+#include <exception>
 #include <utility>
 
 namespace velto::platform {
@@ -24,17 +25,38 @@ thread_local std::vector<std::function<void()>> held;
 
 NoticeHold::NoticeHold() { ++holds; }
 
-NoticeHold::~NoticeHold() {
-    if (holds > 1) {
-        --holds;
-        return;
-    }
-    // Still held while they run: a notice given by an observer joins the queue, in order.
+namespace {
+
+// Runs the held notices, the outermost hold still counted so a notice given by an observer joins the
+// queue in order; every one runs, and the first exception is given back.
+std::exception_ptr tellHeld() {
+    std::exception_ptr first;
     for (std::size_t i = 0; i < held.size(); ++i) {
         auto notice = std::move(held[i]);
-        notice();
+        try {
+            notice();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
     }
     held.clear();
+    return first;
+}
+
+}  // namespace
+
+void NoticeHold::end() {
+    if (ended_) return;
+    ended_ = true;
+    std::exception_ptr first;
+    if (holds == 1) first = tellHeld();
+    --holds;
+    if (first) std::rethrow_exception(first);
+}
+
+NoticeHold::~NoticeHold() {
+    if (ended_) return;
+    if (holds == 1) (void)tellHeld();
     --holds;
 }
 

@@ -67,12 +67,21 @@ private:
 class [[nodiscard]] NoticeHold {
 public:
     NoticeHold();
+    // A hold left without `end` (an exception on its way out) still tells the held observers; what they
+    // throw is dropped, since the exception leaving already goes to the caller.
     ~NoticeHold();
     NoticeHold(const NoticeHold&) = delete;
     NoticeHold& operator=(const NoticeHold&) = delete;
 
+    // Ends the hold. The outermost one tells every held observer, also after one of them threw, and then
+    // hands the first exception to the caller, as an observer told without a hold would.
+    void end();
+
     // Runs `notice` now, or under a hold when the outermost one ends.
     static void give(std::function<void()> notice);
+
+private:
+    bool ended_ = false;
 };
 
 // One armed tracking. Dropping it (or calling `cancel`) means no call back will come.

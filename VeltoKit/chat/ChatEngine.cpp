@@ -58,6 +58,15 @@ platform::Duration ChatEngine::retryPause(int attempt, bool refused) {
 void ChatEngine::read(ChatEngineField field) const { observed_[static_cast<std::size_t>(field)].read(); }
 
 void ChatEngine::tell(ChatEngineField field) {
+    // Under a notice hold (a change's follow-ups) they hear once every open chat's model holds the change.
+    if (auto self = weak_from_this().lock()) {
+        platform::NoticeHold::give([self = std::move(self), field] { self->tellNow(field); });
+        return;
+    }
+    tellNow(field);
+}
+
+void ChatEngine::tellNow(ChatEngineField field) {
     observed_[static_cast<std::size_t>(field)].changed();
     auto observers = observers_;
     for (auto& o : observers) o(field);
@@ -273,7 +282,7 @@ std::vector<BotID> ChatEngine::botChoices() const {
     return stored_.botChoices();
 }
 
-WorkLog ChatEngine::workLog(const Message& of) { return logs_.log(of).log; }
+WorkLog ChatEngine::workLog(const Message& of) { return logs_->log(of).log; }
 
 // Follow-ups of a change of the state.
 
@@ -337,6 +346,7 @@ void ChatEngine::refreshModels(const std::optional<ChangeSet>& changes) {
         if (changes) changed = changes->find(id)->second;
         model->refresh(c, messages, changed);
     }
+    hold.end();
 }
 
 void ChatEngine::saveCacheSoon() {
@@ -357,11 +367,14 @@ void ChatEngine::saveCacheSoon() {
 }
 
 void ChatEngine::changedNow(std::int64_t revisionBefore, const std::optional<ChangeSet>& changes) {
+    platform::NoticeHold hold;
     tell(ChatEngineField::state);
     stateTold();
     refreshMarks(stored_.chatsRevision != revisionBefore, true);
     refreshModels(changes);
+    // Scheduled before anyone hears, so an observer that throws costs no save.
     saveCacheSoon();
+    hold.end();
 }
 
 std::shared_ptr<ChatThreadModel> ChatEngine::thread(const std::string& chatID) {
@@ -411,7 +424,7 @@ void ChatEngine::dropModel(const std::string& chatID) {
     auto thread = stored_.threads.find(chatID);
     if (thread != stored_.threads.end())
         for (const Message& m : thread->second) ids.push_back(m.id);
-    logs_.forget(chatID, ids);
+    logs_->forget(chatID, ids);
     setThreadLoad(chatID, std::nullopt);
     staleThreads_.erase(chatID);
     if (stored_.threads.count(chatID)) {

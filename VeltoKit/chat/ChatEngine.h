@@ -160,7 +160,7 @@ public:
 
     HubSignals* signals;
     std::function<bool()> someoneHere = [] { return true; };
-    WorkLogCache& logs() { return logs_; }
+    WorkLogCache& logs() { return *logs_; }
 
     // Hooks, called on the main loop; each may call back into the engine.
     std::function<void(const Route&, const std::string&)> onChatStarted;
@@ -319,6 +319,7 @@ private:
 
     void read(ChatEngineField field) const;
     void tell(ChatEngineField field);
+    void tellNow(ChatEngineField field);
     template <class T>
     void set(T& stored, T value, ChatEngineField field) {
         if (stored == value) return;
@@ -441,7 +442,8 @@ private:
     std::map<std::string, std::shared_ptr<ChatThreadModel>, std::less<>> threadModels_;
     std::vector<std::string> threadOrder_;
     std::map<std::string, int, std::less<>> onScreen_;
-    WorkLogCache logs_{400};
+    // Shared with every thread and message model handed out, which may outlive the engine.
+    std::shared_ptr<WorkLogCache> logs_ = std::make_shared<WorkLogCache>(400);
 
     // Live link.
     std::vector<HubEvent> pendingPieces_;

@@ -114,7 +114,7 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
             if (auto thread = stored_.threads.find(id); thread != stored_.threads.end()) {
                 std::vector<std::string> ids;
                 for (const Message& m : thread->second) ids.push_back(m.id);
-                logs_.forget(id, ids);
+                logs_->forget(id, ids);
             }
             changes.insert_or_assign(id, std::nullopt);
             listMoved = true;
@@ -165,6 +165,8 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
         if (auto id = stored_.apply(event)) addReload(*id);
     }
 
+    // The engine's observers hear with the models' once every open chat's model holds this batch.
+    platform::NoticeHold hold;
     if (onlyPieces) {
         tellStateSoon();
     } else {
@@ -179,6 +181,7 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
     }
     refreshModels(changes);
     saveCacheSoon();
+    hold.end();
     for (const std::string& id : reload)
         if (!loading_.count(id)) (void)startLoad(id);
     for (const HubEvent& event : events) {

@@ -45,7 +45,8 @@ bool startsWith(const std::string& s, std::string_view prefix) { return s.starts
 
 }  // namespace
 
-ChatThreadModel::ChatThreadModel(std::string id, WorkLogCache& logs) : id_(std::move(id)), logs_(logs) {}
+ChatThreadModel::ChatThreadModel(std::string id, std::shared_ptr<WorkLogCache> logs)
+    : id_(std::move(id)), logs_(std::move(logs)) {}
 
 void ChatThreadModel::tell(ChatThreadField field) {
     if (auto self = weak_from_this().lock())
@@ -99,7 +100,7 @@ const std::vector<ReplyChanges>& ChatThreadModel::changes() {
 void ChatThreadModel::forgetLogs(const std::vector<std::shared_ptr<MessageModel>>& models) {
     std::map<std::string, std::vector<std::string>> byChat;
     for (const auto& m : models) byChat[m->message().chatId].push_back(m->id());
-    for (const auto& [chat, ids] : byChat) logs_.forget(chat, ids);
+    for (const auto& [chat, ids] : byChat) logs_->forget(chat, ids);
 }
 
 void ChatThreadModel::workOutOpenAt(const std::vector<Message>& ms) {
@@ -113,6 +114,12 @@ void ChatThreadModel::refresh(const std::optional<Chat>& chat, const std::vector
                               const std::optional<std::set<std::string>>& changed) {
     // Every message taken before anyone is told.
     platform::NoticeHold hold;
+    refreshHeld(chat, msp, changed);
+    hold.end();
+}
+
+void ChatThreadModel::refreshHeld(const std::optional<Chat>& chat, const std::vector<Message>* msp,
+                                  const std::optional<std::set<std::string>>& changed) {
     set(chat_, chat, ChatThreadField::chat);
     if (!msp) {
         if (loaded_) {
@@ -328,7 +335,7 @@ void ChatThreadModel::refreshFacts(const std::optional<std::set<std::string>>& c
     for (const auto& model : look) {
         const Message& m = model->message();
         if (m.role != Message::Role::bot) continue;
-        auto [log, generation] = logs_.log(m);
+        auto [log, generation] = logs_->log(m);
         const FactsKey key{generation, static_cast<int64_t>(m.updates.size()), static_cast<int64_t>(m.activity.size())};
         auto old = facts_.find(m.id);
         if (old != facts_.end() && old->second.key == key) continue;

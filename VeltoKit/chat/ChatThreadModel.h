@@ -28,7 +28,8 @@ enum class ChatThreadField { chat, loaded, messages, busy, switched, questions, 
 
 class ChatThreadModel : public std::enable_shared_from_this<ChatThreadModel> {
 public:
-    ChatThreadModel(std::string id, WorkLogCache& logs);
+    // The cache is shared with the engine and every message model: a model kept past its engine still reads.
+    ChatThreadModel(std::string id, std::shared_ptr<WorkLogCache> logs);
     ChatThreadModel(const ChatThreadModel&) = delete;
     ChatThreadModel& operator=(const ChatThreadModel&) = delete;
 
@@ -86,6 +87,8 @@ private:
         stored = std::move(value);
         tell(field);
     }
+    void refreshHeld(const std::optional<Chat>& chat, const std::vector<Message>* messages,
+                     const std::optional<std::set<std::string>>& changed);
     void forgetLogs(const std::vector<std::shared_ptr<MessageModel>>& models);
     void workOutOpenAt(const std::vector<Message>& ms);
     bool see(const Message& m);
@@ -102,7 +105,7 @@ private:
     std::vector<BotQuestion> asked_;
     int64_t tail_ = 0;
     std::map<std::string, std::shared_ptr<MessageModel>> byID_;
-    WorkLogCache& logs_;
+    std::shared_ptr<WorkLogCache> logs_;
     std::map<std::string, int64_t> position_;
     std::vector<int64_t> openAt_;
     std::map<std::string, Seen> seen_;

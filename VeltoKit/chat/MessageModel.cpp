@@ -86,8 +86,8 @@ void follow(std::vector<WorkItem>& list, std::vector<std::size_t>& from, const s
 
 }  // namespace
 
-MessageModel::MessageModel(const Message& message, WorkLogCache& logs)
-    : id_(message.id), words_(message), logs_(logs), size_(ChatWindow::size(message)), fold_(message) {}
+MessageModel::MessageModel(const Message& message, std::shared_ptr<WorkLogCache> logs)
+    : id_(message.id), words_(message), logs_(std::move(logs)), size_(ChatWindow::size(message)), fold_(message) {}
 
 void MessageModel::tell(MessageModelField field) {
     if (auto self = weak_from_this().lock())
@@ -200,14 +200,14 @@ void MessageModel::dropStaleParts(const Message& m) {
 
 const WorkLog& MessageModel::log() {
     message();
-    return logs_.log(words_).log;
+    return logs_->log(words_).log;
 }
 
 const ReplyParts& MessageModel::parts() {
     message();
     const Message& m = words_;
     dropStaleParts(m);
-    auto [log, generation] = logs_.log(m);
+    auto [log, generation] = logs_->log(m);
     BuiltKey key{generation,
                  static_cast<int64_t>(m.updates.size()),
                  static_cast<int64_t>(m.activity.size()),
@@ -219,7 +219,7 @@ const ReplyParts& MessageModel::parts() {
     if (built_) spent_ = std::move(built_);
     Built next;
     next.key = std::move(key);
-    build(m, log, generation, logs_.builder(m.chatId, m.id), next);
+    build(m, log, generation, logs_->builder(m.chatId, m.id), next);
     spent_.reset();
     built_.emplace(std::move(next));
     return built_->parts;

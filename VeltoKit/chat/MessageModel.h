@@ -38,7 +38,8 @@ enum class MessageModelField { message, opened, openTools, answersSent, answerPr
 
 class MessageModel : public std::enable_shared_from_this<MessageModel> {
 public:
-    MessageModel(const Message& message, WorkLogCache& logs);
+    // Whoever holds the model holds the cache with it, so a model kept past its engine still reads.
+    MessageModel(const Message& message, std::shared_ptr<WorkLogCache> logs);
     MessageModel(const MessageModel&) = delete;
     MessageModel& operator=(const MessageModel&) = delete;
 
@@ -143,7 +144,7 @@ private:
     StepViewCache stepViews_;
     std::set<std::string> answersSent_;
     std::map<std::string, std::string> answerProblems_;
-    WorkLogCache& logs_;
+    std::shared_ptr<WorkLogCache> logs_;
     std::optional<Built> built_;
     // The parts last built, kept past their key so a reply that only grew takes its new text alone.
     std::optional<Built> spent_;

@@ -132,14 +132,21 @@ asio::awaitable<void> ReplyStyleModel::load() {
         co_return;
     }
     const int64_t ticket = ++newest_;
-    auto answer = co_await replyStyle(*client_, bot_);
+    std::optional<platform::Result<ReplyStyleView, HubFailure>> answer;
+    try {
+        answer = co_await replyStyle(*client_, bot_);
+    } catch (const asio::system_error& e) {
+        // The hub client throws when its caller is cancelled: a read nobody waits for says nothing.
+        if (e.code() != asio::error::operation_aborted) throw;
+    }
+    if (!answer) co_return;
     const auto state = co_await asio::this_coro::cancellation_state;
     if (ticket != newest_) co_return;  // a newer read or a change came in between
-    if (answer) {
-        set(ReplyStyleField::view, view_, std::optional<ReplyStyleView>(std::move(answer.value())));
+    if (*answer) {
+        set(ReplyStyleField::view, view_, std::optional<ReplyStyleView>(std::move(answer->value())));
         set(ReplyStyleField::readProblem, readProblem_, std::nullopt);
     } else if (state.cancelled() == asio::cancellation_type::none) {
-        set(ReplyStyleField::readProblem, readProblem_, std::optional<std::string>(failureDescription(answer.error())));
+        set(ReplyStyleField::readProblem, readProblem_, std::optional<std::string>(failureDescription(answer->error())));
     }
 }
 

@@ -1,4 +1,7 @@
 #include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,52 @@ TEST(ChangeTrackingTest, AnObservedValueTellsOnlyOfADifferentValue) {
     EXPECT_TRUE(held.set({2}));
     EXPECT_EQ(held.get(), std::set<int>{2});
     EXPECT_EQ(calls, 2);
+}
+
+// Held notices run when the outermost hold ends; an observer that throws doesn't stop the others, and its
+// exception reaches the one who ended the hold, as it would without a hold.
+TEST(NoticeHoldTest, AThrowingObserverIsHandedToTheCallerOnceAllWereTold) {
+    std::vector<std::string> heard;
+    NoticeHold outer;
+    {
+        NoticeHold inner;
+        NoticeHold::give([&] { heard.push_back("one"); });
+        NoticeHold::give([&] {
+            heard.push_back("two");
+            // Given while the held ones run: it joins the queue.
+            NoticeHold::give([&] { heard.push_back("late"); });
+            throw std::runtime_error("observer failed");
+        });
+        NoticeHold::give([&] { throw std::logic_error("second failure"); });
+        NoticeHold::give([&] { heard.push_back("three"); });
+        inner.end();
+        EXPECT_TRUE(heard.empty()) << "an inner hold tells nobody";
+    }
+    EXPECT_TRUE(heard.empty());
+    EXPECT_THROW(outer.end(), std::runtime_error);
+    EXPECT_EQ(heard, (std::vector<std::string>{"one", "two", "three", "late"}));
+
+    // The hold is over: a notice runs at once, and a throwing one reaches its caller directly.
+    heard.clear();
+    NoticeHold::give([&] { heard.push_back("now"); });
+    EXPECT_EQ(heard, (std::vector<std::string>{"now"}));
+    EXPECT_THROW(NoticeHold::give([] { throw std::runtime_error("direct"); }), std::runtime_error);
+}
+
+// A hold left by an exception still tells its observers; the exception on its way is the one that leaves.
+TEST(NoticeHoldTest, AHoldLeftByAnExceptionStillTellsAndKeepsThatException) {
+    std::vector<std::string> heard;
+    const auto work = [&] {
+        NoticeHold hold;
+        NoticeHold::give([&] { heard.push_back("told"); });
+        NoticeHold::give([] { throw std::logic_error("observer failed"); });
+        throw std::runtime_error("work failed");
+    };
+    EXPECT_THROW(work(), std::runtime_error);
+    EXPECT_EQ(heard, (std::vector<std::string>{"told"}));
+    heard.clear();
+    NoticeHold::give([&] { heard.push_back("now"); });
+    EXPECT_EQ(heard, (std::vector<std::string>{"now"}));
 }
 
 }  // namespace

@@ -55,6 +55,66 @@ TEST_F(ChatEngineEvents, anObserverOfOneMessageFindsTheFramesOtherMessagesGrown)
     for (const auto& text : threadHeard) EXPECT_EQ(text, "one!!");
 }
 
+// An observer of the engine's state that reads an open chat's model finds the model at the same frame.
+TEST_F(ChatEngineEvents, anObserverOfTheStateFindsTheOpenModelsAtTheSameFrame) {
+    auto model = engine->thread("a");
+    std::vector<std::string> stateSaw, modelSaw;
+    engine->observe([&](ChatEngineField f) {
+        if (f != ChatEngineField::state) return;
+        const auto& held = engine->state().threads.at("a");
+        stateSaw.push_back(std::to_string(held.size()) + " " + held.back().text.str());
+        const auto& models = model->messages();
+        modelSaw.push_back(std::to_string(models.size()) + " " + models.back()->message().text.str());
+    });
+    struct Step {
+        const char* name;
+        std::vector<HubEvent> events;
+        const char* seen;
+    };
+    const std::vector<Step> steps{
+        {"a new message", {messageEvent(message("m2", "a", "two", MessageStatus::running()))}, "2 two"},
+        {"pieces told at once after a pause", {deltaEvent("a", "m2", 3, "!")}, "2 two!"},
+        {"an older message changed", {messageEvent(message("m1", "a", "hi again"))}, "2 two!"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        stateSaw.clear();
+        modelSaw.clear();
+        advance(1);
+        apply(step.events);
+        ASSERT_EQ(stateSaw.size(), 1u);
+        EXPECT_EQ(stateSaw[0], step.seen);
+        EXPECT_EQ(modelSaw, stateSaw);
+    }
+}
+
+// A running reply grows in place in the state: the open model lets its share go before each delta and
+// takes the grown text again without a copy, so a delta costs its own bytes however long the reply is.
+TEST_F(ChatEngineEvents, aDeltaGrowsTheReplyInPlaceAndTheModelSharesIt) {
+    std::string grown(300, 'x');
+    Message running = message("m1", "a", grown, MessageStatus::running());
+    running.text.reserve(4096);
+    installOne(a, {running});
+    running = Message();
+    auto model = engine->thread("a");
+    auto reply = model->message("m1");
+    ASSERT_TRUE(reply);
+    (void)reply->parts();
+    const char* bytes = engine->state().threads.at("a").back().text.data();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string piece = " and " + std::to_string(i);
+        apply({deltaEvent("a", "m1", static_cast<int64_t>(grown.size()), piece), updateEvent("a", "m1", i)});
+        grown += piece;
+        const Message& held = engine->state().threads.at("a").back();
+        EXPECT_EQ(held.text, grown);
+        EXPECT_EQ(held.text.data(), bytes) << "appended where it stood";
+        EXPECT_TRUE(reply->message().text.sharesWith(held.text));
+        EXPECT_TRUE(reply->message().updates.sharesWith(held.updates));
+        (void)reply->parts();
+    }
+}
+
 TEST_F(ChatEngineEvents, piecesOfUnheldMessagesAskForAReloadAtMostEveryFiveSeconds) {
     struct Step {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/VeltoKit/chat/ChatModelsTesting.h"
 #include "tests/VeltoKit/chat/EngineTesting.h"
 
 namespace velto::kit::test {
@@ -224,6 +225,28 @@ TEST_F(ChatEngineLoads, aModelAScreenKeepsOutlivesTheTrimThatDropsIt) {
     EXPECT_EQ(kept->messages().back()->message().text, "text 2");
     // Made anew on the next ask, apart from the one the screen holds.
     EXPECT_NE(engine->thread("c0"), kept);
+}
+
+// The work-log cache goes with the models: a screen that keeps a chat's model and one of its messages
+// after the engine is gone still reads the reply, its parts and the chat's usage.
+TEST_F(ChatEngineLoads, aModelKeptPastItsEngineStillReadsItsLogs) {
+    Message reply = message("m1", "a", "All done.", MessageStatus::done());
+    reply.updates = {velto::test::worklog::update(R"({"sessionUpdate":"usage_update","used":10,"size":100})"),
+                     chunk("Looked at it. "), readTool("t1"), chunk("All done.")};
+    installOne(a, {message("m0", "a", "Look at it", MessageStatus::done()), reply});
+    const std::shared_ptr<ChatThreadModel> thread = engine->thread("a");
+    const std::shared_ptr<MessageModel> kept = thread->message("m1");
+    ASSERT_TRUE(kept);
+    engine.reset();
+    loop.runUntilIdle();
+
+    EXPECT_EQ(kept->message().text, "All done.");
+    const ReplyParts& parts = kept->parts();
+    EXPECT_FALSE(parts.answering);
+    EXPECT_FALSE(parts.answer.frozen.empty());
+    EXPECT_FALSE(parts.log.items.empty());
+    ASSERT_TRUE(thread->usage());
+    EXPECT_EQ(thread->usage()->used, 10);
 }
 
 TEST_F(ChatEngineLoads, presenceIsReportedAtMostEveryTwentySecondsAndAnUnreadChatIsMarkedRead) {

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "VeltoKit/chat/ChatThreadModel.h"
@@ -17,7 +21,7 @@ using F = ChatThreadField;
 
 class ThreadFixture : public ::testing::Test {
 protected:
-    WorkLogCache cache{400};
+    std::shared_ptr<WorkLogCache> cache = std::make_shared<WorkLogCache>(400);
     ChatThreadModel model{"c1", cache};
     std::vector<F> told;
     Chat chat = chatAt("c1", 1);
@@ -64,15 +68,15 @@ TEST_F(ThreadFixture, RebuildsReuseModelsAndForgetOnlyRemovedLogs) {
     ms[1].updates = {chunk("a")};
     ms[2].updates = {chunk("b")};
     refresh();
-    cache.log(ms[1]);
-    cache.log(ms[2]);
+    cache->log(ms[1]);
+    cache->log(ms[2]);
     const auto m2 = model.message("m2");
     ms.erase(ms.begin() + 1);
     refresh();
     EXPECT_EQ(told, (std::vector<F>{F::messages, F::tail}));
     EXPECT_EQ(model.message("m2"), m2);
-    EXPECT_FALSE(cache.holds("c1", "m1"));
-    EXPECT_TRUE(cache.holds("c1", "m2"));
+    EXPECT_FALSE(cache->holds("c1", "m1"));
+    EXPECT_TRUE(cache->holds("c1", "m2"));
 
     // An unknown id in `changed` with as many messages rebuilds too.
     ms[0].id = "new";
@@ -106,13 +110,13 @@ TEST_F(ThreadFixture, UnloadingEmptiesButKeepsBusyAndTail) {
     ms[3].status = MessageStatus::running();
     ms[3].updates = {chunk("x")};
     refresh();
-    cache.log(ms[3]);
+    cache->log(ms[3]);
     told.clear();
     model.refresh(chat, nullptr);
     EXPECT_EQ(told, (std::vector<F>{F::loaded, F::messages}));
     EXPECT_TRUE(model.messages().empty());
     EXPECT_TRUE(model.busy());
-    EXPECT_FALSE(cache.holds("c1", "m3"));
+    EXPECT_FALSE(cache->holds("c1", "m3"));
     told.clear();
     model.refresh(chat, nullptr);
     EXPECT_TRUE(told.empty());
@@ -125,7 +129,7 @@ TEST_F(ThreadFixture, FactsStartAtTheFirstReadAndFollowChanges) {
     ms[3].role = Message::Role::you;
     ms[3].updates = {edit("B", "user.txt", "completed")};
     refresh();
-    EXPECT_EQ(cache.count(), 0);  // no facts until a screen asks
+    EXPECT_EQ(cache->count(), 0);  // no facts until a screen asks
 
     told.clear();
     ASSERT_TRUE(model.usage());
@@ -133,7 +137,7 @@ TEST_F(ThreadFixture, FactsStartAtTheFirstReadAndFollowChanges) {
     ASSERT_EQ(model.changes().size(), 1u);
     EXPECT_EQ(model.changes()[0].messageId, "m0");
     EXPECT_TRUE(told.empty());  // the first read tells nobody
-    EXPECT_EQ(cache.count(), 3);  // the bot replies only
+    EXPECT_EQ(cache->count(), 3);  // the bot replies only
 
     // A running edit step in the newest bot reply.
     ms[2].status = MessageStatus::running();
@@ -165,6 +169,28 @@ TEST_F(ThreadFixture, AnEqualChatIsNotWritten) {
     chat.title = "Renamed";
     refresh(std::set<std::string>{});
     EXPECT_EQ(told, (std::vector<F>{F::chat}));
+}
+
+// Every refresh holds its notices until the model holds the whole refresh; an observer that throws then
+// reaches the caller of the refresh, as it would without a hold, after the others were told.
+TEST(ChatThreadModelHeld, AnObserverThatThrowsReachesTheCallerOfTheRefresh) {
+    auto model = std::make_shared<ChatThreadModel>("c1", std::make_shared<WorkLogCache>(400));
+    std::vector<F> heard;
+    model->observe([&heard](F f) { heard.push_back(f); });
+    model->observe([](F f) {
+        if (f == F::messages) throw std::runtime_error("the screen failed");
+    });
+    std::vector<Message> ms{message("m1", "c1", "hi")};
+    EXPECT_THROW(model->refresh(chatAt("c1", 1), &ms), std::runtime_error);
+    EXPECT_NE(std::find(heard.begin(), heard.end(), F::messages), heard.end());
+    EXPECT_NE(std::find(heard.begin(), heard.end(), F::tail), heard.end()) << "told after the one that threw";
+    ASSERT_EQ(model->messages().size(), 1u);
+
+    // The hold is over: the next refresh tells at once again.
+    heard.clear();
+    ms.push_back(message("m2", "c1", "more"));
+    EXPECT_THROW(model->refresh(chatAt("c1", 1), &ms), std::runtime_error);
+    EXPECT_EQ(model->messages().size(), 2u);
 }
 
 }  // namespace

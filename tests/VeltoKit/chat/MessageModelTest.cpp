@@ -35,7 +35,7 @@ std::string rawText(const ReplyBlocks& b) {
 }
 
 TEST(MessageModel, TakingTellsOnlyWhatShowsDifferently) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message m = message("m1", "c1", "hello");
     m.updatedAt = platform::Date{1};
     MessageModel model(m, cache);
@@ -67,7 +67,7 @@ TEST(MessageModel, TakingTellsOnlyWhatShowsDifferently) {
 // The model's copy shares the state's text and updates; once it lets them go, the state's delta
 // appends in place, and the next take shares again.
 TEST(MessageModel, LettingWordsGoLeavesTheStateTheOnlyHolder) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message state = message("m1", "c1", "a reply long enough to need its own buffer");
     state.status = MessageStatus::running();
     state.updates = {chunk("a reply")};
@@ -96,7 +96,7 @@ TEST(MessageModel, LettingWordsGoLeavesTheStateTheOnlyHolder) {
 }
 
 TEST(MessageModel, ViewChoicesNotifyOnlyOnChange) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     MessageModel model(message("m1", "c1"), cache);
     Told told;
     told.on(model);
@@ -114,7 +114,7 @@ TEST(MessageModel, ViewChoicesNotifyOnlyOnChange) {
 
 // A running reply: the reader is fed only the new bytes while the note and generation stay.
 TEST(MessageModel, StreamingReplyFeedsOneReader) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message m = message("m1", "c1", "", MessageStatus::running());
     m.updates = {chunk("0123456789")};
     MessageModel model(m, cache);
@@ -161,7 +161,7 @@ TEST(MessageModel, GrowingPartsEqualPartsReadAfresh) {
         {"empty chunks", {chunk(""), chunk("a"), chunk(""), chunk("b")}},
     };
     for (const auto& c : cases) {
-        WorkLogCache cache(400);
+        auto cache = std::make_shared<WorkLogCache>(400);
         Message m = message("m1", "c1", "", MessageStatus::running());
         MessageModel model(m, cache);
         for (std::size_t i = 0; i < c.updates.size(); ++i) {
@@ -170,7 +170,7 @@ TEST(MessageModel, GrowingPartsEqualPartsReadAfresh) {
             if (const auto& t = c.updates[i].text()) m.text += *t;
             model.take(m);
             const ReplyParts& grown = model.parts();
-            WorkLogCache otherCache(400);
+            auto otherCache = std::make_shared<WorkLogCache>(400);
             MessageModel other(m, otherCache);
             const ReplyParts& read = other.parts();
             const std::string at = std::string(c.what) + " after update " + std::to_string(i);
@@ -185,7 +185,7 @@ TEST(MessageModel, GrowingPartsEqualPartsReadAfresh) {
 }
 
 TEST(MessageModel, DeltasAroundACharacterStayOneSource) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message m = message("m1", "c1", "", MessageStatus::running());
     m.updates = {chunk("caf")};
     MessageModel model(m, cache);
@@ -200,7 +200,7 @@ TEST(MessageModel, DeltasAroundACharacterStayOneSource) {
 }
 
 TEST(MessageModel, PartsOfAFinishedAndAnOpenMessage) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     // Open, last item a tool call: nothing answering; thinking hidden.
     Message m = message("m1", "c1", "", MessageStatus::running());
     m.updates = {thought("hm"), test::readTool("A"), thought("again")};
@@ -223,7 +223,7 @@ TEST(MessageModel, PartsOfAFinishedAndAnOpenMessage) {
 }
 
 TEST(MessageModel, AFinishedTextEditedToTheSameLengthIsReadAgain) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message m = message("m1", "c1", "secret code 1234");
     m.updatedAt = platform::Date{1};
     MessageModel model(m, cache);
@@ -244,7 +244,7 @@ TEST(MessageModel, AFinishedTextEditedToTheSameLengthIsReadAgain) {
 }
 
 TEST(MessageModel, AttachmentsDropLocalPictureMarksUnderAnotherSource) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message m = message("m1", "c1", "Here:\n\n![shot](shot.png)\n\n![web](https://x.test/a.png)");
     MessageModel plain(m, cache);
     EXPECT_EQ(rawText(plain.parts().answer), "Here:|![shot](shot.png)|![web](https://x.test/a.png)|");
@@ -262,7 +262,7 @@ TEST(MessageModel, AttachmentsDropLocalPictureMarksUnderAnotherSource) {
 }
 
 TEST(MessageModel, AStreamingReplyWithFilesCleansEachFrozenBlockOnce) {
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message m = message("m1", "c1", "", MessageStatus::running());
     m.attachments.resize(1);
     MessageModel model(m, cache);
@@ -319,7 +319,7 @@ TEST(MessageModel, PartsReadUpdateByUpdateAreThePartsReadAfresh) {
         R"({"sessionUpdate":"tool_call","toolCallId":"c","title":"Search","kind":"search","status":"in_progress"})",
         R"({"sessionUpdate":"agent_thought_chunk","content":{"text":"Last thought"}})",
     };
-    WorkLogCache cache(400);
+    auto cache = std::make_shared<WorkLogCache>(400);
     Message state = message("m1", "c1");
     state.status = MessageStatus::running();
     MessageModel model(state, cache);
@@ -329,7 +329,7 @@ TEST(MessageModel, PartsReadUpdateByUpdateAreThePartsReadAfresh) {
         if (updates[k].find("agent_message_chunk") != std::string::npos) state.text += "x";
         model.take(state);
         const ReplyParts& kept = model.parts();
-        WorkLogCache fresh(400);
+        auto fresh = std::make_shared<WorkLogCache>(400);
         MessageModel afresh(state, fresh);
         const ReplyParts& read = afresh.parts();
         EXPECT_EQ(kept.log, read.log) << "after update " << k;

@@ -241,7 +241,10 @@ TEST_F(ModelFixture, ALateReadIsDroppedAndACancelledOneIsSilent) {
     hub.fail("bot.replystyle.read", HubError::unreachable());
     asio::cancellation_signal cancel;
     bool finished = false;
-    asio::co_spawn(io, model.load(), asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr) { finished = true; }));
+    asio::co_spawn(io, model.load(), asio::bind_cancellation_slot(cancel.slot(), [&](std::exception_ptr failure) {
+                       EXPECT_FALSE(failure) << "a cancelled read throws nothing";
+                       finished = true;
+                   }));
     turn();
     cancel.emit(asio::cancellation_type::terminal);
     turn();
