@@ -163,6 +163,7 @@ PropertyList readDictionary(pugi::xml_node node, std::size_t depth) {
     // Where each key stands, so that a dictionary of many keys costs its size, not its square.
     std::unordered_map<std::string, std::size_t> places;
     auto children = elements(node);
+    places.reserve(children.size() / 2);
     for (std::size_t i = 0; i < children.size(); i += 2) {
         if (std::string_view(children[i].name()) != "key") refuse("a <dict> value has no <key> before it");
         if (i + 1 >= children.size()) refuse("a <dict> key has no value after it");
