@@ -74,6 +74,15 @@ int makeTemporary(const fs::path& folder, const std::string& name, std::string& 
     }
 }
 
+// Makes a rename in the folder itself durable.
+void syncFolder(const fs::path& folder) {
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 }  // namespace
 
 Result<Done> writeFileAtomically(const fs::path& path, std::string_view bytes, WriteOptions options) {
@@ -99,12 +108,25 @@ Result<Done> writeFileAtomically(const fs::path& path, std::string_view bytes, W
     if (!ok) ::unlink(temp.c_str());
     ::close(fd);
     if (!ok) return failure(path, err);
-    // Make the rename itself durable.
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    syncFolder(folder);
+    return Done{};
+}
+
+Result<Done> replaceFileDurably(const fs::path& from, const fs::path& to) {
+    int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return failure(to, errno);
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0 || ::fsync(fd) != 0) err = errno;
+    else if (!S_ISREG(st.st_mode)) err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    bool ok = err == 0;
+    ::close(fd);
+    if (ok && ::rename(from.c_str(), to.c_str()) != 0) {
+        ok = false;
+        err = errno;
     }
+    if (!ok) return failure(to, err);
+    syncFolder(to.has_parent_path() ? to.parent_path() : fs::path("."));
     return Done{};
 }
 

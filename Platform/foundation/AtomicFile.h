@@ -20,6 +20,10 @@ struct WriteOptions {
 
 Result<Done> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 
+// Puts `from`, a file written in the same folder (as a download is), in place of `to`: its bytes reach
+// the disk before the rename, and the rename after, so a crash leaves the old file or the whole new one.
+Result<Done> replaceFileDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Whole contents of a regular file, or nothing when it is missing, not a regular file or unreadable.
 // A file larger than `limit` bytes gives nothing.
 std::optional<std::string> readFile(const std::filesystem::path& path, std::size_t limit = 64u << 20);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include <pugixml.hpp>
 
@@ -159,17 +160,20 @@ PropertyList readValue(pugi::xml_node node, std::size_t depth);
 
 PropertyList readDictionary(pugi::xml_node node, std::size_t depth) {
     PropertyList::Dictionary out;
+    // Where each key stands, so that a dictionary of many keys costs its size, not its square.
+    std::unordered_map<std::string, std::size_t> places;
     auto children = elements(node);
+    places.reserve(children.size() / 2);
     for (std::size_t i = 0; i < children.size(); i += 2) {
         if (std::string_view(children[i].name()) != "key") refuse("a <dict> value has no <key> before it");
         if (i + 1 >= children.size()) refuse("a <dict> key has no value after it");
         std::string key = leafText(children[i]);
         PropertyList value = readValue(children[i + 1], depth);
-        auto same = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.key == key; });
-        if (same != out.end())
-            same->value = std::move(value);
-        else
+        auto [place, added] = places.try_emplace(key, out.size());
+        if (added)
             out.push_back({std::move(key), std::move(value)});
+        else
+            out[place->second].value = std::move(value);
     }
     return PropertyList(std::move(out));
 }

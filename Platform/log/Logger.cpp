@@ -1,5 +1,6 @@
 #include "Platform/log/Logger.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -128,6 +129,33 @@ std::vector<LogCapture*>& captures() {
     return list;
 }
 
+// A message holds text from outside (a hub's words, a file's name): a control there must not end the line
+// and start one that looks like the log's own, nor move a terminal's cursor.
+std::string escapedControls(std::string message) {
+    auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+    if (std::none_of(message.begin(), message.end(), control)) return message;
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(message.size() + 16);
+    for (char ch : message) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (!control(c)) {
+            out += ch;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        }
+    }
+    return out;
+}
+
 std::string timestamp() {
     using namespace std::chrono;
     auto now = system_clock::now();
@@ -228,7 +256,7 @@ Logger::Logger(std::string subsystem, std::string category)
     : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
 
 void Logger::log(LogLevel level, std::string_view format, std::span<const LogArg> args) const {
-    std::string message = formatLogMessage(format, args);
+    const std::string message = escapedControls(formatLogMessage(format, args));
     std::lock_guard lock(sinkMutex());
     for (LogCapture* capture : captures()) capture->add({level, subsystem_, category_, message});
     // Debug lines are not kept by default, as on the platform; captures still see them.

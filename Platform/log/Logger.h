@@ -52,7 +52,8 @@ private:
 std::string formatLogMessage(std::string_view format, std::span<const LogArg> args);
 
 // Writes each line to every live LogCapture and, except debug lines, to standard error as
-// "<UTC time> <level> [<subsystem>:<category>] <message>". Thread-safe; cheap to make.
+// "<UTC time> <level> [<subsystem>:<category>] <message>", with the message's controls (C0 and DEL)
+// shown as \n, \r, \t or \xHH so that no value can end the line. Thread-safe; cheap to make.
 class Logger {
 public:
     Logger(std::string subsystem, std::string category);

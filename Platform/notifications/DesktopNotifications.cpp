@@ -25,6 +25,10 @@ constexpr const char* serviceName = "org.freedesktop.Notifications";
 constexpr const char* servicePath = "/org/freedesktop/Notifications";
 constexpr const char* signalRule =
     "type='signal',interface='org.freedesktop.Notifications',path='/org/freedesktop/Notifications'";
+constexpr const char* daemonName = "org.freedesktop.DBus";
+constexpr const char* ownerRule =
+    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',interface='org.freedesktop.DBus',"
+    "member='NameOwnerChanged',arg0='org.freedesktop.Notifications'";
 
 // A service that hangs must not hold a post for the bus's own 25 s.
 constexpr Duration answerLimit = std::chrono::seconds(5);
@@ -129,7 +133,15 @@ private:
         if (!opened) return false;
         connection_ = std::move(opened.value());
         connection_->onClosed([this] { lost(); });
-        if (sd_bus_add_match_async(bus(), &match_, signalRule, onSignal, nullptr, this) < 0) {
+        // Any client may send the service's signals: they count only from the unique name that owns the
+        // service's name. The bus answers in order, so the owner is known before any of them can arrive
+        // and every change after it comes as NameOwnerChanged.
+        int r = sd_bus_add_match_async(bus(), &ownerMatch_, ownerRule, onOwnerChanged, nullptr, this);
+        if (r >= 0)
+            r = sd_bus_call_method_async(bus(), &ownerCall_, daemonName, "/org/freedesktop/DBus", daemonName,
+                                         "GetNameOwner", onOwnerAnswer, this, "s", serviceName);
+        if (r >= 0) r = sd_bus_add_match_async(bus(), &match_, signalRule, onSignal, nullptr, this);
+        if (r < 0) {
             disconnect();
             return false;
         }
@@ -149,6 +161,9 @@ private:
             call.limit.cancel();
         }
         match_ = sd_bus_slot_unref(match_);
+        ownerMatch_ = sd_bus_slot_unref(ownerMatch_);
+        ownerCall_ = sd_bus_slot_unref(ownerCall_);
+        owner_.clear();
         std::list<Call> dropped;
         dropped.swap(calls_);
         for (auto& call : dropped) answer(std::move(call.posted), std::string(noBus));
@@ -334,8 +349,34 @@ private:
                             [&](const auto& e) { return e.second.serviceId == serviceId; });
     }
 
+    static int onOwnerAnswer(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<DesktopNotifications*>(userdata);
+        self.ownerCall_ = sd_bus_slot_unref(self.ownerCall_);
+        const char* owner = nullptr;
+        if (sd_bus_message_is_method_error(m, nullptr) || sd_bus_message_read(m, "s", &owner) < 0 || !owner) owner = "";
+        self.owner_ = owner;
+        return 0;
+    }
+
+    static int onOwnerChanged(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<DesktopNotifications*>(userdata);
+        const char* sender = sd_bus_message_get_sender(m);
+        const char* name = nullptr;
+        const char* before = nullptr;
+        const char* after = nullptr;
+        if (!sender || std::strcmp(sender, daemonName) != 0) return 0;
+        if (sd_bus_message_read(m, "sss", &name, &before, &after) < 0 || !name || !after) return 0;
+        if (std::strcmp(name, serviceName) != 0 || self.owner_ == after) return 0;
+        // What the old service showed went with it; a new one numbers its own from afresh.
+        std::erase_if(self.entries_, [](const auto& e) { return e.second.serviceId != 0; });
+        self.owner_ = after;
+        return 0;
+    }
+
     static int onSignal(sd_bus_message* m, void* userdata, sd_bus_error*) {
         auto& self = *static_cast<DesktopNotifications*>(userdata);
+        const char* sender = sd_bus_message_get_sender(m);
+        if (!sender || self.owner_.empty() || self.owner_ != sender) return 0;
         std::uint32_t serviceId = 0;
         if (sd_bus_message_is_signal(m, serviceName, "ActionInvoked")) {
             const char* action = nullptr;
@@ -364,6 +405,9 @@ private:
 
     std::unique_ptr<BusConnection> connection_;
     sd_bus_slot* match_ = nullptr;
+    sd_bus_slot* ownerMatch_ = nullptr;
+    sd_bus_slot* ownerCall_ = nullptr;
+    std::string owner_;  // the unique name that owns serviceName; empty while none does
     std::optional<bool> markup_;
     bool asking_ = false;
     std::vector<Waiting> waiting_;

@@ -9,6 +9,7 @@
 
 #include <asio/posix/stream_descriptor.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -59,14 +60,32 @@ int acceptNewcomer(int listener, int flags) {
     }
 }
 
-// The known words of a whole message, a line each; unknown ones are left out.
-std::vector<std::string> wordsOf(const std::string& message) {
+// Whether the newcomer on `fd` runs this very program. Any program of this user can reach the socket, as
+// any web page can open an address; only another copy of this one carries a "--start" its person typed.
+// The copy waits for the hang-up, so the process looked at is still the one that connected.
+bool fromThisProgram(int fd) {
+    const auto peer = peerOf(fd);
+    if (!peer || peer->pid <= 0) return false;
+    struct stat own {}, theirs {};
+    const std::string exe = "/proc/" + std::to_string(peer->pid) + "/exe";
+    return ::stat("/proc/self/exe", &own) == 0 && ::stat(exe.c_str(), &theirs) == 0 && own.st_dev == theirs.st_dev &&
+           own.st_ino == theirs.st_ino;
+}
+
+// The known words of a whole message, a line each; unknown ones are left out. A start from anything but
+// another copy of this program opens the welcome window, as the address's start does.
+std::vector<std::string> wordsOf(const std::string& message, int fd) {
     std::vector<std::string> out;
+    std::optional<bool> copy;
     for (std::size_t start = 0, end; start < message.size(); start = end + 1) {
         end = message.find('\n', start);
         if (end == std::string::npos) end = message.size();
-        const std::string word = message.substr(start, end - start);
-        if (word == "reopen" || askNamed(word)) out.push_back(word);
+        std::string word = message.substr(start, end - start);
+        if (word == askName(ConnectAsk::start)) {
+            if (!copy) copy = fromThisProgram(fd);
+            if (!*copy) word = askName(ConnectAsk::welcome);
+        }
+        if (word == "reopen" || askNamed(word)) out.push_back(std::move(word));
     }
     return out;
 }
@@ -94,7 +113,14 @@ std::optional<pid_t> handOver(const fs::path& socketPath, const std::vector<std:
             pid = peer->pid;
             std::string message;
             for (const auto& ask : asks.empty() ? std::vector<std::string>{"reopen"} : asks) message += ask + "\n";
-            (void)sendAll(fd, message);
+            const bool starts = std::find(asks.begin(), asks.end(), askName(ConnectAsk::start)) != asks.end();
+            if (sendAll(fd, message) && starts && ::shutdown(fd, SHUT_WR) == 0) {
+                // Stays until the holder has looked at who asks for the start (at most the read limit).
+                setTimeout(fd, SO_RCVTIMEO);
+                char byte;
+                for (ssize_t n; (n = ::recv(fd, &byte, 1, 0)) > 0 || (n < 0 && errno == EINTR);) {
+                }
+            }
         }
     ::close(fd);
     return pid;
@@ -191,7 +217,8 @@ void readMore(Listening& l, std::uint64_t id) {
         }
         // Hung up, failed or too long: the newcomer is done either way.
         const bool whole = n == 0 && newcomer.message.size() <= OneCopy::largestMessage;
-        std::vector<std::string> words = whole ? wordsOf(newcomer.message) : std::vector<std::string>{};
+        std::vector<std::string> words =
+            whole ? wordsOf(newcomer.message, newcomer.socket.native_handle()) : std::vector<std::string>{};
         l.newcomers.erase(it);
         if (whole) l.onAsks(std::move(words));
         return;
@@ -264,9 +291,10 @@ std::optional<std::vector<std::string>> OneCopy::take() {
         message.append(buffer, static_cast<std::size_t>(n));
         if (message.size() > largestMessage) break;
     }
+    std::optional<std::vector<std::string>> words;
+    if (message.size() <= largestMessage) words = wordsOf(message, fd);
     ::close(fd);
-    if (message.size() > largestMessage) return std::nullopt;
-    return wordsOf(message);
+    return words;
 }
 
 }  // namespace velto::connect

@@ -2,7 +2,8 @@
 // One copy of the application per place: the first copy started from a bundle path holds a lock file and
 // listens on a socket in the user's private runtime folder, both named from the SHA-256 of the bundle's
 // resolved path. A later copy from the same place finds the holder's process id from the socket (same
-// user only), hands over its asks and quits; a copy from another path keeps running.
+// user only), hands over its asks and quits; a copy from another path keeps running. A start is taken
+// only from another copy of this program; from anything else it asks for the welcome window.
 
 #include <sys/types.h>
 

@@ -585,9 +585,8 @@ asio::awaitable<Result<AppUpdateInstaller::Staged, UpdateError>> AppUpdateInstal
         // The signature lies beside the file; none there is an unsigned release, refused below.
         auto signature = co_await fetcher_->manifestData(offer.downloadURL + ".sig");
         if (signature) {
-            std::ofstream out(ReleaseSignature::signatureFile(download), std::ios::binary);
-            out.write(signature->data(), std::streamsize(signature->size()));
-            if (!out) failure = UpdateError::other("The download's signature couldn't be kept.");
+            if (!platform::writeFileAtomically(ReleaseSignature::signatureFile(download), *signature))
+                failure = UpdateError::other("The download's signature couldn't be kept.");
         } else if (!signature.error().failure) {
             failure = UpdateError(UpdateFailure::couldntInstall("The download didn't arrive. Nothing was changed."));
         }

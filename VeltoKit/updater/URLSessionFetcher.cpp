@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "Platform/foundation/AtomicFile.h"
 #include "VeltoKit/updater/AppUpdates.h"
 
 namespace velto::kit {
@@ -156,12 +157,9 @@ asio::awaitable<Result<Done, UpdateError>> URLSessionFetcher::download(std::stri
             discard();
             co_return UpdateError::other(result.error().detail);
         }
-        std::error_code ec;
-        std::filesystem::remove(to, ec);
-        std::filesystem::rename(partial, to, ec);
-        if (ec) {
+        if (auto placed = platform::replaceFileDurably(partial, to); !placed) {
             discard();
-            co_return UpdateError::other(ec.message());
+            co_return UpdateError::other(placed.error().message);
         }
         if (progress) progress(1.0);
         co_return Done{};

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/foundation/AtomicFile.h"
 #include "Platform/ui/screen/Palette.h"
 #include "Platform/ui/screen/X11Present.h"
 
@@ -337,7 +338,14 @@ Pixels Window::capture() const {
 
 platform::Result<platform::Done> Window::writePng(const std::filesystem::path& path) const {
     if (!drawn_ || !image_) return platform::Error{"Nothing has been drawn in the window yet."};
-    if (cairo_surface_write_to_png(image_, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+    // Made in memory and put in place whole, so that a picture a timeline names is never half written.
+    std::string bytes;
+    auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    if (cairo_surface_write_to_png_stream(image_, append, &bytes) != CAIRO_STATUS_SUCCESS ||
+        !platform::writeFileAtomically(path, bytes)) {
         return platform::Error{"Couldn't write " + path.string() + "."};
     }
     return platform::Done{};

@@ -85,6 +85,25 @@ TEST(AtomicFile, FailedWriteIntoMissingFolderSaysSo) {
     EXPECT_TRUE(writeFileAtomically(dir / "made" / "file.json", "x", {.makeFolders = true}).ok());
 }
 
+TEST(AtomicFile, ADownloadTakesThePlaceOfTheOldFileOrLeavesIt) {
+    velto::test::TempDir dir;
+    const auto to = dir / "App.tar.xz";
+    const auto from = dir / "App.tar.xz.download";
+    ASSERT_TRUE(writeFileAtomically(to, "old").ok());
+
+    for (const fs::path& source : {dir / "missing.download", fs::path(dir.path())}) {
+        auto refused = replaceFileDurably(source, to);
+        ASSERT_FALSE(refused.ok()) << source;
+        EXPECT_NE(refused.error().message.find("App.tar.xz"), std::string::npos) << refused.error().message;
+        EXPECT_EQ(*readFile(to), "old");
+    }
+
+    ASSERT_TRUE(writeFileAtomically(from, "new").ok());
+    ASSERT_TRUE(replaceFileDurably(from, to).ok());
+    EXPECT_EQ(*readFile(to), "new");
+    EXPECT_FALSE(fs::exists(from));
+}
+
 TEST(ReadFile, RefusesFoldersAndOversizedFiles) {
     velto::test::TempDir dir;
     dir.write("small", "12345");

@@ -62,6 +62,17 @@ TEST(PropertyList, ARepeatedKeyKeepsItsLastValueInItsFirstPlace) {
     ASSERT_EQ(read->dictionary()->size(), 2u);
     EXPECT_EQ(read->dictionary()->front().key, "a");
     EXPECT_EQ(read->text("a"), "3");
+
+    std::string many;
+    for (int i = 0; i < 300; ++i) many += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+    many += "<key>k7</key><string>again</string><key>k0</key><true/>";
+    read = readPropertyList(plist("<dict>" + many + "</dict>"));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->dictionary()->size(), 300u);
+    EXPECT_EQ((*read->dictionary())[7].key, "k7");
+    EXPECT_EQ(read->text("k7"), "again");
+    EXPECT_EQ(*(*read->dictionary())[0].value.boolean(), true);
+    EXPECT_EQ(*read->dictionary()->back().value.integer(), 299);
 }
 
 TEST(PropertyList, RefusesWhatIsNoPropertyList) {

@@ -136,4 +136,30 @@ TEST(LoggerTest, StandardErrorLineCarriesLevelSubsystemAndCategory) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
+// Outside text can't start a line of its own: controls show escaped, in captures as on standard error.
+TEST(LoggerTest, ControlCharactersInAMessageAreEscaped) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Not an ISO 8601 time: 2024-05-01T10:00:00Z\n2026-12-19 00:00:00.000Z fault [Velto Connect:app] FORGED",
+         "Not an ISO 8601 time: 2024-05-01T10:00:00Z\\n2026-12-19 00:00:00.000Z fault [Velto Connect:app] FORGED"},
+        {"a\rb\tc", "a\\rb\\tc"},
+        {std::string("nul\0end", 7), "nul\\x00end"},
+        {"\x1b[2Jbell\x07" "del\x7f", "\\x1B[2Jbell\\x07del\\x7F"},
+        {"caf\u00e9 \u2014 \\ stays", "caf\u00e9 \u2014 \\ stays"},
+    };
+    Logger log("VeltoKit", "HubClient");
+    for (const Case& c : cases) {
+        LogCapture capture;
+        testing::internal::CaptureStderr();
+        log.error("Hub said: %{public}s", c.text);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(capture.messages(), std::vector<std::string>{"Hub said: " + c.shown});
+        EXPECT_NE(err.find("] Hub said: " + c.shown + "\n"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
 }  // namespace

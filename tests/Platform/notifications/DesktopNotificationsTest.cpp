@@ -1,11 +1,14 @@
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/notifications/Notifications.h"
 #include "tests/fakes/FakeNotificationServer.h"
+#include "tests/support/bus/BusPeer.h"
 #include "tests/support/bus/PrivateBus.h"
 
 namespace velto::platform {
@@ -147,6 +150,82 @@ TEST(DesktopNotifications, AWithdrawnPostIsNeverLeftShowing) {
     ASSERT_TRUE(rig.loop.runUntil([&] { return outcome.has_value() && !rig.server->closed().empty(); }));
     EXPECT_EQ(rig.server->closed(), std::vector<std::uint32_t>{rig.server->shown().at(1).id});
     EXPECT_EQ(rig.notifications->delivered(), (std::vector<DeliveredNotification>{{"n1", "{}"}}));
+}
+
+// Another client on the same bus sends what the service would: a press nobody made, a close that would
+// drop the real press after it, and a claim that it now owns the service's name.
+struct Stranger {
+    test::BusPeer peer;
+
+    explicit Stranger(BusRig& rig) : peer(rig.loop, rig.clock, rig.bus.address()) {}
+
+    void emit(const char* path, const char* interface, const char* member, const char* types, auto... args) {
+        ASSERT_GE(sd_bus_emit_signal(peer.connection().bus(), path, interface, member, types, args...), 0);
+        peer.connection().wake();
+        // The bus handles one client's messages in order: once it answers this, the signal is on its way.
+        ASSERT_TRUE(peer.call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer", "Ping").ok());
+    }
+    void press(std::uint32_t id, const char* action) {
+        emit("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked", "us", id, action);
+    }
+    void close(std::uint32_t id) {
+        emit("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "NotificationClosed", "uu", id, 2u);
+    }
+    void claimService() {
+        const char* self = nullptr;
+        ASSERT_GE(sd_bus_get_unique_name(peer.connection().bus(), &self), 0);
+        emit("/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged", "sss",
+             "org.freedesktop.Notifications", "", self);
+    }
+};
+
+TEST(DesktopNotifications, PressesAndClosesComeOnlyFromTheService) {
+    struct Case {
+        const char* name;
+        std::function<void(Stranger&, std::uint32_t)> forge;
+    };
+    const Case cases[] = {
+        {"a press", [](Stranger& s, std::uint32_t id) { s.press(id, "approve"); }},
+        {"a close", [](Stranger& s, std::uint32_t id) { s.close(id); }},
+        {"a press after claiming the name",
+         [](Stranger& s, std::uint32_t id) {
+             s.claimService();
+             s.press(id, "approve");
+             s.close(id);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BusRig rig(true);
+        std::vector<NotificationPress> presses;
+        rig.notifications->onPress([&](NotificationPress p) { presses.push_back(std::move(p)); });
+        ASSERT_TRUE(rig.post({"n1", "Run rm?", "", "", "approve", R"({"approval":"a1"})", {}}));
+        const std::uint32_t id = rig.server->shown().at(0).id;
+
+        Stranger stranger(rig);
+        c.forge(stranger, id);
+        rig.server->invoke(id, "deny");
+        ASSERT_TRUE(rig.loop.runUntil([&] { return !presses.empty() && rig.notifications->delivered().empty(); }));
+        EXPECT_EQ(presses, (std::vector<NotificationPress>{{"n1", "deny", std::nullopt, R"({"approval":"a1"})"}}));
+    }
+}
+
+// The service's name is followed to whoever takes it next.
+TEST(DesktopNotifications, PressesComeFromANewServiceOnceTheOldOneLeft) {
+    BusRig rig(true);
+    std::vector<NotificationPress> presses;
+    rig.notifications->onPress([&](NotificationPress p) { presses.push_back(std::move(p)); });
+    ASSERT_TRUE(rig.post({"n1", "One", "", "", "", "{}", {}}));
+    rig.server.reset();
+    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.notifications->delivered().empty(); }))
+        << "what the old service showed went with it";
+
+    rig.server = std::make_unique<FakeNotificationServer>(rig.bus.address(), true);
+    ASSERT_TRUE(rig.server->ready());
+    ASSERT_TRUE(rig.post({"n2", "Two", "", "", "yesno", R"({"v":2})", {}}));
+    rig.server->invoke(rig.server->shown().at(0).id, "option.0");
+    ASSERT_TRUE(rig.loop.runUntil([&] { return !presses.empty(); }));
+    EXPECT_EQ(presses, (std::vector<NotificationPress>{{"n2", "option.0", std::nullopt, R"({"v":2})"}}));
 }
 
 // A post never holds the loop: the outcome comes later, and a service that never answers is said to.

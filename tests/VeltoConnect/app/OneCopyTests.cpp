@@ -8,8 +8,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
@@ -86,10 +89,10 @@ TEST_F(OneCopyTest, ALaterCopyFromTheSamePlaceHandsOverItsAsksAndLearnsTheHolder
     ASSERT_EQ(::lstat(first.held->socketPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    auto second = OneCopy::claim(runtime(), temp / "link.app/../Applications/Velto Connect.app", {"panel", "start"});
+    auto second = OneCopy::claim(runtime(), temp / "link.app/../Applications/Velto Connect.app", {"panel", "away"});
     EXPECT_FALSE(second.held);
     EXPECT_EQ(second.other, ::getpid());
-    EXPECT_EQ(first.held->take(), (std::vector<std::string>{"panel", "start"}));
+    EXPECT_EQ(first.held->take(), (std::vector<std::string>{"panel", "away"}));
 
     auto third = OneCopy::claim(runtime(), bundle(), {});
     EXPECT_EQ(third.other, ::getpid());
@@ -164,6 +167,40 @@ TEST_F(OneCopyTest, ANewcomerThatSaysNothingHoldsUpNeitherTheLoopNorTheOthers) {
     loop.runUntilIdle();
     EXPECT_EQ(heard.size(), 2u) << "and not heard";
     for (int fd : {silent, slow, chatty}) ::close(fd);
+}
+
+// Any program of this user can reach the socket, as any web page can open an address: a start that comes
+// from anything but another copy of this program asks for the welcome window instead. The other copy
+// waits for the holder to hang up, so it is still there to be looked at.
+TEST_F(OneCopyTest, OnlyAnotherCopyOfThisProgramAsksForAStart) {
+    auto holder = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_TRUE(holder.held);
+    std::vector<std::vector<std::string>> heard;
+    holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+
+    std::optional<pid_t> other;
+    std::thread copy([&] { other = OneCopy::claim(runtime(), bundle(), {"panel", "start"}).other; });
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
+    copy.join();
+    EXPECT_EQ(other, ::getpid());
+    EXPECT_EQ(heard.back(), (std::vector<std::string>{"panel", "start"}));
+
+    // Another program of this user: zsh speaking to the socket.
+    const std::string script = "zmodload zsh/net/socket && zsocket \"$1\" && print -r -- $'away\\nstart' >&$REPLY";
+    const std::string path = holder.held->socketPath().string();
+    std::vector<const char*> argv{"/bin/zsh", "-f", "-c", script.c_str(), "stranger", path.c_str(), nullptr};
+    std::vector<const char*> envp{"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", nullptr};
+    const pid_t stranger = ::fork();
+    ASSERT_GE(stranger, 0);
+    if (stranger == 0) {
+        ::execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(stranger, &status, 0), stranger);
+    ASSERT_EQ(status, 0) << "zsh couldn't reach the socket";
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard.back(), (std::vector<std::string>{"away", "welcome"}));
 }
 
 TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {

@@ -355,7 +355,9 @@ TEST_F(ConnectProgram, APictureOfAnEmptyHomeOrAStoppedHubSaysSo) {
 }
 
 // Without a tray the panel is the application: a set-up that ends shows it, even when it was closed meanwhile.
-TEST_F(ConnectProgram, WithoutATrayASetUpThatWorksEndsWithThePanelShown) {
+// A copy of the application whose set-up tool marks `started` when it starts the hub, then waits for
+// `gate` (none: at once) and installs it; the copy's program.
+fs::path carryingCopy(velto::test::TempDir& temp, const std::string& started, const std::string& gate = {}) {
     const fs::path copy = temp / "Carrying/Velto Connect.app";
     fs::create_directories(copy.parent_path());
     std::error_code linked;
@@ -363,15 +365,19 @@ TEST_F(ConnectProgram, WithoutATrayASetUpThatWorksEndsWithThePanelShown) {
     if (linked) fs::copy(bundleOf(program), copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     const fs::path tool = copy / "Contents/Resources/Velto/velto-setup";
     fs::remove(tool);  // never write through a link into the build's own bundle
-    const std::string gate = (temp / "gate").string(), started = (temp / "started").string();
+    const std::string wait = gate.empty() ? "" : "while [ ! -e '" + gate + "' ]; do sleep 0.02; done";
     temp.write(fs::relative(tool, temp.path()).string(),
                "#!/bin/sh\ncase \"$*\" in\n"
-               "*start-hub*) : > '" + started + "'; while [ ! -e '" + gate + "' ]; do sleep 0.02; done\n"
+               "*start-hub*) : > '" + started + "'; " + wait + "\n"
                "  mkdir -p \"$HOME/.velto/app\" && : > \"$HOME/.velto/app/hub.mjs\"; echo '{\"done\":true}';;\n"
                "*) echo '{\"done\":false}';;\nesac\n",
                true);
+    return copy / "Contents/MacOS/Velto Connect";
+}
 
-    auto child = start(copy / "Contents/MacOS/Velto Connect", {"--start"}, environment);
+TEST_F(ConnectProgram, WithoutATrayASetUpThatWorksEndsWithThePanelShown) {
+    const std::string gate = (temp / "gate").string(), started = (temp / "started").string();
+    auto child = start(carryingCopy(temp, started, gate), {"--start"}, environment);
     velto::test::XPointer x(server.display());
     std::optional<velto::test::ShownWindow> panel;
     ASSERT_TRUE(waitFor([&] { return (panel = x.find("Velto Connect")).has_value() || !child->running(); }));
@@ -517,6 +523,31 @@ TEST_F(ConnectProgram, OnTheTestDesktopASecondStartHandsOverToo) {
     EXPECT_TRUE(first->running());
     end(*first);
     EXPECT_TRUE(sockets().empty());
+}
+
+// A second launch with "--start" is the person's own command and sets up at once; a start written to the
+// socket by another program only opens the welcome window, as the address's start does.
+TEST_F(ConnectProgram, OnlyASecondLaunchHandsOverAStart) {
+    const std::string started = (temp / "started").string();
+    const fs::path copy = carryingCopy(temp, started);
+    auto first = start(copy, {}, environment);
+    const fs::path socket = socketOf(bundleOf(copy));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(socket) || !first->running(); })) << first->errors();
+
+    auto stranger = start("/bin/zsh",
+                          {"-f", "-c", "zmodload zsh/net/socket && zsocket \"$1\" && print -r -- start >&$REPLY", "stranger",
+                           socket.string()},
+                          environment);
+    ASSERT_EQ(stranger->wait(), 0) << stranger->errors();
+    EXPECT_TRUE(waitFor([&] { return shows("Add this Mac") || !first->running(); }, 30s))
+        << ::testing::PrintToString(titles());
+    EXPECT_FALSE(fs::exists(started)) << "a stranger's start set up the hub";
+
+    auto second = start(copy, {"--start"}, environment);
+    ASSERT_EQ(second->wait(), 0) << second->errors();
+    EXPECT_TRUE(waitFor([&] { return fs::exists(started) || !first->running(); }, 30s)) << first->errors();
+    EXPECT_TRUE(first->running()) << first->errors();
+    end(*first);
 }
 
 TEST_F(ConnectProgram, AnAddressGivenAtFirstLaunchOpensItsWindow) {

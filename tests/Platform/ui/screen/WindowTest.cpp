@@ -73,6 +73,33 @@ TEST_F(WindowTest, DrawsATreeAndWritesAPngThatIsNotBlank) {
     EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }
 
+// A picture is replaced whole: whoever holds the last one (a timeline naming it, a kill half-way through
+// the next) still has a complete picture, private as the dumps beside it.
+TEST_F(WindowTest, APictureReplacesTheLastOneWhole) {
+    auto opened = Window::open(WindowOptions{.width = 200, .height = 120, .scale = 1, .offscreen = true});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    Window& window = **opened;
+    test::TempDir dir;
+    const auto png = dir.path() / "entry-00.png";
+    const auto held = dir.path() / "held.png";
+
+    window.frame(Text("First"));
+    ASSERT_TRUE(window.writePng(png).ok());
+    const std::string first = test::readWholeFile(png);
+    std::filesystem::create_hard_link(png, held);
+    window.frame(Text("Second, longer").font(Font::title));
+    ASSERT_TRUE(window.writePng(png).ok());
+
+    EXPECT_EQ(test::readWholeFile(held), first) << "the picture was written over in place";
+    EXPECT_NE(test::readWholeFile(png), first);
+    EXPECT_EQ(std::filesystem::status(png).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    auto nowhere = window.writePng(dir.path() / "missing" / "entry-01.png");
+    ASSERT_FALSE(nowhere.ok());
+    EXPECT_NE(nowhere.error().message.find("entry-01.png"), std::string::npos) << nowhere.error().message;
+}
+
 TEST_F(WindowTest, MeasuresTextAtTheSystemSizes) {
     auto opened = Window::open(WindowOptions{.width = 320, .height = 100});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
