@@ -35,10 +35,14 @@ inline std::string runArchiveInput(const std::uint8_t* data, std::size_t size, c
         if (type != fs::file_type::regular && type != fs::file_type::directory && type != fs::file_type::symlink)
             return "an odd member was unpacked: " + it->path().string();
         if (type != fs::file_type::symlink) continue;
-        const auto target = fs::weakly_canonical(it->path(), ec).lexically_normal().string();
-        if (!ec && target != root.string() && !target.starts_with(root.string() + "/"))
+        // Judged by where it points, whether or not anything is there.
+        const auto to = fs::read_symlink(it->path(), ec);
+        if (ec) return "a link can't be read: " + it->path().string();
+        const auto from = fs::canonical(it->path().parent_path(), ec);
+        if (ec) return "a link's folder can't be read: " + it->path().string();
+        const auto target = fs::weakly_canonical(from / to, ec).lexically_normal().string();
+        if (ec || (target != root.string() && !target.starts_with(root.string() + "/")))
             return "a link leads out of the folder: " + it->path().string();
-        ec.clear();
     }
     if (refused && *refused != kit::ReleaseArchive::Refusal::unreadable && !fs::is_empty(into, ec))
         return "a refused archive wrote members";
