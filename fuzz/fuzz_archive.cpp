@@ -10,7 +10,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path scratch = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velto-fuzz-archive-XXXXXX").string();
+        // In memory where the machine has it: each run makes and removes a folder tree, which on a disk
+        // costs the target most of its time.
+        std::error_code ec;
+        const std::filesystem::path memory = "/dev/shm";
+        const auto under = std::filesystem::is_directory(memory, ec) && ::access(memory.c_str(), W_OK) == 0
+                               ? memory
+                               : std::filesystem::temp_directory_path();
+        std::string pattern = (under / "velto-fuzz-archive-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         return std::filesystem::path(pattern) / "scratch";
     }();
