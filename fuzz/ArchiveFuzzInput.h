@@ -15,14 +15,22 @@
 
 namespace velto::fuzz {
 
-// The first broken promise, or empty. `scratch` is emptied first.
+// The first broken promise, or empty. `scratch` is emptied first, but for an empty folder and the
+// archive's file, which are used again: most inputs are refused before anything is written, and each
+// file-system call is a good part of what a run costs.
 inline std::string runArchiveInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& scratch) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::remove_all(scratch, ec);
     const fs::path into = scratch / "into", release = scratch / "release.tar";
+    for (const auto& entry : fs::directory_iterator(scratch, ec)) {
+        std::error_code kept;
+        if (entry.path() == release && entry.is_regular_file(kept)) continue;
+        if (entry.path() == into && entry.is_directory(kept) && !entry.is_symlink(kept) && fs::is_empty(into, kept) && !kept)
+            continue;
+        fs::remove_all(entry.path(), kept);
+    }
     fs::create_directories(into, ec);
-    std::ofstream(release, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    std::ofstream(release, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     const auto refused = kit::ReleaseArchive::unpack(release, into);
 
     for (const auto& entry : fs::directory_iterator(scratch, ec))
