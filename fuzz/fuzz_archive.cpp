@@ -21,6 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!::mkdtemp(pattern.data())) std::abort();
         return std::filesystem::path(pattern) / "scratch";
     }();
+    // Gone when the fuzzer ends its run, since memory holds it; kept after a broken promise, to look at.
+    static const bool removedAtExit = [] {
+        return std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratch.parent_path(), ec);
+        }) == 0;
+    }();
+    (void)removedAtExit;
     auto broken = velto::fuzz::runArchiveInput(data, size, scratch);
     if (!broken.empty()) {
         std::fprintf(stderr, "archive: %s\n", broken.c_str());
