@@ -15,14 +15,22 @@
 
 namespace velto::fuzz {
 
-// The first broken promise, or empty. `scratch` is emptied first.
+// The first broken promise, or empty. `scratch` is emptied first, but for an empty folder and the
+// archive's file, which are used again: most inputs are refused before anything is written, and each
+// file-system call is a good part of what a run costs.
 inline std::string runArchiveInput(const std::uint8_t* data, std::size_t size, const std::filesystem::path& scratch) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::remove_all(scratch, ec);
     const fs::path into = scratch / "into", release = scratch / "release.tar";
+    for (const auto& entry : fs::directory_iterator(scratch, ec)) {
+        std::error_code kept;
+        if (entry.path() == release && entry.is_regular_file(kept)) continue;
+        if (entry.path() == into && entry.is_directory(kept) && !entry.is_symlink(kept) && fs::is_empty(into, kept) && !kept)
+            continue;
+        fs::remove_all(entry.path(), kept);
+    }
     fs::create_directories(into, ec);
-    std::ofstream(release, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    std::ofstream(release, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     const auto refused = kit::ReleaseArchive::unpack(release, into);
 
     for (const auto& entry : fs::directory_iterator(scratch, ec))
@@ -35,10 +43,14 @@ inline std::string runArchiveInput(const std::uint8_t* data, std::size_t size, c
         if (type != fs::file_type::regular && type != fs::file_type::directory && type != fs::file_type::symlink)
             return "an odd member was unpacked: " + it->path().string();
         if (type != fs::file_type::symlink) continue;
-        const auto target = fs::weakly_canonical(it->path(), ec).lexically_normal().string();
-        if (!ec && target != root.string() && !target.starts_with(root.string() + "/"))
+        // Judged by where it points, whether or not anything is there.
+        const auto to = fs::read_symlink(it->path(), ec);
+        if (ec) return "a link can't be read: " + it->path().string();
+        const auto from = fs::canonical(it->path().parent_path(), ec);
+        if (ec) return "a link's folder can't be read: " + it->path().string();
+        const auto target = fs::weakly_canonical(from / to, ec).lexically_normal().string();
+        if (ec || (target != root.string() && !target.starts_with(root.string() + "/")))
             return "a link leads out of the folder: " + it->path().string();
-        ec.clear();
     }
     if (refused && *refused != kit::ReleaseArchive::Refusal::unreadable && !fs::is_empty(into, ec))
         return "a refused archive wrote members";

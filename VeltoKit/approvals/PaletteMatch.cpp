@@ -102,6 +102,14 @@ PaletteText::PaletteText(std::string_view text) : chars_(fold(text)) {
     auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
     chars_ = std::u32string(first, last);
     segment();
+    // Made once here, so that a query matched loosely against many texts is stripped once.
+    if (std::any_of(chars_.begin(), chars_.end(), isWhite)) {
+        auto letters = std::shared_ptr<PaletteText>(new PaletteText());
+        std::copy_if(chars_.begin(), chars_.end(), std::back_inserter(letters->chars_),
+                     [](char32_t c) { return !isWhite(c); });
+        letters->segment();
+        letters_ = std::move(letters);
+    }
 }
 
 void PaletteText::segment() {
@@ -150,10 +158,7 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     }
     if (!loosely) return std::nullopt;
 
-    PaletteText letters;
-    std::copy_if(q.chars_.begin(), q.chars_.end(), std::back_inserter(letters.chars_),
-                 [](char32_t c) { return !isWhite(c); });
-    letters.segment();
+    const PaletteText& letters = q.letters_ ? *q.letters_ : q;
     if (letters.empty()) return std::nullopt;
     auto same = [](const PaletteText& a, std::size_t i, const PaletteText& b, std::size_t j) {
         return std::u32string_view(a.chars_).substr(a.starts_[i], a.starts_[i + 1] - a.starts_[i]) ==

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ private:
 
     std::u32string chars_;
     std::vector<std::uint32_t> starts_;  // where each character starts in chars_, then chars_.size()
+    // The text without its white space, as a loose match reads a query; none when it has none inside.
+    std::shared_ptr<const PaletteText> letters_;
 };
 
 struct PaletteMatch {

@@ -33,10 +33,8 @@ std::optional<int64_t> signedNumber(std::string_view s) {
     return v;
 }
 
-std::optional<CalendarForm> calendarForm(const RoutineTrigger& t) {
-    const auto* c = std::get_if<RoutineTrigger::Cron>(&t.value);
-    if (!c) return std::nullopt;
-    const auto f = RoutineTrigger::cronPieces(c->expression);
+std::optional<CalendarForm> readCalendarForm(std::string_view expression) {
+    const auto f = RoutineTrigger::cronPieces(expression, 5);
     if (f.size() != 5 || f[4] != "*") return std::nullopt;
     auto minute = signedNumber(f[0]), hour = signedNumber(f[1]), day = signedNumber(f[2]);
     if (!minute || !hour || !day || *minute < 0 || *minute > 59 || *hour < 0 || *hour > 23 || *day < 1 || *day > 31)
@@ -47,6 +45,21 @@ std::optional<CalendarForm> calendarForm(const RoutineTrigger& t) {
     if (!month || *month < 1 || *month > 12) return std::nullopt;
     out.month = month;
     return out;
+}
+
+std::optional<CalendarForm> calendarForm(const RoutineTrigger& t) {
+    const auto* c = std::get_if<RoutineTrigger::Cron>(&t.value);
+    if (!c) return std::nullopt;
+    // The cadence, each switch and the time and day words ask again of the same expression, and a long
+    // one costs its whole length each reading: the last reading on this thread is kept.
+    struct Reading {
+        std::string text;
+        std::optional<CalendarForm> form;
+    };
+    thread_local std::optional<Reading> last;
+    if (last && last->text == c->expression) return last->form;
+    last = Reading{c->expression, readCalendarForm(c->expression)};
+    return last->form;
 }
 
 std::string hhmm(int64_t hour, int64_t minute) {

@@ -62,7 +62,7 @@ std::optional<std::string> RoutineDraft::problem() const {
     } else if (blank(instruction)) {
         return "Say what it should do.";
     }
-    if (const auto* c = std::get_if<RoutineTrigger::Cron>(&trigger.value); c && RoutineTrigger::cronPieces(c->expression).size() != 5)
+    if (const auto* c = std::get_if<RoutineTrigger::Cron>(&trigger.value); c && RoutineTrigger::cronPieces(c->expression, 5).size() != 5)
         return "Custom times have five parts: minute, hour, day, month and weekday, like \u201c35 8 * * *\u201d.";
     if (const auto* d = std::get_if<RoutineTrigger::Days>(&trigger.value); d && d->days.empty())
         return "Pick at least one day.";

@@ -166,7 +166,7 @@ std::optional<CronFields> CronFields::parse(std::string_view expression) {
 }
 
 std::optional<CronFields> CronFields::read(std::string_view expression) {
-    const auto pieces = RoutineTrigger::cronPieces(expression);
+    const auto pieces = RoutineTrigger::cronPieces(expression, 5);
     if (pieces.size() != 5) return std::nullopt;
     static const std::vector<std::string_view> names(std::begin(weekdayNames), std::end(weekdayNames));
     auto minutes = field(pieces[0], 0, 59);

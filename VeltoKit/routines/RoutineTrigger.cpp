@@ -1,6 +1,7 @@
 #include "VeltoKit/routines/RoutineTrigger.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cctype>
@@ -262,23 +263,37 @@ platform::json::Ordered RoutineTrigger::toJson() const {
     return out;
 }
 
-std::vector<std::string> RoutineTrigger::cronPieces(std::string_view text) {
+std::vector<std::string> RoutineTrigger::cronPieces(std::string_view text, std::size_t most) {
+    static const std::array<bool, 0x80> asciiWhite = [] {
+        std::array<bool, 0x80> table{};
+        for (UChar32 c = 0; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = u_isUWhiteSpace(c);
+        return table;
+    }();
     std::vector<std::string> out;
-    std::string piece;
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    // Each piece is taken whole once its end is found.
+    int32_t start = -1;
     for (int32_t i = 0; i < length;) {
-        const int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            if (!piece.empty()) out.push_back(std::move(piece));
-            piece.clear();
+        const int32_t at = i;
+        bool white = false;
+        if (bytes[i] < 0x80) {
+            white = asciiWhite[bytes[i++]];
         } else {
-            piece.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+            UChar32 c = 0;
+            U8_NEXT(bytes, i, length, c);
+            white = c >= 0 && u_isUWhiteSpace(c);
         }
+        if (!white) {
+            if (start < 0) start = at;
+            continue;
+        }
+        if (start < 0) continue;
+        out.emplace_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
+        start = -1;
+        if (out.size() > most) return out;
     }
-    if (!piece.empty()) out.push_back(std::move(piece));
+    if (start >= 0) out.emplace_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length - start)));
     return out;
 }
 

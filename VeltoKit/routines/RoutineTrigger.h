@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -188,8 +189,10 @@ struct RoutineTrigger {
     static std::optional<std::string> cronWords(std::string_view expression);
     static std::string intervalWords(int64_t minutes);
     static std::string shortProjectName(std::string_view project);
-    // A cron expression's pieces, split at any white space (line breaks included), empty ones dropped.
-    static std::vector<std::string> cronPieces(std::string_view expression);
+    // A cron expression's pieces, split at any white space (line breaks included), empty ones dropped;
+    // past `most` pieces it stops at the next one, which is enough to tell an expression of too many.
+    static std::vector<std::string> cronPieces(std::string_view expression,
+                                               std::size_t most = std::numeric_limits<std::size_t>::max());
 
     bool operator==(const RoutineTrigger&) const = default;
 };

@@ -23,6 +23,7 @@
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/foundation/LazyCrypto.h"
+#include "Platform/foundation/RemoveTree.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseArchive.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
@@ -49,9 +50,10 @@ asio::awaitable<R> offThread(std::function<R()> work) {
     co_return std::move(*result);
 }
 
+// However deep an unpacked tree goes.
 void removeQuietly(const Path& path) {
     std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    platform::removeTree(path, ec);
 }
 
 bool pathExists(const Path& path) {
@@ -256,6 +258,9 @@ struct AppUpdateInstaller::Work {
                 case ReleaseArchive::Refusal::oddMember:
                     fail(UpdateFailure::couldntInstall(
                         "The download holds a device or a pipe, which no app carries, so it was not opened."));
+                case ReleaseArchive::Refusal::tooDeep:
+                    fail(UpdateFailure::couldntInstall(
+                        "The download holds a file whose path is longer or deeper than any app's, so it was not opened."));
                 case ReleaseArchive::Refusal::unreadable:
                 case ReleaseArchive::Refusal::cancelled:
                     fail(UpdateFailure::couldntInstall("The download wouldn't open."));

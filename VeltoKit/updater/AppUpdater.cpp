@@ -5,6 +5,7 @@
 
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/RemoveTree.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
 
@@ -135,7 +136,7 @@ void AppUpdater::dropStaged() {
     }
     if (staged_) {
         std::error_code ec;
-        std::filesystem::remove_all(staged_->folder, ec);
+        platform::removeTree(staged_->folder, ec);
         staged_.reset();
     }
 }
@@ -183,7 +184,7 @@ asio::awaitable<void> AppUpdater::finishPrepare(Prepared begun) {
         } else if (!stage_.isUnderway(offer.version) && !(staged_ && staged_->folder == result->folder)) {
             // Unless a newer prepare of the same release works in that folder now.
             std::error_code ec;
-            std::filesystem::remove_all(result->folder, ec);
+            platform::removeTree(result->folder, ec);
         }
         co_return;
     }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/foundation/LazyLibrary.h"
@@ -57,17 +57,27 @@ std::vector<std::string_view> split(std::string_view text) {
     }
 }
 
-// A member's place inside the folder, "a/b/c"; none when it is absolute or climbs with "..".
-std::optional<std::string> place(const char* name) {
-    if (!name) return std::nullopt;
+// A member's place inside the folder, "a/b/c"; `escapes` when it is absolute or climbs with "..",
+// `tooDeep` past the longest or deepest path taken.
+std::optional<Refusal> place(const char* name, std::string& out) {
+    out.clear();
+    if (!name) return Refusal::escapes;
     std::string_view text(name);
-    if (text.starts_with('/')) return std::nullopt;
-    std::string out;
+    if (text.size() > longestPath) return Refusal::tooDeep;
+    if (text.starts_with('/')) return Refusal::escapes;
+    std::size_t names = 0;
     for (auto part : split(text)) {
-        if (part == "..") return std::nullopt;
+        if (part == "..") return Refusal::escapes;
+        if (++names > deepestPath) return Refusal::tooDeep;
         if (!out.empty()) out += '/';
         out += part;
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> place(const char* name) {
+    std::string out;
+    if (place(name, out)) return std::nullopt;
     return out;
 }
 
@@ -78,13 +88,11 @@ std::size_t depth(const std::string& place) {
 // A link stays inside when it is relative and climbs, only at its start, no higher than the folder its
 // member lies in. Links inside it then can't lead out either: each one is held to the same rule, and no
 // member is written through a link (checked over the whole listing).
-bool linkStaysInside(const std::string& member, const char* target) {
-    if (!target) return false;
-    std::string_view text(target);
-    if (text.empty() || text.starts_with('/')) return false;
+bool linkStaysInside(const std::string& member, std::string_view target) {
+    if (target.empty() || target.starts_with('/')) return false;
     std::size_t climbs = 0;
     bool forward = false;
-    for (auto part : split(text)) {
+    for (auto part : split(target)) {
         if (part == "..") {
             if (forward) return false;
             ++climbs;
@@ -95,42 +103,101 @@ bool linkStaysInside(const std::string& member, const char* target) {
     return climbs + 1 <= depth(member);
 }
 
-struct Listing {
-    std::vector<std::string> places;
-    std::unordered_set<std::string> links;
+// Every place named in the archive as a tree of names, so that a place beneath a link is found with one
+// look-up per name, and what a hard link's target last was is known when the link comes.
+class Listing {
+public:
+    struct Kind {
+        int type = 0;
+        std::string link;
+    };
+
+    Listing() : nodes_(1) {}
+
+    std::size_t add(const std::string& place) {
+        std::size_t at = 0;
+        for (auto part : split(place)) {
+            auto [it, added] = children_.try_emplace(Key{at, std::string(part)}, nodes_.size());
+            if (added) nodes_.emplace_back();
+            nodes_[at].parent = true;
+            at = it->second;
+        }
+        return at;
+    }
+
+    // What the last member at `place` was; none when no member stood there.
+    const Kind* find(const std::string& place) const {
+        std::size_t at = 0;
+        for (auto part : split(place)) {
+            auto it = children_.find(Key{at, std::string(part)});
+            if (it == children_.end()) return nullptr;
+            at = it->second;
+        }
+        return nodes_[at].kind.type ? &nodes_[at].kind : nullptr;
+    }
+
+    void set(std::size_t node, Kind kind) {
+        if (kind.type == AE_IFLNK) nodes_[node].wasLink = true;
+        nodes_[node].kind = std::move(kind);
+    }
+
+    // Whether some place lies beneath a name that was a link at any moment of the listing.
+    bool throughLink() const {
+        return std::any_of(nodes_.begin(), nodes_.end(), [](const Node& n) { return n.wasLink && n.parent; });
+    }
+
+private:
+    struct Key {
+        std::size_t parent;
+        std::string name;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const { return std::hash<std::string>{}(k.name) * 31 + k.parent; }
+    };
+    struct Node {
+        Kind kind;
+        bool wasLink = false;
+        bool parent = false;
+    };
+    std::vector<Node> nodes_;
+    std::unordered_map<Key, std::size_t, KeyHash> children_;
 };
 
-std::optional<Refusal> read(archive* a, Listing& listing, const std::function<bool()>& cancelled) {
+std::optional<Refusal> read(archive* a, const std::function<bool()>& cancelled) {
     const ArchiveCalls& lib = *archiveCalls();
+    Listing listing;
+    std::string at, target;
     archive_entry* entry = nullptr;
     for (std::size_t n = 0;; ++n) {
         if (cancelled && n % 64 == 0 && cancelled()) return Refusal::cancelled;
         const int r = lib.archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) return Refusal::unreadable;
-        auto at = place(lib.archive_entry_pathname(entry));
-        if (!at) return Refusal::escapes;
-        // A hard link's own type may read as none: it is whatever its target is.
-        const char* hard = lib.archive_entry_hardlink(entry);
-        const auto type = hard ? AE_IFREG : lib.archive_entry_filetype(entry);
-        if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) return Refusal::oddMember;
+        if (auto refused = place(lib.archive_entry_pathname(entry), at)) return refused;
+        Listing::Kind kind{int(lib.archive_entry_filetype(entry)), {}};
+        // A hard link's own type may read as none. The library makes it a second name of whatever its
+        // target is at that moment, a link included, which is then judged where the new name lies.
+        if (const char* hard = lib.archive_entry_hardlink(entry)) {
+            if (auto refused = place(hard, target)) return refused;
+            if (target.empty()) return Refusal::escapes;
+            listing.add(target);
+            const Listing::Kind* was = listing.find(target);
+            if (!was || (was->type != AE_IFREG && was->type != AE_IFLNK)) return Refusal::unreadable;
+            kind = *was;
+        } else if (kind.type == AE_IFLNK) {
+            const char* link = lib.archive_entry_symlink(entry);
+            if (!link) return Refusal::escapes;
+            kind.link = link;
+        }
+        if (kind.type != AE_IFREG && kind.type != AE_IFDIR && kind.type != AE_IFLNK) return Refusal::oddMember;
         // Only a folder may stand for the folder itself ("./").
-        if (at->empty() && type != AE_IFDIR) return Refusal::escapes;
-        if (hard) {
-            auto target = place(hard);
-            if (!target || target->empty()) return Refusal::escapes;
-            listing.places.push_back(*target);
-        }
-        if (type == AE_IFLNK) {
-            if (!linkStaysInside(*at, lib.archive_entry_symlink(entry))) return Refusal::escapes;
-            listing.links.insert(*at);
-        }
-        listing.places.push_back(std::move(*at));
+        if (at.empty() && kind.type != AE_IFDIR) return Refusal::escapes;
+        if (kind.type == AE_IFLNK && !linkStaysInside(at, kind.link)) return Refusal::escapes;
+        listing.set(listing.add(at), std::move(kind));
         if (lib.archive_read_data_skip(a) < ARCHIVE_WARN) return Refusal::unreadable;
     }
-    for (const auto& at : listing.places)
-        for (auto slash = at.find('/'); slash != std::string::npos; slash = at.find('/', slash + 1))
-            if (listing.links.count(at.substr(0, slash))) return Refusal::escapes;
+    if (listing.throughLink()) return Refusal::escapes;
     return std::nullopt;
 }
 
@@ -139,8 +206,7 @@ std::optional<Refusal> read(archive* a, Listing& listing, const std::function<bo
 std::optional<Refusal> check(const fs::path& archive, const std::function<bool()>& cancelled) {
     auto reader = openReader(archive);
     if (!reader) return Refusal::unreadable;
-    Listing listing;
-    return read(reader.get(), listing, cancelled);
+    return read(reader.get(), cancelled);
 }
 
 std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into, const std::function<bool()>& cancelled) {

@@ -66,3 +66,22 @@ TEST(RoutineTrigger, PlainWords) {
 }
 
 }  // namespace
+
+TEST(RoutineTrigger, CronPiecesSplitAtAnyWhiteSpace) {
+    using Pieces = std::vector<std::string>;
+    const struct {
+        std::string expression;
+        std::size_t most;
+        Pieces pieces;
+    } cases[] = {
+        {"35 8 * * *", 5, {"35", "8", "*", "*", "*"}},
+        {"  35\t8\n*\u2003*\u00A0*  ", 5, {"35", "8", "*", "*", "*"}},
+        // Bytes that aren't UTF-8 and separators that aren't white space stay inside a piece.
+        {"3\xFF" "5\x1F" "8 \xE2\x80", 5, {"3\xFF" "5\x1F" "8", "\xE2\x80"}},
+        {"1 2 3 4 5 6 7 8", 5, {"1", "2", "3", "4", "5", "6"}},
+        {"1 2 3 4 5 6 7 8", std::numeric_limits<std::size_t>::max(), {"1", "2", "3", "4", "5", "6", "7", "8"}},
+        {"1 2 3 4 5 6", 5, {"1", "2", "3", "4", "5", "6"}},
+        {" \u2028 ", 5, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoutineTrigger::cronPieces(c.expression, c.most), c.pieces) << c.expression;
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fuzz/SetupFuzzInput.h"
+#include "tests/support/Fixtures.h"
 
 TEST(SetupFuzzInput, TrickyInputsKeepEveryPromise) {
     const std::string inputs[] = {
@@ -17,3 +18,6 @@ TEST(SetupFuzzInput, TrickyInputsKeepEveryPromise) {
         EXPECT_EQ(velto::fuzz::runSetupInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()), "")
             << input;
 }
+
+// The inputs the set-up fuzzer starts from, replayed on every test run.
+TEST(SetupFixtures, EveryInputKeepsEveryPromise) { velto::test::replayFixtures("setup", velto::fuzz::runSetupInput); }

@@ -185,6 +185,13 @@ TEST_F(Installer, BadReleasesAreRefusedBeforeAnythingChanges) {
         {"a link leading out",
          [&] { return release("2026.11.9.0", "Link.tar.xz", {}, {}, {{appName + ".app/Contents/etc", 'l', "/etc", 0777}}); },
          couldnt, "The download holds a file that would land outside its folder, so it was not opened."},
+        {"a member thousands of folders deep",
+         [&] {
+             std::string deep = appName + ".app/Contents/Resources";
+             for (int n = 0; n < 3000; ++n) deep += "/d";
+             return release("2026.11.9.0", "Nested.tar.xz", {}, {}, {{deep + "/f", 'f', "x", 0644}});
+         },
+         couldnt, "The download holds a file whose path is longer or deeper than any app's, so it was not opened."},
         {"another app's version",
          [&] {
              auto o = good;
@@ -246,6 +253,17 @@ TEST_F(Installer, ALongReleaseIsCheckedWhole) {
     EXPECT_FALSE(std::filesystem::exists(dir / "escaped-first"));
 }
 
+namespace {
+
+// "A.app/d/d/.../f", `names` names in all.
+std::string deepMember(std::size_t names) {
+    std::string out = "A.app";
+    for (std::size_t n = 2; n < names; ++n) out += "/d";
+    return out + "/f";
+}
+
+}  // namespace
+
 TEST_F(Installer, NoMemberIsWrittenBeforeEveryOneIsChecked) {
     using velto::test::Member;
     const std::vector<Member> app{{"A.app", 'd', "", 0755}, {"A.app/Contents", 'd', "", 0755},
@@ -269,6 +287,29 @@ TEST_F(Installer, NoMemberIsWrittenBeforeEveryOneIsChecked) {
         {"a member through a link that comes later", "later.tar",
          {{"A.app/l/evil", 'f', "x", 0644}, {"A.app/l", 'l', "Contents", 0777}}, ReleaseArchive::Refusal::escapes},
         {"a hard link out", "hard.tar", {{"A.app/h", 'h', "../../etc/passwd", 0644}}, ReleaseArchive::Refusal::escapes},
+        // The library makes the new name a second copy of the link, judged where that name lies.
+        {"a hard link to a link that climbs out from there", "hardsym.tar",
+         {{"A.app/l", 'l', "../release.tar", 0777}, {"m", 'h', "A.app/l", 0644}}, ReleaseArchive::Refusal::escapes},
+        {"a hard link to a hard link to such a link", "hardhard.tar",
+         {{"A.app/Contents/l", 'l', "../A.app", 0777}, {"A.app/Contents/n", 'h', "A.app/Contents/l", 0644},
+          {"n", 'h', "A.app/Contents/n", 0644}},
+         ReleaseArchive::Refusal::escapes},
+        {"a member through a hard link to a link", "hardthrough.tar",
+         {{"A.app/l", 'l', "Contents", 0777}, {"A.app/m", 'h', "A.app/l", 0644}, {"A.app/m/evil", 'f', "x", 0644}},
+         ReleaseArchive::Refusal::escapes},
+        {"a hard link to a link that stays inside", "hardin.tar",
+         {{"A.app/Contents/Current", 'l', "Info.plist", 0777}, {"A.app/Contents/Again", 'h', "A.app/Contents/Current", 0644}},
+         std::nullopt},
+        {"a hard link to nothing before it", "hardnone.tar", {{"A.app/h", 'h', "A.app/later", 0644}, {"A.app/later", 'f', "x", 0644}},
+         ReleaseArchive::Refusal::unreadable},
+        {"a hard link to a folder", "harddir.tar", {{"A.app/h", 'h', "A.app/Contents", 0644}}, ReleaseArchive::Refusal::unreadable},
+        {"a member as deep as any taken", "deepest.tar", {{deepMember(ReleaseArchive::deepestPath), 'f', "x", 0644}}, std::nullopt},
+        {"a member one folder deeper", "deeper.tar", {{deepMember(ReleaseArchive::deepestPath + 1), 'f', "x", 0644}},
+         ReleaseArchive::Refusal::tooDeep},
+        {"a member path past the longest", "long.tar", {{"A.app/" + std::string(ReleaseArchive::longestPath, 'n'), 'f', "x", 0644}},
+         ReleaseArchive::Refusal::tooDeep},
+        {"a hard link to a path past the longest", "longhard.tar",
+         {{"A.app/h", 'h', "A.app/" + std::string(ReleaseArchive::longestPath, 'n'), 0644}}, ReleaseArchive::Refusal::tooDeep},
         {"a link in place of the folder", "top.tar", {{".", 'l', "/", 0777}}, ReleaseArchive::Refusal::escapes},
         {"a pipe", "pipe.tar", {{"A.app/p", 'p', "", 0644}}, ReleaseArchive::Refusal::oddMember},
         {"a device", "dev.tar", {{"A.app/d", 'c', "", 0644}}, ReleaseArchive::Refusal::oddMember},
