@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <future>
+#include <regex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,7 @@ protected:
     TempDir dir;
     FakeHub hub;
     bool namedRoot = true;  // false: the Velto is found from HOME alone
+    platform::Environment extra;  // set on top of the run's own
 
     void SetUp() override {
         if (!sharedXvfb().running()) GTEST_SKIP() << sharedXvfb().problem();
@@ -52,6 +54,7 @@ protected:
                                   {"PATH", "/usr/bin:/bin"}};
         if (namedRoot) env["VELTO_ROOT"] = (dir / "root").string();
         if (display) env["DISPLAY"] = sharedXvfb().display();
+        for (const auto& [name, value] : extra) env[name] = value;
         return env;
     }
 
@@ -120,6 +123,17 @@ TEST_F(WidgetsProgram, PlanLimitsSmallAndMedium) {
     // The good read was saved in the extension's own domain.
     auto saved = nlohmann::json::parse(readWholeFile(dir / "config/velto/defaults/com.kestrelby.velto.mac.widgets.json"));
     EXPECT_TRUE(saved.contains(kit::WidgetKind::cacheName("limits", key)));
+}
+
+// Under a German locale the English words carry English ages.
+TEST_F(WidgetsProgram, UnderAnotherLanguagesLocaleTheAgesAreEnglish) {
+    extra = {{"LANG", "de_DE.UTF-8"}, {"TZ", "UTC"}};
+    auto ran = draw("plan-limits", "small", "small");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    const std::string last = dumpOf("small", timeline("small")["entries"][12]);
+    // English as the region writes it: "3 hr ago" here, "3h ago" in the United States.
+    EXPECT_TRUE(std::regex_search(last, std::regex("\"3 ?h[a-z]* ago\""))) << last;
+    EXPECT_EQ(last.find("vor "), std::string::npos) << last;
 }
 
 TEST_F(WidgetsProgram, ProjectProgressInEveryFamilyAndAKeptProject) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -577,6 +578,19 @@ TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {
     EXPECT_NE(velto::test::readWholeFile(fs::path(png).replace_extension(".txt")).find("Studio Mac"), std::string::npos);
     // The program held its place only while it ran.
     EXPECT_TRUE(sockets().empty());
+}
+
+// Under a German locale the English words carry English dates.
+TEST_F(ConnectProgram, UnderAnotherLanguagesLocaleTheDatesAreEnglish) {
+    auto env = environment;
+    env["LANG"] = "de_DE.UTF-8";
+    env["TZ"] = "UTC";
+    const fs::path png = temp / "panel.png";
+    auto child = start(program, {"--picture", png.string()}, env);
+    ASSERT_EQ(child->wait(), 0) << child->errors();
+    const std::string tree = velto::test::readWholeFile(fs::path(png).replace_extension(".txt"));
+    EXPECT_TRUE(std::regex_search(tree, std::regex("\"Last heard [0-9]+[^\"]* ago\""))) << tree;
+    EXPECT_EQ(tree.find("vor "), std::string::npos) << tree;
 }
 
 // The rows of the ring drawn round the control the keys are on, within the bottom `band` rows of the window
