@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <cctype>
 #include <cmath>
 
 #if defined(__has_feature)
@@ -53,6 +54,26 @@ std::string bounded(const std::string& text) {
     std::size_t end = FontBook::longestText;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end) + "\u2026";
+}
+
+// A time keeps "AM" or "PM" on its line: the texts have a plain space before it (where the platform has a
+// narrow no-break one), so the layout's copy takes a no-break space there. Only a text that wraps, whose
+// byte offsets nothing reads back.
+std::string unbrokenTimes(const std::string& text) {
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find(' '); at != std::string::npos; at = text.find(' ', at + 1)) {
+        const bool afterDigit = at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9';
+        const bool marker = at + 2 < text.size() && (text[at + 1] == 'A' || text[at + 1] == 'P') && text[at + 2] == 'M';
+        const bool wordEnds = at + 3 >= text.size() || !std::isalpha(static_cast<unsigned char>(text[at + 3]));
+        if (!afterDigit || !marker || !wordEnds) continue;
+        out.append(text, copied, at - copied);
+        out += "\u00A0";
+        copied = at + 1;
+    }
+    if (copied == 0) return text;
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 }  // namespace
@@ -111,7 +132,7 @@ LayoutPtr FontBook::layout(const TextRun& run) const {
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
 
-    const std::string text = bounded(run.text);
+    const std::string text = bound(run.width) ? unbrokenTimes(bounded(run.text)) : bounded(run.text);
     pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
     if (bound(run.width)) {
         pango_layout_set_width(layout.get(), static_cast<int>(std::max(0.f, run.width) * PANGO_SCALE + 0.5f));
