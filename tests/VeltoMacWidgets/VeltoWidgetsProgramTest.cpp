@@ -213,12 +213,13 @@ TEST_F(WidgetsProgram, BadInstallsAndAnswers) {
     }
     dir.write("root/install.json", R"({"port":)" + std::to_string(hub.port()) + "}");
 
-    // A key without its prefix: the hub installed here can't be reached, and the picker says so.
+    // A key without its prefix: no hub the widget can use, and the picker says so; nothing was asked.
     dir.write("root/keys/app", "widget_program_key\n");
-    EXPECT_NE(messageOf("no-key").find("Can't reach Velto"), std::string::npos);
+    EXPECT_NE(messageOf("no-key").find("The widget can't find a Velto on this Mac"), std::string::npos);
     auto choices = run({"choices"}, true);
     EXPECT_EQ(choices.status, 1);
-    EXPECT_EQ(choices.output, "Can't reach Velto\n");
+    EXPECT_EQ(choices.output, "The widget can't find a Velto on this Mac\n");
+    EXPECT_TRUE(hub.seen("/api/v1/actions/usage.read").empty());
     // No hub installed at all: none is found.
     std::filesystem::rename(dir / "root/install.json", dir / "root/install.json.away");
     EXPECT_NE(messageOf("no-hub").find("The widget can't find a Velto on this Mac"), std::string::npos);
