@@ -157,12 +157,14 @@ TEST_F(AppFixture, TheLabelShowsTheMarkAndTheFullestFiveHourLimit) {
     EXPECT_NE(ui::dump(tree).find("5-hour limit 82% used"), std::string::npos) << ui::dump(tree);
     EXPECT_EQ(label.windowTitle(), "Velto Connect \u2014 82%");
 
-    // Once the window resets, only the mark is left.
+    // Once the window resets, the mark is left, and beside a warning what it warns of.
     clock.advance(Duration(601));
     ASSERT_TRUE(lookUntil([&] { return !model->percent(); }));
     label = MenuBarLabel::of(*model);
     EXPECT_FALSE(label.percent);
-    EXPECT_EQ(ui::dump(ui::Scene([&] { return ui::view(label); }).render()).find("used"), std::string::npos);
+    const ui::Node bare = ui::Scene([&] { return ui::view(label); }).render();
+    EXPECT_EQ(ui::dump(bare).find("used"), std::string::npos);
+    EXPECT_TRUE(ui::hasText(bare, "Not set up")) << ui::dump(bare);
     EXPECT_EQ(label.windowTitle(), "Velto Connect");
 }
 
