@@ -122,7 +122,10 @@ PanelHost ConnectScenes::host(platform::Date now) {
         providersShown_ = true;
         Panel panel = m->panel(m->environment().clock.now());
         refresh_->show(panel);
-        return ui::view(ProvidersScreen{std::move(panel), m, &images_, m->jobsTrouble()});
+        std::optional<std::string> trouble = m->jobsTrouble();
+        // Nothing ever wrote the state and no job was started to: the search would wait for good.
+        if (!trouble && panel.health == Health::notSetUp) trouble = noJobStarted(m->agents());
+        return ui::view(ProvidersScreen{std::move(panel), m, &images_, std::move(trouble)});
     };
     h.limits = [this, now] {
         limitsShown_ = true;
