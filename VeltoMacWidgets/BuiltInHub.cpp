@@ -1,7 +1,5 @@
 #include "VeltoMacWidgets/BuiltInHub.h"
 
-#include <filesystem>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,12 +216,6 @@ platform::Url BuiltInHub::rememberedAddress() {
     std::lock_guard lock(memo_->lock);
     memo_->kept = std::move(fresh);
     return url;
-}
-
-bool BuiltInHub::installedHere() const {
-    auto install = places().install();
-    std::error_code ec;
-    return install && std::filesystem::is_regular_file(*install, ec);
 }
 
 std::shared_ptr<kit::HubClient> BuiltInHub::client() {

@@ -70,8 +70,6 @@ public:
     platform::Url address();
     platform::Url localAddress() const;
     kit::VeltoPlaces places() const;
-    // A hub is installed here: its install file is there, whether or not a key was found for it.
-    bool installedHere() const;
 
     SavedHubState savedHubState();
     std::optional<platform::Url> savedHubAddress();

@@ -58,7 +58,7 @@ std::vector<platform::HostedWidget> macWidgets(WidgetReadContext context) {
     };
     projects.suggestedEntities = [context]() -> asio::awaitable<platform::Result<std::vector<platform::EntityChoice>, std::string>> {
         // The picker offers nothing without a hub; asked from the command line, it says why.
-        if (!context.hub.client()) co_return noClient(context).words;
+        if (!context.hub.client()) co_return std::string(noHubMessage);
         ProjectQuery query(context.hub);
         auto found = co_await query.suggestedEntities();
         if (!found) co_return detail::problemTitle(found.error(), context.clock.now());

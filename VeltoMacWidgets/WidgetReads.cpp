@@ -123,11 +123,6 @@ std::string problemTitle(const kit::HubFailure& failure, platform::Date now) {
 
 }  // namespace detail
 
-NoClient noClient(const WidgetReadContext& context) {
-    if (!context.hub.installedHere()) return NoClient{false, std::string(noHubMessage)};
-    return NoClient{true, detail::problemTitle(kit::HubFailure(kit::HubError::unreachable()), context.clock.now())};
-}
-
 asio::awaitable<Read<std::vector<BotLimits>>> readLimits(WidgetReadContext context, std::string cacheWord) {
     co_return co_await savedRead<BotLimits>(context, std::move(cacheWord), limitRows);
 }

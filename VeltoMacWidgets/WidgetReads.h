@@ -89,25 +89,13 @@ void saveRead(WidgetReadContext& context, std::string_view cacheWord, const std:
 std::string problemTitle(const kit::HubFailure& failure, platform::Date now);
 }  // namespace detail
 
-// Why there is nothing to read without a client: a hub installed here that can't be reached (no key was
-// found for it), or no hub on this Mac at all.
-struct NoClient {
-    bool installed = false;
-    std::string words;
-};
-NoClient noClient(const WidgetReadContext& context);
-
 // Runs `body` against the hub on this Mac: fresh rows are saved under the hub's name; a failure shows the
-// saved rows of the same hub, else the problem's title; no hub shows that it can't be found, and a hub
-// installed here without a key that it can't be reached.
+// saved rows of the same hub, else the problem's title; no hub, or one installed here without a key, shows
+// that none can be found, without asking anything.
 template <class Row>
 asio::awaitable<Read<std::vector<Row>>> savedRead(WidgetReadContext context, std::string cacheWord, ReadBody<Row> body) {
     auto client = context.hub.client();
-    if (!client) {
-        // An installed hub that can't be read is a failed read, not a missing hub.
-        NoClient why = noClient(context);
-        co_return Read<std::vector<Row>>{{}, {}, why.installed, std::move(why.words)};
-    }
+    if (!client) co_return Read<std::vector<Row>>{{}, {}, false, std::string(noHubMessage)};
     const std::string name = detail::savedName(context, cacheWord, *client);
     auto rows = co_await body(*client);
     if (rows) {

@@ -38,6 +38,13 @@ std::optional<std::string> jobsTrouble(const AgentStates& agents) {
     return std::nullopt;
 }
 
+std::optional<std::string> noJobStarted(const AgentStates& agents) {
+    if (agents.empty()) return std::nullopt;
+    for (const auto& [agent, state] : agents)
+        if (state != AgentState::off && state != AgentState::notInstalled) return std::nullopt;
+    return "Velto Connect's background jobs aren't running here, so nothing looks for providers.";
+}
+
 Registrations::Registrations(platform::MainLoop& loop, platform::Clock& clock, Hooks hooks)
     : loop_(loop), clock_(clock), hooks_(std::move(hooks)), self_(std::make_shared<Registrations*>(this)) {}
 

@@ -64,5 +64,8 @@ private:
 bool jobsNowWork(bool welcomed, bool jobsWorked, const AgentStates& answer);
 // The words for the first agent in trouble (the helper before the runner): waiting for approval or failed.
 std::optional<std::string> jobsTrouble(const AgentStates& agents);
+// The words for an answer in which no agent was started or is running (each off or not installed, as for
+// a copy that registers none); none for any other answer, and before the first.
+std::optional<std::string> noJobStarted(const AgentStates& agents);
 
 }  // namespace velto::connect

@@ -71,7 +71,13 @@ void ConnectAppDelegate::carryOut(ConnectAsk a) {
     ConnectModel& model = *model_;
     switch (a) {
         case ConnectAsk::start:
-            (void)model.home().startWhenAsked();
+            // A refused start says why in the panel; a run under way already shows where it was started.
+            if (model.home().startWhenAsked() || model.home().busy()) return;
+            if (!model.openScene) {
+                model.windows.panelWaiting = true;
+                return;
+            }
+            showOnly("panel");
             return;
         case ConnectAsk::panel:
         case ConnectAsk::away:

@@ -90,6 +90,7 @@ public:
     // The menu-bar label's symbol and percent, as of the last apply.
     Mark mark() const { return menuBar_.mark(); }
     const std::optional<std::string>& percent() const { return menuBar_.percent(); }
+    const std::optional<std::string>& markWords() const { return menuBar_.words(); }
     // The last write of one of the application's own files failed.
     bool saveFailed() const { return saveFailed_; }
 

@@ -122,7 +122,10 @@ PanelHost ConnectScenes::host(platform::Date now) {
         providersShown_ = true;
         Panel panel = m->panel(m->environment().clock.now());
         refresh_->show(panel);
-        return ui::view(ProvidersScreen{std::move(panel), m, &images_, m->jobsTrouble()});
+        std::optional<std::string> trouble = m->jobsTrouble();
+        // Nothing ever wrote the state and no job was started to: the search would wait for good.
+        if (!trouble && panel.health == Health::notSetUp) trouble = noJobStarted(m->agents());
+        return ui::view(ProvidersScreen{std::move(panel), m, &images_, std::move(trouble)});
     };
     h.limits = [this, now] {
         limitsShown_ = true;
@@ -177,17 +180,19 @@ ui::Node ConnectScenes::alertBlock() const {
     std::vector<ui::Node> buttons;
     const std::size_t count = alert_->buttons.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // Return takes the first, the one the alert offers; Escape the last, the one that changes nothing.
+        // Return takes the first, the one the alert offers; Escape the last, the one that changes nothing,
+        // which is the first too when it is the only one (else Escape would close the panel over it).
         const ui::KeyShortcut key = i == 0 ? ui::KeyShortcut::defaultAction
                                     : i + 1 == count ? ui::KeyShortcut::cancelAction
                                                      : ui::KeyShortcut::none;
+        const ui::ButtonRole role = count == 1 ? ui::ButtonRole::cancel : ui::ButtonRole::none;
         buttons.push_back(ui::view(SmallButton{alert_->buttons[i], i == 0,
                                                [alert = alert_, i, redraw = redraw] {
                                                    if (alert->chosen) return;
                                                    alert->answer(static_cast<int>(i));
                                                    if (redraw) redraw();
                                                },
-                                               std::nullopt, key}));
+                                               std::nullopt, key, role}));
     }
     return ui::VStack({ui::Text(alert_->title).font(ui::Font::headline),
                        ui::Text(alert_->body).font(ui::Font::callout).colour(ui::Colour::secondary),

@@ -13,7 +13,7 @@ std::string_view markSymbol(Mark mark) {
     return "house";
 }
 
-MenuBarLabel MenuBarLabel::of(const ConnectModel& model) { return MenuBarLabel{model.mark(), model.percent()}; }
+MenuBarLabel MenuBarLabel::of(const ConnectModel& model) { return MenuBarLabel{model.mark(), model.percent(), model.markWords()}; }
 
 std::string MenuBarLabel::windowTitle() const {
     // A title bar's font may lack the marks' symbols, so the title leaves them to the label.
@@ -26,6 +26,8 @@ ui::Node MenuBarLabel::body() const {
     std::vector<ui::Node> parts{ui::Symbol(std::string(markSymbol(mark))).accessibility("Velto Connect")};
     if (percent)
         parts.push_back(ui::Text(*percent).font(ui::Font::body).accessibility("5-hour limit " + *percent + " used"));
+    else if (words)
+        parts.push_back(ui::Text(*words).font(ui::Font::body).colour(ui::Colour::secondary).lineLimit(1));
     return ui::HStack(std::move(parts)).spacing(4);
 }
 

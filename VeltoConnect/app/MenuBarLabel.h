@@ -22,6 +22,8 @@ struct MenuBarLabel {
     static constexpr std::string_view viewName = "MenuBarLabel";
     Mark mark = Mark::outline;
     std::optional<std::string> percent;
+    // Shown beside a warning mark that stands without a percent, so that it never stands alone.
+    std::optional<std::string> words;
 
     // What the model shows now.
     static MenuBarLabel of(const ConnectModel& model);

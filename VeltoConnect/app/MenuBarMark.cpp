@@ -16,8 +16,15 @@ Mark markOf(Health health) {
 }
 
 void MenuBarMark::update(Health health, std::optional<std::string> percent) {
-    assign(mark_, markOf(health));
-    assign(percent_, std::move(percent));
+    const Mark mark = markOf(health);
+    std::optional<std::string> words;
+    if (mark == Mark::warning && !percent) words = healthStatus(health, false).word;
+    // One announcement for what one look changed.
+    if (mark == mark_ && percent == percent_ && words == words_) return;
+    mark_ = mark;
+    percent_ = std::move(percent);
+    words_ = std::move(words);
+    changed();
 }
 
 }  // namespace velto::connect

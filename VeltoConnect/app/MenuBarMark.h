@@ -21,12 +21,15 @@ class MenuBarMark : public Observed {
 public:
     Mark mark() const { return mark_; }
     const std::optional<std::string>& percent() const { return percent_; }
+    // Beside a warning that has no percent to show, the health's word ("Needs attention", "Not set up").
+    const std::optional<std::string>& words() const { return words_; }
 
     void update(Health health, std::optional<std::string> percent);
 
 private:
     Mark mark_ = Mark::outline;
     std::optional<std::string> percent_;
+    std::optional<std::string> words_;
 };
 
 }  // namespace velto::connect

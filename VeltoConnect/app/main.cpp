@@ -22,6 +22,7 @@
 #include "Platform/foundation/Environment.h"
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/foundation/Termination.h"
+#include "Platform/foundation/WordsLocale.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/screen/Window.h"
 #include "Platform/ui/screen/WindowHost.h"
@@ -85,6 +86,7 @@ std::optional<std::string> shownWindow(const ui::screen::WindowHost& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::useWordsLocale();
     const Options options = readOptions(argc, argv);
     const platform::Environment environment = platform::processEnvironment();
 

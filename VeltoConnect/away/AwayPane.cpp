@@ -315,8 +315,12 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
     buttons.push_back(ui::view(MainButton{mainTitle(p), [pane = *this, state] { pane.act(state); }, false})
                           .disabled(!canAct(p)));
 
+    // The question and the buttons share one place, the one not shown hidden: the window keeps its height
+    // as the question comes and goes, so the desktop never moves it up to fit and leaves it there.
+    ui::Node bottom = ui::ZStack({question(state).hidden(!p.askOff), ui::HStack(std::move(buttons)).spacing(8).hidden(p.askOff)})
+                          .alignment(ui::Align::bottom);
     return ui::VStack({std::move(header), ui::Scroll(ui::List(std::move(sections))).frame(ui::Frame{.height = 540}),
-                       p.askOff ? question(state) : ui::HStack(std::move(buttons)).spacing(8)})
+                       std::move(bottom)})
         .alignment(ui::Align::leading)
         .spacing(12)
         .padding(16)

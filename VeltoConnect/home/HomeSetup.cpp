@@ -87,18 +87,17 @@ void HomeSetup::check() { run("Checking this Mac", {"repair", "--json"}, "check"
 
 bool HomeSetup::startWhenAsked() {
     if (busy_) return false;
-    if (installed_ == HomeInstall::hub) {
-        report(Stage::done, "start", string(alreadyRunning), std::nullopt);
+    // A refusal's words go to the screen too, so that the user who asked sees why nothing started.
+    auto refuse = [this](Stage stage, std::string_view words) {
+        assign(failed_, stage == Stage::failed);
+        assign(result_, std::optional<string>(words));
+        if (stage == Stage::failed) report(stage, "start", std::nullopt, string(words));
+        else report(stage, "start", string(words), std::nullopt);
         return false;
-    }
-    if (!launcher_) {
-        report(Stage::failed, "start", std::nullopt, string(noTool));
-        return false;
-    }
-    if (mustMove_) {
-        report(Stage::failed, "start", std::nullopt, string(moveFirst));
-        return false;
-    }
+    };
+    if (installed_ == HomeInstall::hub) return refuse(Stage::done, alreadyRunning);
+    if (!launcher_) return refuse(Stage::failed, noTool);
+    if (mustMove_) return refuse(Stage::failed, moveFirst);
     start(HomeChoice::start);
     return true;
 }

@@ -63,6 +63,7 @@ public:
     bool unfinished() const;
 
     void start(HomeChoice choice);
+    // The start ask: a run, or false with the refusal reported and kept as the result.
     bool startWhenAsked();
     void check();
     // The one way the tool runs; `then` gets the final line.

@@ -23,6 +23,7 @@ ui::Node SmallButton::body(ui::ViewState& state) const {
         .style(ui::ButtonStyle::of(look))
         .controlSize(ui::ControlSize::small)
         .keyboardShortcut(shortcut)
+        .role(role)
         .accessibility(label.value_or(title));
 }
 

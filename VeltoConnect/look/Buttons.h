@@ -29,6 +29,7 @@ struct SmallButton {
     // What it is called when spoken; the title when none.
     std::optional<std::string> label = std::nullopt;
     ui::KeyShortcut shortcut = ui::KeyShortcut::none;
+    ui::ButtonRole role = ui::ButtonRole::none;
     ui::Node body(ui::ViewState& state) const;
 };
 

@@ -51,7 +51,7 @@ std::optional<std::string> BotLine::advice() const {
     if (skipped) return std::string("Skipped for now");
     if (phase) {
         switch (phase->kind()) {
-            case StepPhase::Kind::failed: return stepOutcomeText(name, phase->code());
+            case StepPhase::Kind::failed: return stepOutcomeText(name, phase->code(), step ? step->kind : SetupStep::Kind::signIn);
             case StepPhase::Kind::running: return std::string("Waiting for Terminal to finish");
             case StepPhase::Kind::signingIn: return std::nullopt;
             case StepPhase::Kind::codeRefused: return std::string("That code wasn't accepted. Try again, or skip for now.");

@@ -93,7 +93,7 @@ void signInRow(ProviderRow& row, const BotLine& line, const ProviderContext& con
     }
     switch (line.phase->kind()) {
         case StepPhase::Kind::failed:
-            attention(stepOutcomeText(who, line.phase->code()), "Try again");
+            attention(stepOutcomeText(who, line.phase->code(), SetupStep::Kind::signIn), "Try again");
             row.output = stepFailureText(*line.phase, line.step);
             break;
         case StepPhase::Kind::running: busy("Waiting for the Terminal window to finish"); break;

@@ -135,8 +135,10 @@ std::optional<SetupStep> setupStep(const ConnectState::Bot& bot, BotStatus statu
     return std::nullopt;
 }
 
-string stepOutcomeText(string_view name, int code) {
-    string out = "Signing in to " + string(name);
+string stepOutcomeText(string_view name, int code, SetupStep::Kind kind) {
+    string out = kind == SetupStep::Kind::install    ? "Installing " + string(name)
+                 : kind == SetupStep::Kind::copyOnly ? "Setting up " + string(name)
+                                                     : "Signing in to " + string(name);
     if (code == 124) return out + " took too long, so it was stopped. Try again, or skip for now.";
     if (code == 127) return out + " couldn't start, because its program wasn't found. Try again, or skip for now.";
     return out + " didn't finish. Try again, or skip for now.";

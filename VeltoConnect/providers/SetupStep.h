@@ -86,8 +86,9 @@ struct InstallScripts {
 std::optional<SetupStep> setupStep(const ConnectState::Bot& bot, BotStatus status,
                                    const InstallScripts& scripts = InstallScripts());
 
-// "Signing in to <name> …" for a step's non-zero exit code (124 took too long, 127 not found).
-std::string stepOutcomeText(std::string_view name, int code);
+// "Signing in to <name> …", "Installing <name> …" or "Setting up <name> …" by what the step did, for its
+// non-zero exit code (124 took too long, 127 not found).
+std::string stepOutcomeText(std::string_view name, int code, SetupStep::Kind kind);
 // The technical lines of a failed Terminal step: what the code means and, with a step, its command.
 std::string terminalFailureText(int code, const std::optional<SetupStep>& step);
 // The same for a failed phase, in the words of where the step ran: Terminal, or a sign-in inside the app.

@@ -96,7 +96,9 @@ ui::Node UpdatesBlock::lastChecked(const AppUpdater& updater) const {
         if (updater.statusLine() == words) return ui::Empty();
         return callout(words, Ink::quiet);
     }
-    return callout(kit::AppUpdates::lastCheckedWords(updater.lastCheck(), now), Ink::quiet);
+    const std::string words = kit::AppUpdates::lastCheckedWords(updater.lastCheck(), now);
+    if (updater.statusLine() == words) return ui::Empty();
+    return callout(words, Ink::quiet);
 }
 
 ui::Node UpdatesBlock::settings(const ui::ViewState& state) const {

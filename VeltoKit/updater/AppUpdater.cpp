@@ -319,6 +319,7 @@ void AppUpdater::setUrl(std::string text) {
     if (text == url_) return;
     assign(url_, text);
     settings_.setUrl(text);
+    addressChanged_ = true;
     assign(outcome_, UpdateOutcome::off());
     dropStaged();
     assign(stage_, UpdateStage::none());
@@ -354,7 +355,11 @@ std::string AppUpdater::statusLine() const {
     if (stage_.kind == UpdateStage::Kind::ready) return "Update " + stage_.offer()->version + " is ready. Restart to Update.";
     switch (outcome_.kind) {
         case UpdateOutcome::Kind::failed: return outcome_.text;
-        case UpdateOutcome::Kind::off: return lastCheck_ ? "Not checked since the address changed" : "Not checked yet";
+        case UpdateOutcome::Kind::off:
+            if (!lastCheck_) return "Not checked yet";
+            // Off at launch too: until this run checks, the last word is when an earlier run did.
+            return addressChanged_ ? "Not checked since the address changed"
+                                   : AppUpdates::lastCheckedWords(lastCheck_, clock_.now());
         case UpdateOutcome::Kind::available: return "Update available: " + outcome_.offer->version;
         case UpdateOutcome::Kind::upToDate: return "Up to date (" + outcome_.text + ")";
     }

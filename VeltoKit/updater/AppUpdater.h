@@ -138,6 +138,7 @@ private:
     UpdateOutcome outcome_ = UpdateOutcome::off();
     Phase phase_;
     std::optional<platform::Date> lastCheck_;
+    bool addressChanged_ = false;  // in this run
     std::optional<std::string> installMessage_;
     std::optional<std::string> installDetail_;
     bool installFailed_ = false;

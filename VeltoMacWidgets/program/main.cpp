@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/WordsLocale.h"
 #include "VeltoMacWidgets/MacWidgets.h"
 
 int main(int argc, char** argv) {
+    velto::platform::useWordsLocale();
     return velto::widgets::runMacWidgets(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <future>
+#include <regex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +38,7 @@ protected:
     TempDir dir;
     FakeHub hub;
     bool namedRoot = true;  // false: the Velto is found from HOME alone
+    platform::Environment extra;  // set on top of the run's own
 
     void SetUp() override {
         if (!sharedXvfb().running()) GTEST_SKIP() << sharedXvfb().problem();
@@ -52,6 +54,7 @@ protected:
                                   {"PATH", "/usr/bin:/bin"}};
         if (namedRoot) env["VELTO_ROOT"] = (dir / "root").string();
         if (display) env["DISPLAY"] = sharedXvfb().display();
+        for (const auto& [name, value] : extra) env[name] = value;
         return env;
     }
 
@@ -120,6 +123,17 @@ TEST_F(WidgetsProgram, PlanLimitsSmallAndMedium) {
     // The good read was saved in the extension's own domain.
     auto saved = nlohmann::json::parse(readWholeFile(dir / "config/velto/defaults/com.kestrelby.velto.mac.widgets.json"));
     EXPECT_TRUE(saved.contains(kit::WidgetKind::cacheName("limits", key)));
+}
+
+// Under a German locale the English words carry English ages.
+TEST_F(WidgetsProgram, UnderAnotherLanguagesLocaleTheAgesAreEnglish) {
+    extra = {{"LANG", "de_DE.UTF-8"}, {"TZ", "UTC"}};
+    auto ran = draw("plan-limits", "small", "small");
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    const std::string last = dumpOf("small", timeline("small")["entries"][12]);
+    // English as the region writes it: "3 hr ago" here, "3h ago" in the United States.
+    EXPECT_TRUE(std::regex_search(last, std::regex("\"3 ?h[a-z]* ago\""))) << last;
+    EXPECT_EQ(last.find("vor "), std::string::npos) << last;
 }
 
 TEST_F(WidgetsProgram, ProjectProgressInEveryFamilyAndAKeptProject) {
@@ -199,12 +213,13 @@ TEST_F(WidgetsProgram, BadInstallsAndAnswers) {
     }
     dir.write("root/install.json", R"({"port":)" + std::to_string(hub.port()) + "}");
 
-    // A key without its prefix: the hub installed here can't be reached, and the picker says so.
+    // A key without its prefix: no hub the widget can use, and the picker says so; nothing was asked.
     dir.write("root/keys/app", "widget_program_key\n");
-    EXPECT_NE(messageOf("no-key").find("Can't reach Velto"), std::string::npos);
+    EXPECT_NE(messageOf("no-key").find("The widget can't find a Velto on this Mac"), std::string::npos);
     auto choices = run({"choices"}, true);
     EXPECT_EQ(choices.status, 1);
-    EXPECT_EQ(choices.output, "Can't reach Velto\n");
+    EXPECT_EQ(choices.output, "The widget can't find a Velto on this Mac\n");
+    EXPECT_TRUE(hub.seen("/api/v1/actions/usage.read").empty());
     // No hub installed at all: none is found.
     std::filesystem::rename(dir / "root/install.json", dir / "root/install.json.away");
     EXPECT_NE(messageOf("no-hub").find("The widget can't find a Velto on this Mac"), std::string::npos);

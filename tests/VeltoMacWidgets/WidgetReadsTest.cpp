@@ -78,14 +78,14 @@ TEST(WidgetReadsTest, NoHub) {
     EXPECT_TRUE(rig.standard->get("limits"));  // nothing touched
 }
 
-// A hub installed here whose key can't be found can't be read: that is a failed read in the words of a
-// hub that can't be reached, not a Mac without a hub.
-TEST(WidgetReadsTest, AnInstalledHubWithoutAKeyCantBeReached) {
+// A hub installed here whose key can't be found is no hub the widget can use: it is never asked, nor
+// said to be out of reach.
+TEST(WidgetReadsTest, AnInstalledHubWithoutAKeyIsNoHub) {
     test::WidgetRig rig;
     rig.install(R"({"port":7500})");
     auto hub = rig.hub();
     auto read = test::runOnLoop(rig.loop, readLimits(WidgetReadContext{*hub, *rig.standard, "id", rig.clock}, "limits"));
-    EXPECT_EQ(read, (Read<std::vector<BotLimits>>{{}, {}, true, "Can't reach Velto"}));
+    EXPECT_EQ(read, (Read<std::vector<BotLimits>>{{}, {}, false, std::string(noHubMessage)}));
 }
 
 TEST(WidgetReadsTest, DownFirstThenGoodThenDown) {

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <cctype>
 #include <cmath>
 
 #if defined(__has_feature)
@@ -53,6 +54,48 @@ std::string bounded(const std::string& text) {
     std::size_t end = FontBook::longestText;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return text.substr(0, end) + "\u2026";
+}
+
+bool wordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80); }
+
+// The letters of the word that runs back from before `at` (or on from after it).
+std::size_t runBefore(const std::string& text, std::size_t at) {
+    std::size_t n = 0;
+    while (at > n && wordByte(text[at - n - 1])) ++n;
+    return n;
+}
+std::size_t runAfter(const std::string& text, std::size_t at) {
+    std::size_t n = 0;
+    while (at + 1 + n < text.size() && wordByte(text[at + 1 + n])) ++n;
+    return n;
+}
+
+// The layout's copy of a text that wraps keeps two kinds of breaks out, as type set by hand does: a time
+// keeps "AM" or "PM" on its line (the texts have a plain space there where the platform's dates have a
+// narrow no-break one), and a hyphen with fewer than three letters on a side ("Wi-Fi", "5-hour") holds
+// its word together. Only for wrapping layouts, whose byte offsets nothing reads back.
+std::string keptTogether(const std::string& text) {
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find_first_of(" -"); at != std::string::npos; at = text.find_first_of(" -", at + 1)) {
+        if (text[at] == ' ') {
+            const bool afterDigit = at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9';
+            const bool marker = at + 2 < text.size() && (text[at + 1] == 'A' || text[at + 1] == 'P') && text[at + 2] == 'M';
+            if (!afterDigit || !marker || runAfter(text, at) != 2) continue;
+            out.append(text, copied, at - copied);
+            out += "\u00A0";  // no-break space
+            copied = at + 1;
+        } else {
+            const std::size_t before = runBefore(text, at), after = runAfter(text, at);
+            if (before == 0 || after == 0 || (before >= 3 && after >= 3)) continue;
+            out.append(text, copied, at + 1 - copied);
+            out += "\u2060";  // word joiner
+            copied = at + 1;
+        }
+    }
+    if (copied == 0) return text;
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 }  // namespace
@@ -111,7 +154,7 @@ LayoutPtr FontBook::layout(const TextRun& run) const {
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
 
-    const std::string text = bounded(run.text);
+    const std::string text = bound(run.width) ? keptTogether(bounded(run.text)) : bounded(run.text);
     pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
     if (bound(run.width)) {
         pango_layout_set_width(layout.get(), static_cast<int>(std::max(0.f, run.width) * PANGO_SCALE + 0.5f));

@@ -136,7 +136,7 @@ const char* const vectors[] = {
     "ellipsis", "magnifyingglass", "arrow.clockwise", "arrow.counterclockwise", "power", "questionmark",
     "exclamationmark", "inset.filled.circle", "globe", "wifi", "iphone", "desktopcomputer", "lock.fill",
     "person.crop.circle", "arrow.left.arrow.right", "point.3.filled.connected.trianglepath.dotted", "house", "house.fill",
-    "arrow.uturn.backward", "circle.lefthalf.filled", "square.grid.2x2"};
+    "arrow.uturn.backward", "circle.lefthalf.filled", "square.grid.2x2", "externaldrive"};
 
 bool isDigitCircle(std::string_view name) {
     return name.size() >= 8 && name[0] >= '0' && name[0] <= '9' && name.substr(1, 7) == ".circle" &&
@@ -294,6 +294,14 @@ Drawn paint(const Pen& p, std::string_view name, const FontBook& fonts, float si
         p.stroke(p.thickness * 0.8f);
         p.line({{0, 0.2f}, {0, 0.36f}});
         p.line({{-0.18f, 0.38f}, {0.18f, 0.38f}});
+        return Drawn::vector;
+    }
+    if (name == "externaldrive") {
+        // A flat drive seen from the front: its case, a line above its foot and its light.
+        p.box(-0.44f, -0.22f, 0.44f, 0.22f, 0.1f);
+        p.stroke(p.thickness * 0.8f);
+        p.line({{-0.44f, 0.06f}, {0.44f, 0.06f}}, p.thickness * 0.6f);
+        p.disc(0.26f, 0.14f, 0.045f);
         return Drawn::vector;
     }
     if (name == "lock.fill") {

@@ -11,7 +11,9 @@
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/app/ConnectApp.h"
+#include "VeltoConnect/app/ConnectScenes.h"
 #include "VeltoConnect/app/MenuBarLabel.h"
+#include "VeltoConnect/providers/ProviderLogo.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
 namespace velto::connect {
@@ -85,6 +87,20 @@ TEST_F(AppFixture, OnceTheModelIsThereAsksOpenTheirWindowAndRepeatsWithinASecond
     EXPECT_EQ(calls, expected);
 }
 
+// A start ask that a hub already running here refuses shows the panel with the reason, not only the file.
+TEST_F(AppFixture, AStartAskRefusedShowsThePanelWithItsReason) {
+    temp.write("home/.velto/app/hub.mjs", "");
+    make();
+    ConnectAppDelegate delegate({}, clock);
+    appear(delegate);
+    calls.clear();
+    delegate.handOver({"start"});
+    EXPECT_EQ(calls, only("panel"));
+    ConnectScenes scenes(*model, ImageBook::shared());
+    const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
+    EXPECT_TRUE(ui::hasText(tree, "Velto is already running on this Mac.")) << ui::dump(tree);
+}
+
 TEST_F(AppFixture, AReopenOpensThePanelUnlessAStartAskJustCame) {
     make();
     ConnectAppDelegate delegate({}, clock);
@@ -95,7 +111,8 @@ TEST_F(AppFixture, AReopenOpensThePanelUnlessAStartAskJustCame) {
 
     calls.clear();
     delegate.handOver({"start", "reopen"});
-    EXPECT_TRUE(calls.empty()) << "a reopen right after a start ask does nothing";
+    EXPECT_EQ(calls, only("panel")) << "a start this copy can't make shows why, and a reopen right after it does nothing";
+    calls.clear();
     clock.advance(Duration(2));
     delegate.handOver({"bogus", "reopen", "away"});
     std::vector<std::string> expected = only("panel");
@@ -157,12 +174,14 @@ TEST_F(AppFixture, TheLabelShowsTheMarkAndTheFullestFiveHourLimit) {
     EXPECT_NE(ui::dump(tree).find("5-hour limit 82% used"), std::string::npos) << ui::dump(tree);
     EXPECT_EQ(label.windowTitle(), "Velto Connect \u2014 82%");
 
-    // Once the window resets, only the mark is left.
+    // Once the window resets, the mark is left, and beside a warning what it warns of.
     clock.advance(Duration(601));
     ASSERT_TRUE(lookUntil([&] { return !model->percent(); }));
     label = MenuBarLabel::of(*model);
     EXPECT_FALSE(label.percent);
-    EXPECT_EQ(ui::dump(ui::Scene([&] { return ui::view(label); }).render()).find("used"), std::string::npos);
+    const ui::Node bare = ui::Scene([&] { return ui::view(label); }).render();
+    EXPECT_EQ(ui::dump(bare).find("used"), std::string::npos);
+    EXPECT_TRUE(ui::hasText(bare, "Not set up")) << ui::dump(bare);
     EXPECT_EQ(label.windowTitle(), "Velto Connect");
 }
 

@@ -152,6 +152,28 @@ TEST_F(ConnectModelAgentsTest, JobsThatCouldntBeRegisteredAreSaidWhereTheProvide
     for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) EXPECT_FALSE(std::filesystem::exists(here.unitPath(unit))) << unit;
 }
 
+// A copy that starts no job (here a debug build) over a home where nothing ever wrote the state: the first
+// run's providers search would spin for good. It says why nothing is looked for instead.
+TEST_F(ConnectModelAgentsTest, NoJobTriedAndNoStateAreSaidWhereTheProvidersSearchWouldSpin) {
+    for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) {
+        std::filesystem::remove(here.unitPath(unit));
+        here.systemctl.answer(fixture::isEnabled(unit), Reply{1, "disabled\n"});
+    }
+    auto setup = here.setup();
+    setup.debug = true;
+    agents = std::make_shared<AgentRegistration>(setup);
+    auto& m = make();
+    m.setFirstRun(FirstRunStep::scan);
+    ASSERT_TRUE(loop.runUntil([&] { return !m.agents().empty(); }));
+    ASSERT_EQ(m.agents(), (AgentStates{{ConnectAgent::helper, AgentState::off}, {ConnectAgent::runner, AgentState::off}}));
+    ConnectScenes scenes(m, ImageBook::shared());
+    const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
+    EXPECT_TRUE(ui::hasText(tree, "Velto Connect's background jobs aren't running here, so nothing looks for providers."))
+        << ui::dump(tree);
+    EXPECT_FALSE(ui::hasText(tree, "Looking for Providers on this Mac…"));
+    EXPECT_FALSE(ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::progress; }));
+}
+
 TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
     environment["VELTO_BOT_DESKTOP"] = "1";
     auto& m = make();

@@ -202,7 +202,10 @@ TEST(HomeSetup, TheStartAskRefusesInItsOrder) {
         EXPECT_EQ(rig.reports[0].stage, c.stage) << c.what;
         EXPECT_EQ(rig.reports[0].choice, "start");
         EXPECT_EQ(c.stage == Stage::done ? rig.reports[0].text : rig.reports[0].error, c.words) << c.what;
-        EXPECT_EQ(rig.changes, changes) << c.what;
+        // The same words for the screen: an ask from outside gets its answer where the user looks too.
+        EXPECT_GT(rig.changes, changes) << c.what;
+        EXPECT_EQ(h->result(), c.words) << c.what;
+        EXPECT_EQ(h->failed(), c.stage == Stage::failed) << c.what;
         EXPECT_EQ(h->choice(), std::nullopt);
     }
     HomeRig rig;

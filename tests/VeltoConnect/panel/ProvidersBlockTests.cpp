@@ -160,6 +160,28 @@ TEST(BotLineView, AFailedStepSaysSoInOrangeAndItsDetailsNameTheCommand) {
     EXPECT_TRUE(ui::findButton(tree, "Copy for an AI"));
 }
 
+// A failed step is worded by what it was doing: installing, connecting or signing in.
+TEST(BotLineView, AFailedStepIsWordedByItsKind) {
+    const SetupStep install{SetupStep::Kind::install, "Set up", "Codex isn't on this computer yet.", "curl x | sh", "Install Codex"};
+    const struct {
+        SetupStep step;
+        BotStatus status;
+        const char* words;
+    } cases[] = {
+        {install, BotStatus::notInstalled, "Installing Codex didn't finish. Try again, or skip for now."},
+        {adapter, BotStatus::notInstalled, "Setting up Codex didn't finish. Try again, or skip for now."},
+        {signIn, BotStatus::needsSignIn, "Signing in to Codex didn't finish. Try again, or skip for now."},
+    };
+    for (const auto& c : cases) {
+        BotLine l = lineOf("codex", c.status, Tone::attention);
+        l.step = c.step;
+        l.phase = StepPhase::failed(1);
+        Lines lines({l});
+        const Node tree = lines.draw();
+        EXPECT_TRUE(ui::hasText(tree, c.words)) << ui::dump(tree);
+    }
+}
+
 TEST(BotLineView, DetailsCardsByWhatTheLineHas) {
     BotLine skipped = lineOf("codex", BotStatus::needsSignIn, Tone::attention);
     skipped.step = signIn;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -579,6 +580,19 @@ TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {
     EXPECT_TRUE(sockets().empty());
 }
 
+// Under a German locale the English words carry English dates.
+TEST_F(ConnectProgram, UnderAnotherLanguagesLocaleTheDatesAreEnglish) {
+    auto env = environment;
+    env["LANG"] = "de_DE.UTF-8";
+    env["TZ"] = "UTC";
+    const fs::path png = temp / "panel.png";
+    auto child = start(program, {"--picture", png.string()}, env);
+    ASSERT_EQ(child->wait(), 0) << child->errors();
+    const std::string tree = velto::test::readWholeFile(fs::path(png).replace_extension(".txt"));
+    EXPECT_TRUE(std::regex_search(tree, std::regex("\"Last heard [0-9]+[^\"]* ago\""))) << tree;
+    EXPECT_EQ(tree.find("vor "), std::string::npos) << tree;
+}
+
 // The rows of the ring drawn round the control the keys are on, within the bottom `band` rows of the window
 // (the footer): the first and last row holding its colour; none when no ring shows there.
 std::optional<std::pair<int, int>> ringIn(velto::test::XPointer& x, const velto::test::ShownWindow& window, int band) {
@@ -600,9 +614,9 @@ std::optional<std::pair<int, int>> ringIn(velto::test::XPointer& x, const velto:
 }
 
 // Keys as a person presses them, through the X server: Shift-Tab from nothing reaches the last control and
-// moves back from there, Return presses the control the keys are on, and with no control chosen Return
-// presses an alert's default button. Each key goes to the window once the server says it has the keyboard,
-// and each move is seen drawn before the next key.
+// moves back from there, Return presses the control the keys are on, and Escape answers a one-button
+// alert. Each key goes to the window once the server says it has the keyboard, and each move is seen drawn
+// before the next key.
 TEST_F(ConnectProgram, KeysMoveThroughThePanelAndAnswerItsAlert) {
     const fs::path png = temp / "panel.png";
     ASSERT_EQ(picture(png)->wait(), 0);
@@ -653,12 +667,9 @@ TEST_F(ConnectProgram, KeysMoveThroughThePanelAndAnswerItsAlert) {
     })) << "Shift-Tab didn't move up to \"Check for updates…\"";
     ASSERT_NO_FATAL_FAILURE(press("Return"));
     ASSERT_TRUE(heightIs([&](int height) { return height > fitted + 30; })) << "Return didn't press \"Check for updates…\"";
-    // The alert has one button and so no cancel one: Escape lets go of the row the keys were on, and Return
-    // then presses the alert's default button.
+    // The alert's one button is both its default and its cancel: Escape answers it, as Return would.
     ASSERT_NO_FATAL_FAILURE(press("Escape"));
-    ASSERT_TRUE(shown([&](const velto::test::ShownWindow& p) { return !ringIn(x, p, footer); }));
-    ASSERT_NO_FATAL_FAILURE(press("Return"));
-    EXPECT_TRUE(heightIs([&](int height) { return height == fitted; })) << "Return didn't answer the alert";
+    EXPECT_TRUE(heightIs([&](int height) { return height == fitted; })) << "Escape didn't answer the alert";
     end(*child);
 }
 
@@ -923,6 +934,17 @@ TEST_F(ConnectTray, AnUpdateAlertShowsInTheTraysPanelThatAskedForIt) {
     }));
     keepPicture(panels()[0], "tray-panel-alert.png");
     EXPECT_EQ(panels()[0].x, before.x) << "the alert is in the panel that asked, not in a window of its own";
+    // Escape answers the alert's one button, as on the platform, and the panel stays open without it.
+    {
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(turnUntil([&] {
+            const auto shown = panels();
+            return shown.size() == 1 && x.focus(shown[0]);
+        })) << "the panel never took the keyboard";
+        ASSERT_TRUE(x.key("Escape"));
+    }
+    EXPECT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height == before.height; }, 20s))
+        << "Escape closed the panel or left the alert";
     end(*child);
 }
 

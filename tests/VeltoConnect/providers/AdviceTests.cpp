@@ -17,6 +17,7 @@ BotLine lineOf(BotStatus status) {
 
 TEST(BotLineAdvice, ByStatusSkipPhaseStepAndProblem) {
     const SetupStep step{SetupStep::Kind::signIn, "Sign in", "Sign in with Terminal and your browser.", "codex login", "Sign in to Codex"};
+    const SetupStep install{SetupStep::Kind::install, "Set up", "Codex isn't on this computer yet.", "curl x | sh", "Install Codex"};
     struct Case {
         const char* what;
         BotLine line;
@@ -40,6 +41,10 @@ TEST(BotLineAdvice, ByStatusSkipPhaseStepAndProblem) {
          "Signing in to Codex didn't finish. Try again, or skip for now."},
         {"failed 127", with(BotStatus::needsSignIn, [&](BotLine& l) { l.step = step; l.phase = StepPhase::failed(127); }),
          "Signing in to Codex couldn't start, because its program wasn't found. Try again, or skip for now."},
+        {"install failed 124", with(BotStatus::notInstalled, [&](BotLine& l) { l.step = install; l.phase = StepPhase::failed(124); }),
+         "Installing Codex took too long, so it was stopped. Try again, or skip for now."},
+        {"install failed 127", with(BotStatus::notInstalled, [&](BotLine& l) { l.step = install; l.phase = StepPhase::failed(127); }),
+         "Installing Codex couldn't start, because its program wasn't found. Try again, or skip for now."},
         {"running", with(BotStatus::needsSignIn, [&](BotLine& l) { l.phase = StepPhase::running(); }), "Waiting for Terminal to finish"},
         {"signing in", with(BotStatus::needsSignIn, [&](BotLine& l) { l.step = step; l.phase = StepPhase::signingIn(); }), std::nullopt},
         {"code refused", with(BotStatus::needsSignIn, [&](BotLine& l) { l.phase = StepPhase::codeRefused(); }),

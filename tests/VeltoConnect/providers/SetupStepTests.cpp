@@ -136,9 +136,9 @@ TEST(FailureWords, ProblemSentences) {
 }
 
 TEST(FailureWords, StepOutcomesAndTerminalDetail) {
-    EXPECT_EQ(stepOutcomeText("Codex", 1), "Signing in to Codex didn't finish. Try again, or skip for now.");
-    EXPECT_EQ(stepOutcomeText("Codex", 124), "Signing in to Codex took too long, so it was stopped. Try again, or skip for now.");
-    EXPECT_EQ(stepOutcomeText("Codex", 127),
+    EXPECT_EQ(stepOutcomeText("Codex", 1, StepKind::signIn), "Signing in to Codex didn't finish. Try again, or skip for now.");
+    EXPECT_EQ(stepOutcomeText("Codex", 124, StepKind::signIn), "Signing in to Codex took too long, so it was stopped. Try again, or skip for now.");
+    EXPECT_EQ(stepOutcomeText("Codex", 127, StepKind::signIn),
               "Signing in to Codex couldn't start, because its program wasn't found. Try again, or skip for now.");
     SetupStep step{StepKind::install, "Set up", "", "curl x | sh", "Install"};
     EXPECT_EQ(terminalFailureText(127, step),

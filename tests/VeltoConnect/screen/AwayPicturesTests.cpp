@@ -33,6 +33,14 @@ struct AwayPictures : test::ConnectModelFixture {
         for (const ui::Node* n : ui::findAll(tree, [](const ui::Node& x) { return x.kind == ui::Kind::symbol; }))
             EXPECT_TRUE(ui::screen::knowsSymbol(n->text)) << n->text;
     }
+    // The height of a picture that `snapshot` wrote, from its PNG header.
+    static int pictureHeight(const std::string& name) {
+        const std::string png = velto::test::readWholeFile(velto::test::binaryDir() / name);
+        if (png.size() < 24) return -1;
+        int h = 0;
+        for (int i = 20; i < 24; ++i) h = h * 256 + static_cast<unsigned char>(png[static_cast<std::size_t>(i)]);
+        return h;
+    }
     void snapshot(ui::Scene& scene, const std::string& name, int width, std::vector<ui::screen::TextFrame>* frames = nullptr) {
         expectDrawnSymbols(scene.render());
         std::filesystem::path png = velto::test::binaryDir() / name;
@@ -88,6 +96,16 @@ TEST_F(AwayPictures, TheStepsTailscaleRunAndThePanesCloudflareStatus) {
     loop.runUntilIdle();
     ASSERT_TRUE(ui::findButton(pane.render(), "Copy"));
     snapshot(pane, "connect-away-pane.png", 480);
+
+    // The question before turning it off comes where the buttons are: the window keeps its height, so it
+    // neither jumps when the question comes nor stays moved when it goes.
+    ASSERT_TRUE(ui::pick(pane.render(), "Use", "off"));
+    snapshot(pane, "connect-away-choosing-off.png", 480);
+    ASSERT_TRUE(ui::press(pane.render(), "Turn Off"));
+    ASSERT_TRUE(ui::hasText(pane.render(), "Use Velto on home Wi-Fi only?"));
+    snapshot(pane, "connect-away-asking-off.png", 480);
+    EXPECT_EQ(pictureHeight("connect-away-asking-off.png"), pictureHeight("connect-away-choosing-off.png"));
+    EXPECT_FALSE(ui::findButton(pane.render(), "Check Again")) << "the buttons give way to the question";
 }
 
 // A pane over a tool whose runs end saying `said`.

@@ -89,12 +89,12 @@ TEST(TrayIcon, EachMarkIsDrawnAtEachSizeAndTheMarksDiffer) {
 }
 
 TEST(TrayLook, CarriesThePercentageAndTheSpokenWords) {
-    auto look = trayLook(MenuBarLabel{Mark::filled, "82%"}, {});
+    auto look = trayLook(MenuBarLabel{Mark::filled, "82%", std::nullopt}, {});
     EXPECT_EQ(look.title, "Velto Connect \u2014 82%");
     EXPECT_EQ(look.label, "82%");
     EXPECT_EQ(look.toolTip, "5-hour limit 82% used");
 
-    auto bare = trayLook(MenuBarLabel{Mark::warning, std::nullopt}, {});
+    auto bare = trayLook(MenuBarLabel{Mark::warning, std::nullopt, "Needs attention"}, {});
     EXPECT_EQ(bare.title, "Velto Connect");
     EXPECT_EQ(bare.label, "");
     EXPECT_EQ(bare.toolTip, "");

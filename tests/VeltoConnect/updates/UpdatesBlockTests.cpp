@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
@@ -103,6 +104,19 @@ TEST_F(UpdatesView, TheSettingsNeverSayNotCheckedUnderAFailedCheckNorTwice) {
     check();
     tree = settingsOpen();
     EXPECT_TRUE(ui::hasText(tree, "Checked just now")) << ui::dump(tree);
+}
+
+// A launch after a check of an earlier run (a relaunch after an update) says when that check was, once,
+// and nothing of an address that didn't change.
+TEST_F(UpdatesView, ALaunchAfterACheckSaysWhenItWasOnce) {
+    defaults->set("updates.lastCheck", nlohmann::json{{"date", clock.now().sinceReference}});
+    make(std::nullopt);
+    Node tree = scene.render();
+    ASSERT_TRUE(ui::press(tree, "Update settings"));
+    tree = scene.render();
+    const auto shown = ui::texts(tree);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "Checked just now"), 1) << ui::dump(tree);
+    EXPECT_FALSE(ui::hasText(tree, "Not checked since the address changed")) << ui::dump(tree);
 }
 
 TEST_F(UpdatesView, InstallAsksFirstAndCancelGoesBack) {

@@ -210,6 +210,16 @@ TEST_F(Updater, StatusLineAndAddress) {
     EXPECT_EQ(make()->everyHours(), 24);
 }
 
+// Before the first check of a run, a check of an earlier run is the last word; the address didn't change.
+TEST_F(Updater, ALaunchAfterAnEarlierCheckSaysWhenItWas) {
+    defaults->set("updates.lastCheck", nlohmann::json{{"date", (clock.now() - Duration(7200)).sinceReference}});
+    auto u = make();
+    EXPECT_EQ(u->outcome(), UpdateOutcome::off());
+    EXPECT_EQ(u->statusLine(), "Checked 2 hours ago");
+    u->setUrl(base + "other.json");
+    EXPECT_EQ(u->statusLine(), "Not checked since the address changed");
+}
+
 TEST_F(Updater, ConcurrentChecksRunOnce) {
     publish("2026.11.9.0");
     auto u = make();

@@ -1,6 +1,7 @@
 // The painter without a display: where texts land, what symbols draw from, and input handled as it comes.
 
 #include <gtest/gtest.h>
+#include <pango/pango.h>
 
 #include <string>
 #include <vector>
@@ -100,6 +101,35 @@ TEST(PainterText, AnyTextIsLaidOutInBoundedSize) {
     Size s = fonts.measure(run);
     EXPECT_LE(s.w, 100.5f);
     EXPECT_LE(s.h, fonts.lineHeight(Font::body) * 3 + 4);
+}
+
+// The last line of `text` laid out as wide as `fits` is, as the layout holds it.
+std::string lastLineOf(const FontBook& fonts, const std::string& text, const std::string& fits) {
+    TextRun run;
+    run.text = fits;
+    run.width = fonts.measure(run).w + 1;
+    run.text = text;
+    LayoutPtr layout = fonts.layout(run);
+    PangoLayoutLine* last = pango_layout_get_line_readonly(layout.get(), pango_layout_get_line_count(layout.get()) - 1);
+    return std::string(pango_layout_get_text(layout.get()) + last->start_index, static_cast<std::size_t>(last->length));
+}
+
+// A wrapped time keeps its "AM" or "PM" beside it; another word after a number may still break.
+TEST(PainterText, ATimeDoesNotBreakBeforeItsMarker) {
+    FontBook fonts;
+    auto lastLine = [&](const std::string& text, const std::string& fits) { return lastLineOf(fonts, text, fits); };
+    EXPECT_EQ(lastLine("Resets at 3:05 PM", "Resets at 3:05"), "3:05\u00A0PM");
+    EXPECT_EQ(lastLine("Resets at 3 AM", "Resets at 3"), "3\u00A0AM");
+    EXPECT_EQ(lastLine("Resets in 3 AMPLE", "Resets in 3"), "AMPLE");
+}
+
+// A short hyphenated word such as Wi-Fi stays whole; a hyphen between longer parts may still break.
+TEST(PainterText, AShortHyphenatedWordStaysWhole) {
+    FontBook fonts;
+    auto lastLine = [&](const std::string& text, const std::string& fits) { return lastLineOf(fonts, text, fits); };
+    EXPECT_EQ(lastLine("Then open Velto off Wi-Fi.", "Then open Velto off Wi-"), "Wi-\u2060Fi.");
+    EXPECT_EQ(lastLine("Then use the 5-hour", "Then use the 5-"), "5-\u2060hour");
+    EXPECT_EQ(lastLine("Check the five-minute", "Check the five-"), "minute");
 }
 
 struct Edited {

@@ -1,0 +1,102 @@
+// The set-up scripts as a newcomer meets them: each says what it needs and what it does, over fake
+// programs on a search path of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+namespace velto::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Ran {
+    int status = -1;
+    std::string out, err;
+};
+
+class Scripts : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    // A search path of fakes: `name` answers with `body` (a shell script's lines).
+    void fake(const std::string& name, const std::string& body) { dir.write("bin/" + name, "#!/bin/bash\n" + body + "\n", true); }
+    // The real programs the scripts use besides the fakes.
+    void SetUp() override {
+        fs::create_directories(dir / "bin");
+        for (const char* real : {"/bin/grep", "/usr/bin/dirname", "/bin/cat"})
+            if (fs::exists(real)) fs::create_symlink(real, dir / "bin" / fs::path(real).filename());
+    }
+
+    Ran run(const std::string& script, std::vector<std::string> arguments) {
+        const fs::path out = dir / "out", err = dir / "err";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        arguments.insert(arguments.begin(), {"/bin/bash", (sourceDir() / "scripts" / script).string()});
+        std::vector<char*> argv;
+        for (auto& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env{"PATH=" + (dir / "bin").string(), "HOME=" + (dir / "home").string(), "LANG=C.UTF-8"};
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        Ran ran;
+        if (::posix_spawn(&pid, "/bin/bash", &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ran.out = readWholeFile(out);
+        ran.err = readWholeFile(err);
+        return ran;
+    }
+};
+
+// A user who isn't root, on a machine without sudo, with packages missing.
+TEST_F(Scripts, InstallingWithoutRootOrSudoSaysWhatItNeeds) {
+    fake("id", "echo 1000");
+    fake("dpkg-query", "exit 1");
+    fake("locale", "exit 0");
+    fake("apt-get", "echo \"apt-get $*\" >> \"" + (dir / "calls").string() + "\"");
+    const Ran ran = run("install-deps", {});
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_NE(ran.err.find("Setting up this machine needs root or sudo, and sudo isn't installed."), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("Missing packages: g++ cmake"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("Missing locales: de_DE.UTF-8"), std::string::npos) << ran.err;
+    EXPECT_EQ(ran.err.find("command not found"), std::string::npos) << ran.err;
+    EXPECT_FALSE(fs::exists(dir / "calls"));
+
+    // With sudo, it installs through it.
+    fake("sudo", "echo \"sudo $*\" >> \"" + (dir / "calls").string() + "\"");
+    fake("localedef", "exit 0");
+    const Ran withSudo = run("install-deps", {});
+    EXPECT_EQ(withSudo.status, 0) << withSudo.err;
+    EXPECT_NE(readWholeFile(dir / "calls").find("sudo apt-get update -qq"), std::string::npos);
+}
+
+TEST_F(Scripts, RunWithHelpSaysHowAndDoesNothingElse) {
+    fake("cmake", "echo cmake >> \"" + (dir / "calls").string() + "\"");
+    for (const char* help : {"--help", "-h"}) {
+        const Ran ran = run("run", {help});
+        EXPECT_EQ(ran.status, 0) << help << ran.err;
+        EXPECT_EQ(ran.out.rfind("Usage: scripts/run [--picture FILE]", 0), 0u) << ran.out;
+        EXPECT_TRUE(ran.err.empty()) << ran.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "calls")) << "nothing is set up or built";
+}
+
+}  // namespace
+}  // namespace velto::test
