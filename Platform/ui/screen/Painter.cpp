@@ -1781,7 +1781,7 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
                     const Kind k = items[i]->kind;
                     bool column = k == Kind::vstack || k == Kind::hstack || k == Kind::zstack || k == Kind::section || k == Kind::group;
                     if (room < 1 || (k == Kind::text && room < fonts_.lineHeight(inherit(inCol, *items[i]).font) - 0.5f) ||
-                        (k != Kind::text && !column))
+                        (k != Kind::text && !column) || items[i]->keptWhole)
                         break;
                     // A stack given what is left drops its own items that don't fit.
                     s.h = room;
