@@ -58,6 +58,19 @@ platform::TrayPixmap trayIcon(Mark mark, int px) {
     return out;
 }
 
+std::vector<ui::Pixels> windowIcon() {
+    std::vector<ui::Pixels> out;
+    for (int px : {16, 24, 32, 48, 64}) {
+        const platform::TrayPixmap drawn = trayIcon(Mark::filled, px);
+        ui::Pixels icon{drawn.width, drawn.height, {}};
+        icon.rgba.reserve(drawn.pixels.size() * 4);
+        for (std::uint32_t argb : drawn.pixels)
+            for (int shift : {16, 8, 0, 24}) icon.rgba.push_back(static_cast<std::uint8_t>((argb >> shift) & 0xFF));
+        out.push_back(std::move(icon));
+    }
+    return out;
+}
+
 platform::TrayLook trayLook(const MenuBarLabel& label, std::vector<platform::TrayPixmap> icon) {
     platform::TrayLook look;
     look.icon = std::move(icon);

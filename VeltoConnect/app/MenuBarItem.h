@@ -27,6 +27,8 @@ inline constexpr std::array<int, 5> trayIconSizes{16, 22, 24, 32, 48};
 
 // The mark's symbol drawn `px` pixels square.
 platform::TrayPixmap trayIcon(Mark mark, int px);
+// The mark as every window's icon, at the sizes taskbars and window switchers pick from.
+std::vector<ui::Pixels> windowIcon();
 // What the tray shows for the label, with the icons given for its mark.
 platform::TrayLook trayLook(const MenuBarLabel& label, std::vector<platform::TrayPixmap> icon);
 

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     kit::BotLooks::tellOn(loop);
     platform::BackgroundPool pool(loop);
     ui::screen::WindowHost host(loop, clock);
+    host.setIcon(windowIcon());
     int status = 0;
     // The three windows carry the placement: with the bot-desktop switch on, each stays hidden and blind to
     // the mouse until it is on the bot desktop.

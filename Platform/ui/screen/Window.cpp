@@ -179,6 +179,14 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     w->window_ = glfwCreateWindow(pw, ph, o.title.c_str(), nullptr, nullptr);
     keepXErrorsToTheirWindow();
     if (!w->window_) return platform::Error{"Couldn't open a window on this display."};
+    if (o.hanging) markHanging(w->window_);
+    if (!o.icon.empty()) {
+        std::vector<GLFWimage> images;
+        for (const Pixels& p : o.icon)
+            if (p.width > 0 && p.height > 0 && p.rgba.size() == static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4)
+                images.push_back(GLFWimage{p.width, p.height, const_cast<unsigned char*>(p.rgba.data())});
+        if (!images.empty()) glfwSetWindowIcon(w->window_, static_cast<int>(images.size()), images.data());
+    }
     glfwSetWindowUserPointer(w->window_, w.get());
     hearEvents(w->window_);
     return w;

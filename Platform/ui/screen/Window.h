@@ -38,6 +38,11 @@ struct WindowOptions {
     bool decorated = true;
     // Kept above ordinary windows.
     bool floating = false;
+    // A panel hanging from a tray item: left out of taskbars, pagers and window switchers. Takes effect only
+    // on a window opened hidden.
+    bool hanging = false;
+    // The window's icon for taskbars and window switchers, at the sizes given (RGBA, straight alpha).
+    std::vector<Pixels> icon = {};
     // Seconds on a clock that never goes back, for what waits on time (help tips); a steady one when empty.
     std::function<double()> now = {};
 };

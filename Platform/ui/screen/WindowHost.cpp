@@ -93,6 +93,8 @@ bool WindowHost::open(const std::string& id) {
     options.height = 200;
     options.decorated = !s.undecorated;
     options.floating = s.undecorated;
+    options.hanging = s.undecorated;
+    options.icon = icon_;
     // A placed window shows where it belongs, never first where the window system put it.
     options.visible = !s.origin;
     options.now = [&clock = clock_] { return clock.uptime().count(); };

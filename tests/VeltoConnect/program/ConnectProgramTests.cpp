@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <cairo.h>
@@ -848,6 +850,70 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
     }
 
     end(*child);
+}
+
+// The sizes of a window's icons as window managers read them (width, height, then the pixels as
+// 0xAARRGGBB), each with how many of its pixels a taskbar would show (alpha above a half).
+std::vector<std::tuple<unsigned long, unsigned long, unsigned long>> windowIcons(velto::test::XPointer& x,
+                                                                                const velto::test::ShownWindow& window) {
+    std::vector<std::tuple<unsigned long, unsigned long, unsigned long>> out;
+    const auto items = x.cardinals(window, "_NET_WM_ICON");
+    for (std::size_t at = 0; at + 2 <= items.size();) {
+        const unsigned long w = items[at], h = items[at + 1];
+        if (w == 0 || h == 0 || w * h > items.size() - at - 2) break;
+        unsigned long seen = 0;
+        for (std::size_t i = at + 2; i < at + 2 + w * h; ++i) seen += ((items[i] >> 24) & 0xFF) > 128 ? 1 : 0;
+        out.emplace_back(w, h, seen);
+        at += 2 + w * h;
+    }
+    return out;
+}
+
+TEST_F(ConnectTray, ThePanelHangingFromTheTrayStaysOutOfTaskbarsAndEveryWindowCarriesTheMark) {
+    auto contains = [](const std::vector<std::string>& atoms, const char* atom) {
+        return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+    };
+    auto expectMark = [](velto::test::XPointer& x, const velto::test::ShownWindow& window) {
+        const auto icons = windowIcons(x, window);
+        EXPECT_FALSE(icons.empty()) << window.title << " has no icon";
+        bool large = false;
+        for (const auto& [w, h, seen] : icons) {
+            EXPECT_GT(seen, w * h / 10) << w << " px: the mark is missing";
+            large = large || w >= 48;
+        }
+        EXPECT_TRUE(large) << "no icon large enough for a window switcher";
+    };
+    {
+        SCOPED_TRACE("hanging from the tray");
+        velto::test::TestWatcher watcher(loop, clock, bus.address());
+        auto child = start(program, {}, environment);
+        ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+        velto::test::BusPeer host(loop, clock, bus.address());
+        ASSERT_TRUE(turnUntil([&] { return text(host, watcher.items().front(), "XAyatanaLabel") == "82%"; }));
+        ASSERT_TRUE(activate(host, watcher.items().front(), 640, 28));
+        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+        velto::test::XPointer x(server.display());
+        const auto panel = panels()[0];
+        EXPECT_EQ(x.atoms(panel, "_NET_WM_WINDOW_TYPE"), (std::vector<std::string>{"_NET_WM_WINDOW_TYPE_UTILITY"}));
+        const auto state = x.atoms(panel, "_NET_WM_STATE");
+        EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+        EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_PAGER"));
+        expectMark(x, panel);
+        end(*child);
+    }
+    {
+        SCOPED_TRACE("a window of its own, with no tray");
+        auto env = environment;
+        env.erase("DBUS_SESSION_BUS_ADDRESS");
+        auto child = start(program, {}, env);
+        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+        velto::test::XPointer x(server.display());
+        const auto panel = panels()[0];
+        EXPECT_FALSE(contains(x.atoms(panel, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY"));
+        EXPECT_FALSE(contains(x.atoms(panel, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
+        expectMark(x, panel);
+        end(*child);
+    }
 }
 
 TEST_F(ConnectTray, WithoutATrayHostThePanelOpensAtLaunch) {
