@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Platform/ui/screen/FontBook.h"
@@ -56,6 +57,15 @@ platform::TrayPixmap trayIcon(Mark mark, int px) {
                                                        cairo_image_surface_get_data(image));
     cairo_surface_destroy(image);
     return out;
+}
+
+std::vector<int> trayIconSizesAt(float scale) {
+    std::vector<int> sizes(trayIconSizes.begin(), trayIconSizes.end());
+    if (scale > 1)
+        for (int px : trayIconSizes) sizes.push_back(static_cast<int>(std::lround(static_cast<float>(px) * scale)));
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
 }
 
 std::vector<ui::Pixels> windowIcon() {
@@ -116,7 +126,7 @@ void MenuBarItem::show(const MenuBarLabel& label) {
     percent_ = label.percent;
     auto& icon = icons_[label.mark];
     if (icon.empty())
-        for (int px : trayIconSizes) icon.push_back(trayIcon(label.mark, px));
+        for (int px : trayIconSizesAt(host_.scale())) icon.push_back(trayIcon(label.mark, px));
     tray_.show(trayLook(label, icon));
 }
 

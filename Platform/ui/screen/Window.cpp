@@ -124,7 +124,7 @@ void hearEvents(GLFWwindow* window) {
 
 Window::Window(WindowOptions options) : options_(std::move(options)) {}
 
-std::optional<float> workAreaHeight() {
+std::optional<float> workAreaHeight(float scale) {
     if (!glfwReady && !glfwInit()) return std::nullopt;
     glfwReady = true;
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
@@ -132,9 +132,7 @@ std::optional<float> workAreaHeight() {
     int x = 0, y = 0, width = 0, height = 0;
     glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
     if (height <= 0) return std::nullopt;
-    float scaleX = 1, scaleY = 1;
-    glfwGetMonitorContentScale(monitor, &scaleX, &scaleY);
-    return static_cast<float>(height) / (scaleY > 0 ? scaleY : 1);
+    return static_cast<float>(height) / (scale > 0 ? scale : 1);
 }
 
 std::vector<ScreenArea> workAreas() {

@@ -141,9 +141,9 @@ private:
     std::int64_t serial_ = 0;
 };
 
-// The height in points of the primary display's work area (the screen less panels and docks); none when
-// there is no display.
-std::optional<float> workAreaHeight();
+// The height of the primary display's work area (the screen less panels and docks) in the points of
+// windows drawn at `scale` pixels per point; none when there is no display.
+std::optional<float> workAreaHeight(float scale);
 // The work area of each display (less panels and docks), the primary one first; empty without a display.
 std::vector<ScreenArea> workAreas();
 

@@ -77,6 +77,9 @@ public:
     void redrawEvery(platform::Duration every);
     // The icon of every window opened from now on, at the sizes given.
     void setIcon(std::vector<Pixels> icon) { icon_ = std::move(icon); }
+    // Pixels per point of every window opened from now on.
+    void setScale(float scale) { scale_ = scale; }
+    float scale() const { return scale_; }
 
     // Runs the main loop and draws the windows until `stop()` (or the loop is stopped).
     void run();
@@ -108,6 +111,7 @@ private:
     std::map<std::string, std::shared_ptr<Placed>> placed_;
     std::optional<std::string> problem_;
     std::vector<Pixels> icon_;
+    float scale_ = 1;
     bool dirty_ = true;
     bool running_ = false;
     bool displayWaiting_ = false;

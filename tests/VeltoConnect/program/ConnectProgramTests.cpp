@@ -916,6 +916,68 @@ TEST_F(ConnectTray, ThePanelHangingFromTheTrayStaysOutOfTaskbarsAndEveryWindowCa
     }
 }
 
+TEST_F(ConnectTray, OnADesktopScaledTwiceTheWindowsAndTheIconAreTooAndThePanelStillHangsWhole) {
+    environment["GDK_SCALE"] = "2";
+    // Shown at the height of its content (the window opens 200 points high), and painted to its last row.
+    auto shownWhole = [&] {
+        const auto shown = panels();
+        if (shown.size() != 1 || shown[0].height == 400) return false;
+        velto::test::XPointer x(server.display());
+        const auto pixels = x.pixels(shown[0]);
+        return !pixels.empty() && (pixels.back() & 0xFFFFFFu) != 0;
+    };
+    {
+        SCOPED_TRACE("a window of its own, with no tray");
+        auto env = environment;
+        env.erase("DBUS_SESSION_BUS_ADDRESS");
+        auto child = start(program, {}, env);
+        ASSERT_TRUE(turnUntil(shownWhole)) << child->errors();
+        EXPECT_EQ(panels()[0].width, 640);
+        keepPicture(panels()[0], "panel-scaled-twice.png");
+        end(*child);
+    }
+    {
+        // Without GDK_SCALE, the desktop's dpi says it.
+        SCOPED_TRACE("Xft.dpi 192");
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(x.setResources("Xft.dpi:\t192\n"));
+        auto env = environment;
+        env.erase("DBUS_SESSION_BUS_ADDRESS");
+        env.erase("GDK_SCALE");
+        auto child = start(program, {}, env);
+        const bool shown = turnUntil(shownWhole);
+        x.setResources("");
+        ASSERT_TRUE(shown) << child->errors();
+        EXPECT_EQ(panels()[0].width, 640);
+        end(*child);
+    }
+    {
+        SCOPED_TRACE("hanging from the tray");
+        velto::test::TestWatcher watcher(loop, clock, bus.address());
+        auto child = start(program, {}, environment);
+        ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+        const std::string item = watcher.items().front();
+        velto::test::BusPeer host(loop, clock, bus.address());
+        ASSERT_TRUE(turnUntil([&] { return text(host, item, "XAyatanaLabel") == "82%"; })) << child->errors();
+        std::vector<int> sizes;
+        for (const auto& icon : icons(host, item)) {
+            sizes.push_back(icon.width);
+            EXPECT_GT(icon.seen, icon.width * icon.height / 10) << icon.width << " px: the mark is missing";
+        }
+        EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64, 96}));
+        // Hung from a point at the right end of the top edge: whole on the 1280 pixels of the screen.
+        ASSERT_TRUE(activate(host, item, 1200, 28));
+        ASSERT_TRUE(turnUntil(shownWhole)) << child->errors();
+        keepPicture(panels()[0], "tray-panel-scaled-twice.png");
+        const auto panel = panels()[0];
+        EXPECT_EQ(panel.width, 640);
+        EXPECT_EQ(panel.x, 1280 - 640);
+        EXPECT_NEAR(panel.y, 28, 8);
+        EXPECT_LE(panel.y + panel.height, 1024);
+        end(*child);
+    }
+}
+
 TEST_F(ConnectTray, WithoutATrayHostThePanelOpensAtLaunch) {
     enum class Tray { noBus, noWatcher, watcherWithoutHost };
     const struct {

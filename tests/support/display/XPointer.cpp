@@ -209,4 +209,17 @@ std::vector<unsigned long> XPointer::cardinals(const ShownWindow& window, const 
     return longsOf(x(display_), window.id, property, XA_CARDINAL);
 }
 
+bool XPointer::setResources(const std::string& text) {
+    if (!display_) return false;
+    Display* d = x(display_);
+    const Window root = RootWindow(d, 0);
+    if (text.empty())
+        XDeleteProperty(d, root, XA_RESOURCE_MANAGER);
+    else
+        XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(d, False);
+    return true;
+}
+
 }  // namespace velto::test

@@ -48,6 +48,9 @@ public:
     std::vector<std::string> atoms(const ShownWindow& window, const std::string& property);
     // A property of 32-bit cardinals ("_NET_WM_ICON"), its items in order; empty without it.
     std::vector<unsigned long> cardinals(const ShownWindow& window, const std::string& property);
+    // Puts the display's X resources (as xrdb would: "Xft.dpi:\t192\n"), read by programs as they connect;
+    // empty removes them.
+    bool setResources(const std::string& text);
 
 private:
     void* display_ = nullptr;
