@@ -68,9 +68,14 @@ std::vector<int> trayIconSizesAt(float scale) {
     return sizes;
 }
 
-std::vector<ui::Pixels> windowIcon() {
+std::vector<ui::Pixels> windowIcon(float scale) {
+    std::vector<int> sizes{16, 24, 32, 48, 64};
+    if (scale > 1)
+        for (int px : {32, 48, 64}) sizes.push_back(static_cast<int>(std::lround(static_cast<float>(px) * scale)));
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
     std::vector<ui::Pixels> out;
-    for (int px : {16, 24, 32, 48, 64}) {
+    for (int px : sizes) {
         const platform::TrayPixmap drawn = trayIcon(Mark::filled, px);
         ui::Pixels icon{drawn.width, drawn.height, {}};
         icon.rgba.reserve(drawn.pixels.size() * 4);

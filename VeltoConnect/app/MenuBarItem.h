@@ -31,8 +31,9 @@ std::vector<int> trayIconSizesAt(float scale);
 
 // The mark's symbol drawn `px` pixels square.
 platform::TrayPixmap trayIcon(Mark mark, int px);
-// The mark as every window's icon, at the sizes taskbars and window switchers pick from.
-std::vector<ui::Pixels> windowIcon();
+// The mark as every window's icon, at the sizes taskbars and window switchers pick from on a desktop at
+// `scale` pixels per point.
+std::vector<ui::Pixels> windowIcon(float scale);
 // What the tray shows for the label, with the icons given for its mark.
 platform::TrayLook trayLook(const MenuBarLabel& label, std::vector<platform::TrayPixmap> icon);
 

@@ -114,10 +114,10 @@ int main(int argc, char** argv) {
     kit::BotLooks::tellOn(loop);
     platform::BackgroundPool pool(loop);
     ui::screen::WindowHost host(loop, clock);
-    host.setIcon(windowIcon());
-    // Windows and the tray's icon follow the desktop's scale as it stands at launch.
+    // Windows and the icons follow the desktop's scale as it stands at launch.
     const float scale = ui::screen::desktopScale(environment);
     host.setScale(scale);
+    host.setIcon(windowIcon(scale));
     int status = 0;
     // The three windows carry the placement: with the bot-desktop switch on, each stays hidden and blind to
     // the mouse until it is on the bot desktop.

@@ -934,6 +934,10 @@ TEST_F(ConnectTray, OnADesktopScaledTwiceTheWindowsAndTheIconAreTooAndThePanelSt
         ASSERT_TRUE(turnUntil(shownWhole)) << child->errors();
         EXPECT_EQ(panels()[0].width, 640);
         keepPicture(panels()[0], "panel-scaled-twice.png");
+        velto::test::XPointer x(server.display());
+        std::vector<unsigned long> iconSizes;
+        for (const auto& [w, h, seen] : windowIcons(x, panels()[0])) iconSizes.push_back(w);
+        EXPECT_EQ(iconSizes, (std::vector<unsigned long>{16, 24, 32, 48, 64, 96, 128}));
         end(*child);
     }
     {
