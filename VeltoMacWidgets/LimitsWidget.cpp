@@ -97,14 +97,16 @@ ui::Node WarningMark(kit::UsageLevel level, const WidgetSurroundings& around) {
                  "WarningMark");
 }
 
-ui::Node LimitRing(const kit::UsageLimit& limit, Date now, bool roomy, const WidgetSurroundings& around) {
+ui::Node LimitRing(const kit::UsageLimit& limit, Date now, bool roomy, const WidgetSurroundings& around, bool crowded) {
     const RingLevel ring = ringLevel(limit, now);
     ui::Node percent =
-        ui::Text(ring.reset ? "Reset" : limit.percentText()).font(ui::Font::title2, ui::Weight::semibold).lineLimit(1).minimumScale(0.5f);
+        ui::Text(ring.reset ? "Reset" : limit.percentText()).font(ui::Font::title2, ui::Weight::semibold).lineLimit(1).minimumScale(crowded && !roomy ? 0.4f : 0.5f);
     // The percent's own ink: faint after a reset, else the level's colour, accentable.
     percent = ring.reset ? widgetInk(std::move(percent), WidgetTone::faint, around)
                          : platform::widgetAccentable(std::move(percent).colour(ring.colour.in(around.scheme)));
-    ui::Node dial = ProgressRing(ring.fraction, ring.colour, roomy ? 44 : 36, std::move(percent), around);
+    // Three small blocks fit the small family's height only with smaller rings.
+    const float side = roomy ? 44 : crowded ? 30 : 36;
+    ui::Node dial = ProgressRing(ring.fraction, ring.colour, side, std::move(percent), around);
     ui::Node mark = WarningMark(ring.level, around);
     if (!mark.isEmpty()) dial.overlay(std::move(mark).offset(3, -2), ui::Align::topTrailing);
 
@@ -113,17 +115,28 @@ ui::Node LimitRing(const kit::UsageLimit& limit, Date now, bool roomy, const Wid
     if (roomy && !ring.reset && limit.resetsAt) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(status));
-        if (U_SUCCESS(status))
-            parts.push_back(widgetInk(ui::Text("Resets " + kit::resetWords(*limit.resetsAt, now, *calendar, icu::Locale::getDefault()))
-                                          .font(ui::Font::caption)
-                                          .lineLimit(1)
-                                          .minimumScale(0.8f),
-                                      WidgetTone::faint, around));
+        if (U_SUCCESS(status)) {
+            const std::string words = kit::resetWords(*limit.resetsAt, now, *calendar, icu::Locale::getDefault());
+            auto line = [&](std::string text) {
+                return widgetInk(ui::Text(std::move(text)).font(ui::Font::caption).lineLimit(1).minimumScale(0.8f), WidgetTone::faint, around);
+            };
+            // Under a ring of three blocks side by side, one line can't hold a time whole: the time goes
+            // under "Resets", read as one line.
+            if (crowded)
+                parts.push_back(ui::VStack({line("Resets"), line(words)})
+                                    .spacing(0)
+                                    .alignment(ui::Align::center)
+                                    .accessibilityCombine()
+                                    .accessibility("Resets " + words));
+            else
+                parts.push_back(line("Resets " + words));
+        }
     }
-    return named(ui::VStack(std::move(parts)).spacing(3).alignment(ui::Align::center).identity(limit.id.rawValue()), "LimitRing");
+    return named(ui::VStack(std::move(parts)).spacing(crowded && !roomy ? 1 : 3).alignment(ui::Align::center).identity(limit.id.rawValue()),
+                 "LimitRing");
 }
 
-ui::Node BotBlock(const BotLimits& bot, std::optional<Date> stale, Date now, bool roomy, const WidgetSurroundings& around) {
+ui::Node BotBlock(const BotLimits& bot, std::optional<Date> stale, Date now, bool roomy, const WidgetSurroundings& around, bool crowded) {
     std::optional<Date> oldest = bot.readAt;
     if (stale && (!oldest || *stale < *oldest)) oldest = stale;
     std::optional<Date> age;
@@ -142,13 +155,13 @@ ui::Node BotBlock(const BotLimits& bot, std::optional<Date> stale, Date now, boo
     ui::Node titlePart = ui::VStack(std::move(title)).spacing(1).alignment(ui::Align::leading);
 
     std::vector<ui::Node> rings;
-    for (const auto& l : bot.limits) rings.push_back(LimitRing(usageLimit(l), now, roomy, around));
+    for (const auto& l : bot.limits) rings.push_back(LimitRing(usageLimit(l), now, roomy, around, crowded));
     std::vector<ui::Node> ringParts;
     if (bot.problem)
         ringParts.push_back(platform::widgetAccentable(ui::Text(*bot.problem)
                                                            .font(ui::Font::subheadline, ui::Weight::regular)
                                                            .colour(WidgetPalette::amber.in(around.scheme))
-                                                           .lineLimit(roomy ? 4 : 2)));
+                                                           .lineLimit(roomy ? 4 : crowded ? 1 : 2)));
     ringParts.push_back(ui::HStack(std::move(rings)).spacing(roomy ? 12 : 6).alignment(ui::Align::top));
     ui::Node ringsPart = ringParts.size() == 1 ? std::move(ringParts.front())
                                                : ui::VStack(std::move(ringParts)).spacing(roomy ? 8 : 3).alignment(ui::Align::leading);
@@ -160,7 +173,8 @@ ui::Node BotBlock(const BotLimits& bot, std::optional<Date> stale, Date now, boo
         block = ui::HStack({std::move(titlePart), ui::Spacer(0), std::move(ringsPart)}).spacing(8).alignment(ui::Align::center);
     else
         block = ui::VStack({std::move(titlePart), std::move(ringsPart)}).spacing(3).alignment(ui::Align::leading).frame(fillingWidth(ui::Align::leading));
-    return named(std::move(block).identity(bot.id), "BotBlock");
+    // A block cut at the widget's edge would show a name without its rings.
+    return named(std::move(block).identity(bot.id).keepWhole(), "BotBlock");
 }
 
 ui::Node LimitsWidgetView::body(ui::ViewState& state) const {
@@ -175,12 +189,17 @@ ui::Node LimitsWidgetView::body(ui::ViewState& state) const {
     if (read.message) {
         parts.push_back(WidgetMessage(*read.message, around));
     } else {
+        const std::vector<BotLimits> none;
+        const std::vector<BotLimits>& bots = read.value ? *read.value : none;
+        // Only whole blocks are drawn: beyond the first `mostAccountsShown`, as the project widget lists
+        // its first rows.
+        const std::size_t shownCount = std::min(bots.size(), mostAccountsShown);
+        const bool crowded = shownCount > 2;
         std::vector<ui::Node> blocks;
-        for (const auto& bot : read.value.value_or(std::vector<BotLimits>{}))
-            blocks.push_back(BotBlock(bot, stale, entry.date, !small, around));
+        for (std::size_t i = 0; i < shownCount; ++i) blocks.push_back(BotBlock(bots[i], stale, entry.date, !small, around, crowded));
         if (small) {
             blocks.push_back(ui::Spacer(0));
-            parts.push_back(ui::VStack(std::move(blocks)).spacing(8).alignment(ui::Align::leading));
+            parts.push_back(ui::VStack(std::move(blocks)).spacing(crowded ? 4 : 8).alignment(ui::Align::leading));
         } else {
             parts.push_back(ui::HStack(std::move(blocks)).spacing(16).alignment(ui::Align::top).frame(ui::Frame{{}, {}, {}, {}, {}, ui::infinity, ui::Align::top}));
         }

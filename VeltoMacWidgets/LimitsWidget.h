@@ -2,6 +2,7 @@
 // The limits widget: one read of the hub's usage limits spread over a timeline of three hours, and the
 // views that draw one entry, a block per provider account with a ring per usage window.
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -64,9 +65,12 @@ struct RingLevel {
 RingLevel ringLevel(const kit::UsageLimit& limit, platform::Date now);
 kit::UsageLimit usageLimit(const BotLimits::Limit& limit);
 
-ui::Node LimitRing(const kit::UsageLimit& limit, platform::Date now, bool roomy, const WidgetSurroundings& around);
+// The accounts a widget shows, the first of the list; more can't be drawn whole in either family.
+inline constexpr std::size_t mostAccountsShown = 3;
+// `crowded`: one of three blocks, drawn smaller (small family) or with the reset time under its word (medium).
+ui::Node LimitRing(const kit::UsageLimit& limit, platform::Date now, bool roomy, const WidgetSurroundings& around, bool crowded = false);
 ui::Node BotBlock(const BotLimits& bot, std::optional<platform::Date> staleSince, platform::Date now, bool roomy,
-                  const WidgetSurroundings& around);
+                  const WidgetSurroundings& around, bool crowded = false);
 ui::Node WarningMark(kit::UsageLevel level, const WidgetSurroundings& around);
 
 struct LimitsWidgetView {

@@ -190,6 +190,8 @@ std::vector<std::pair<std::string, std::string>> properties(const Node& n) {
     if (n.isHidden) add("hidden", "true");
     if (n.alpha != 1) add("opacity", num(n.alpha));
     if (n.wholeShapeHits) add("contentShape", "true");
+    if (n.keptWhole) add("keepWhole", "true");
+    if (n.revealedWhenMoved) add("revealWhenMoved", "true");
     for (const auto& [k, v] : n.environment) add("env." + k, anyText(v));
     for (const auto& [k, v] : n.marks) add("mark." + k, quotedText(v));
     return p;

@@ -129,6 +129,8 @@ Node& Node::overlay(Node front, Align where) & {
 
 Node& Node::contentShape(bool whole) & { wholeShapeHits = whole; return *this; }
 Node& Node::opens(bool open) & { opensInPlace = open; return *this; }
+Node& Node::keepWhole(bool on) & { keptWhole = on; return *this; }
+Node& Node::revealWhenMoved(bool on) & { revealedWhenMoved = on; return *this; }
 Node& Node::identity(std::string key) & { id = std::move(key); return *this; }
 Node& Node::mark(std::string name, std::string value) & {
     for (auto& [k, v] : marks)

@@ -193,6 +193,12 @@ struct Node {
     // Open or closed, for a part that opens in place (a fold): when it turns from closed to open inside a
     // scroll area, the area scrolls to show it. None for everything else.
     std::optional<bool> opensInPlace;
+    // Drawn whole or not at all: in a column too short for it, it is left out with what follows it, rather
+    // than given the part of its height that is left.
+    bool keptWhole = false;
+    // Brought into view, as a part opened in place is, when it moves to another place of its scroll area
+    // (the same identity under another parent). Needs an identity.
+    bool revealedWhenMoved = false;
     std::vector<std::pair<std::string, std::any>> environment;
     // Marks for a host outside the tree (a widget's link, its accented parts), by name; shown by dumps.
     std::vector<std::pair<std::string, std::string>> marks;
@@ -255,6 +261,8 @@ struct Node {
     VELTO_UI_MODIFIER(overlay(Node front, Align where = Align::center), overlay(std::move(front), where))
     VELTO_UI_MODIFIER(contentShape(bool whole = true), contentShape(whole))
     VELTO_UI_MODIFIER(opens(bool open), opens(open))
+    VELTO_UI_MODIFIER(keepWhole(bool on = true), keepWhole(on))
+    VELTO_UI_MODIFIER(revealWhenMoved(bool on = true), revealWhenMoved(on))
     VELTO_UI_MODIFIER(identity(std::string key), identity(std::move(key)))
     VELTO_UI_MODIFIER(mark(std::string name, std::string value = "true"), mark(std::move(name), std::move(value)))
 #undef VELTO_UI_MODIFIER

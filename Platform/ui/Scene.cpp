@@ -43,6 +43,8 @@ void walk(Node& n, const std::string& path, std::shared_ptr<const Environment> e
         walk(body, path + "/" + name, env, store);
         if (!carriesModifiers(n)) {
             if (!n.id.empty() && body.id.empty()) body.id = n.id;
+            body.keptWhole = body.keptWhole || n.keptWhole;
+            body.revealedWhenMoved = body.revealedWhenMoved || n.revealedWhenMoved;
             n = std::move(body);
             return;
         }

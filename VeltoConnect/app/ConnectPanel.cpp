@@ -155,7 +155,8 @@ ui::Node MoreBlock::body() const {
                                                                            &m->environment().workspace})
                                                           .identity("backup"));
                                   }
-                                  if (!m->updates().hasNews()) items.push_back(ui::view(updatesBlock(*m, host)).identity("updates"));
+                                  if (!m->updates().hasNews())
+                                      items.push_back(ui::view(updatesBlock(*m, host)).identity("updates").revealWhenMoved());
                                   if (m->healNote() && m->healNote()->ok)
                                       items.push_back(ui::view(HealNoteView{*m->healNote()}).identity("heal"));
                                   return items;
@@ -193,7 +194,8 @@ ui::Node MainBody::body() const {
                           .identity("no-tool"));
     else
         one.push_back(ui::view(SetupResultBlock{&home}).identity("result"));
-    if (m.updates().hasNews()) one.push_back(ui::view(updatesBlock(m, host)).identity("updates"));
+    // A check that finds news moves the block up out of "More": the view goes with it.
+    if (m.updates().hasNews()) one.push_back(ui::view(updatesBlock(m, host)).identity("updates").revealWhenMoved());
     if (panel.health == Health::online && panel.hub)
         one.push_back(ui::view(OpeningButton{"Open Velto",
                                              [ws = &m.environment().workspace, hub = *panel.hub] { return ws->openURL(hub); },

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "Platform/ui/screen/FontBook.h"
@@ -58,6 +59,33 @@ platform::TrayPixmap trayIcon(Mark mark, int px) {
     return out;
 }
 
+std::vector<int> trayIconSizesAt(float scale) {
+    std::vector<int> sizes(trayIconSizes.begin(), trayIconSizes.end());
+    if (scale > 1)
+        for (int px : trayIconSizes) sizes.push_back(static_cast<int>(std::lround(static_cast<float>(px) * scale)));
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    return sizes;
+}
+
+std::vector<ui::Pixels> windowIcon(float scale) {
+    std::vector<int> sizes{16, 24, 32, 48, 64};
+    if (scale > 1)
+        for (int px : {32, 48, 64}) sizes.push_back(static_cast<int>(std::lround(static_cast<float>(px) * scale)));
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    std::vector<ui::Pixels> out;
+    for (int px : sizes) {
+        const platform::TrayPixmap drawn = trayIcon(Mark::filled, px);
+        ui::Pixels icon{drawn.width, drawn.height, {}};
+        icon.rgba.reserve(drawn.pixels.size() * 4);
+        for (std::uint32_t argb : drawn.pixels)
+            for (int shift : {16, 8, 0, 24}) icon.rgba.push_back(static_cast<std::uint8_t>((argb >> shift) & 0xFF));
+        out.push_back(std::move(icon));
+    }
+    return out;
+}
+
 platform::TrayLook trayLook(const MenuBarLabel& label, std::vector<platform::TrayPixmap> icon) {
     platform::TrayLook look;
     look.icon = std::move(icon);
@@ -103,7 +131,7 @@ void MenuBarItem::show(const MenuBarLabel& label) {
     percent_ = label.percent;
     auto& icon = icons_[label.mark];
     if (icon.empty())
-        for (int px : trayIconSizes) icon.push_back(trayIcon(label.mark, px));
+        for (int px : trayIconSizesAt(host_.scale())) icon.push_back(trayIcon(label.mark, px));
     tray_.show(trayLook(label, icon));
 }
 

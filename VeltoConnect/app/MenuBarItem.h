@@ -25,8 +25,15 @@ namespace velto::connect {
 // The icon's sizes in pixels; hosts pick the nearest.
 inline constexpr std::array<int, 5> trayIconSizes{16, 22, 24, 32, 48};
 
+// The icon's sizes on a desktop at `scale` pixels per point: the usual ones and, above 1, each of them
+// that many times larger, in increasing order.
+std::vector<int> trayIconSizesAt(float scale);
+
 // The mark's symbol drawn `px` pixels square.
 platform::TrayPixmap trayIcon(Mark mark, int px);
+// The mark as every window's icon, at the sizes taskbars and window switchers pick from on a desktop at
+// `scale` pixels per point.
+std::vector<ui::Pixels> windowIcon(float scale);
 // What the tray shows for the label, with the icons given for its mark.
 platform::TrayLook trayLook(const MenuBarLabel& label, std::vector<platform::TrayPixmap> icon);
 

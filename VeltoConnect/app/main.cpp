@@ -24,6 +24,7 @@
 #include "Platform/foundation/Termination.h"
 #include "Platform/foundation/WordsLocale.h"
 #include "Platform/ui/Dump.h"
+#include "Platform/ui/screen/DesktopScale.h"
 #include "Platform/ui/screen/Window.h"
 #include "Platform/ui/screen/WindowHost.h"
 #include "Platform/workspace/DesktopSpaces.h"
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
     kit::BotLooks::tellOn(loop);
     platform::BackgroundPool pool(loop);
     ui::screen::WindowHost host(loop, clock);
+    // Windows and the icons follow the desktop's scale as it stands at launch.
+    const float scale = ui::screen::desktopScale(environment);
+    host.setScale(scale);
+    host.setIcon(windowIcon(scale));
     int status = 0;
     // The three windows carry the placement: with the bot-desktop switch on, each stays hidden and blind to
     // the mouse until it is on the bot desktop.
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
     ConnectScenes scenes(model, ImageBook::shared());
     scenes.quit = [&host] { host.stop(); };
     scenes.redraw = [&host] { host.setNeedsDraw(); };
-    scenes.screenHeight = [] { return ui::screen::workAreaHeight(); };
+    scenes.screenHeight = [scale] { return ui::screen::workAreaHeight(scale); };
     scenes.panelOpen = [&host] { return host.isOpen("panel") || host.isOpen(MenuBarItem::panelId); };
     model.onChange([&host] { host.setNeedsDraw(); });
     model.home().onChange([&host] { host.setNeedsDraw(); });

@@ -218,5 +218,20 @@ TEST(LimitsViewTest, FamiliesHeaderRingsProblemsAndLink) {
               (std::vector<std::string>{"PLAN LIMITS"}));
 }
 
+TEST(LimitsViewTest, MoreAccountsThanFitShowTheFirstThree) {
+    std::vector<BotLimits> bots;
+    for (const char* id : {"claude", "codex", "alpha", "zeta"}) {
+        BotLimits bot = oneWindow(40);
+        bot.id = bot.name = id;
+        bots.push_back(bot);
+    }
+    for (auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
+        ui::Node tree = drawn(entryOf(bots, t0), family);
+        std::vector<std::string> names;
+        for (const auto* block : madeBy(tree, "BotBlock")) names.push_back(block->id);
+        EXPECT_EQ(names, (std::vector<std::string>{"claude", "codex", "alpha"})) << platform::name(family);
+    }
+}
+
 }  // namespace
 }  // namespace velto::widgets

@@ -80,14 +80,14 @@ protected:
         return readWholeFile(dir / out / entry["dump"].get<std::string>());
     }
 
-    // Checks the PNG's size in pixels (at twice the points) and that something was drawn on it.
-    void expectDrawn(const std::string& out, const nlohmann::json& entry, int width, int height) const {
+    // Checks the PNG's size in pixels (at `scale` times the points) and that something was drawn on it.
+    void expectDrawn(const std::string& out, const nlohmann::json& entry, int width, int height, int scale = 2) const {
         const auto path = dir / out / entry["png"].get<std::string>();
         int w = 0, h = 0, channels = 0;
         unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
         ASSERT_TRUE(pixels) << path;
-        EXPECT_EQ(w, width * 2);
-        EXPECT_EQ(h, height * 2);
+        EXPECT_EQ(w, width * scale);
+        EXPECT_EQ(h, height * scale);
         std::set<std::uint32_t> colours;
         for (int i = 0; i < w * h && colours.size() < 32; i += 5)
             colours.insert((pixels[i * 4] << 16) | (pixels[i * 4 + 1] << 8) | pixels[i * 4 + 2]);
@@ -134,6 +134,21 @@ TEST_F(WidgetsProgram, UnderAnotherLanguagesLocaleTheAgesAreEnglish) {
     // English as the region writes it: "3 hr ago" here, "3h ago" in the United States.
     EXPECT_TRUE(std::regex_search(last, std::regex("\"3 ?h[a-z]* ago\""))) << last;
     EXPECT_EQ(last.find("vor "), std::string::npos) << last;
+}
+
+TEST_F(WidgetsProgram, PicturesAreDrawnAtTwicePointsOrAtADesktopScaleAboveIt) {
+    const struct {
+        const char* gdk;
+        int scale;
+    } cases[] = {{"1", 2}, {"2", 2}, {"3", 3}, {"many", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gdk);
+        extra = {{"GDK_SCALE", c.gdk}};
+        const std::string out = std::string("scaled-") + c.gdk;
+        auto ran = draw("plan-limits", "small", out, {"--preview"});
+        ASSERT_EQ(ran.status, 0) << ran.output;
+        expectDrawn(out, timeline(out)["entries"][0], 170, 170, c.scale);
+    }
 }
 
 TEST_F(WidgetsProgram, ProjectProgressInEveryFamilyAndAKeptProject) {

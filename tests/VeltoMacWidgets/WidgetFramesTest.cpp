@@ -81,6 +81,61 @@ TEST(WidgetFrames, LimitsWithTwoAndThreeAccountsAndLongProblemsStayInside) {
     }
 }
 
+// The three providers the product names, as the hub reads them: two windows each, the longest reset
+// times a clock writes ("12:45 PM", at 06:13:20 + 23500 s), an account not read yet, and old reads with
+// problems of two lines.
+TEST(WidgetFrames, ThreeAccountsShowEveryBlockWholeInEveryFamily) {
+    auto read = [](const std::string& id, const std::string& name, double percent) {
+        return BotLimits{id, name,
+                         {{"five_hour", "5-hour", percent, framesT0 + platform::Duration(23500)},
+                          {"seven_day", "Weekly", percent / 2, framesT0 + platform::Duration(23500)}},
+                         framesT0 - platform::Duration(3700), std::nullopt};
+    };
+    auto troubled = [](const std::string& id, const std::string& name, const std::string& problem) {
+        return BotLimits{id, name, {}, framesT0 - platform::Duration(3700), problem};
+    };
+    struct Case {
+        const char* name;
+        std::vector<BotLimits> accounts;
+    } cases[] = {
+        {"read", {read("claude", "Claude", 82), read("codex", "Codex", 100), read("hermes", "Hermes", 12)}},
+        {"one-unread", {read("claude", "Claude", 82), troubled("codex", "Codex", "Not read yet"), read("hermes", "Hermes", 12)}},
+        {"problems", {troubled("claude", "Claude", longProblem), troubled("codex", "Codex", longProblem), troubled("hermes", "Hermes", longProblem)}},
+    };
+    for (const auto& c : cases) {
+        for (auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
+            const std::string what = std::string("limits-whole-") + c.name + "-" + std::string(platform::name(family));
+            SCOPED_TRACE(what);
+            LimitsEntry entry{framesT0, {c.accounts, framesT0, false, std::nullopt}};
+            Drawn d = drawAtFamilySize(ui::view(LimitsWidgetView{entry, std::nullopt}), family, "widget-" + what + ".png");
+            expectInside(d, what);
+            // Every name, window label, percent and reset time is drawn, and drawn whole; only a problem
+            // longer than its lines ends in "…".
+            auto drawnWhole = [&](const std::string& text) {
+                for (const auto& f : d.frames)
+                    if (f.text == text) return !f.cut;
+                return false;
+            };
+            std::size_t resets = 0;
+            for (const auto& f : d.frames) {
+                if (f.text != longProblem) EXPECT_FALSE(f.cut) << "\"" << f.text << "\" is cut";
+                if (f.text.find("12:45\u202fPM") != std::string::npos || f.text.find("12:45 PM") != std::string::npos) ++resets;
+            }
+            for (const auto& account : c.accounts) {
+                EXPECT_TRUE(drawnWhole(account.name)) << account.name;
+                if (account.problem) EXPECT_TRUE(drawnWhole(*account.problem) || *account.problem == longProblem) << *account.problem;
+                for (const auto& limit : account.limits) {
+                    EXPECT_TRUE(drawnWhole(limit.label)) << account.name << " " << limit.label;
+                    EXPECT_TRUE(drawnWhole(usageLimit(limit).percentText())) << account.name << " " << limit.label;
+                }
+            }
+            std::size_t windows = 0;
+            for (const auto& account : c.accounts) windows += account.limits.size();
+            EXPECT_EQ(resets, family == WidgetFamily::systemMedium ? windows : 0u);
+        }
+    }
+}
+
 TEST(WidgetFrames, ProjectsWithLongNamesStayInsideInEveryFamily) {
     std::vector<ProjectRow> rows;
     for (int i = 0; i < 8; ++i)

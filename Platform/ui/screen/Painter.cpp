@@ -737,6 +737,7 @@ void Painter::draw(cairo_t* cr, const Node& root, float width, float height) {
     };
     std::erase_if(reveals_, [&](const auto& reveal) { return !drawn(reveal.first); });
     std::erase_if(rows_, [&](const auto& rows) { return !drawn(rows.first); });
+    std::erase_if(placedAt_, [&](const auto& placed) { return !drawn(placed.first); });
     // A field or menu whose node is gone is closed.
     if (focus_ && !focus_->drawn) focus_.reset();
     if (menu_ && !menu_->drawn) menu_.reset();
@@ -1068,6 +1069,12 @@ void Painter::place(const Node& n, Rect r, const Ctx& parent) {
         if (!first && !was->second && *n.opensInPlace && !ctx.scroll.empty())
             reveals_[ctx.scroll] = Reveal{r.y - ctx.scrollTop, r.y + r.h - ctx.scrollTop};
         was->second = *n.opensInPlace;
+    }
+    if (n.revealedWhenMoved && !n.id.empty() && !ctx.scroll.empty()) {
+        std::string& was = placedAt_[ctx.scroll][n.id];
+        // Moved since it was last drawn: the view goes where it went, not where it was.
+        if (!was.empty() && was != ctx.path) reveals_[ctx.scroll] = Reveal{r.y - ctx.scrollTop, r.y + r.h - ctx.scrollTop};
+        was = ctx.path;
     }
     // Backgrounds: the last one given lies furthest back.
     for (std::size_t i = n.backgrounds.size(); i-- > 0;) {
@@ -1781,7 +1788,7 @@ void Painter::drawBody(const Node& n, Rect r, const Ctx& ctx) {
                     const Kind k = items[i]->kind;
                     bool column = k == Kind::vstack || k == Kind::hstack || k == Kind::zstack || k == Kind::section || k == Kind::group;
                     if (room < 1 || (k == Kind::text && room < fonts_.lineHeight(inherit(inCol, *items[i]).font) - 0.5f) ||
-                        (k != Kind::text && !column))
+                        (k != Kind::text && !column) || items[i]->keptWhole)
                         break;
                     // A stack given what is left drops its own items that don't fit.
                     s.h = room;

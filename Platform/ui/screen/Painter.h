@@ -199,6 +199,8 @@ private:
     std::map<std::string, bool> opened_;
     // By scroll area's path.
     std::map<std::string, Reveal> reveals_;
+    // By scroll area's path, then identity: where each part revealed when it moves was last drawn.
+    std::map<std::string, std::map<std::string, std::string>> placedAt_;
     std::map<std::string, Rows> rows_;
     // The scroll area being drawn, and where its content begins.
     std::string inScroll_;

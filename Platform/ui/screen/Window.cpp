@@ -124,7 +124,7 @@ void hearEvents(GLFWwindow* window) {
 
 Window::Window(WindowOptions options) : options_(std::move(options)) {}
 
-std::optional<float> workAreaHeight() {
+std::optional<float> workAreaHeight(float scale) {
     if (!glfwReady && !glfwInit()) return std::nullopt;
     glfwReady = true;
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
@@ -132,9 +132,7 @@ std::optional<float> workAreaHeight() {
     int x = 0, y = 0, width = 0, height = 0;
     glfwGetMonitorWorkarea(monitor, &x, &y, &width, &height);
     if (height <= 0) return std::nullopt;
-    float scaleX = 1, scaleY = 1;
-    glfwGetMonitorContentScale(monitor, &scaleX, &scaleY);
-    return static_cast<float>(height) / (scaleY > 0 ? scaleY : 1);
+    return static_cast<float>(height) / (scale > 0 ? scale : 1);
 }
 
 std::vector<ScreenArea> workAreas() {
@@ -179,6 +177,14 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     w->window_ = glfwCreateWindow(pw, ph, o.title.c_str(), nullptr, nullptr);
     keepXErrorsToTheirWindow();
     if (!w->window_) return platform::Error{"Couldn't open a window on this display."};
+    if (o.hanging) markHanging(w->window_);
+    if (!o.icon.empty()) {
+        std::vector<GLFWimage> images;
+        for (const Pixels& p : o.icon)
+            if (p.width > 0 && p.height > 0 && p.rgba.size() == static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4)
+                images.push_back(GLFWimage{p.width, p.height, const_cast<unsigned char*>(p.rgba.data())});
+        if (!images.empty()) glfwSetWindowIcon(w->window_, static_cast<int>(images.size()), images.data());
+    }
     glfwSetWindowUserPointer(w->window_, w.get());
     hearEvents(w->window_);
     return w;

@@ -38,6 +38,11 @@ struct WindowOptions {
     bool decorated = true;
     // Kept above ordinary windows.
     bool floating = false;
+    // A panel hanging from a tray item: left out of taskbars, pagers and window switchers. Takes effect only
+    // on a window opened hidden.
+    bool hanging = false;
+    // The window's icon for taskbars and window switchers, at the sizes given (RGBA, straight alpha).
+    std::vector<Pixels> icon = {};
     // Seconds on a clock that never goes back, for what waits on time (help tips); a steady one when empty.
     std::function<double()> now = {};
 };
@@ -136,9 +141,9 @@ private:
     std::int64_t serial_ = 0;
 };
 
-// The height in points of the primary display's work area (the screen less panels and docks); none when
-// there is no display.
-std::optional<float> workAreaHeight();
+// The height of the primary display's work area (the screen less panels and docks) in the points of
+// windows drawn at `scale` pixels per point; none when there is no display.
+std::optional<float> workAreaHeight(float scale);
 // The work area of each display (less panels and docks), the primary one first; empty without a display.
 std::vector<ScreenArea> workAreas();
 

@@ -93,6 +93,9 @@ bool WindowHost::open(const std::string& id) {
     options.height = 200;
     options.decorated = !s.undecorated;
     options.floating = s.undecorated;
+    options.hanging = s.undecorated;
+    options.icon = icon_;
+    options.scale = scale_;
     // A placed window shows where it belongs, never first where the window system put it.
     options.visible = !s.origin;
     options.now = [&clock = clock_] { return clock.uptime().count(); };
@@ -242,7 +245,7 @@ bool WindowHost::draw(const std::string& id, Open& open) {
         if (!isOpen(id)) return false;
         if (open.scene->store().changes() == seen) break;
     }
-    const float most = std::min(1600.0f, workAreaHeight().value_or(1600.0f));
+    const float most = std::min(1600.0f, workAreaHeight(scale_).value_or(1600.0f));
     const int height = static_cast<int>(std::clamp(std::ceil(window.measure(open.scene->render()).h), 1.0f, most));
     if (height != window.height()) {
         window.resize(window.width(), height);

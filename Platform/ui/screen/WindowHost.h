@@ -45,7 +45,8 @@ struct HostedScene {
     // Where the window's top left goes on the display (pixels) for its size in pixels, asked each time
     // its size settles; the window shows only once placed. Left to the window system when empty.
     std::function<std::pair<int, int>(int width, int height)> origin = {};
-    // No title bar or frame, kept above other windows.
+    // No title bar or frame, kept above other windows and out of taskbars, pagers and window switchers, as
+    // a panel hanging from a menu-bar item.
     bool undecorated = false;
     // Closes when it loses the focus, or at an Escape nothing inside it takes, as a panel hanging from a
     // menu-bar item does.
@@ -74,6 +75,11 @@ public:
     void setNeedsDraw() { dirty_ = true; }
     // While a window is open, draws again at least this often.
     void redrawEvery(platform::Duration every);
+    // The icon of every window opened from now on, at the sizes given.
+    void setIcon(std::vector<Pixels> icon) { icon_ = std::move(icon); }
+    // Pixels per point of every window opened from now on.
+    void setScale(float scale) { scale_ = scale; }
+    float scale() const { return scale_; }
 
     // Runs the main loop and draws the windows until `stop()` (or the loop is stopped).
     void run();
@@ -104,6 +110,8 @@ private:
     std::map<std::string, std::shared_ptr<Open>> open_;
     std::map<std::string, std::shared_ptr<Placed>> placed_;
     std::optional<std::string> problem_;
+    std::vector<Pixels> icon_;
+    float scale_ = 1;
     bool dirty_ = true;
     bool running_ = false;
     bool displayWaiting_ = false;

@@ -1,5 +1,6 @@
 #include "Platform/ui/screen/X11Present.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <cairo-xlib.h>
@@ -114,6 +115,22 @@ std::optional<std::int64_t> x11WindowId(GLFWwindow* window) {
     const ::Window id = glfwGetX11Window(window);
     if (id == 0) return std::nullopt;
     return static_cast<std::int64_t>(id);
+}
+
+void markHanging(GLFWwindow* window) {
+    Display* display = glfwGetX11Display();
+    if (!display || !window) return;
+    const ::Window id = glfwGetX11Window(window);
+    if (id == 0) return;
+    keepXErrorsToTheirWindow();
+    Atom utility = XInternAtom(display, "_NET_WM_WINDOW_TYPE_UTILITY", False);
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&utility), 1);
+    // Added to what the windowing library put there (kept above); read by the window manager as it maps it.
+    Atom skip[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False), XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
+    XChangeProperty(display, id, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeAppend,
+                    reinterpret_cast<unsigned char*>(skip), 2);
+    XFlush(display);
 }
 
 std::optional<int> x11Connection() {

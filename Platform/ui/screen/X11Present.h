@@ -23,6 +23,9 @@ Presented presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba backgrou
 bool x11WindowGone(GLFWwindow* window);
 // The window's X id; none when it isn't on an X display.
 std::optional<std::int64_t> x11WindowId(GLFWwindow* window);
+// Makes a window not shown yet a utility window that taskbars, pagers and window switchers leave out, as a
+// panel hanging from a tray item is; keeps what else its state holds.
+void markHanging(GLFWwindow* window);
 // The file descriptor of GLFW's X connection; none before it has one.
 std::optional<int> x11Connection();
 

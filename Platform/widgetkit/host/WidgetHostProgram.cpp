@@ -1,5 +1,6 @@
 #include "Platform/widgetkit/host/WidgetHostProgram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,7 +12,9 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Environment.h"
 #include "Platform/ui/Dump.h"
+#include "Platform/ui/screen/DesktopScale.h"
 #include "Platform/ui/screen/Window.h"
 
 namespace velto::platform {
@@ -128,7 +131,8 @@ int run(const Command& c, WidgetHost& host, MainLoop& loop, std::ostream& err) {
     options.title = widget->displayName;
     options.width = size.width;
     options.height = size.height;
-    options.scale = 2;
+    // At least the density of a Retina screen; more on a desktop scaled further. Drawn with no display.
+    options.scale = std::max(2.0f, ui::screen::desktopScale(processEnvironment(), false));
     options.visible = false;
     options.offscreen = true;
     auto opened = ui::screen::Window::open(options);

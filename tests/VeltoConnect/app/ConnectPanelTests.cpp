@@ -59,6 +59,10 @@ TEST_F(PanelFixture, OnlineShowsRunningAndOpenVeltoWithTheUpdatesUnderMore) {
     ASSERT_TRUE(ui::press(tree, "More"));
     tree = draw();
     EXPECT_TRUE(ui::hasText(tree, "Updates"));
+    // Where news moves it to the top, the view follows it.
+    const Node* updates = ui::find(tree, [](const Node& n) { return n.id == "updates"; });
+    ASSERT_TRUE(updates);
+    EXPECT_TRUE(updates->revealedWhenMoved);
     // The fixture's desktop has no opener to hand the address to: the button says so.
     EXPECT_FALSE(ui::hasText(tree, "Couldn't open Velto: xdg-open is missing or couldn't start."));
     EXPECT_TRUE(ui::press(tree, "Open Velto"));

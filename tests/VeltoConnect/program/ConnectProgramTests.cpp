@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <cairo.h>
@@ -848,6 +850,136 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
     }
 
     end(*child);
+}
+
+// The sizes of a window's icons as window managers read them (width, height, then the pixels as
+// 0xAARRGGBB), each with how many of its pixels a taskbar would show (alpha above a half).
+std::vector<std::tuple<unsigned long, unsigned long, unsigned long>> windowIcons(velto::test::XPointer& x,
+                                                                                const velto::test::ShownWindow& window) {
+    std::vector<std::tuple<unsigned long, unsigned long, unsigned long>> out;
+    const auto items = x.cardinals(window, "_NET_WM_ICON");
+    for (std::size_t at = 0; at + 2 <= items.size();) {
+        const unsigned long w = items[at], h = items[at + 1];
+        if (w == 0 || h == 0 || w * h > items.size() - at - 2) break;
+        unsigned long seen = 0;
+        for (std::size_t i = at + 2; i < at + 2 + w * h; ++i) seen += ((items[i] >> 24) & 0xFF) > 128 ? 1 : 0;
+        out.emplace_back(w, h, seen);
+        at += 2 + w * h;
+    }
+    return out;
+}
+
+TEST_F(ConnectTray, ThePanelHangingFromTheTrayStaysOutOfTaskbarsAndEveryWindowCarriesTheMark) {
+    auto contains = [](const std::vector<std::string>& atoms, const char* atom) {
+        return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+    };
+    auto expectMark = [](velto::test::XPointer& x, const velto::test::ShownWindow& window) {
+        const auto icons = windowIcons(x, window);
+        EXPECT_FALSE(icons.empty()) << window.title << " has no icon";
+        bool large = false;
+        for (const auto& [w, h, seen] : icons) {
+            EXPECT_GT(seen, w * h / 10) << w << " px: the mark is missing";
+            large = large || w >= 48;
+        }
+        EXPECT_TRUE(large) << "no icon large enough for a window switcher";
+    };
+    {
+        SCOPED_TRACE("hanging from the tray");
+        velto::test::TestWatcher watcher(loop, clock, bus.address());
+        auto child = start(program, {}, environment);
+        ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+        velto::test::BusPeer host(loop, clock, bus.address());
+        ASSERT_TRUE(turnUntil([&] { return text(host, watcher.items().front(), "XAyatanaLabel") == "82%"; }));
+        ASSERT_TRUE(activate(host, watcher.items().front(), 640, 28));
+        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+        velto::test::XPointer x(server.display());
+        const auto panel = panels()[0];
+        EXPECT_EQ(x.atoms(panel, "_NET_WM_WINDOW_TYPE"), (std::vector<std::string>{"_NET_WM_WINDOW_TYPE_UTILITY"}));
+        const auto state = x.atoms(panel, "_NET_WM_STATE");
+        EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+        EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_PAGER"));
+        expectMark(x, panel);
+        end(*child);
+    }
+    {
+        SCOPED_TRACE("a window of its own, with no tray");
+        auto env = environment;
+        env.erase("DBUS_SESSION_BUS_ADDRESS");
+        auto child = start(program, {}, env);
+        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+        velto::test::XPointer x(server.display());
+        const auto panel = panels()[0];
+        EXPECT_FALSE(contains(x.atoms(panel, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY"));
+        EXPECT_FALSE(contains(x.atoms(panel, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
+        expectMark(x, panel);
+        end(*child);
+    }
+}
+
+TEST_F(ConnectTray, OnADesktopScaledTwiceTheWindowsAndTheIconAreTooAndThePanelStillHangsWhole) {
+    environment["GDK_SCALE"] = "2";
+    // Shown at the height of its content (the window opens 200 points high), and painted to its last row.
+    auto shownWhole = [&] {
+        const auto shown = panels();
+        if (shown.size() != 1 || shown[0].height == 400) return false;
+        velto::test::XPointer x(server.display());
+        const auto pixels = x.pixels(shown[0]);
+        return !pixels.empty() && (pixels.back() & 0xFFFFFFu) != 0;
+    };
+    {
+        SCOPED_TRACE("a window of its own, with no tray");
+        auto env = environment;
+        env.erase("DBUS_SESSION_BUS_ADDRESS");
+        auto child = start(program, {}, env);
+        ASSERT_TRUE(turnUntil(shownWhole)) << child->errors();
+        EXPECT_EQ(panels()[0].width, 640);
+        keepPicture(panels()[0], "panel-scaled-twice.png");
+        velto::test::XPointer x(server.display());
+        std::vector<unsigned long> iconSizes;
+        for (const auto& [w, h, seen] : windowIcons(x, panels()[0])) iconSizes.push_back(w);
+        EXPECT_EQ(iconSizes, (std::vector<unsigned long>{16, 24, 32, 48, 64, 96, 128}));
+        end(*child);
+    }
+    {
+        // Without GDK_SCALE, the desktop's dpi says it.
+        SCOPED_TRACE("Xft.dpi 192");
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(x.setResources("Xft.dpi:\t192\n"));
+        auto env = environment;
+        env.erase("DBUS_SESSION_BUS_ADDRESS");
+        env.erase("GDK_SCALE");
+        auto child = start(program, {}, env);
+        const bool shown = turnUntil(shownWhole);
+        x.setResources("");
+        ASSERT_TRUE(shown) << child->errors();
+        EXPECT_EQ(panels()[0].width, 640);
+        end(*child);
+    }
+    {
+        SCOPED_TRACE("hanging from the tray");
+        velto::test::TestWatcher watcher(loop, clock, bus.address());
+        auto child = start(program, {}, environment);
+        ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+        const std::string item = watcher.items().front();
+        velto::test::BusPeer host(loop, clock, bus.address());
+        ASSERT_TRUE(turnUntil([&] { return text(host, item, "XAyatanaLabel") == "82%"; })) << child->errors();
+        std::vector<int> sizes;
+        for (const auto& icon : icons(host, item)) {
+            sizes.push_back(icon.width);
+            EXPECT_GT(icon.seen, icon.width * icon.height / 10) << icon.width << " px: the mark is missing";
+        }
+        EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64, 96}));
+        // Hung from a point at the right end of the top edge: whole on the 1280 pixels of the screen.
+        ASSERT_TRUE(activate(host, item, 1200, 28));
+        ASSERT_TRUE(turnUntil(shownWhole)) << child->errors();
+        keepPicture(panels()[0], "tray-panel-scaled-twice.png");
+        const auto panel = panels()[0];
+        EXPECT_EQ(panel.width, 640);
+        EXPECT_EQ(panel.x, 1280 - 640);
+        EXPECT_NEAR(panel.y, 28, 8);
+        EXPECT_LE(panel.y + panel.height, 1024);
+        end(*child);
+    }
 }
 
 TEST_F(ConnectTray, WithoutATrayHostThePanelOpensAtLaunch) {

@@ -88,6 +88,17 @@ TEST(TrayIcon, EachMarkIsDrawnAtEachSizeAndTheMarksDiffer) {
     }
 }
 
+TEST(TrayIcon, ADesktopScaledUpIsOfferedTheSizesScaledToo) {
+    const struct {
+        float scale;
+        std::vector<int> sizes;
+    } cases[] = {{1, {16, 22, 24, 32, 48}},
+                 {0, {16, 22, 24, 32, 48}},
+                 {2, {16, 22, 24, 32, 44, 48, 64, 96}},
+                 {1.5f, {16, 22, 24, 32, 33, 36, 48, 72}}};
+    for (const auto& c : cases) EXPECT_EQ(trayIconSizesAt(c.scale), c.sizes) << c.scale;
+}
+
 TEST(TrayLook, CarriesThePercentageAndTheSpokenWords) {
     auto look = trayLook(MenuBarLabel{Mark::filled, "82%", std::nullopt}, {});
     EXPECT_EQ(look.title, "Velto Connect \u2014 82%");

@@ -165,4 +165,61 @@ std::vector<std::uint32_t> XPointer::pixels(const ShownWindow& window) {
     return out;
 }
 
+namespace {
+
+// The whole of a property of 32-bit items of `type`; Xlib hands them over as longs.
+std::vector<unsigned long> longsOf(Display* d, Window window, const std::string& property, Atom type) {
+    std::vector<unsigned long> out;
+    Atom name = XInternAtom(d, property.c_str(), True);
+    if (name == None) return out;
+    for (long offset = 0;;) {
+        Atom got = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, window, name, offset, 65536, False, type, &got, &format, &count, &after, &data) != Success) break;
+        if (data && got == type && format == 32) {
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            out.insert(out.end(), items, items + count);
+        }
+        if (data) XFree(data);
+        if (got != type || format != 32 || after == 0) break;
+        offset += static_cast<long>(count);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> XPointer::atoms(const ShownWindow& window, const std::string& property) {
+    std::vector<std::string> out;
+    if (!display_) return out;
+    Display* d = x(display_);
+    for (unsigned long atom : longsOf(d, window.id, property, XA_ATOM)) {
+        char* name = XGetAtomName(d, static_cast<Atom>(atom));
+        if (!name) continue;
+        out.emplace_back(name);
+        XFree(name);
+    }
+    return out;
+}
+
+std::vector<unsigned long> XPointer::cardinals(const ShownWindow& window, const std::string& property) {
+    if (!display_) return {};
+    return longsOf(x(display_), window.id, property, XA_CARDINAL);
+}
+
+bool XPointer::setResources(const std::string& text) {
+    if (!display_) return false;
+    Display* d = x(display_);
+    const Window root = RootWindow(d, 0);
+    if (text.empty())
+        XDeleteProperty(d, root, XA_RESOURCE_MANAGER);
+    else
+        XChangeProperty(d, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    XSync(d, False);
+    return true;
+}
+
 }  // namespace velto::test

@@ -44,6 +44,13 @@ public:
     bool destroy(const ShownWindow& window);
     // The window's pixels, row by row, as 0xRRGGBB; empty when it can't be read.
     std::vector<std::uint32_t> pixels(const ShownWindow& window);
+    // The names of the atoms a property of the window holds ("_NET_WM_STATE"); empty without it.
+    std::vector<std::string> atoms(const ShownWindow& window, const std::string& property);
+    // A property of 32-bit cardinals ("_NET_WM_ICON"), its items in order; empty without it.
+    std::vector<unsigned long> cardinals(const ShownWindow& window, const std::string& property);
+    // Puts the display's X resources (as xrdb would: "Xft.dpi:\t192\n"), read by programs as they connect;
+    // empty removes them.
+    bool setResources(const std::string& text);
 
 private:
     void* display_ = nullptr;

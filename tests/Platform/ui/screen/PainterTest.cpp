@@ -392,6 +392,40 @@ TEST(PainterScroll, APartDrawnOpenFromTheStartLeavesTheViewAtTheTop) {
 }
 
 
+// Ten rows of 20 points in a scroll area 100 points high, with a block that moves: under the rows, in a
+// part of its own, or above them.
+Node blockThatMoves(bool above) {
+    Node block = VStack({Text("news").frame(Frame{.height = 20}), Text("news line").frame(Frame{.height = 20})})
+                     .spacing(0)
+                     .identity("news")
+                     .revealWhenMoved();
+    std::vector<Node> rows;
+    if (above) rows.push_back(block);
+    for (int i = 0; i < 10; ++i) rows.push_back(Text("row " + std::to_string(i)).frame(Frame{.height = 20}));
+    if (!above) rows.push_back(VStack({Text("more").frame(Frame{.height = 20}), block}).spacing(0));
+    return Scroll(VStack(std::move(rows)).spacing(0).alignment(Align::leading)).frame(Frame{.height = 100});
+}
+
+TEST(PainterScroll, ABlockThatMovesIsBroughtIntoViewWhereItLands) {
+    auto w = offscreen(200, 100);
+    // Drawn where it first stands, it takes no view of its own.
+    w->frame(blockThatMoves(false));
+    w->frame(blockThatMoves(false));
+    EXPECT_TRUE(seen(*w, "row 0"));
+    EXPECT_FALSE(seen(*w, "news"));
+    // Scrolled to by hand, then moved to the top: the view follows it there.
+    EXPECT_TRUE(w->input().wheel(50, 50, -100));
+    w->frame(blockThatMoves(false));
+    ASSERT_TRUE(seen(*w, "news"));
+    w->frame(blockThatMoves(true));
+    EXPECT_TRUE(seen(*w, "news"));
+    EXPECT_TRUE(seen(*w, "news line"));
+    // Staying put, it leaves the view to the wheel.
+    EXPECT_TRUE(w->input().wheel(50, 50, -2));
+    w->frame(blockThatMoves(true));
+    EXPECT_FALSE(seen(*w, "news"));
+}
+
 // Texts the view cuts: any that shows only in part between the area's top (0) and its bottom.
 std::vector<std::string> cutAt(const Window& w, float bottom) {
     std::vector<std::string> out;

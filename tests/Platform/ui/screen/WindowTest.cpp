@@ -7,6 +7,7 @@
 
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
+#include "Platform/ui/screen/DesktopScale.h"
 #include "Platform/ui/screen/Window.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/display/XvfbServer.h"
@@ -52,6 +53,19 @@ Node sample(bool& shared) {
         .spacing(8)
         .alignment(Align::leading)
         .padding(10);
+}
+
+TEST(DesktopScale, GdkScaleWhenWholeElseTheDpiOfTheResources) {
+    const struct {
+        std::optional<std::string> gdk;
+        std::optional<float> dpi;
+        float scale;
+    } cases[] = {{std::nullopt, std::nullopt, 1}, {"2", std::nullopt, 2},   {"2", 1.5f, 2},         {"1", 2, 1},
+                 {"3", std::nullopt, 3},          {std::nullopt, 2, 2},     {std::nullopt, 1.25f, 1.25f},
+                 {std::nullopt, 0.5f, 1},         {std::nullopt, 9, 4},     {std::nullopt, NAN, 1},
+                 {"0", 2, 2},                     {"1.5", std::nullopt, 1}, {" 2", std::nullopt, 1}, {"9", std::nullopt, 1},
+                 {"", std::nullopt, 1},           {"99999999999999999999", std::nullopt, 1}};
+    for (const auto& c : cases) EXPECT_EQ(desktopScale(c.gdk, c.dpi), c.scale) << c.gdk.value_or("none") << " " << c.dpi.value_or(-1);
 }
 
 TEST_F(WindowTest, DrawsATreeAndWritesAPngThatIsNotBlank) {
