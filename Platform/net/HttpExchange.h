@@ -19,6 +19,8 @@ namespace velto::platform {
 struct HttpSession::Exchange {
     std::mutex lock;
     std::atomic<bool> cancelled{false};
+    // Stopped because the clock's limit passed, not by the caller.
+    std::atomic<bool> timedOut{false};
     // Wakes the transport's wait while a transfer runs.
     void (*wake)(void*) = nullptr;
     void* wakeWith = nullptr;
@@ -27,6 +29,10 @@ struct HttpSession::Exchange {
         cancelled = true;
         std::lock_guard g(lock);
         if (wake) wake(wakeWith);
+    }
+    void timeOut() {
+        timedOut = true;
+        cancel();
     }
     void wakeBy(void (*w)(void*), void* with) {
         std::lock_guard g(lock);

@@ -9,6 +9,7 @@
 
 #include <asio.hpp>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/net/HttpExchange.h"
@@ -107,10 +108,12 @@ HttpSession::~HttpSession() {
 }
 
 template <class R>
-asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::shared_ptr<Exchange> ex) {
+asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::shared_ptr<Exchange> ex, Duration limit) {
     auto executor = co_await asio::this_coro::executor;
     auto state = co_await asio::this_coro::cancellation_state;
     if (state.cancelled() != asio::cancellation_type::none) throw asio::system_error(asio::error::operation_aborted);
+    TimerHandle wholeLimit;
+    if (options_.clock) wholeLimit = options_.clock->after(std::max(Duration(0.001), limit), [ex] { ex->timeOut(); });
     auto initiate = [this, ex, executor, work = std::move(work)](auto handler) mutable {
             auto slot = asio::get_associated_cancellation_slot(handler);
             if (slot.is_connected()) slot.assign([ex](asio::cancellation_type) { ex->cancel(); });
@@ -132,12 +135,16 @@ asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::share
             });
         };
     R result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiate), asio::use_awaitable);
+    wholeLimit.cancel();
+    if (!result && result.error().code == TransportCode::cancelled && ex->timedOut)
+        result = R(TransportError{TransportCode::timedOut, "Timeout was reached"});
     co_return result;
 }
 
 asio::awaitable<Result<HttpReply, TransportError>> HttpSession::send(HttpRequest request) {
     using R = Result<HttpReply, TransportError>;
     // Named, not a temporary inside the co_await: GCC 12 mishandles those.
+    Duration limit = request.timeout;
     std::function<R(Exchange&)> work = [this, request = std::move(request)](Exchange& ex) -> R {
         http::Transfer t;
         auto r = perform(options_, ex, request, t, false);
@@ -145,13 +152,14 @@ asio::awaitable<Result<HttpReply, TransportError>> HttpSession::send(HttpRequest
         json::makeRoomForPadding(t.body);
         return HttpReply{std::move(r.value()), std::move(t.body)};
     };
-    R result = co_await run<R>(std::move(work), std::make_shared<Exchange>());
+    R result = co_await run<R>(std::move(work), std::make_shared<Exchange>(), limit);
     co_return result;
 }
 
 asio::awaitable<Result<HttpResponse, TransportError>> HttpSession::stream(HttpRequest request, HeadHandler onHead,
                                                                           DataHandler onData, Stopper stopper) {
     using R = Result<HttpResponse, TransportError>;
+    Duration limit = request.timeout;
     std::function<R(Exchange&)> work = [this, request = std::move(request), onHead = std::move(onHead),
                                         onData = std::move(onData)](Exchange& ex) mutable -> R {
         http::Transfer t;
@@ -159,7 +167,7 @@ asio::awaitable<Result<HttpResponse, TransportError>> HttpSession::stream(HttpRe
         t.onData = &onData;
         return perform(options_, ex, request, t, true);
     };
-    R result = co_await run<R>(std::move(work), std::move(stopper.exchange_));
+    R result = co_await run<R>(std::move(work), std::move(stopper.exchange_), limit);
     co_return result;
 }
 

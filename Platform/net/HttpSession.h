@@ -25,6 +25,8 @@
 
 namespace velto::platform {
 
+class Clock;
+
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // Header names compare without case.
@@ -93,6 +95,9 @@ public:
         std::optional<Duration> connectLimit = std::nullopt;
         // Whole-body sends end with timedOut when no byte arrives for this long (streams use idleLimit).
         std::optional<Duration> quietLimit = std::nullopt;
+        // When given, each request's whole limit is a timer of this clock (set and ended on the caller's
+        // loop, the clock's own) rather than the transport's real time.
+        Clock* clock = nullptr;
     };
 
     struct Exchange;
@@ -135,7 +140,7 @@ public:
 
 private:
     template <class R>
-    asio::awaitable<R> run(std::function<R(Exchange&)> work, std::shared_ptr<Exchange> exchange);
+    asio::awaitable<R> run(std::function<R(Exchange&)> work, std::shared_ptr<Exchange> exchange, Duration limit);
 
     Options options_;
     std::mutex lock_;

@@ -147,7 +147,8 @@ public:
         : ex_(exchange), t_(transfer) {
         auto now = SteadyClock::now();
         auto whole = std::chrono::duration_cast<SteadyClock::duration>(std::max(Duration(0.001), request.timeout));
-        deadline_ = now + whole;
+        // A clock of the session's own keeps the whole limit instead.
+        deadline_ = options.clock ? SteadyClock::time_point::max() : now + whole;
         Duration connect = std::min(std::max(Duration(0.001), request.timeout), Duration(60));
         if (options.connectLimit) connect = std::min(connect, std::max(Duration(0.001), *options.connectLimit));
         connectDeadline_ = now + std::chrono::duration_cast<SteadyClock::duration>(connect);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/widgetkit/WidgetCenter.h"
 #include "VeltoKit/status/WidgetKind.h"
 
 namespace velto::kit {
@@ -56,6 +57,9 @@ WidgetRefresh& WidgetRefresh::shared(platform::MainLoop& loop) {
     static WidgetRefresh* one = new WidgetRefresh(loop, *clock);
     return *one;
 }
+
+WidgetRefresh::WidgetRefresh(platform::MainLoop& loop, platform::Clock& clock)
+    : WidgetRefresh(loop, clock, platform::WidgetCenter::shared()) {}
 
 WidgetRefresh::WidgetRefresh(platform::MainLoop& loop, platform::Clock& clock, platform::WidgetCenter& centre)
     : gate_(std::make_shared<Gate>(loop, clock, centre)) {}

@@ -7,7 +7,10 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Date.h"
-#include "Platform/widgetkit/WidgetCenter.h"
+
+namespace velto::platform {
+class WidgetCenter;
+}
 
 namespace velto::kit {
 
@@ -22,8 +25,9 @@ public:
     // kept for the life of the process.
     static WidgetRefresh& shared(platform::MainLoop& loop);
 
-    WidgetRefresh(platform::MainLoop& loop, platform::Clock& clock,
-                  platform::WidgetCenter& centre = platform::WidgetCenter::shared());
+    // On the shared widget centre.
+    WidgetRefresh(platform::MainLoop& loop, platform::Clock& clock);
+    WidgetRefresh(platform::MainLoop& loop, platform::Clock& clock, platform::WidgetCenter& centre);
     ~WidgetRefresh();
     WidgetRefresh(const WidgetRefresh&) = delete;
     WidgetRefresh& operator=(const WidgetRefresh&) = delete;

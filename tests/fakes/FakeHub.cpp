@@ -2,6 +2,12 @@
 
 namespace velto::test {
 
+void HeldReply::hold() {
+    asked = true;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!release && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 FakeHub::FakeHub() {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { route(req, res); };
     server_.Get(".*", handler);

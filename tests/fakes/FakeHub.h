@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -53,6 +54,14 @@ private:
     bool closing_ = false;
     int connections_ = 0;
     std::size_t endlessBytes_ = 0;
+};
+
+// A handler's hold on its reply: `asked` once a request is in, answering once `release` is set, or after
+// ten seconds at the latest so that a failed test can still stop its hub. Declare it before the hub.
+struct HeldReply {
+    std::atomic<bool> asked{false};
+    std::atomic<bool> release{false};
+    void hold();
 };
 
 class FakeHub {

@@ -126,7 +126,8 @@ http::Outcome perform(const HttpSession::Options& options, HttpSession::Exchange
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (options.caFile) curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile->c_str());
     auto ms = static_cast<long>(std::max(1.0, request.timeout.count() * 1000.0));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, ms);
+    // A clock of the session's own keeps the whole limit instead.
+    if (!options.clock) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, ms);
     long connectMs = std::min(ms, 60000L);
     if (options.connectLimit)
         connectMs = std::min(connectMs, static_cast<long>(std::max(1.0, options.connectLimit->count() * 1000.0)));

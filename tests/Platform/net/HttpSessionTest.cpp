@@ -15,7 +15,7 @@
 
 using namespace velto::platform;
 using velto::test::FakeHub;
-using Clock = std::chrono::steady_clock;
+using RealClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -94,12 +94,10 @@ TEST(HttpSession, AHeaderWithALineBreakOrNulIsRefusedAndNothingIsSent) {
 
 // A reply that lands after its loop has gone is dropped; the session still ends without waiting.
 TEST(HttpSession, AReplyForALoopThatHasGoneIsDropped) {
-    // Declared before the hub, whose handler may still be reading them while the hub stops.
-    std::atomic<bool> asked{false}, answer{false};
+    velto::test::HeldReply held;
     FakeHub hub;
     hub.on("GET", "/slow", [&](const httplib::Request&, httplib::Response& res) {
-        asked = true;
-        while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held.hold();
         res.set_content("late", "text/plain");
     });
     auto session = std::make_unique<HttpSession>(loopbackTo(hub));
@@ -107,12 +105,12 @@ TEST(HttpSession, AReplyForALoopThatHasGoneIsDropped) {
     {
         auto loop = std::make_unique<MainLoop>();
         spawn(*loop, sendAndKeep(*session, get("/slow"), out)).detach();
-        ASSERT_TRUE(loop->runUntil([&] { return asked.load(); }));
+        ASSERT_TRUE(loop->runUntil([&] { return held.asked.load(); }));
     }
-    answer = true;
-    auto started = Clock::now();
+    held.release = true;
+    auto started = RealClock::now();
     session.reset();
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(RealClock::now() - started, std::chrono::seconds(2));
     EXPECT_FALSE(out);
 }
 
@@ -133,9 +131,9 @@ TEST(HttpSession, EndingTheSessionEndsItsExchangesAtOnce) {
     };
     auto task = spawn(loop, reading(*session, head, out));
     ASSERT_TRUE(loop.runUntil([&] { return head; }));
-    auto started = Clock::now();
+    auto started = RealClock::now();
     session.reset();
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(RealClock::now() - started, std::chrono::seconds(2));
     ASSERT_TRUE(loop.runUntil([&] { return out.has_value(); }));
     ASSERT_FALSE(*out);
     EXPECT_EQ(out->error().code, TransportCode::cancelled);
@@ -157,10 +155,10 @@ TEST(HttpSession, AStopperEndsItsExchangeWithoutTheLoop) {
     };
     auto task = spawn(loop, reading(session, stopper, head, out));
     ASSERT_TRUE(loop.runUntil([&] { return head; }));
-    auto started = Clock::now();
+    auto started = RealClock::now();
     std::thread([stopper]() mutable { stopper.stop(); }).join();
     ASSERT_TRUE(loop.runUntil([&] { return out.has_value(); }));
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(2));
+    EXPECT_LT(RealClock::now() - started, std::chrono::seconds(2));
     ASSERT_FALSE(*out);
     EXPECT_EQ(out->error().code, TransportCode::cancelled);
 

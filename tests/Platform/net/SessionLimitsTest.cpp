@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Task.h"
 #include "Platform/net/HttpSession.h"
 #include "Platform/net/Url.h"
 #include "tests/fakes/FakeHub.h"
@@ -20,7 +25,76 @@ HttpRequest to(const std::string& url, Duration timeout = Duration(10)) {
     return r;
 }
 
+using Heard = std::optional<Result<HttpReply, TransportError>>;
+
+asio::awaitable<void> sendAndWait(HttpSession& session, HttpRequest request, Heard& out) {
+    out.emplace(co_await session.send(std::move(request)));
+}
+
+// A session whose whole limit is a timer of a clock the test moves.
+struct ClockedSession {
+    MainLoop loop;
+    ManualClock clock{loop, Date{1'000'000}};
+    HttpSession session{[this] {
+        HttpSession::Options o;
+        o.clock = &clock;
+        return o;
+    }()};
+};
+
 }  // namespace
+
+TEST(SessionLimits, TheWholeLimitIsATimerOfTheSessionsClock) {
+    velto::test::SilentPort silent;
+    ClockedSession rig;
+    Heard out;
+    auto task = spawn(rig.loop, sendAndWait(rig.session, to("http://127.0.0.1:" + std::to_string(silent.port()),
+                                                            Duration(3)), out));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.clock.pendingTimers() == 1; }));
+    rig.clock.advance(Duration(2.9));
+    EXPECT_FALSE(out.has_value()) << "ended before its limit";
+    rig.clock.advance(Duration(0.1));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return out.has_value(); }));
+    ASSERT_FALSE(*out);
+    EXPECT_EQ(out->error(), (TransportError{TransportCode::timedOut, "Timeout was reached"}));
+}
+
+TEST(SessionLimits, AnExchangeThatEndsFirstDropsItsLimit) {
+    velto::test::SilentPort silent;
+    velto::test::FakeHub fake;
+    fake.reply("GET", "/hello", 200, "hi");
+    struct Case {
+        const char* name;
+        std::string url;
+        bool cancel;
+        TransportCode code;
+    };
+    const std::vector<Case> cases{
+        {"answered", fake.address() + "/hello", false, TransportCode::other},
+        {"cancelled by its caller", "http://127.0.0.1:" + std::to_string(silent.port()), true,
+         TransportCode::cancelled},
+    };
+    for (const auto& c : cases) {
+        ClockedSession rig;
+        Heard out;
+        auto task = spawn(rig.loop, sendAndWait(rig.session, to(c.url, Duration(5)), out));
+        if (c.cancel) {
+            ASSERT_TRUE(rig.loop.runUntil([&] { return rig.clock.pendingTimers() == 1; })) << c.name;
+            task.cancel();
+        }
+        ASSERT_TRUE(rig.loop.runUntil([&] { return out.has_value(); })) << c.name;
+        if (c.cancel) {
+            ASSERT_FALSE(*out) << c.name;
+            EXPECT_EQ(out->error().code, c.code) << c.name;
+        } else {
+            ASSERT_TRUE(*out) << c.name << ": " << out->error().detail;
+            EXPECT_EQ((*out)->body, "hi");
+        }
+        EXPECT_EQ(rig.clock.pendingTimers(), 0u) << c.name;
+        rig.clock.advance(Duration(10));
+        EXPECT_TRUE(!*out || (*out)->body == "hi") << c.name;
+    }
+}
 
 TEST(SessionLimits, AQuietLimitEndsASendThatHearsNothing) {
     velto::test::SilentPort silent;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
@@ -56,6 +58,13 @@ struct Pictures : test::ConnectModelFixture {
         EXPECT_EQ(velto::test::readWholeFile(png).substr(1, 3), "PNG");
         return scene.render();
     }
+
+    // Draws the panel and checks that it shows each of `texts`.
+    void drawShowing(const std::string& file, const std::vector<std::string>& texts) {
+        const ui::Node tree = draw(file);
+        if (IsSkipped()) return;
+        for (const auto& text : texts) EXPECT_TRUE(ui::hasText(tree, text)) << file << ": " << text << "\n" << ui::dump(tree);
+    }
 };
 
 TEST_F(Pictures, TheOnlinePanelWithItsProvidersAndMoreOpen) {
@@ -69,7 +78,10 @@ TEST_F(Pictures, TheOnlinePanelWithItsProvidersAndMoreOpen) {
                             "\"}],\"readAt\":\"" + stamp(-60) + "\"}]}");
     make();
     model->updates().setShowSettings(true);
-    draw("connect-panel-online.png");
+    drawShowing("connect-panel-online.png",
+                {"Studio Mac", "2 of 3 signed in", "Working now: Claude", "Velto's copy needs sign-in", "Sign in",
+                 "Last trouble", "Velto on this computer didn't answer in time.", "10m ago", "This computer shares",
+                 "Files", "Screen", "Plan limits", "Version 2026.11.8.0"});
 }
 
 TEST_F(Pictures, TheWaitingPanelWithAPairingCode) {
@@ -92,10 +104,10 @@ TEST_F(Pictures, TheFirstRunsPairAndLaunchSteps) {
                         "\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" + stamp(245) + "\"}}");
     make();
     model->setFirstRun(FirstRunStep::pair);
-    draw("connect-first-run-pair.png");
+    drawShowing("connect-first-run-pair.png", {"Studio Mac", "Add to your Velto", "482913", "Continue without adding"});
     model->setFirstRun(FirstRunStep::launch);
     model->setLaunch(LaunchAtLogin::on);
-    draw("connect-first-run-launch.png");
+    drawShowing("connect-first-run-launch.png", {"Launch at login", "Keep it in the menu bar after a restart", "Done"});
 }
 
 // A panel at its cap, drawn as its window draws it: frames until the measured heights settle, then the window

@@ -3,12 +3,16 @@
 // without a route keeper whose hello probe answers as the test says.
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Task.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/support/RunOnLoop.h"
@@ -33,6 +37,7 @@ struct ClientRig {
     explicit ClientRig(std::string hubKey = "vk_secret_key_12345678") : key(std::move(hubKey)) {
         platform::HttpSession::Options o;
         o.threads = 4;
+        o.clock = &clock;
         o.connectTo = {home.mapping("192.168.1.20:7480"), away.mapping("100.64.0.7:7480")};
         session = std::make_shared<platform::HttpSession>(o);
     }
@@ -55,6 +60,18 @@ struct ClientRig {
     }
     template <class T>
     T run(asio::awaitable<T> work) { return runOnLoop(loop, std::move(work)); }
+    // Runs `work` until `ready`, then moves the clock `by` and runs it to its end.
+    template <class T>
+    T runMovingClock(asio::awaitable<T> work, const std::function<bool()>& ready, platform::Duration by) {
+        std::optional<T> out;
+        auto keep = [](asio::awaitable<T> w, std::optional<T>& o) -> asio::awaitable<void> { o.emplace(co_await std::move(w)); };
+        auto task = platform::spawn(loop, keep(std::move(work), out));
+        EXPECT_TRUE(loop.runUntil(ready));
+        clock.advance(by);
+        EXPECT_TRUE(loop.runUntil([&] { return out.has_value(); }));
+        if (!out) throw std::runtime_error("the work did not end");
+        return std::move(*out);
+    }
 };
 
 }  // namespace velto::test

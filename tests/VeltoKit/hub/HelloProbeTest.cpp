@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Json.h"
@@ -69,16 +72,27 @@ TEST(HelloProbe, RepliesTable) {
 }
 
 TEST(HelloProbe, SilentAddressGivesNoWithinTwoSeconds) {
-    // A listener that never answers.
+    // A listener that answers only once the test is done with it.
+    velto::test::HeldReply held;
     FakeHub fake;
-    fake.on("GET", "/api/v1/hello", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    fake.on("GET", "/api/v1/hello", [&](const httplib::Request&, httplib::Response& res) {
+        held.hold();
         res.status = 200;
     });
-    auto session = std::make_shared<HttpSession>(HttpSession::Options{2, 1 << 20, Duration(35), {}, {}});
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(run(helloProbe(session), fake.address()), ProbeResult{ProbeResult::No{}});
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(3000));
+    MainLoop loop;
+    ManualClock clock{loop, Date{1'000'000}};
+    HttpSession::Options options{2, 1 << 20, Duration(35), {}, {}};
+    options.clock = &clock;
+    auto session = std::make_shared<HttpSession>(options);
+    std::optional<ProbeResult> out;
+    auto task = spawn(loop, probeOnce(helloProbe(session), *Url::parse(fake.address()), out));
+    ASSERT_TRUE(loop.runUntil([&] { return held.asked.load(); }));
+    clock.advance(Duration(1.9));
+    EXPECT_FALSE(out.has_value()) << "gave up before two seconds";
+    clock.advance(Duration(0.1));
+    ASSERT_TRUE(loop.runUntil([&] { return out.has_value(); }));
+    EXPECT_EQ(*out, ProbeResult{ProbeResult::No{}});
+    held.release = true;
     fake.stop();
     EXPECT_EQ(run(helloProbe(session), fake.address()), ProbeResult{ProbeResult::No{}});
 }

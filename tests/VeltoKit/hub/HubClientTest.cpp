@@ -114,17 +114,21 @@ TEST(HubClient, ResendsOnceExactlyWhenAllowed) {
         {"same origin again: no resend", "GET", std::nullopt, false, 0, false},
     };
     for (auto& c : cases) {
+        velto::test::HeldReply held;
         Rig rig;
         rig.answers[awayAddr] = c.awayAnswers;
         bool homeGoesQuiet = c.awayAnswers;
-        rig.home.on(c.method, "/api/v1/x", [&rig, homeGoesQuiet](const httplib::Request&, httplib::Response& res) {
+        rig.home.on(c.method, "/api/v1/x", [&, homeGoesQuiet](const httplib::Request&, httplib::Response& res) {
             if (homeGoesQuiet) rig.homeHello = false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            held.hold();
             res.set_content("{}", "application/json");
         });
         rig.away.reply(c.method, "/api/v1/x", 200, "{}");
         auto client = rig.client(true);
-        auto r = rig.run(client.request(c.method, "api/v1/x", {}, c.body, Duration(0.5)));
+        // Home holds the request past its half-second limit.
+        auto r = rig.runMovingClock(client.request(c.method, "api/v1/x", {}, c.body, Duration(0.5)),
+                                    [&] { return held.asked.load(); }, Duration(0.5));
+        held.release = true;
         EXPECT_EQ(r.ok(), c.ok) << c.name;
         if (!r.ok()) {
             EXPECT_EQ(errorOf(r), HubError::unreachable()) << c.name;
@@ -168,17 +172,19 @@ TEST(HubClient, BadRepliesBecomeErrors) {
     rig.home.reply("GET", "/api/v1/status", 500, "not json");
     EXPECT_EQ(errorOf(rig.run(c.request("GET", "api/v1/status", {}, std::nullopt, std::nullopt))),
               HubError::failing("Your Velto server answered with an error (500)."));
-    rig.home.on("GET", "/api/v1/forever", [](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink& sink) {
+    auto flowing = std::make_shared<std::atomic<bool>>(false);
+    rig.home.on("GET", "/api/v1/forever", [flowing](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/json", [flowing](size_t, httplib::DataSink& sink) {
+            *flowing = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return sink.write("[", 1);
         });
     });
-    auto started = std::chrono::steady_clock::now();
     LogCapture logs;
-    auto forever = rig.run(c.request("GET", "api/v1/forever", {}, std::nullopt, Duration(1)));
+    // A body that never ends is cut at the request's limit of one second.
+    auto forever = rig.runMovingClock(c.request("GET", "api/v1/forever", {}, std::nullopt, Duration(1)),
+                                      [&] { return flowing->load(); }, Duration(1));
     EXPECT_EQ(errorOf(forever), HubError::unreachable());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     for (auto& line : logs.messages()) EXPECT_EQ(line.find(key), std::string::npos);
     rig.home.stop();
     EXPECT_EQ(errorOf(rig.run(c.request("GET", "api/v1/status", {}, std::nullopt, std::nullopt))), HubError::unreachable());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "Platform/widgetkit/WidgetCenter.h"
 #include "VeltoKit/status/UsageWatch.h"
 #include "VeltoKit/status/WidgetKind.h"
 
