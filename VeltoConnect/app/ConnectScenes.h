@@ -50,6 +50,8 @@ public:
     ui::Node welcome() const;
     // "Velto Connect" and the label.
     std::string panelTitle() const;
+    // The welcome page's own title, as it stands.
+    std::string welcomeTitle() const;
 
     // The panel window opened, or closed: while it shows, its words follow the clock each second.
     void panelShown();

@@ -64,6 +64,13 @@ HomeSetup::HomeSetup(platform::MainLoop& loop, const platform::Clock& clock, opt
 
 HomeSetup::~HomeSetup() { *self_ = nullptr; }
 
+std::filesystem::path HomeSetup::applicationsFolder() const {
+    std::error_code ec;
+    if (std::filesystem::is_directory(systemApplications, ec) && ::access(systemApplications.c_str(), W_OK) == 0)
+        return systemApplications;
+    return root_ / "Applications";
+}
+
 bool HomeSetup::unfinished() const { return fileExists(placesUnder(root_, environment_).hubSetupUnfinished()); }
 
 void HomeSetup::report(Stage stage, const string& choice, optional<string> text, optional<string> error) const {

@@ -57,6 +57,11 @@ public:
     bool mustMove() const { return mustMove_; }
     void setMustMove(bool on) { assign(mustMove_, on); }
 
+    // Where this copy should be moved to run from: the system's Applications folder when the user can
+    // put it there, else the one in the home folder (which may not be made yet).
+    std::filesystem::path applicationsFolder() const;
+    std::filesystem::path systemApplications = "/Applications";
+
     bool canSetUp() const { return launcher_ && installed_ == HomeInstall::none; }
     bool canAddHere() const { return launcher_ && installed_ != HomeInstall::hub; }
     // Tested on the disk at every read.

@@ -1,5 +1,6 @@
 #include "VeltoConnect/home/WelcomeView.h"
 
+#include "VeltoConnect/home/ConnectKept.h"
 #include "VeltoConnect/home/MainApp.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/look/ConnectTheme.h"
@@ -42,12 +43,20 @@ ui::Node ResultLine::body() const {
 
 ui::Node MoveToApplications::body() const {
     platform::Workspace* ws = workspace;
+    const string shown = ConnectKept::shortPath(folder.string(), home);
+    auto show = [ws, folder = folder](std::function<void(bool)> told) {
+        // The home folder's Applications is made on first need; there is nothing to show before that.
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        ws->open(folder, std::move(told));
+    };
     return ui::VStack({aligned(ui::Text("Move Velto Connect to Applications first. From here, the desktop won't start "
-                                        "it at login. Quit, drag it into Applications, then open it again.")
-                                   .colour(ui::Colour::secondary),
+                                        "it at login. Quit, drag it into " + shown + ", then open it again.")
+                                   .colour(ui::Colour::secondary)
+                                   .alignment(centered ? ui::Align::center : ui::Align::leading),
                                centered),
-                       ui::HStack({ui::view(OpeningButton{"Show Applications", [ws] { return ws->open("/Applications"); },
-                                                          "Couldn't show Applications: xdg-open is missing or couldn't start.", false}),
+                       ui::HStack({ui::view(OpeningButton{"Show Applications", std::move(show),
+                                                          "Couldn't show " + shown + ". Open it in your file manager.", false}),
                                    ui::view(SmallButton{"Quit", false, [ws] { ws->quit(); }})})
                            .spacing(8)})
         .spacing(10)
@@ -57,7 +66,7 @@ ui::Node MoveToApplications::body() const {
 ui::Node SetupChoices::body() const {
     std::vector<ui::Node> items;
     if (home->mustMove() && !home->busy()) {
-        items.push_back(ui::view(MoveToApplications{centered, workspace}));
+        items.push_back(ui::view(MoveToApplications{centered, workspace, home->applicationsFolder(), home->root().string()}));
     } else if (home->busy()) {
         items.push_back(runningLine(*home));
     } else {
@@ -86,47 +95,63 @@ ui::Node HostingBlock::body() const {
     return home->failed() ? ui::view(ResultLine{home, false}) : ui::Empty();
 }
 
+namespace {
+
+// The page's title and the line under it, by where this computer stands.
+std::pair<string, string> welcomeWords(const HomeSetup& home) {
+    if (home.mustMove() || home.failed()) return {"Add this computer to your Velto", ""};
+    if (home.busy())
+        return {home.choice() == HomeChoice::start ? "Set up a new Velto here" : "Add this computer to your Velto",
+                "This takes a minute or two."};
+    if (home.canSetUp()) return {"Add this computer to your Velto", "It shows up in Devices in the Velto app."};
+    if (home.installed() == HomeInstall::hub)
+        return {"Your Velto is ready", "It's running on this computer. Velto Connect stays in the tray."};
+    // Nothing here and nothing to set it up with: nothing is added, and the panel says why in these words.
+    if (home.installed() == HomeInstall::none) return {"Velto isn't set up here", string(HomeSetup::noTool)};
+    return {"This computer is added", "It shows up in Devices in the Velto app. Velto Connect stays in the tray."};
+}
+
+// A centred block of words as wide as the page, so that the blocks under each other share their edges.
+ui::Node pageText(ui::Node text) {
+    return std::move(text).alignment(ui::Align::center).frame(ui::Frame{.maxWidth = ui::infinity});
+}
+
+}  // namespace
+
+string WelcomeView::title() const { return welcomeWords(*home).first; }
+
 ui::Node WelcomeView::body() const {
-    string title, line;
-    if (home->mustMove() || home->failed()) {
-        title = "Add this Mac to your Velto";
-    } else if (home->busy()) {
-        title = home->choice() == HomeChoice::start ? "Set up a new Velto here" : "Add this Mac to your Velto";
-        line = "This takes a minute or two.";
-    } else if (home->canSetUp()) {
-        title = "Add this Mac to your Velto";
-        line = "It shows up in Devices in the Velto app.";
-    } else if (home->installed() == HomeInstall::hub) {
-        title = "Your Velto is ready";
-        line = "It's running on this Mac. Velto Connect stays in your menu bar.";
-    } else {
-        title = "This Mac is added";
-        line = "It shows up in Devices in the Velto app. Velto Connect stays in your menu bar.";
-    }
+    auto [title, line] = welcomeWords(*home);
     ui::Node actions = ui::Empty();
     if (home->canSetUp() || home->busy() || home->mustMove()) {
         actions = ui::view(SetupChoices{home, true, workspace});
     } else if (home->failed() && home->result()) {
-        actions = ui::VStack({ui::Text(*home->result()).colour(Ink::attention).alignment(ui::Align::center),
+        actions = ui::VStack({pageText(ui::Text(*home->result()).colour(Ink::attention)),
                               home->launcher() ? checkButton(home) : ui::Empty()})
                       .spacing(10)
                       .alignment(ui::Align::center);
+    } else if (home->installed() == HomeInstall::none) {
+        // Its line already says what to do.
     } else if (!mainAppURL(*workspace)) {
-        actions = ui::Text("The Velto app isn't on this Mac yet. It's in the same download as Velto Connect.")
-                      .colour(Ink::attention)
-                      .alignment(ui::Align::center);
+        actions = pageText(ui::Text("The Velto app isn't on this computer yet. It's in the same download as Velto Connect.")
+                               .colour(Ink::attention));
     } else {
         platform::Workspace* ws = workspace;
         auto close = dismiss;
-        actions = ui::view(MainButton{"Open Velto", [ws, close] {
-                               openMainApp(*ws);
-                               if (close) close();
-                           }})
+        actions = ui::view(OpeningButton{"Open Velto",
+                                         [ws, close](std::function<void(bool)> told) {
+                                             openMainApp(*ws, [close, told = std::move(told)](bool opened) {
+                                                 told(opened);
+                                                 // The window stays to say so when the app didn't open.
+                                                 if (opened && close) close();
+                                             });
+                                         },
+                                         "Couldn't open the Velto app. Open it from your desktop's applications."})
                       .frame(ui::Frame{.maxWidth = 240});
     }
     return ui::VStack({ui::RoundedRectangle(16).fill(ui::Colour::accent).frame(72, 72).accessibilityHidden(),
                        ui::Text(title).font(ui::Font::title, ui::Weight::semibold).accessibilityHeading(),
-                       line.empty() ? ui::Empty() : ui::Text(line).colour(ui::Colour::secondary).alignment(ui::Align::center),
+                       line.empty() ? ui::Empty() : pageText(ui::Text(line).colour(ui::Colour::secondary)),
                        std::move(actions)})
         .spacing(14)
         .alignment(ui::Align::center)

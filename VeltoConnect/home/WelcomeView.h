@@ -22,6 +22,9 @@ struct MoveToApplications {
     static constexpr std::string_view viewName = "MoveToApplications";
     bool centered = false;
     platform::Workspace* workspace = &platform::Workspace::shared();
+    // The folder to move it into, and the home folder its name is shortened against.
+    std::filesystem::path folder = "/Applications";
+    std::string home;
     ui::Node body() const;
 };
 
@@ -52,6 +55,8 @@ struct WelcomeView {
     HomeSetup* home = nullptr;
     std::function<void()> dismiss;
     platform::Workspace* workspace = &platform::Workspace::shared();
+    // The window's title: the page's own.
+    std::string title() const;
     ui::Node body() const;
 };
 

@@ -31,16 +31,12 @@ ui::Node LaunchBlock::body() const {
     if (auto note = launchNote(launch, launchFailed, loginNeedsApplications)) {
         const bool warn = launchFailed || launch == LaunchAtLogin::needsApproval || loginNeedsApplications;
         ui::Node text = ui::Text(note->text).font(ui::Font::callout).colour(warn ? Ink::attention : Ink::quiet).frame(wraps);
-        if (note->opensSettings)
-            text = ui::Button(std::move(text), [ws = workspace] { openLoginItems(*ws); })
-                       .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
-                       .accessibility(note->text);
+        if (note->opensSettings) text = ui::view(LoginItemsButton{std::move(text), note->text, workspace}).identity("note");
         items.push_back(std::move(text));
     }
     if (jobsTrouble)
-        items.push_back(ui::Button(ui::Text(*jobsTrouble).colour(Ink::attention).frame(wraps), [ws = workspace] { openLoginItems(*ws); })
-                            .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
-                            .accessibility(*jobsTrouble));
+        items.push_back(ui::view(LoginItemsButton{ui::Text(*jobsTrouble).colour(Ink::attention).frame(wraps), *jobsTrouble, workspace})
+                            .identity("jobs"));
     return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);
 }
 

@@ -41,7 +41,7 @@ TEST(SetupPictures, WelcomeAndAPanelColumnAreDrawnToPngs) {
     platform::Environment env{{"HOME", (dir / "home").string()}, {"PATH", "/usr/bin:/bin"}};
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1772427620)};
-    platform::Workspace workspace(env, [](const std::string&, const std::vector<std::string>&) { return true; });
+    platform::Workspace workspace(env, [](const std::string&, const std::vector<std::string>&, platform::Workspace::Ended) { return true; });
 
     HomeSetup welcomeHome(loop, clock, velto::test::fakeSetupTool(dir, {}), dir / "home", env);
     ui::Scene welcome([&] { return ui::view(WelcomeView{&welcomeHome, nullptr, &workspace}); });
