@@ -390,9 +390,19 @@ void ConnectModel::openAwayWindow() {
         windows.panelWaiting = true;
         return;
     }
-    for (const auto& id : LaunchWindows::others("away"))
-        if (closeScene) closeScene(id);
-    openScene("away");
+    showOnly("away");
+}
+
+void ConnectModel::showOnly(const std::string& id) {
+    const bool keepPanel = panelIsTheApplication && panelIsTheApplication();
+    for (const auto& other : LaunchWindows::others(id))
+        if (closeScene && !(keepPanel && other == "panel")) closeScene(other);
+    if (openScene) openScene(id);
+}
+
+void ConnectModel::windowClosed(const std::string& id) {
+    if (id == "panel" || !openScene || !panelIsTheApplication || !panelIsTheApplication()) return;
+    openScene("panel");
 }
 
 void ConnectModel::stepBack() {

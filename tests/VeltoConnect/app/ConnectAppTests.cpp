@@ -120,6 +120,34 @@ TEST_F(AppFixture, AReopenOpensThePanelUnlessAStartAskJustCame) {
     EXPECT_EQ(calls, expected);
 }
 
+// Without a tray item the panel is the application: another window opens beside it, and when the panel
+// was closed meanwhile it comes back as the other window goes. With one, a window stands alone.
+TEST_F(AppFixture, WithoutATrayThePanelStaysAndComesBackWhenAnotherWindowCloses) {
+    for (const bool noTray : {true, false}) {
+        SCOPED_TRACE(noTray ? "no tray" : "tray");
+        make();
+        model->panelIsTheApplication = [noTray] { return noTray; };
+        ConnectAppDelegate delegate({}, clock);
+        appear(delegate);
+        calls.clear();
+        delegate.handOver({"welcome"});
+        model->openAwayWindow();
+        if (noTray)
+            EXPECT_EQ(calls, (std::vector<std::string>{"close away", "open welcome", "close welcome", "open away"}));
+        else
+            EXPECT_EQ(calls, [] {
+                auto both = only("welcome");
+                for (const auto& call : only("away")) both.push_back(call);
+                return both;
+            }());
+        calls.clear();
+        model->windowClosed("away");
+        model->windowClosed("panel");
+        EXPECT_EQ(calls, noTray ? std::vector<std::string>{"open panel"} : std::vector<std::string>{});
+        model.reset();
+    }
+}
+
 TEST_F(AppFixture, OnTheTestDesktopTheFirstWindowIsThePanelOrTheAwayWindow) {
     for (const auto& [open, target] : std::vector<std::pair<std::optional<std::string>, std::string>>{
              {std::nullopt, "panel"}, {"away", "away"}, {"Away", "panel"}}) {
