@@ -107,7 +107,13 @@ StepFacts ConnectModel::stepFacts(platform::Date now) const {
 }
 
 Panel ConnectModel::panel(platform::Date now) const {
-    return Panel::make(reading(), PanelFacts{off(), now, stepFacts(now)});
+    Panel panel = Panel::make(reading(), PanelFacts{off(), now, stepFacts(now)});
+    // Velto is set up here but its jobs never ran, so no state came: it isn't running, rather than not set up.
+    if (panel.health == Health::notSetUp && home_->installed() != HomeInstall::none && jobsTrouble()) {
+        panel.health = Health::notRunning;
+        panel.line = "Velto on this computer isn't running";
+    }
+    return panel;
 }
 
 bool ConnectModel::hubHere() const {

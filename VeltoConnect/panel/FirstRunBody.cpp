@@ -66,13 +66,16 @@ ui::Node FirstRunBody::body() const {
         switch (state) {
             case PairState::hubHere:
                 title = "Your Velto is running";
-                line = "It runs on this Mac, and other computers on this network find it by themselves.";
+                line = "It runs on this computer, and other computers on this network find it by themselves.";
                 content = ui::view(HostingBlock{home});
-                // Its jobs never started, so it isn't running after all: say why.
-                if (launch.jobsTrouble)
+                // Its jobs never started, so it isn't running after all: say so, and why.
+                if (launch.jobsTrouble) {
+                    title = "Your Velto isn't running";
+                    line = "It's set up on this computer, but its background jobs didn't start.";
                     content = ui::VStack({std::move(content), ui::Text(*launch.jobsTrouble).font(ui::Font::callout).colour(Ink::attention)})
                                   .spacing(6)
                                   .alignment(ui::Align::leading);
+                }
                 break;
             case PairState::typeCode:
                 title = "Add to your Velto";
