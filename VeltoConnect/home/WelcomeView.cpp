@@ -111,9 +111,10 @@ std::pair<string, string> welcomeWords(const HomeSetup& home) {
     return {"This computer is added", "It shows up in Devices in the Velto app. Velto Connect stays in the tray."};
 }
 
-// A centred block of words as wide as the page, so that the blocks under each other share their edges.
+// A block of words from the page's leading edge: blocks of different widths, each centred, would start at
+// different edges one under the other.
 ui::Node pageText(ui::Node text) {
-    return std::move(text).alignment(ui::Align::center).frame(ui::Frame{.maxWidth = ui::infinity});
+    return std::move(text).frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading});
 }
 
 }  // namespace

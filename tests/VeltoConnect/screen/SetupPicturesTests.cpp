@@ -46,6 +46,19 @@ TEST(SetupPictures, WelcomeAndAPanelColumnAreDrawnToPngs) {
     HomeSetup welcomeHome(loop, clock, velto::test::fakeSetupTool(dir, {}), dir / "home", env);
     ui::Scene welcome([&] { return ui::view(WelcomeView{&welcomeHome, nullptr, &workspace}); });
     snapshot(welcome, "connect-welcome.png", 360);
+    // Nothing here and nothing to set it up with; a Velto here whose app isn't installed.
+    HomeSetup bare(loop, clock, std::nullopt, dir / "home", env);
+    ui::Scene noTool([&] { return ui::view(WelcomeView{&bare, nullptr, &workspace}); });
+    snapshot(noTool, "connect-welcome-no-tool.png", 360);
+    dir.write("ready/.velto/app/hub.mjs", "");
+    HomeSetup ready(loop, clock, std::nullopt, dir / "ready", env);
+    ui::Scene readyScene([&] { return ui::view(WelcomeView{&ready, nullptr, &workspace}); });
+    snapshot(readyScene, "connect-welcome-ready.png", 360);
+    HomeSetup moving(loop, clock, velto::test::fakeSetupTool(dir, {}), dir / "home", env);
+    moving.setMustMove(true);
+    moving.systemApplications = dir / "none";
+    ui::Scene move([&] { return ui::view(WelcomeView{&moving, nullptr, &workspace}); });
+    snapshot(move, "connect-welcome-move.png", 360);
 
     auto checkTool = velto::test::fakeSetupTool(dir, {"{\"done\":true,\"text\":\"This Mac looks healthy.\"}\n"}, 0, 0, "check/velto-setup");
     HomeSetup home(loop, clock, checkTool, dir / "home", env);
