@@ -100,7 +100,7 @@ ui::Node GoBackRow::body() const {
                             .spacing(8));
         if (kept->asking()) {
             items.push_back(ui::Text("Go back to version " + *facts.previous +
-                                     "? Velto on this Mac restarts, so new messages wait a few minutes. Your chats and "
+                                     "? Velto on this computer restarts, so new messages wait a few minutes. Your chats and "
                                      "data stay, and a backup is made first. If it doesn't come back healthy, this "
                                      "version is put back.")
                                 .font(ui::Font::subheadline)
@@ -110,7 +110,7 @@ ui::Node GoBackRow::body() const {
     }
     items.push_back(outcomeLine(*kept, Doing::goingBack));
     if (facts.version && !kept->doing() && (kept->result() || facts.previous))
-        items.push_back(ui::Text("This Mac is on version " + *facts.version)
+        items.push_back(ui::Text("This computer is on version " + *facts.version)
                             .font(ui::Font::subheadline)
                             .colour(ui::Colour::secondary));
     return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);

@@ -85,12 +85,12 @@ void HomeSetup::start(HomeChoice choice) {
         if (HomeSetup* home = *self) home->startEnding(home->failed_);
     };
     if (choice == HomeChoice::join)
-        run("Adding this Mac to your Velto", {"join", "--json"}, "join", std::move(ending));
+        run("Adding this computer to your Velto", {"join", "--json"}, "join", std::move(ending));
     else
-        run("Starting a new Velto on this Mac", {"start-hub", "--json"}, "start", std::move(ending));
+        run("Starting a new Velto on this computer", {"start-hub", "--json"}, "start", std::move(ending));
 }
 
-void HomeSetup::check() { run("Checking this Mac", {"repair", "--json"}, "check", nullptr); }
+void HomeSetup::check() { run("Checking this computer", {"repair", "--json"}, "check", nullptr); }
 
 bool HomeSetup::startWhenAsked() {
     if (busy_) return false;

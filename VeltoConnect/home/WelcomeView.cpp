@@ -17,7 +17,7 @@ ui::Node aligned(ui::Node text, bool centered) {
 }
 
 ui::Node checkButton(HomeSetup* home) {
-    return ui::view(SmallButton{"Check this Mac", false, [home] { home->check(); }});
+    return ui::view(SmallButton{"Check this computer", false, [home] { home->check(); }});
 }
 
 // A small spinner and the run's latest words, or its title before any.
@@ -74,7 +74,7 @@ ui::Node SetupChoices::body() const {
         if (home->unfinished())
             items.push_back(aligned(ui::Text("Starting didn't finish. Start again.").colour(Ink::attention), centered));
         if (home->installed() == HomeInstall::none)
-            items.push_back(ui::view(MainButton{"Add this Mac", [h] { h->start(HomeChoice::join); }})
+            items.push_back(ui::view(MainButton{"Add this computer", [h] { h->start(HomeChoice::join); }})
                                 .frame(ui::Frame{.maxWidth = centered ? 240.f : ui::infinity}));
         if (home->installed() != HomeInstall::hub)
             items.push_back(ui::view(QuietButton{"Set up a new Velto here", [h] { h->start(HomeChoice::start); }}));

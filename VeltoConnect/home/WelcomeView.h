@@ -10,7 +10,7 @@
 
 namespace velto::connect {
 
-// The last run's words, with "Check this Mac" after a failure.
+// The last run's words, with "Check this computer" after a failure.
 struct ResultLine {
     static constexpr std::string_view viewName = "ResultLine";
     HomeSetup* home = nullptr;

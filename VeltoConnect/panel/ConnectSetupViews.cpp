@@ -25,7 +25,7 @@ ui::Node LaunchBlock::body() const {
                           .controlSize(ui::ControlSize::small)
                           .tint(ui::Colour::accent)
                           .disabled(launch == LaunchAtLogin::onByInstaller || loginNeedsApplications);
-    std::vector<ui::Node> items{ui::HStack({ui::Text("Keep it in the menu bar after a restart"), ui::Spacer(8), std::move(toggle)})
+    std::vector<ui::Node> items{ui::HStack({ui::Text("Keep it in the tray after a restart"), ui::Spacer(8), std::move(toggle)})
                                     .spacing(8)
                                     .frame(ui::Frame{.minHeight = 28})};
     if (auto note = launchNote(launch, launchFailed, loginNeedsApplications)) {

@@ -79,7 +79,7 @@ ui::Node FirstRunBody::body() const {
                 break;
             case PairState::typeCode:
                 title = "Add to your Velto";
-                line = "Type the code Velto shows for this Mac.";
+                line = "Type the code Velto shows for this computer.";
                 content = made(joinCode);
                 caption = "Velto Connect finds your Velto on this network through the Avahi daemon. The desktop asks "
                           "nothing.";
@@ -87,7 +87,7 @@ ui::Node FirstRunBody::body() const {
                 break;
             case PairState::asking:
                 title = "Add to your Velto";
-                line = panel.code ? "One step left to add this Mac." : "Waiting for a code…";
+                line = panel.code ? "One step left to add this computer." : "Waiting for a code…";
                 if (panel.code)
                     content = ui::view(CodeBlock{*panel.code});
                 else if (panel.health == Health::notRunning)
@@ -101,7 +101,7 @@ ui::Node FirstRunBody::body() const {
                 break;
             case PairState::added:
                 title = "Added to your Velto";
-                line = "This Mac is in your Velto and connected.";
+                line = "This computer is in your Velto and connected.";
                 break;
         }
     }

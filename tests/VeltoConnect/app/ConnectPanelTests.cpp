@@ -91,13 +91,13 @@ TEST_F(PanelFixture, AnEmptyHomeSaysWhetherThisCopyCanSetVeltoUp) {
     Node tree = draw();
     EXPECT_TRUE(ui::hasText(tree, "Not set up"));
     EXPECT_TRUE(ui::hasText(tree, noTool)) << ui::dump(tree);
-    EXPECT_FALSE(ui::findButton(tree, "Add this Mac"));
+    EXPECT_FALSE(ui::findButton(tree, "Add this computer"));
 
     setupTool = temp.write("tool/velto-setup", "#!/bin/sh\n", true);
     make();
     tree = draw();
     EXPECT_FALSE(ui::hasText(tree, noTool));
-    EXPECT_TRUE(ui::findButton(tree, "Add this Mac"));
+    EXPECT_TRUE(ui::findButton(tree, "Add this computer"));
 
     // Something installed here: not a copy that can't set up, whatever the connect folder says.
     setupTool.reset();

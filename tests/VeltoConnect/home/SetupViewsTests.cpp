@@ -91,9 +91,9 @@ TEST(WelcomeView, NothingInstalledOffersBothChoices) {
     EXPECT_TRUE(contains(texts, "Add this computer to your Velto"));
     EXPECT_TRUE(contains(texts, "It shows up in Devices in the Velto app."));
     ui::Node tree = rig.welcome();
-    EXPECT_TRUE(ui::findButton(tree, "Add this Mac"));
+    EXPECT_TRUE(ui::findButton(tree, "Add this computer"));
     EXPECT_TRUE(ui::findButton(tree, "Set up a new Velto here"));
-    EXPECT_FALSE(ui::findButton(tree, "Check this Mac"));
+    EXPECT_FALSE(ui::findButton(tree, "Check this computer"));
 }
 
 TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
@@ -102,7 +102,7 @@ TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
         rig.install("helper/chat-helper.mjs");
         rig.make();
         EXPECT_TRUE(ui::hasText(rig.welcome(), "This computer is added"));
-        EXPECT_FALSE(ui::findButton(rig.choices(), "Add this Mac"));
+        EXPECT_FALSE(ui::findButton(rig.choices(), "Add this computer"));
         EXPECT_TRUE(ui::findButton(rig.choices(), "Set up a new Velto here"));
     }
     {
@@ -216,8 +216,8 @@ TEST(WelcomeView, AnOpenerThatFailsAfterStartingIsSaid) {
 
 TEST(WelcomeView, WhileARunLastsItsTitleFollowsTheChoice) {
     const std::tuple<HomeChoice, const char*, const char*> cases[] = {
-        {HomeChoice::join, "Add this computer to your Velto", "Adding this Mac to your Velto"},
-        {HomeChoice::start, "Set up a new Velto here", "Starting a new Velto on this Mac"},
+        {HomeChoice::join, "Add this computer to your Velto", "Adding this computer to your Velto"},
+        {HomeChoice::start, "Set up a new Velto here", "Starting a new Velto on this computer"},
     };
     for (const auto& [choice, title, spinner] : cases) {
         SCOPED_TRACE(title);
@@ -239,16 +239,16 @@ TEST(WelcomeView, ARunShowsItsTitleThenItsResult) {
     rig.setup->start(HomeChoice::join);
     ui::Node tree = rig.welcome();
     EXPECT_TRUE(ui::hasText(tree, "This takes a minute or two."));
-    EXPECT_TRUE(ui::hasText(tree, "Adding this Mac to your Velto"));  // the spinner's words before any progress
+    EXPECT_TRUE(ui::hasText(tree, "Adding this computer to your Velto"));  // the spinner's words before any progress
     rig.finish();
     tree = rig.welcome();
     // Nothing is installed, so the choices stay, with the failure and a check under them.
-    EXPECT_TRUE(ui::findButton(tree, "Add this Mac"));
+    EXPECT_TRUE(ui::findButton(tree, "Add this computer"));
     const ui::Node* words = ui::findText(tree, "The code was wrong.");
     ASSERT_TRUE(words);
     EXPECT_EQ(words->look.colour, ui::Colour::orange);
-    ASSERT_TRUE(ui::press(tree, "Check this Mac"));
-    EXPECT_EQ(rig.setup->busy(), "Checking this Mac");
+    ASSERT_TRUE(ui::press(tree, "Check this computer"));
+    EXPECT_EQ(rig.setup->busy(), "Checking this computer");
     rig.finish();
 }
 
@@ -260,7 +260,7 @@ TEST(WelcomeView, AFailedRunWithTheHelperShowsOnlyItsWords) {
     rig.finish();
     ui::Node tree = rig.welcome();
     EXPECT_TRUE(ui::hasText(tree, "No luck."));
-    EXPECT_TRUE(ui::findButton(tree, "Check this Mac"));
+    EXPECT_TRUE(ui::findButton(tree, "Check this computer"));
     EXPECT_FALSE(ui::findButton(tree, "Set up a new Velto here"));
 }
 
@@ -271,7 +271,7 @@ TEST(SetupViews, ResultLineOffersACheckOnlyAfterAChoiceOrAnInstall) {
     rig.finish();
     auto block = ui::Scene([&] { return ui::view(SetupResultBlock{rig.setup.get()}); }).render();
     EXPECT_TRUE(ui::hasText(block, "Broken."));
-    EXPECT_FALSE(ui::findButton(block, "Check this Mac"));
+    EXPECT_FALSE(ui::findButton(block, "Check this computer"));
     EXPECT_TRUE(ui::hasText(ui::Scene([&] { return ui::view(HostingBlock{rig.setup.get()}); }).render(), "Broken."));
     rig.install("hub-setup-unfinished");
     EXPECT_TRUE(ui::hasText(rig.choices(), "Starting didn't finish. Start again."));
@@ -366,11 +366,11 @@ TEST(BackupViews, TheGoBackRowAsksFirst) {
     rig.status(R"({"done":true,"version":"1.9","previous":"1.8"})");
     ui::Node row = rig.row();
     EXPECT_TRUE(ui::hasText(row, "Previous version"));
-    EXPECT_TRUE(ui::hasText(row, "This Mac is on version 1.9"));
+    EXPECT_TRUE(ui::hasText(row, "This computer is on version 1.9"));
     ASSERT_TRUE(ui::press(row, "Go back to the previous version"));
     EXPECT_TRUE(rig.kept.asking());
     row = rig.row(true);
-    EXPECT_TRUE(ui::hasText(row, "Go back to version 1.8? Velto on this Mac restarts, so new messages wait a few "
+    EXPECT_TRUE(ui::hasText(row, "Go back to version 1.8? Velto on this computer restarts, so new messages wait a few "
                                  "minutes. Your chats and data stay, and a backup is made first. If it doesn't come "
                                  "back healthy, this version is put back."));
     EXPECT_FALSE(ui::isDisabled(row, *ui::findButton(row, "Cancel")));

@@ -51,7 +51,7 @@ TEST(LaunchBlock, TheSwitchFollowsTheLoginItem) {
             ASSERT_NE(note, nullptr) << ui::dump(tree);
             EXPECT_EQ(note->look.colour, c.orange ? Ink::attention : Ink::quiet) << *c.note;
         } else {
-            EXPECT_EQ(ui::texts(tree), (Shown{"Keep it in the menu bar after a restart", "Launch at login"}));
+            EXPECT_EQ(ui::texts(tree), (Shown{"Keep it in the tray after a restart", "Launch at login"}));
         }
     }
 }

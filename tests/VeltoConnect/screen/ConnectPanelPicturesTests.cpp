@@ -43,7 +43,7 @@ struct Pictures : test::ConnectModelFixture {
             root = [this] {
                 PanelHost host;
                 host.now = clock.now();
-                host.joinCode = [] { return ui::Text("Type the code Velto shows for this Mac."); };
+                host.joinCode = [] { return ui::Text("Type the code Velto shows for this computer."); };
                 host.version = "2026.11.8.0";
                 return ui::view(ConnectPanel{model.get(), host});
             };
