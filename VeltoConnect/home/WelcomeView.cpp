@@ -41,7 +41,7 @@ ui::Node ResultLine::body() const {
     return ui::VStack(std::move(items)).spacing(8).alignment(centered ? ui::Align::center : ui::Align::leading);
 }
 
-ui::Node MoveToApplications::body() const {
+ui::Node MoveToApplications::body(ui::ViewState& state) const {
     platform::Workspace* ws = workspace;
     const string shown = ConnectKept::shortPath(folder.string(), home);
     auto show = [ws, folder = folder](std::function<void(bool)> told) {
@@ -50,15 +50,22 @@ ui::Node MoveToApplications::body() const {
         std::filesystem::create_directories(folder, ec);
         ws->open(folder, std::move(told));
     };
+    // Under the row of buttons rather than under its own, which would push Quit aside.
+    ui::Node notShown = Opening::failed(state)
+                            ? aligned(ui::Text("Couldn't show " + shown + ". Open it in your file manager.")
+                                          .font(ui::Font::callout)
+                                          .colour(Ink::attention),
+                                      centered)
+                            : ui::Empty();
     return ui::VStack({aligned(ui::Text("Move Velto Connect to Applications first. From here, the desktop won't start "
                                         "it at login. Quit, drag it into " + shown + ", then open it again.")
                                    .colour(ui::Colour::secondary)
                                    .alignment(centered ? ui::Align::center : ui::Align::leading),
                                centered),
-                       ui::HStack({ui::view(OpeningButton{"Show Applications", std::move(show),
-                                                          "Couldn't show " + shown + ". Open it in your file manager.", false}),
+                       ui::HStack({ui::view(SmallButton{"Show Applications", true, Opening::press(state, std::move(show))}),
                                    ui::view(SmallButton{"Quit", false, [ws] { ws->quit(); }})})
-                           .spacing(8)})
+                           .spacing(8),
+                       std::move(notShown)})
         .spacing(10)
         .alignment(centered ? ui::Align::center : ui::Align::leading);
 }

@@ -25,7 +25,7 @@ struct MoveToApplications {
     // The folder to move it into, and the home folder its name is shortened against.
     std::filesystem::path folder = "/Applications";
     std::string home;
-    ui::Node body() const;
+    ui::Node body(ui::ViewState& state) const;
 };
 
 struct SetupChoices {
