@@ -172,6 +172,8 @@ Registrations::Hooks ConnectModel::registrationHooks() {
     Registrations::Hooks hooks;
     if (env_.agents && !env_.botDesktop) hooks.registerAgents = [agents = env_.agents] { return agents->registerAgents(); };
     hooks.answered = [this](const AgentStates& answer) {
+        // The label follows the jobs too: a Velto here whose jobs can't run isn't running.
+        menuBar_.update(panel(env_.clock.now()).health, menuBarPercent(usage(), env_.clock.now()));
         if (!jobsNowWork(notes_.welcomed, notes_.jobsWorked, answer)) return;
         notes_.jobsWorked = true;
         changed();

@@ -98,7 +98,7 @@ TEST_F(AppFixture, AStartAskRefusedShowsThePanelWithItsReason) {
     EXPECT_EQ(calls, only("panel"));
     ConnectScenes scenes(*model, ImageBook::shared());
     const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
-    EXPECT_TRUE(ui::hasText(tree, "Velto is already running on this Mac.")) << ui::dump(tree);
+    EXPECT_TRUE(ui::hasText(tree, "Velto is already running on this computer.")) << ui::dump(tree);
 }
 
 TEST_F(AppFixture, AReopenOpensThePanelUnlessAStartAskJustCame) {

@@ -542,7 +542,7 @@ TEST_F(ConnectProgram, OnlyASecondLaunchHandsOverAStart) {
                            socket.string()},
                           environment);
     ASSERT_EQ(stranger->wait(), 0) << stranger->errors();
-    EXPECT_TRUE(waitFor([&] { return shows("Add this Mac") || !first->running(); }, 30s))
+    EXPECT_TRUE(waitFor([&] { return shows("Add this computer") || !first->running(); }, 30s))
         << ::testing::PrintToString(titles());
     EXPECT_FALSE(fs::exists(started)) << "a stranger's start set up the hub";
 
