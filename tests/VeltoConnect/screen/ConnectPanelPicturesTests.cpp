@@ -107,7 +107,7 @@ TEST_F(Pictures, TheFirstRunsPairAndLaunchSteps) {
     drawShowing("connect-first-run-pair.png", {"Studio Mac", "Add to your Velto", "482913", "Continue without adding"});
     model->setFirstRun(FirstRunStep::launch);
     model->setLaunch(LaunchAtLogin::on);
-    drawShowing("connect-first-run-launch.png", {"Launch at login", "Keep it in the menu bar after a restart", "Done"});
+    drawShowing("connect-first-run-launch.png", {"Launch at login", "Keep it in the tray after a restart", "Done"});
 }
 
 // A panel at its cap, drawn as its window draws it: frames until the measured heights settle, then the window
