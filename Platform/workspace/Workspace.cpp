@@ -1,15 +1,14 @@
 #include "Platform/workspace/Workspace.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <sstream>
-#include <thread>
 
+#include "Platform/dispatch/ChildProcess.h"
+#include "Platform/dispatch/LoopReturn.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/BundleFacts.h"
 
 namespace velto::platform {
@@ -17,35 +16,6 @@ namespace velto::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Starts the program detached from the caller's input and output, and reaps it when it ends.
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments, const Environment& env) {
-    std::vector<std::string> args{program};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = environmentStrings(env);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) return false;
-    std::thread([pid] {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }).detach();
-    return true;
-}
 
 std::vector<fs::path> searchPath(const Environment& env, const char* name, const char* fallback) {
     auto it = env.find(name);
@@ -62,8 +32,13 @@ std::vector<fs::path> searchPath(const Environment& env, const char* name, const
 Workspace::Workspace(Environment environment, Starter start)
     : environment_(std::move(environment)), start_(std::move(start)) {
     if (!start_)
-        start_ = [env = environment_](const std::string& program, const std::vector<std::string>& arguments) {
-            return startDetached(program, arguments, env);
+        start_ = [env = environment_](const std::string& program, const std::vector<std::string>& arguments, Ended ended) {
+            // The opener's output is nobody's; only its end is kept. Whatever it starts runs on by itself.
+            startRun(program, arguments, env, false, noLimit, nullptr, {},
+                     [ended = std::move(ended)](RunResult result) {
+                         if (ended) ended(result.status);
+                     });
+            return true;
         };
 }
 
@@ -80,23 +55,37 @@ std::optional<std::string> Workspace::program(const std::string& name) const {
     return std::nullopt;
 }
 
-bool Workspace::open(const fs::path& item) {
-    auto opener = program("xdg-open");
-    return opener && start_(*opener, {item.string()});
+bool Workspace::start(const std::optional<std::string>& program, const std::vector<std::string>& arguments,
+                      Opened opened) {
+    Ended ended;
+    if (opened && loop_) {
+        auto back = std::make_shared<LoopReturn<int>>(loop_->executor(),
+                                                      [opened](int status) { opened(status == 0); });
+        ended = [back](int status) { (*back)(status); };
+    }
+    if (program && start_(*program, arguments, std::move(ended))) return true;
+    if (opened) opened(false);
+    return false;
 }
 
-bool Workspace::openURL(const std::string& address) {
+bool Workspace::open(const fs::path& item, Opened opened) {
+    return start(program("xdg-open"), {item.string()}, std::move(opened));
+}
+
+bool Workspace::openURL(const std::string& address, Opened opened) {
     // Anything else could be a file, or read as one of the opener's options.
     auto lower = address.substr(0, 8);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (!lower.starts_with("https://") && !lower.starts_with("http://")) return false;
-    auto opener = program("xdg-open");
-    return opener && start_(*opener, {address});
+    if (!lower.starts_with("https://") && !lower.starts_with("http://")) {
+        if (opened) opened(false);
+        return false;
+    }
+    return start(program("xdg-open"), {address}, std::move(opened));
 }
 
-bool Workspace::reveal(const fs::path& item) {
+bool Workspace::reveal(const fs::path& item, Opened opened) {
     fs::path folder = item.has_parent_path() ? item.parent_path() : item;
-    return open(folder);
+    return open(folder, std::move(opened));
 }
 
 std::optional<fs::path> Workspace::application(const std::string& id) const {
@@ -115,10 +104,9 @@ std::optional<fs::path> Workspace::application(const std::string& id) const {
     return std::nullopt;
 }
 
-bool Workspace::openApplication(const fs::path& entry) {
-    if (auto launch = program("gtk-launch")) return start_(*launch, {entry.stem().string()});
-    if (auto gio = program("gio")) return start_(*gio, {"launch", entry.string()});
-    return false;
+bool Workspace::openApplication(const fs::path& entry, Opened opened) {
+    if (auto launch = program("gtk-launch")) return start(launch, {entry.stem().string()}, std::move(opened));
+    return start(program("gio"), {"launch", entry.string()}, std::move(opened));
 }
 
 bool Workspace::isRunning(const std::string& bundleID) const {
@@ -142,7 +130,7 @@ std::optional<std::string> Workspace::terminal() const { return program("x-termi
 
 bool Workspace::openInTerminal(const fs::path& script) {
     auto emulator = terminal();
-    return emulator && start_(*emulator, {"-e", "/bin/zsh", script.string()});
+    return emulator && start_(*emulator, {"-e", "/bin/zsh", script.string()}, {});
 }
 
 void Workspace::quit() {

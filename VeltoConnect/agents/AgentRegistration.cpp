@@ -183,7 +183,9 @@ asio::awaitable<AgentStates> AgentRegistration::registerAgents() {
                                                                        : AgentState::off;
             logger.notice("Registered the %{public}s agent: status %{public}ld", name, static_cast<long>(after));
         } else {
-            states[agent] = after == ServiceStatus::requiresApproval ? AgentState::needsApproval : AgentState::failed;
+            states[agent] = after == ServiceStatus::requiresApproval                         ? AgentState::needsApproval
+                            : registered.error().message == platform::noServiceManagerReason ? AgentState::noServiceManager
+                                                                                             : AgentState::failed;
             logger.error("Couldn't register the %{public}s agent: %{public}s", name, registered.error().message);
         }
     }

@@ -11,6 +11,7 @@ std::string_view stateName(AgentState state) {
         case AgentState::notInstalled: return "notInstalled";
         case AgentState::off: return "off";
         case AgentState::failed: return "failed";
+        case AgentState::noServiceManager: return "noServiceManager";
     }
     return "failed";
 }

@@ -17,7 +17,8 @@ inline constexpr std::array<ConnectAgent, 2> allAgents{ConnectAgent::helper, Con
 // "helper" or "runner": the agent's name in property-list names, labels and log lines.
 std::string_view agentName(ConnectAgent agent);
 
-enum class AgentState { on, needsApproval, notInstalled, off, failed };
+// `noServiceManager`: it couldn't be registered because no user service manager answers on this desktop.
+enum class AgentState { on, needsApproval, notInstalled, off, failed, noServiceManager };
 
 std::string_view stateName(AgentState state);
 

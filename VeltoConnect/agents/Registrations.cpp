@@ -34,6 +34,8 @@ std::optional<std::string> jobsTrouble(const AgentStates& agents) {
             return "Velto Connect's background jobs are off: systemd has them masked. Unmask them with systemctl --user unmask.";
         if (it->second == AgentState::failed)
             return "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status.";
+        // systemctl would fail the same way, so it isn't offered.
+        if (it->second == AgentState::noServiceManager) return std::string(noUserSystemd);
     }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <asio/awaitable.hpp>
 
@@ -62,7 +63,11 @@ private:
 
 // The answer shows, for the first time since the welcome, every agent on: the jobs now work.
 bool jobsNowWork(bool welcomed, bool jobsWorked, const AgentStates& answer);
-// The words for the first agent in trouble (the helper before the runner): waiting for approval or failed.
+// Said when the desktop runs no user service manager to keep the jobs.
+inline constexpr std::string_view noUserSystemd =
+    "This desktop has no user systemd, so Velto can't run in the background.";
+// The words for the first agent in trouble (the helper before the runner): waiting for approval, failed,
+// or nowhere to run.
 std::optional<std::string> jobsTrouble(const AgentStates& agents);
 // The words for an answer in which no agent was started or is running (each off or not installed, as for
 // a copy that registers none); none for any other answer, and before the first.

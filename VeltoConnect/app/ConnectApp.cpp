@@ -60,12 +60,7 @@ void ConnectAppDelegate::runWaitingAsks() {
     for (ConnectAsk a : std::exchange(waiting_, {})) carryOut(a);
 }
 
-void ConnectAppDelegate::showOnly(const std::string& id) {
-    if (model_->closeScene)
-        for (const auto& other : LaunchWindows::others(id))
-            if (model_->closeScene) model_->closeScene(other);
-    if (model_->openScene) model_->openScene(id);
-}
+void ConnectAppDelegate::showOnly(const std::string& id) { model_->showOnly(id); }
 
 void ConnectAppDelegate::carryOut(ConnectAsk a) {
     ConnectModel& model = *model_;

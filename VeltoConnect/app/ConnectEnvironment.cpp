@@ -15,6 +15,7 @@ ConnectEnvironment ConnectEnvironment::ofProcess(platform::MainLoop& loop, platf
                                                  platform::BackgroundPool& pool,
                                                  const std::optional<std::filesystem::path>& resources) {
     auto env = platform::processEnvironment();
+    platform::Workspace::shared().answerOn(loop);
     // Without a private runtime folder the steps have nowhere safe to go, and can't be started.
     auto runtime = platform::runtimeFolder(env);
     ConnectEnvironment out{loop,

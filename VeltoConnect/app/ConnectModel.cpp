@@ -107,7 +107,13 @@ StepFacts ConnectModel::stepFacts(platform::Date now) const {
 }
 
 Panel ConnectModel::panel(platform::Date now) const {
-    return Panel::make(reading(), PanelFacts{off(), now, stepFacts(now)});
+    Panel panel = Panel::make(reading(), PanelFacts{off(), now, stepFacts(now)});
+    // Velto is set up here but its jobs never ran, so no state came: it isn't running, rather than not set up.
+    if (panel.health == Health::notSetUp && home_->installed() != HomeInstall::none && jobsTrouble()) {
+        panel.health = Health::notRunning;
+        panel.line = "Velto on this computer isn't running";
+    }
+    return panel;
 }
 
 bool ConnectModel::hubHere() const {
@@ -166,6 +172,8 @@ Registrations::Hooks ConnectModel::registrationHooks() {
     Registrations::Hooks hooks;
     if (env_.agents && !env_.botDesktop) hooks.registerAgents = [agents = env_.agents] { return agents->registerAgents(); };
     hooks.answered = [this](const AgentStates& answer) {
+        // The label follows the jobs too: a Velto here whose jobs can't run isn't running.
+        menuBar_.update(panel(env_.clock.now()).health, menuBarPercent(usage(), env_.clock.now()));
         if (!jobsNowWork(notes_.welcomed, notes_.jobsWorked, answer)) return;
         notes_.jobsWorked = true;
         changed();
@@ -390,9 +398,19 @@ void ConnectModel::openAwayWindow() {
         windows.panelWaiting = true;
         return;
     }
-    for (const auto& id : LaunchWindows::others("away"))
-        if (closeScene) closeScene(id);
-    openScene("away");
+    showOnly("away");
+}
+
+void ConnectModel::showOnly(const std::string& id) {
+    const bool keepPanel = panelIsTheApplication && panelIsTheApplication();
+    for (const auto& other : LaunchWindows::others(id))
+        if (closeScene && !(keepPanel && other == "panel")) closeScene(other);
+    if (openScene) openScene(id);
+}
+
+void ConnectModel::windowClosed(const std::string& id) {
+    if (id == "panel" || !openScene || !panelIsTheApplication || !panelIsTheApplication()) return;
+    openScene("panel");
 }
 
 void ConnectModel::stepBack() {

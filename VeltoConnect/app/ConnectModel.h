@@ -80,6 +80,11 @@ public:
     // True while no tray item stands for the application, so its panel window is all there is of it.
     std::function<bool()> panelIsTheApplication;
     void openAwayWindow() override;
+    // Opens the window and closes the launch's others; the panel stays while it is the application.
+    void showOnly(const std::string& id);
+    // A window closed: while the panel is the application, it comes back when another window goes, so
+    // the application never runs with nothing on screen.
+    void windowClosed(const std::string& id);
 
     // What the connect folder says.
     const Reading& reading() const { return folderReading_.reading(); }

@@ -198,8 +198,10 @@ ui::Node MainBody::body() const {
     if (m.updates().hasNews()) one.push_back(ui::view(updatesBlock(m, host)).identity("updates").revealWhenMoved());
     if (panel.health == Health::online && panel.hub)
         one.push_back(ui::view(OpeningButton{"Open Velto",
-                                             [ws = &m.environment().workspace, hub = *panel.hub] { return ws->openURL(hub); },
-                                             "Couldn't open Velto: xdg-open is missing or couldn't start."})
+                                             [ws = &m.environment().workspace, hub = *panel.hub](std::function<void(bool)> told) {
+                                                 ws->openURL(hub, std::move(told));
+                                             },
+                                             "Couldn't open Velto in a browser. Its address is " + *panel.hub + "."})
                           .identity("open"));
 
     std::vector<ui::Node> two;

@@ -242,6 +242,8 @@ ui::Node ConnectScenes::welcome() const {
                                        &m->environment().workspace}));
 }
 
+std::string ConnectScenes::welcomeTitle() const { return WelcomeView{&model_.home(), {}, &model_.environment().workspace}.title(); }
+
 std::string ConnectScenes::panelTitle() const { return MenuBarLabel::of(model_).windowTitle(); }
 
 void ConnectScenes::panelShown() {

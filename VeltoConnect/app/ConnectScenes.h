@@ -1,6 +1,6 @@
 #pragma once
 // What the application's windows show: the panel (with the menu-bar label at its top, standing in for the
-// menu-bar item), "Away from home" and "Add this Mac", and the parts the panel places (the join code, the
+// menu-bar item), "Away from home" and the welcome page, and the parts the panel places (the join code, the
 // providers screen, the away step and row, sign-in cards, update alerts), kept alive while they show.
 
 #include <functional>
@@ -50,6 +50,8 @@ public:
     ui::Node welcome() const;
     // "Velto Connect" and the label.
     std::string panelTitle() const;
+    // The welcome page's own title, as it stands.
+    std::string welcomeTitle() const;
 
     // The panel window opened, or closed: while it shows, its words follow the clock each second.
     void panelShown();

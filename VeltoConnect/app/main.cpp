@@ -201,9 +201,10 @@ int main(int argc, char** argv) {
               },
               panelClosed, becameActive, placement});
     host.add({"away", [] { return std::string("Away from home"); }, ConnectScenes::awayWidth, [&scenes] { return scenes.away(); },
-              {}, startRunning, {}, becameActive, placement});
-    host.add({"welcome", [] { return std::string("Add this Mac"); }, ConnectScenes::welcomeWidth,
-              [&scenes] { return scenes.welcome(); }, {}, startRunning, {}, becameActive, placement});
+              {}, startRunning, [&model] { model.windowClosed("away"); }, becameActive, placement});
+    host.add({"welcome", [&scenes] { return scenes.welcomeTitle(); }, ConnectScenes::welcomeWidth,
+              [&scenes] { return scenes.welcome(); }, {}, startRunning, [&model] { model.windowClosed("welcome"); },
+              becameActive, placement});
 
     // Without a tray host the panel window stands in for the menu-bar item, from the start and whenever
     // the host goes.

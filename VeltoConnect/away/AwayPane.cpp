@@ -230,7 +230,7 @@ std::vector<ui::Node> AwayPane::checkSections(const ui::ViewState& state, const 
 ui::Node AwayPane::question(const ui::ViewState& state) const {
     const auto& status = model->away().status();
     string message = status && status->managed
-                         ? "Velto takes back what it set up on this Mac, and phones reach it only at home. You can set it "
+                         ? "Velto takes back what it set up on this computer, and phones reach it only at home. You can set it "
                            "up again here."
                          : "Phones reach it only at home. What was set up outside Velto stays as it is.";
     auto dismiss = [state] {

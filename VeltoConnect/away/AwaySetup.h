@@ -39,7 +39,7 @@ public:
     static constexpr std::string_view didntSay = "Velto didn't say.";
     static constexpr std::string_view couldntAsk = "Couldn't ask Velto.";
     static constexpr std::string_view didntFinish =
-        "That didn't finish. Try again; if it keeps happening, use Check this Mac.";
+        "That didn't finish. Try again; if it keeps happening, use Check this computer.";
     // Looks closer together than this are skipped unless forced.
     static constexpr platform::Duration lookEvery{60};
     static constexpr platform::Duration lookLimit{90};

@@ -75,7 +75,7 @@ asio::awaitable<CollectedRun<Line>> runCollectingLines(platform::Clock* clock, s
 struct SetupEnding {
     static constexpr std::string_view tookTooLong =
         "That took longer than 20 minutes, so it was stopped. Check the internet connection, then try again. If it "
-        "keeps happening, use Check this Mac.";
+        "keeps happening, use Check this computer.";
     static constexpr std::string_view couldNotStart = "Couldn't start Velto's setup.";
 
     // The lines that count: the collected ones, with a failing line added after a time-out, or only a

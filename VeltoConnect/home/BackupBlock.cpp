@@ -29,7 +29,7 @@ ui::Node spinner(const string& label) {
 
 }  // namespace
 
-ui::Node BackupBlock::body() const {
+ui::Node BackupBlock::body(ui::ViewState& state) const {
     const KeptFacts& facts = kept->facts();
     const bool backingUp = kept->doing() == Doing::backingUp;
     string subtitle;
@@ -59,7 +59,9 @@ ui::Node BackupBlock::body() const {
                                  .truncation(ui::Truncation::middle)
                                  .selectable(),
                              ui::Spacer(6),
-                             ui::Button("Show", [ws, folder] { ws->reveal(folder); })
+                             ui::Button("Show", Opening::press(state, [ws, folder](std::function<void(bool)> told) {
+                                            ws->reveal(folder, std::move(told));
+                                        }))
                                  .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::borderless))
                                  .controlSize(ui::ControlSize::small)
                                  .accessibility("Show the last backup in the file manager")})
@@ -67,8 +69,11 @@ ui::Node BackupBlock::body() const {
     } else {
         copies = ui::Text("Copies are kept 30 days.").font(ui::Font::subheadline).colour(ui::Colour::secondary);
     }
+    ui::Node notShown = ui::Empty();
+    if (facts.backupFolder && Opening::failed(state))
+        notShown = Opening::failure("Couldn't show " + ConnectKept::shortPath(std::filesystem::path(*facts.backupFolder).parent_path().string(), home) + ".");
     return ui::view(Block{"Backup", ui::Empty(),
-                          ui::VStack({std::move(status), std::move(copies), outcomeLine(*kept, Doing::backingUp)})
+                          ui::VStack({std::move(status), std::move(copies), std::move(notShown), outcomeLine(*kept, Doing::backingUp)})
                               .spacing(6)
                               .alignment(ui::Align::leading)});
 }
@@ -95,7 +100,7 @@ ui::Node GoBackRow::body() const {
                             .spacing(8));
         if (kept->asking()) {
             items.push_back(ui::Text("Go back to version " + *facts.previous +
-                                     "? Velto on this Mac restarts, so new messages wait a few minutes. Your chats and "
+                                     "? Velto on this computer restarts, so new messages wait a few minutes. Your chats and "
                                      "data stay, and a backup is made first. If it doesn't come back healthy, this "
                                      "version is put back.")
                                 .font(ui::Font::subheadline)
@@ -105,7 +110,7 @@ ui::Node GoBackRow::body() const {
     }
     items.push_back(outcomeLine(*kept, Doing::goingBack));
     if (facts.version && !kept->doing() && (kept->result() || facts.previous))
-        items.push_back(ui::Text("This Mac is on version " + *facts.version)
+        items.push_back(ui::Text("This computer is on version " + *facts.version)
                             .font(ui::Font::subheadline)
                             .colour(ui::Colour::secondary));
     return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);

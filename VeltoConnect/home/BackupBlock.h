@@ -9,6 +9,7 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/ui/Node.h"
+#include "Platform/ui/ViewState.h"
 #include "Platform/workspace/Workspace.h"
 #include "VeltoConnect/home/ConnectKept.h"
 
@@ -27,7 +28,7 @@ struct BackupBlock {
     std::string home;
     platform::Workspace* workspace = &platform::Workspace::shared();
 
-    ui::Node body() const;
+    ui::Node body(ui::ViewState& state) const;
 };
 
 struct GoBackRow {

@@ -64,6 +64,13 @@ HomeSetup::HomeSetup(platform::MainLoop& loop, const platform::Clock& clock, opt
 
 HomeSetup::~HomeSetup() { *self_ = nullptr; }
 
+std::filesystem::path HomeSetup::applicationsFolder() const {
+    std::error_code ec;
+    if (std::filesystem::is_directory(systemApplications, ec) && ::access(systemApplications.c_str(), W_OK) == 0)
+        return systemApplications;
+    return root_ / "Applications";
+}
+
 bool HomeSetup::unfinished() const { return fileExists(placesUnder(root_, environment_).hubSetupUnfinished()); }
 
 void HomeSetup::report(Stage stage, const string& choice, optional<string> text, optional<string> error) const {
@@ -78,12 +85,12 @@ void HomeSetup::start(HomeChoice choice) {
         if (HomeSetup* home = *self) home->startEnding(home->failed_);
     };
     if (choice == HomeChoice::join)
-        run("Adding this Mac to your Velto", {"join", "--json"}, "join", std::move(ending));
+        run("Adding this computer to your Velto", {"join", "--json"}, "join", std::move(ending));
     else
-        run("Starting a new Velto on this Mac", {"start-hub", "--json"}, "start", std::move(ending));
+        run("Starting a new Velto on this computer", {"start-hub", "--json"}, "start", std::move(ending));
 }
 
-void HomeSetup::check() { run("Checking this Mac", {"repair", "--json"}, "check", nullptr); }
+void HomeSetup::check() { run("Checking this computer", {"repair", "--json"}, "check", nullptr); }
 
 bool HomeSetup::startWhenAsked() {
     if (busy_) return false;

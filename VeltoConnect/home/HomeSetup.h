@@ -32,13 +32,13 @@ class HomeSetup : public Observed {
 public:
     static constexpr std::string_view didntFinish =
         "That didn't finish. Check the internet connection, then try again. If it keeps happening, use Check this "
-        "Mac.";
+        "computer.";
     static constexpr std::string_view noTool =
         "This copy of Velto Connect doesn't carry Velto's setup. Install Velto from its download, then try again.";
     static constexpr std::string_view moveFirst =
         "Velto Connect is running from the disk image or Downloads. Move it to Applications, open it from there, "
         "then try again.";
-    static constexpr std::string_view alreadyRunning = "Velto is already running on this Mac.";
+    static constexpr std::string_view alreadyRunning = "Velto is already running on this computer.";
 
     HomeSetup(platform::MainLoop& loop, const platform::Clock& clock, std::optional<std::filesystem::path> launcher,
               std::filesystem::path root, platform::Environment environment = platform::processEnvironment());
@@ -56,6 +56,11 @@ public:
     const std::filesystem::path& root() const { return root_; }
     bool mustMove() const { return mustMove_; }
     void setMustMove(bool on) { assign(mustMove_, on); }
+
+    // Where this copy should be moved to run from: the system's Applications folder when the user can
+    // put it there, else the one in the home folder (which may not be made yet).
+    std::filesystem::path applicationsFolder() const;
+    std::filesystem::path systemApplications = "/Applications";
 
     bool canSetUp() const { return launcher_ && installed_ == HomeInstall::none; }
     bool canAddHere() const { return launcher_ && installed_ != HomeInstall::hub; }

@@ -14,8 +14,9 @@ namespace velto::connect {
 inline constexpr const char* mainAppID = "com.kestrelby.velto.mac";
 
 std::optional<std::filesystem::path> mainAppURL(const platform::Workspace& workspace = platform::Workspace::shared());
-// Both do nothing when the app isn't there; a failure to open is only logged.
-void openMainApp(platform::Workspace& workspace = platform::Workspace::shared());
+// Both do nothing when the app isn't there; a failure to open is logged. `told` hears whether the
+// desktop started it (false at once when the app isn't there).
+void openMainApp(platform::Workspace& workspace = platform::Workspace::shared(), platform::Workspace::Opened told = {});
 void openMainAppAtLogin(platform::Workspace& workspace = platform::Workspace::shared());
 
 // What the launch at login decides on.

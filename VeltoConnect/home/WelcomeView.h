@@ -10,7 +10,7 @@
 
 namespace velto::connect {
 
-// The last run's words, with "Check this Mac" after a failure.
+// The last run's words, with "Check this computer" after a failure.
 struct ResultLine {
     static constexpr std::string_view viewName = "ResultLine";
     HomeSetup* home = nullptr;
@@ -22,7 +22,10 @@ struct MoveToApplications {
     static constexpr std::string_view viewName = "MoveToApplications";
     bool centered = false;
     platform::Workspace* workspace = &platform::Workspace::shared();
-    ui::Node body() const;
+    // The folder to move it into, and the home folder its name is shortened against.
+    std::filesystem::path folder = "/Applications";
+    std::string home;
+    ui::Node body(ui::ViewState& state) const;
 };
 
 struct SetupChoices {
@@ -52,6 +55,8 @@ struct WelcomeView {
     HomeSetup* home = nullptr;
     std::function<void()> dismiss;
     platform::Workspace* workspace = &platform::Workspace::shared();
+    // The window's title: the page's own.
+    std::string title() const;
     ui::Node body() const;
 };
 

@@ -38,25 +38,40 @@ ui::Node QuietButton::body() const {
     return ui::Button(title, action).style(ui::ButtonStyle::custom("quiet", face)).accessibility(label.value_or(title));
 }
 
-ui::Node OpeningButton::body(ui::ViewState& state) const {
-    ui::Action press = [state, open = open] {
-        const bool taken = open && open();
-        if (taken) {
-            if (state.get<bool>("failed").value_or(false)) state.set("failed", false);
-        } else if (platform::Clock* clock = state.environment().get(viewClock)) {
-            CopiedMark::copied(state, *clock, "failed", failureShownFor);
-        } else {
-            state.set("failed", true);
+ui::Action Opening::press(const ui::ViewState& state, Open open) {
+    return [state, open = std::move(open)] {
+        // The answer may come after the view has left its window, with the state it would set.
+        auto alive = state.get<std::shared_ptr<bool>>("opening").value_or(nullptr);
+        if (!alive) {
+            alive = std::make_shared<bool>(true);
+            state.set("opening", alive);
         }
+        auto told = [state, held = std::weak_ptr<bool>(alive)](bool taken) {
+            if (!held.lock()) return;
+            if (taken) {
+                if (failed(state)) state.set("failed", false);
+            } else if (platform::Clock* clock = state.environment().get(viewClock)) {
+                CopiedMark::copied(state, *clock, "failed", failureShownFor);
+            } else {
+                state.set("failed", true);
+            }
+        };
+        if (open) open(std::move(told));
+        else told(false);
     };
+}
+
+bool Opening::failed(const ui::ViewState& state) { return state.get<bool>("failed").value_or(false); }
+
+ui::Node Opening::failure(const std::string& text) {
+    return ui::Text(text).font(ui::Font::callout).colour(Ink::attention).frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading});
+}
+
+ui::Node OpeningButton::body(ui::ViewState& state) const {
+    ui::Action press = Opening::press(state, open);
     ui::Node button = wide ? ui::view(MainButton{title, std::move(press)}) : ui::view(SmallButton{title, true, std::move(press)});
-    if (!state.get<bool>("failed").value_or(false)) return button;
-    return ui::VStack({std::move(button), ui::Text(failure)
-                                              .font(ui::Font::callout)
-                                              .colour(Ink::attention)
-                                              .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading})})
-        .spacing(6)
-        .alignment(ui::Align::leading);
+    if (!Opening::failed(state)) return button;
+    return ui::VStack({std::move(button), Opening::failure(failure)}).spacing(6).alignment(ui::Align::leading);
 }
 
 }  // namespace velto::connect

@@ -42,19 +42,29 @@ struct QuietButton {
     ui::Node body() const;
 };
 
-// A button that hands something to the desktop to open (an address, a folder) and, when nothing could
-// open it, says so under itself until pressed again.
+// Handing something to the desktop to open (an address, a folder) from a view, and the words when
+// nothing could open it: on from the answer for a while, on the view's clock (for good without one),
+// unless a press works first.
+struct Opening {
+    // Starts the opening and tells, now or later on the main loop, whether something took it.
+    using Open = std::function<void(std::function<void(bool opened)> told)>;
+    static constexpr platform::Duration failureShownFor{10};
+
+    static ui::Action press(const ui::ViewState& state, Open open);
+    static bool failed(const ui::ViewState& state);
+    // The words under what didn't open.
+    static ui::Node failure(const std::string& text);
+};
+
+// A button that opens something and, when nothing could open it, says so under itself.
 struct OpeningButton {
     static constexpr std::string_view viewName = "OpeningButton";
     std::string title;
-    // True when something took it.
-    std::function<bool()> open;
+    Opening::Open open;
     // What is said when nothing could.
     std::string failure;
     // A wide main button, or a small prominent one.
     bool wide = true;
-    // How long the failure stays, on the view's clock (for good without one), unless a press works first.
-    static constexpr platform::Duration failureShownFor{10};
     ui::Node body(ui::ViewState& state) const;
 };
 

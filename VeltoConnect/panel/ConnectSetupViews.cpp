@@ -25,22 +25,18 @@ ui::Node LaunchBlock::body() const {
                           .controlSize(ui::ControlSize::small)
                           .tint(ui::Colour::accent)
                           .disabled(launch == LaunchAtLogin::onByInstaller || loginNeedsApplications);
-    std::vector<ui::Node> items{ui::HStack({ui::Text("Keep it in the menu bar after a restart"), ui::Spacer(8), std::move(toggle)})
+    std::vector<ui::Node> items{ui::HStack({ui::Text("Keep it in the tray after a restart"), ui::Spacer(8), std::move(toggle)})
                                     .spacing(8)
                                     .frame(ui::Frame{.minHeight = 28})};
     if (auto note = launchNote(launch, launchFailed, loginNeedsApplications)) {
         const bool warn = launchFailed || launch == LaunchAtLogin::needsApproval || loginNeedsApplications;
         ui::Node text = ui::Text(note->text).font(ui::Font::callout).colour(warn ? Ink::attention : Ink::quiet).frame(wraps);
-        if (note->opensSettings)
-            text = ui::Button(std::move(text), [ws = workspace] { openLoginItems(*ws); })
-                       .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
-                       .accessibility(note->text);
+        if (note->opensSettings) text = ui::view(LoginItemsButton{std::move(text), note->text, workspace}).identity("note");
         items.push_back(std::move(text));
     }
     if (jobsTrouble)
-        items.push_back(ui::Button(ui::Text(*jobsTrouble).colour(Ink::attention).frame(wraps), [ws = workspace] { openLoginItems(*ws); })
-                            .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
-                            .accessibility(*jobsTrouble));
+        items.push_back(ui::view(LoginItemsButton{ui::Text(*jobsTrouble).colour(Ink::attention).frame(wraps), *jobsTrouble, workspace})
+                            .identity("jobs"));
     return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);
 }
 

@@ -66,17 +66,20 @@ ui::Node FirstRunBody::body() const {
         switch (state) {
             case PairState::hubHere:
                 title = "Your Velto is running";
-                line = "It runs on this Mac, and other computers on this network find it by themselves.";
+                line = "It runs on this computer, and other computers on this network find it by themselves.";
                 content = ui::view(HostingBlock{home});
-                // Its jobs never started, so it isn't running after all: say why.
-                if (launch.jobsTrouble)
+                // Its jobs never started, so it isn't running after all: say so, and why.
+                if (launch.jobsTrouble) {
+                    title = "Your Velto isn't running";
+                    line = "It's set up on this computer, but its background jobs didn't start.";
                     content = ui::VStack({std::move(content), ui::Text(*launch.jobsTrouble).font(ui::Font::callout).colour(Ink::attention)})
                                   .spacing(6)
                                   .alignment(ui::Align::leading);
+                }
                 break;
             case PairState::typeCode:
                 title = "Add to your Velto";
-                line = "Type the code Velto shows for this Mac.";
+                line = "Type the code Velto shows for this computer.";
                 content = made(joinCode);
                 caption = "Velto Connect finds your Velto on this network through the Avahi daemon. The desktop asks "
                           "nothing.";
@@ -84,7 +87,7 @@ ui::Node FirstRunBody::body() const {
                 break;
             case PairState::asking:
                 title = "Add to your Velto";
-                line = panel.code ? "One step left to add this Mac." : "Waiting for a code…";
+                line = panel.code ? "One step left to add this computer." : "Waiting for a code…";
                 if (panel.code)
                     content = ui::view(CodeBlock{*panel.code});
                 else if (panel.health == Health::notRunning)
@@ -98,7 +101,7 @@ ui::Node FirstRunBody::body() const {
                 break;
             case PairState::added:
                 title = "Added to your Velto";
-                line = "This Mac is in your Velto and connected.";
+                line = "This computer is in your Velto and connected.";
                 break;
         }
     }

@@ -1,6 +1,7 @@
 #include "VeltoConnect/panel/Notes.h"
 
 #include "Platform/foundation/Environment.h"
+#include "VeltoConnect/home/ConnectKept.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 
@@ -11,15 +12,37 @@ const DetailsWords& jobDetailsWords() {
     return words;
 }
 
-void openLoginItems(platform::Workspace& workspace) {
-    auto env = platform::processEnvironment();
+namespace {
+
+std::filesystem::path loginItemsFolder(const platform::Environment& env) {
     auto config = env.find("XDG_CONFIG_HOME");
     std::filesystem::path base = config != env.end() && !config->second.empty() && config->second.front() == '/'
                                      ? std::filesystem::path(config->second)
                                      : platform::homeFolder(env) / ".config";
+    return base / "autostart";
+}
+
+}  // namespace
+
+void openLoginItems(platform::Workspace& workspace, platform::Workspace::Opened told) {
+    const std::filesystem::path folder = loginItemsFolder(platform::processEnvironment());
     std::error_code ec;
-    std::filesystem::create_directories(base / "autostart", ec);
-    workspace.open(base / "autostart");
+    std::filesystem::create_directories(folder, ec);
+    workspace.open(folder, std::move(told));
+}
+
+ui::Node LoginItemsButton::body(ui::ViewState& state) const {
+    ui::Node button = ui::Button(label, Opening::press(state, [ws = workspace](std::function<void(bool)> told) {
+                                     openLoginItems(*ws, std::move(told));
+                                 }))
+                          .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
+                          .accessibility(spoken);
+    if (!Opening::failed(state)) return button;
+    const auto env = platform::processEnvironment();
+    const std::string folder = ConnectKept::shortPath(loginItemsFolder(env).string(), platform::homeFolder(env).string());
+    return ui::VStack({std::move(button), Opening::failure("Couldn't open " + folder + ". Open it in your file manager.")})
+        .spacing(4)
+        .alignment(ui::Align::leading);
 }
 
 ui::Node NoteRow::body() const {
@@ -78,10 +101,8 @@ std::vector<ui::Node> Notes::items() const {
                                        false})
                           .identity("move"));
     if (facts.jobsTrouble)
-        out.push_back(ui::Button(ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, *facts.jobsTrouble, true}),
-                                 [ws = workspace] { openLoginItems(*ws); })
-                          .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::plain))
-                          .accessibility(*facts.jobsTrouble)
+        out.push_back(ui::view(LoginItemsButton{ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, *facts.jobsTrouble, true}),
+                                                *facts.jobsTrouble, workspace})
                           .identity("jobs"));
     if (facts.copyNotice) out.push_back(ui::view(CopyNoticeView{*facts.copyNotice, useThisCopy}).identity("copy"));
     if (facts.healNote && !facts.healNote->ok) out.push_back(ui::view(HealNoteView{*facts.healNote}).identity("heal"));

@@ -24,8 +24,18 @@ struct DetailsWords {
 // The words of the background jobs' folds.
 const DetailsWords& jobDetailsWords();
 
-// Opens the login items: the desktop's autostart folder stands in for that page of the settings.
-void openLoginItems(platform::Workspace& workspace = platform::Workspace::shared());
+// Opens the login items: the desktop's autostart folder stands in for that page of the settings. `told`
+// hears whether the desktop opened it.
+void openLoginItems(platform::Workspace& workspace = platform::Workspace::shared(), platform::Workspace::Opened told = {});
+
+// A plain button over its label that opens the login items and, when nothing could, says so under it.
+struct LoginItemsButton {
+    static constexpr std::string_view viewName = "LoginItemsButton";
+    ui::Node label;
+    std::string spoken;
+    platform::Workspace* workspace = &platform::Workspace::shared();
+    ui::Node body(ui::ViewState& state) const;
+};
 
 struct NoteRow {
     static constexpr std::string_view viewName = "NoteRow";

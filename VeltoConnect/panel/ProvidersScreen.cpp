@@ -91,8 +91,8 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
     items.push_back(ui::view(StepHeader{"Providers", "Claude, Codex and Hermes do the work. Set up the ones you use."}));
     if (rows.empty() && (panel.health == Health::notRunning || jobsTrouble)) {
         // A stopped hub, or one whose jobs never started, reports no providers, so a search would spin for
-        // good: say why nothing comes.
-        const std::string& why = panel.health == Health::notRunning ? panel.line : *jobsTrouble;
+        // good: say why nothing comes, by the jobs' cause when it is known.
+        const std::string& why = jobsTrouble ? *jobsTrouble : panel.line;
         items.push_back(ui::Text(why).font(ui::Font::callout).colour(Ink::attention));
     } else if (rows.empty()) {
         items.push_back(ui::HStack({ui::Progress().controlSize(ui::ControlSize::small),

@@ -146,7 +146,7 @@ bool ConnectUpdates::hasNews() const {
 
 std::string ConnectUpdates::restartWords(const HomeSetup& home) {
     if (!home.launcher()) return "Connect closes and opens again as the new version. Nothing else restarts.";
-    return "On this Mac, Velto is updated first: new messages wait a few minutes, then everything sent goes. Connect "
+    return "On this computer, Velto is updated first: new messages wait a few minutes, then everything sent goes. Connect "
            "closes and opens again. If the new version doesn't come back healthy, the old one is put back.";
 }
 

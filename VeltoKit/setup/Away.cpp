@@ -24,10 +24,10 @@ std::string_view Away::workingWord(AwayCheckState state, bool checked) {
 }
 
 std::string Away::title(AwayKind kind, std::string_view step) {
-    if (step == AwayCheck::answersHere) return "Answers on this Mac";
+    if (step == AwayCheck::answersHere) return "Answers on this computer";
     if (step == AwayCheck::phoneAway) return "Your phone, away from home";
     if (kind == AwayKind::tailscale) {
-        if (step == "installed") return "Tailscale on this Mac";
+        if (step == "installed") return "Tailscale on this computer";
         if (step == "signedIn") return "Signed in";
         if (step == "https") return "Secure address";
         if (step == "serving") return "Shares Velto";

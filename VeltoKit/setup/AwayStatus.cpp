@@ -16,7 +16,7 @@ struct KindWords {
 
 constexpr std::array<KindWords, 4> kindWords{{
     {"off", "Home Wi-Fi only", "Home Wi-Fi only", "Add a way later in Settings.", "wifi"},
-    {"tailscale", "Tailscale", "Tailscale", "Free and private. App on this Mac and your phone.",
+    {"tailscale", "Tailscale", "Tailscale", "Free and private. App on this computer and your phone.",
      "point.3.filled.connected.trianglepath.dotted"},
     {"cloudflare", "My own web address", "Cloudflare", "Cloudflare, with a domain you own.", "link"},
     {"custom", "Another address", "Your address", "An https address you set up some other way.", "globe"},

@@ -44,13 +44,13 @@ struct BundledSetup {
     };
 
     static constexpr platform::Duration limit{1200};
-    static constexpr std::string_view alreadyRunning = "Velto is already running on this Mac.";
+    static constexpr std::string_view alreadyRunning = "Velto is already running on this computer.";
     static constexpr std::string_view couldNotStart =
         "Setting up couldn't start. Reinstall Velto from the download, then try again.";
     static constexpr std::string_view stoppedQuietly =
-        "Setting up stopped before it finished. Make sure this Mac is online, then try again.";
+        "Setting up stopped before it finished. Make sure this computer is online, then try again.";
     static constexpr std::string_view tookTooLong =
-        "Setting up took longer than 20 minutes, so it was stopped. Make sure this Mac is online, then try again.";
+        "Setting up took longer than 20 minutes, so it was stopped. Make sure this computer is online, then try again.";
     static constexpr std::string_view ready = "Your Velto is ready. Opening it";
 
     // The tool in the bundle's resources folder, when it is an executable file.

@@ -31,6 +31,9 @@ struct WindowHost::Open {
     std::unique_ptr<Window> window;
     std::unique_ptr<Scene> scene;
     bool told = false;
+    // The scene's state changes as of its last drawing: a view's own state may change from the loop
+    // (an answer that came back, a timer), with no input and no model to say so.
+    std::uint64_t drawnChanges = 0;
     // Where the window was put last.
     std::optional<std::pair<int, int>> origin;
 };
@@ -261,6 +264,7 @@ bool WindowHost::draw(const std::string& id, Open& open) {
         open.origin = origin;
         if (!window.visible()) window.raise();
     }
+    open.drawnChanges = open.scene->store().changes();
     if (!open.told) {
         open.told = true;
         if (scene.appeared)
@@ -290,6 +294,8 @@ void WindowHost::run() {
         }
         runActions();
         closeAsked();
+        for (const auto& [id, open] : open_)
+            if (open->scene->store().changes() != open->drawnChanges) dirty_ = true;
         if (!dirty_) continue;
         // One drawing per turn of the loop, however many changes came in it.
         dirty_ = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/workspace/Workspace.h"
 #include "tests/support/TempDir.h"
 
@@ -12,7 +13,7 @@ struct Rig {
     test::TempDir dir;
     Calls calls;
     Workspace make(Environment env) {
-        return Workspace(std::move(env), [this](const std::string& program, const std::vector<std::string>& args) {
+        return Workspace(std::move(env), [this](const std::string& program, const std::vector<std::string>& args, Workspace::Ended) {
             std::vector<std::string> call{std::filesystem::path(program).filename().string()};
             call.insert(call.end(), args.begin(), args.end());
             calls.push_back(call);
@@ -30,6 +31,41 @@ TEST(Workspace, OpensWithTheDesktopsOpenerWhenThereIsOne) {
     auto ws = rig.make({{"PATH", (rig.dir / "bin").string()}});
     EXPECT_TRUE(ws.reveal("/home/ana/Backups/2026-03-01"));  // the folder that holds it
     EXPECT_EQ(rig.calls, (Calls{{"xdg-open", "/home/ana/Backups"}}));
+}
+
+// The desktop's opener starts and then fails: a missing folder (2), no way to open it (3). Only its end
+// tells whether anything was opened.
+TEST(Workspace, TellsWhetherTheOpenerTookItByItsExitStatus) {
+    test::TempDir dir;
+    MainLoop loop;
+    const struct {
+        int status;
+        bool opened;
+    } cases[] = {{0, true}, {2, false}, {3, false}, {4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        dir.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" > \"$0.asked\"\nexit " + std::to_string(c.status) + "\n", true);
+        Workspace ws({{"PATH", (dir / "bin").string()}});
+        ws.answerOn(loop);
+        std::vector<bool> told;
+        EXPECT_TRUE(ws.open(dir / "Applications", [&](bool opened) { told.push_back(opened); }));
+        EXPECT_TRUE(told.empty()) << "told only once it has ended";
+        ASSERT_TRUE(loop.runUntil([&] { return !told.empty(); }));
+        EXPECT_EQ(told, std::vector<bool>{c.opened});
+        EXPECT_EQ(test::readWholeFile(dir / "bin/xdg-open.asked"), (dir / "Applications").string() + "\n");
+        told.clear();
+        EXPECT_TRUE(ws.openURL("https://velto.test/", [&](bool opened) { told.push_back(opened); }));
+        ASSERT_TRUE(loop.runUntil([&] { return !told.empty(); }));
+        EXPECT_EQ(told, std::vector<bool>{c.opened});
+    }
+    // No opener, or an address it must not be given: told at once.
+    Workspace none({{"PATH", (dir / "nothing").string()}});
+    none.answerOn(loop);
+    std::vector<bool> told;
+    EXPECT_FALSE(none.open(dir / "x", [&](bool opened) { told.push_back(opened); }));
+    EXPECT_FALSE(none.openApplication(dir / "a.desktop", [&](bool opened) { told.push_back(opened); }));
+    EXPECT_FALSE(none.openURL("file:///etc/passwd", [&](bool opened) { told.push_back(opened); }));
+    EXPECT_EQ(told, (std::vector<bool>{false, false, false}));
 }
 
 TEST(Workspace, OpensOnlyWebAddressesInTheBrowser) {

@@ -196,7 +196,8 @@ TEST_F(Registration, NoUserServiceManagerIsAFailureInWords) {
     const Reply noBus{1, "Failed to connect to bus: No medium found\n"};
     systemctl.otherwise(noBus);
     systemctl.answer("daemon-reload", noBus);
-    EXPECT_EQ(registerNow(), (AgentStates{{ConnectAgent::helper, AgentState::failed}, {ConnectAgent::runner, AgentState::failed}}));
+    EXPECT_EQ(registerNow(), (AgentStates{{ConnectAgent::helper, AgentState::noServiceManager},
+                                          {ConnectAgent::runner, AgentState::noServiceManager}}));
     // Each unit written is taken back once the reload finds no manager, so the state read again after the
     // failure needs no systemctl, and nothing is left in the unit folder.
     EXPECT_EQ(systemctl.calls(), (std::vector<std::string>{"daemon-reload", "daemon-reload"}));
@@ -211,7 +212,8 @@ TEST_F(Registration, NoUserServiceManagerIsAFailureInWords) {
     none.systemctl = systemctlRunner((dir / "no-such-systemctl").string(), environment());
     AgentRegistration agents(std::move(none));
     EXPECT_EQ(velto::test::runOnLoop(loop, agents.registerAgents()),
-              (AgentStates{{ConnectAgent::helper, AgentState::failed}, {ConnectAgent::runner, AgentState::failed}}));
+              (AgentStates{{ConnectAgent::helper, AgentState::noServiceManager},
+                           {ConnectAgent::runner, AgentState::noServiceManager}}));
     EXPECT_EQ(loginLines(), expected);
 }
 

@@ -106,6 +106,11 @@ TEST(JobsTrouble, TheFirstAgentInTroubleGivesTheWords) {
         {{{ConnectAgent::helper, S::on}, {ConnectAgent::runner, S::failed}}, failed},
         {{{ConnectAgent::helper, S::needsApproval}, {ConnectAgent::runner, S::failed}}, approval},
         {{{ConnectAgent::helper, S::failed}, {ConnectAgent::runner, S::needsApproval}}, failed},
+        // No user systemd: the cause, and no systemctl advice that would fail the same way.
+        {{{ConnectAgent::helper, S::noServiceManager}, {ConnectAgent::runner, S::noServiceManager}},
+         "This desktop has no user systemd, so Velto can't run in the background."},
+        {{{ConnectAgent::helper, S::on}, {ConnectAgent::runner, S::noServiceManager}},
+         "This desktop has no user systemd, so Velto can't run in the background."},
     };
     for (const auto& [agents, words] : cases) EXPECT_EQ(jobsTrouble(agents), words);
 }

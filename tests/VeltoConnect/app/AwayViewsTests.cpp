@@ -359,7 +359,7 @@ TEST_F(AwayViews, PaneFollowsTheStatusActsAndAsksBeforeTurningOff) {
         std::string message;
     };
     const Case cases[] = {
-        {true, "Velto takes back what it set up on this Mac, and phones reach it only at home. You can set it up again here."},
+        {true, "Velto takes back what it set up on this computer, and phones reach it only at home. You can set it up again here."},
         {false, "Phones reach it only at home. What was set up outside Velto stays as it is."},
     };
     for (const auto& c : cases) {

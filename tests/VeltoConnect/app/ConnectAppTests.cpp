@@ -98,7 +98,7 @@ TEST_F(AppFixture, AStartAskRefusedShowsThePanelWithItsReason) {
     EXPECT_EQ(calls, only("panel"));
     ConnectScenes scenes(*model, ImageBook::shared());
     const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
-    EXPECT_TRUE(ui::hasText(tree, "Velto is already running on this Mac.")) << ui::dump(tree);
+    EXPECT_TRUE(ui::hasText(tree, "Velto is already running on this computer.")) << ui::dump(tree);
 }
 
 TEST_F(AppFixture, AReopenOpensThePanelUnlessAStartAskJustCame) {
@@ -118,6 +118,34 @@ TEST_F(AppFixture, AReopenOpensThePanelUnlessAStartAskJustCame) {
     std::vector<std::string> expected = only("panel");
     for (const auto& call : only("away")) expected.push_back(call);
     EXPECT_EQ(calls, expected);
+}
+
+// Without a tray item the panel is the application: another window opens beside it, and when the panel
+// was closed meanwhile it comes back as the other window goes. With one, a window stands alone.
+TEST_F(AppFixture, WithoutATrayThePanelStaysAndComesBackWhenAnotherWindowCloses) {
+    for (const bool noTray : {true, false}) {
+        SCOPED_TRACE(noTray ? "no tray" : "tray");
+        make();
+        model->panelIsTheApplication = [noTray] { return noTray; };
+        ConnectAppDelegate delegate({}, clock);
+        appear(delegate);
+        calls.clear();
+        delegate.handOver({"welcome"});
+        model->openAwayWindow();
+        if (noTray)
+            EXPECT_EQ(calls, (std::vector<std::string>{"close away", "open welcome", "close welcome", "open away"}));
+        else
+            EXPECT_EQ(calls, [] {
+                auto both = only("welcome");
+                for (const auto& call : only("away")) both.push_back(call);
+                return both;
+            }());
+        calls.clear();
+        model->windowClosed("away");
+        model->windowClosed("panel");
+        EXPECT_EQ(calls, noTray ? std::vector<std::string>{"open panel"} : std::vector<std::string>{});
+        model.reset();
+    }
 }
 
 TEST_F(AppFixture, OnTheTestDesktopTheFirstWindowIsThePanelOrTheAwayWindow) {

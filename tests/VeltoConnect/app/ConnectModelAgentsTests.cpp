@@ -174,6 +174,29 @@ TEST_F(ConnectModelAgentsTest, NoJobTriedAndNoStateAreSaidWhereTheProvidersSearc
     EXPECT_FALSE(ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::progress; }));
 }
 
+// A new Velto set up here on a desktop whose user systemd never answers: its jobs can't run, so no state
+// comes. The header and the step tell one state, and the cause, with no systemctl advice.
+TEST_F(ConnectModelAgentsTest, AVeltoSetUpWhereNoUserSystemdAnswersIsNotRunningAndSaysWhy) {
+    for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) std::filesystem::remove(here.unitPath(unit));
+    here.systemctl.otherwise(Reply{1, "Failed to connect to bus: No medium found\n"});
+    here.systemctl.answer("daemon-reload", Reply{1, "Failed to connect to bus: No medium found\n"});
+    temp.write("home/.velto/app/hub.mjs", "");
+    auto& m = make();
+    m.setFirstRun(FirstRunStep::pair);
+    ASSERT_TRUE(loop.runUntil([&] { return m.jobsTrouble().has_value(); }));
+    const std::string why = "This desktop has no user systemd, so Velto can't run in the background.";
+    EXPECT_EQ(m.jobsTrouble(), why);
+    EXPECT_EQ(m.panel(clock.now()).health, Health::notRunning);
+    EXPECT_EQ(m.panel(clock.now()).line, "Velto on this computer isn't running");
+    ConnectScenes scenes(m, ImageBook::shared());
+    const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
+    EXPECT_TRUE(ui::hasText(tree, "Needs attention")) << ui::dump(tree);
+    EXPECT_TRUE(ui::hasText(tree, "Your Velto isn't running"));
+    EXPECT_TRUE(ui::hasText(tree, why));
+    for (const char* contrary : {"Not set up", "Your Velto is running"}) EXPECT_FALSE(ui::hasText(tree, contrary)) << contrary;
+    for (const auto& text : ui::texts(tree)) EXPECT_EQ(text.find("systemctl"), std::string::npos) << text;
+}
+
 TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
     environment["VELTO_BOT_DESKTOP"] = "1";
     auto& m = make();

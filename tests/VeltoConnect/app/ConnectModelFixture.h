@@ -29,7 +29,7 @@ struct ConnectModelFixture : ::testing::Test {
     // Programs are looked for only in the test's own, empty folder: a machine's opener or terminal is
     // never found, and a test that wants one puts a script there.
     platform::Workspace workspace{platform::Environment{{"PATH", (temp / "bin").string()}},
-                                  [this](const std::string& program, const std::vector<std::string>& arguments) {
+                                  [this](const std::string& program, const std::vector<std::string>& arguments, platform::Workspace::Ended) {
                                       std::vector<std::string> call{program};
                                       call.insert(call.end(), arguments.begin(), arguments.end());
                                       started.push_back(std::move(call));

@@ -64,14 +64,14 @@ TEST_F(PanelFixture, OnlineShowsRunningAndOpenVeltoWithTheUpdatesUnderMore) {
     ASSERT_TRUE(updates);
     EXPECT_TRUE(updates->revealedWhenMoved);
     // The fixture's desktop has no opener to hand the address to: the button says so.
-    EXPECT_FALSE(ui::hasText(tree, "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    EXPECT_FALSE(ui::hasText(tree, "Couldn't open Velto in a browser. Its address is http://127.0.0.1:7480."));
     EXPECT_TRUE(ui::press(tree, "Open Velto"));
-    EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto in a browser. Its address is http://127.0.0.1:7480."));
     // It is said for a while, not for as long as the panel stays open.
     clock.advance(Duration(9.9));
-    EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    EXPECT_TRUE(ui::hasText(draw(), "Couldn't open Velto in a browser. Its address is http://127.0.0.1:7480."));
     clock.advance(Duration(0.1));
-    EXPECT_FALSE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    EXPECT_FALSE(ui::hasText(draw(), "Couldn't open Velto in a browser. Its address is http://127.0.0.1:7480."));
     EXPECT_TRUE(started.empty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(PanelFixture, OpenVeltoHandsTheHubsAddressToTheDesktopsOpener) {
     make();
     Node tree = draw();
     ASSERT_TRUE(ui::press(tree, "Open Velto"));
-    EXPECT_FALSE(ui::hasText(draw(), "Couldn't open Velto: xdg-open is missing or couldn't start."));
+    EXPECT_FALSE(ui::hasText(draw(), "Couldn't open Velto in a browser. Its address is http://127.0.0.1:7480."));
     EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{(temp / "bin/xdg-open").string(), "http://127.0.0.1:7480"}}));
 }
 
@@ -91,13 +91,13 @@ TEST_F(PanelFixture, AnEmptyHomeSaysWhetherThisCopyCanSetVeltoUp) {
     Node tree = draw();
     EXPECT_TRUE(ui::hasText(tree, "Not set up"));
     EXPECT_TRUE(ui::hasText(tree, noTool)) << ui::dump(tree);
-    EXPECT_FALSE(ui::findButton(tree, "Add this Mac"));
+    EXPECT_FALSE(ui::findButton(tree, "Add this computer"));
 
     setupTool = temp.write("tool/velto-setup", "#!/bin/sh\n", true);
     make();
     tree = draw();
     EXPECT_FALSE(ui::hasText(tree, noTool));
-    EXPECT_TRUE(ui::findButton(tree, "Add this Mac"));
+    EXPECT_TRUE(ui::findButton(tree, "Add this computer"));
 
     // Something installed here: not a copy that can't set up, whatever the connect folder says.
     setupTool.reset();

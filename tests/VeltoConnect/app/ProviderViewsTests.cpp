@@ -68,7 +68,7 @@ TEST_F(SignInCardTest, ADeviceCodeToCopy) {
     EXPECT_TRUE(ui::find(tree, [](const ui::Node& n) { return n.access.label == "One-time code A B C D - 1 2 3 4 5"; }));
     EXPECT_FALSE(has(tree, "Paste the code the page shows"));
     EXPECT_TRUE(has(tree, "Velto notices when you're signed in."));
-    workspace = platform::Workspace({{"PATH", (temp / "bin").string()}}, [this](const std::string&, const Strings& args) {
+    workspace = platform::Workspace({{"PATH", (temp / "bin").string()}}, [this](const std::string&, const Strings& args, platform::Workspace::Ended) {
         started.push_back(args);
         return true;
     });

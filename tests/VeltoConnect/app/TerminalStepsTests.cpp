@@ -152,7 +152,7 @@ TEST_F(TerminalStepsTest, WithoutATerminalNothingIsWrittenAndAFailedOpenUndoesTh
     const auto withPath = [&](bool terminal) {
         if (terminal) temp.write("bin/x-terminal-emulator", "#!/bin/sh\n", true);
         workspace = platform::Workspace({{"PATH", (temp / "bin").string()}},
-                                        [&](const std::string& program, const std::vector<std::string>& args) {
+                                        [&](const std::string& program, const std::vector<std::string>& args, platform::Workspace::Ended) {
                                             std::vector<std::string> call{fs::path(program).filename().string()};
                                             call.insert(call.end(), args.begin(), args.end());
                                             opened.push_back(call);

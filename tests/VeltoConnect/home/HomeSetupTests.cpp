@@ -80,11 +80,11 @@ TEST(HomeSetup, AJoinRunReportsEachSayInOrderAndEndsReady) {
     auto h = rig.make(tool);
     rig.install("helper/chat-helper.mjs");  // the tool installs the helper
     h->start(HomeChoice::join);
-    EXPECT_EQ(h->busy(), "Adding this Mac to your Velto");
+    EXPECT_EQ(h->busy(), "Adding this computer to your Velto");
     EXPECT_EQ(h->choice(), HomeChoice::join);
     rig.waitIdle(*h);
     using P = std::pair<Stage, std::optional<std::string>>;
-    EXPECT_EQ(stagesOf(rig.reports), (std::vector<P>{{Stage::starting, "Adding this Mac to your Velto"},
+    EXPECT_EQ(stagesOf(rig.reports), (std::vector<P>{{Stage::starting, "Adding this computer to your Velto"},
                                                      {Stage::installing, "Fetching"},
                                                      {Stage::installing, "Installing"},
                                                      {Stage::done, "Added."}}));
@@ -169,7 +169,7 @@ TEST(HomeSetup, OneRunAtATime) {
     h->start(HomeChoice::start);  // changes the choice, starts nothing
     h->check();
     EXPECT_EQ(h->choice(), HomeChoice::start);
-    EXPECT_EQ(h->busy(), "Adding this Mac to your Velto");
+    EXPECT_EQ(h->busy(), "Adding this computer to your Velto");
     EXPECT_FALSE(h->startWhenAsked());
     EXPECT_EQ(rig.reports.size(), reportsBefore);
     rig.waitIdle(*h);
@@ -211,7 +211,7 @@ TEST(HomeSetup, TheStartAskRefusesInItsOrder) {
     HomeRig rig;
     auto h = rig.make(test::fakeSetupTool(rig.dir, {"{\"done\":true}\n"}));
     EXPECT_TRUE(h->startWhenAsked());
-    EXPECT_EQ(h->busy(), "Starting a new Velto on this Mac");
+    EXPECT_EQ(h->busy(), "Starting a new Velto on this computer");
     rig.waitIdle(*h);
 }
 

@@ -23,7 +23,7 @@ struct Desktop {
         std::filesystem::create_directories(dir / "proc");
         platform::Workspace ws({{"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", (dir / "data").string()},
                                 {"XDG_DATA_DIRS", (dir / "none").string()}, {"PATH", (dir / "bin").string()}},
-                               [this](const std::string&, const std::vector<std::string>&) {
+                               [this](const std::string&, const std::vector<std::string>&, platform::Workspace::Ended) {
                                    ++opened;
                                    return starts;
                                });

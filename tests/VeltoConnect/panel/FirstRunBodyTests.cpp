@@ -62,7 +62,7 @@ TEST(FirstRunBody, ThePairStepByWhereVeltoIs) {
         FirstRun f;
         Node tree = f.draw(FirstRunStep::pair, FirstRun::healthy(Health::online));
         EXPECT_TRUE(ui::hasText(tree, "Added to your Velto"));
-        EXPECT_TRUE(ui::hasText(tree, "This Mac is in your Velto and connected."));
+        EXPECT_TRUE(ui::hasText(tree, "This computer is in your Velto and connected."));
         EXPECT_TRUE(ui::findButton(tree, "Continue"));
     }
     {
@@ -82,7 +82,7 @@ TEST(FirstRunBody, ThePairStepByWhereVeltoIs) {
         EXPECT_TRUE(ui::hasText(tree, "Connecting"));
         EXPECT_TRUE(ui::find(tree, [](const Node& n) { return n.kind == ui::Kind::progress; }));
         tree = f.draw(FirstRunStep::pair, FirstRun::healthy(Health::waiting, CodeToApprove{"482913", "Expires in 2m"}));
-        EXPECT_TRUE(ui::hasText(tree, "One step left to add this Mac."));
+        EXPECT_TRUE(ui::hasText(tree, "One step left to add this computer."));
         EXPECT_TRUE(ui::hasText(tree, "482913"));
         EXPECT_TRUE(ui::findButton(tree, "Continue without adding"));
     }

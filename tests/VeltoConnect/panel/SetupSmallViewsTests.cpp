@@ -51,7 +51,7 @@ TEST(LaunchBlock, TheSwitchFollowsTheLoginItem) {
             ASSERT_NE(note, nullptr) << ui::dump(tree);
             EXPECT_EQ(note->look.colour, c.orange ? Ink::attention : Ink::quiet) << *c.note;
         } else {
-            EXPECT_EQ(ui::texts(tree), (Shown{"Keep it in the menu bar after a restart", "Launch at login"}));
+            EXPECT_EQ(ui::texts(tree), (Shown{"Keep it in the tray after a restart", "Launch at login"}));
         }
     }
 }
@@ -60,12 +60,15 @@ TEST(LaunchBlock, ActionNotesAndJobTroubleOpenTheLoginItems) {
     test::TempDir dir;
     std::vector<std::string> opened;
     dir.write("bin/xdg-open", "#!/bin/sh\n", true);
-    platform::Workspace ws({{"PATH", (dir / "bin").string()}}, [&](const std::string&, const std::vector<std::string>& args) {
+    platform::Workspace ws({{"PATH", (dir / "bin").string()}}, [&](const std::string&, const std::vector<std::string>& args, platform::Workspace::Ended) {
         opened.push_back(args.at(0));
         return true;
     });
-    Node tree = rendered(ui::view(LaunchBlock{LaunchAtLogin::needsApproval, false, false, "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status.",
-                                            nullptr, &ws}));
+    ui::Scene scene([&] {
+        return ui::view(LaunchBlock{LaunchAtLogin::needsApproval, false, false,
+                                    "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status.", nullptr, &ws});
+    });
+    Node tree = scene.render();
     ASSERT_TRUE(ui::press(tree, "Allow it in your desktop's autostart folder."));
     ASSERT_TRUE(ui::press(tree, "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status."));
     ASSERT_EQ(opened.size(), 2u);
@@ -73,6 +76,44 @@ TEST(LaunchBlock, ActionNotesAndJobTroubleOpenTheLoginItems) {
     // A note that is no action is plain text.
     tree = rendered(ui::view(LaunchBlock{LaunchAtLogin::off, false, false, std::nullopt, nullptr, &ws}));
     EXPECT_FALSE(ui::findButton(tree, "It will only run when you open it."));
+}
+
+// The autostart folder stands in for the login items; a desktop with no way to open folders (xdg-open
+// exits 3) gets the words under the note that was pressed, for a while.
+TEST(LaunchBlock, ANoteWhoseFolderDidntOpenSaysSo) {
+    test::TempDir dir;
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, platform::Date{800000000}};
+    std::vector<platform::Workspace::Ended> ends;
+    dir.write("bin/xdg-open", "#!/bin/sh\n", true);
+    platform::Workspace ws({{"PATH", (dir / "bin").string()}},
+                           [&](const std::string&, const std::vector<std::string>&, platform::Workspace::Ended ended) {
+                               ends.push_back(std::move(ended));
+                               return true;
+                           });
+    ws.answerOn(loop);
+    const std::string trouble = "Couldn't start Velto Connect's background jobs. Check them with systemctl --user status.";
+    ui::Scene scene([&] { return ui::view(LaunchBlock{LaunchAtLogin::needsApproval, false, false, trouble, nullptr, &ws}); });
+    scene.environment().set(viewClock, static_cast<platform::Clock*>(&clock));
+    auto said = [&] {
+        Shown out;
+        for (const auto& text : ui::texts(scene.render()))
+            if (text.starts_with("Couldn't open ")) out.push_back(text);
+        return out;
+    };
+    for (const std::string& note : {std::string("Allow it in your desktop's autostart folder."), trouble}) {
+        SCOPED_TRACE(note);
+        ASSERT_TRUE(ui::press(scene.render(), note));
+        ASSERT_FALSE(ends.empty());
+        ends.back()(3);
+        loop.runUntilIdle();
+        const Shown words = said();
+        ASSERT_EQ(words.size(), 1u) << ui::dump(scene.render());
+        EXPECT_TRUE(words[0].ends_with("autostart. Open it in your file manager.")) << words[0];
+        clock.advance(Duration(10));
+        loop.runUntilIdle();
+        EXPECT_TRUE(said().empty());
+    }
 }
 
 TEST(TestList, TheVerdictThenOneRowPerCheck) {

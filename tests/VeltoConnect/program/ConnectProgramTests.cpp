@@ -542,7 +542,7 @@ TEST_F(ConnectProgram, OnlyASecondLaunchHandsOverAStart) {
                            socket.string()},
                           environment);
     ASSERT_EQ(stranger->wait(), 0) << stranger->errors();
-    EXPECT_TRUE(waitFor([&] { return shows("Add this Mac") || !first->running(); }, 30s))
+    EXPECT_TRUE(waitFor([&] { return shows("Add this computer") || !first->running(); }, 30s))
         << ::testing::PrintToString(titles());
     EXPECT_FALSE(fs::exists(started)) << "a stranger's start set up the hub";
 
@@ -557,16 +557,36 @@ TEST_F(ConnectProgram, AnAddressGivenAtFirstLaunchOpensItsWindow) {
     const struct {
         std::string address;
         std::string window;
-    } cases[] = {{"velto-connect://away", "Away from home"}, {"velto-connect:start", "Add this Mac"}};
+    } cases[] = {{"velto-connect://away", "Away from home"}, {"velto-connect:start", "Velto isn't set up here"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
         auto child = start(program, {c.address}, environment);
         EXPECT_TRUE(waitFor([&] { return shows(c.window) || !child->running(); }, 30s)) << ::testing::PrintToString(titles());
         EXPECT_TRUE(child->running()) << child->errors();
-        // It stands alone: the launch's other windows closed.
-        EXPECT_EQ(titles(), std::vector<std::string>{c.window});
+        // Without a tray the panel is the application and stays beside it; the launch's other window closed.
+        std::vector<std::string> shown = titles();
+        std::sort(shown.begin(), shown.end());
+        ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+        EXPECT_TRUE(shown[0].starts_with(c.window) || shown[1].starts_with(c.window)) << ::testing::PrintToString(shown);
+        EXPECT_TRUE(shown[0].starts_with("Velto Connect") || shown[1].starts_with("Velto Connect")) << ::testing::PrintToString(shown);
         end(*child);
     }
+}
+
+// Without a tray, closing the window that opened beside the panel leaves the panel on screen, even when
+// the panel was closed first: the application never runs with nothing to show.
+TEST_F(ConnectProgram, WithoutATrayClosingAnotherWindowLeavesThePanel) {
+    auto child = start(program, {"velto-connect://away"}, environment);
+    ASSERT_TRUE(waitFor([&] { return shows("Away from home") && shows("Velto Connect"); }, 30s)) << ::testing::PrintToString(titles());
+    velto::test::XPointer x(server.display());
+    auto panel = x.find("Velto Connect");
+    ASSERT_TRUE(panel && x.close(*panel));
+    ASSERT_TRUE(waitFor([&] { return !shows("Velto Connect"); }, 10s)) << ::testing::PrintToString(titles());
+    auto away = x.find("Away from home");
+    ASSERT_TRUE(away && x.close(*away));
+    EXPECT_TRUE(waitFor([&] { return shows("Velto Connect") && !shows("Away from home"); }, 10s)) << ::testing::PrintToString(titles());
+    EXPECT_TRUE(child->running()) << child->errors();
+    end(*child);
 }
 
 TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {

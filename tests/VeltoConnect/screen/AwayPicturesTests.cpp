@@ -61,7 +61,7 @@ TEST_F(AwayPictures, TheStepsTailscaleRunAndThePanesCloudflareStatus) {
     ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
     // The run prints its rows and waits, so the picture shows it going on.
     velto::test::awayTool(temp,
-             {"{\"step\":\"installed\",\"state\":\"yes\",\"title\":\"Tailscale on this Mac\",\"detail\":\"Version 1.80\"}\n"
+             {"{\"step\":\"installed\",\"state\":\"yes\",\"title\":\"Tailscale on this computer\",\"detail\":\"Version 1.80\"}\n"
               "{\"step\":\"signedIn\",\"state\":\"yes\",\"title\":\"Signed in\",\"detail\":\"ana@example.com\"}\n"
               "{\"step\":\"https\",\"state\":\"yes\",\"title\":\"Secure address\",\"address\":\"https://velto-mac.tail1234.ts.net\"}\n"
               "{\"step\":\"serving\",\"state\":\"working\",\"title\":\"Shares Velto\",\"detail\":\"Starting…\"}\n"

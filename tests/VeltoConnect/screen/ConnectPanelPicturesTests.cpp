@@ -43,7 +43,7 @@ struct Pictures : test::ConnectModelFixture {
             root = [this] {
                 PanelHost host;
                 host.now = clock.now();
-                host.joinCode = [] { return ui::Text("Type the code Velto shows for this Mac."); };
+                host.joinCode = [] { return ui::Text("Type the code Velto shows for this computer."); };
                 host.version = "2026.11.8.0";
                 return ui::view(ConnectPanel{model.get(), host});
             };
@@ -107,7 +107,7 @@ TEST_F(Pictures, TheFirstRunsPairAndLaunchSteps) {
     drawShowing("connect-first-run-pair.png", {"Studio Mac", "Add to your Velto", "482913", "Continue without adding"});
     model->setFirstRun(FirstRunStep::launch);
     model->setLaunch(LaunchAtLogin::on);
-    drawShowing("connect-first-run-launch.png", {"Launch at login", "Keep it in the menu bar after a restart", "Done"});
+    drawShowing("connect-first-run-launch.png", {"Launch at login", "Keep it in the tray after a restart", "Done"});
 }
 
 // A panel at its cap, drawn as its window draws it: frames until the measured heights settle, then the window

@@ -7,6 +7,7 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
 #include "VeltoConnect/home/BackupBlock.h"
@@ -41,11 +42,32 @@ TEST(SetupPictures, WelcomeAndAPanelColumnAreDrawnToPngs) {
     platform::Environment env{{"HOME", (dir / "home").string()}, {"PATH", "/usr/bin:/bin"}};
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1772427620)};
-    platform::Workspace workspace(env, [](const std::string&, const std::vector<std::string>&) { return true; });
+    // The desktop's opener starts and then fails (3: no way to open it).
+    platform::Workspace workspace(env, [](const std::string&, const std::vector<std::string>&, platform::Workspace::Ended ended) {
+        ended(3);
+        return true;
+    });
+    workspace.answerOn(loop);
 
     HomeSetup welcomeHome(loop, clock, velto::test::fakeSetupTool(dir, {}), dir / "home", env);
     ui::Scene welcome([&] { return ui::view(WelcomeView{&welcomeHome, nullptr, &workspace}); });
     snapshot(welcome, "connect-welcome.png", 360);
+    // Nothing here and nothing to set it up with; a Velto here whose app isn't installed.
+    HomeSetup bare(loop, clock, std::nullopt, dir / "home", env);
+    ui::Scene noTool([&] { return ui::view(WelcomeView{&bare, nullptr, &workspace}); });
+    snapshot(noTool, "connect-welcome-no-tool.png", 360);
+    dir.write("ready/.velto/app/hub.mjs", "");
+    HomeSetup ready(loop, clock, std::nullopt, dir / "ready", env);
+    ui::Scene readyScene([&] { return ui::view(WelcomeView{&ready, nullptr, &workspace}); });
+    snapshot(readyScene, "connect-welcome-ready.png", 360);
+    HomeSetup moving(loop, clock, velto::test::fakeSetupTool(dir, {}), dir / "home", env);
+    moving.setMustMove(true);
+    moving.systemApplications = dir / "none";
+    ui::Scene move([&] { return ui::view(WelcomeView{&moving, nullptr, &workspace}); });
+    snapshot(move, "connect-welcome-move.png", 360);
+    ASSERT_TRUE(ui::press(move.render(), "Show Applications"));
+    loop.runUntilIdle();
+    snapshot(move, "connect-welcome-move-failed.png", 360);
 
     auto checkTool = velto::test::fakeSetupTool(dir, {"{\"done\":true,\"text\":\"This Mac looks healthy.\"}\n"}, 0, 0, "check/velto-setup");
     HomeSetup home(loop, clock, checkTool, dir / "home", env);

@@ -122,7 +122,7 @@ TEST_F(UpdatesFixture, TheToolInstallsOnlyWhenTheBundleCarriesIt) {
     make(test::fakeSetupTool(dir, {"{\"done\":true}\n"}));
     updates->start(*home, {});
     EXPECT_TRUE(updater->customInstall);
-    EXPECT_TRUE(ConnectUpdates::restartWords(*home).starts_with("On this Mac, Velto is updated first"));
+    EXPECT_TRUE(ConnectUpdates::restartWords(*home).starts_with("On this computer, Velto is updated first"));
 }
 
 TEST_F(UpdatesFixture, QuittingWithAReadyUpdateInstallsItWhereTheKitInstalls) {

@@ -84,6 +84,20 @@ TEST_F(WindowInput, AFieldIsTypedIntoEditedAndPastedIntoThroughRealKeys) {
     EXPECT_EQ(submits, 1);
 }
 
+// The window's height in pixels as the X server has it; -1 when it can't be read.
+int windowHeight(std::int64_t id) {
+    std::string out = "/tmp/velto-geometry-" + std::to_string(::getpid());
+    std::system((std::string(xdotool) + " getwindowgeometry --shell " + std::to_string(id) + " > " + out).c_str());
+    std::FILE* f = std::fopen(out.c_str(), "r");
+    int h = -1;
+    char line[128];
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::string(line).rfind("HEIGHT=", 0) == 0) h = std::atoi(line + 7);
+    if (f) std::fclose(f);
+    std::remove(out.c_str());
+    return h;
+}
+
 TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     platform::MainLoop loop;
     platform::ManualClock clock(loop, platform::Date{800000000});
@@ -110,18 +124,7 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     host.add(scene);
     ASSERT_TRUE(host.open("panel")) << host.problem().value_or("");
 
-    auto height = [&] {
-        std::string out = "/tmp/velto-geometry-" + std::to_string(::getpid());
-        std::system((std::string(xdotool) + " getwindowgeometry --shell " + std::to_string(windowId.load()) + " > " + out).c_str());
-        std::FILE* f = std::fopen(out.c_str(), "r");
-        int h = -1;
-        char line[128];
-        while (f && std::fgets(line, sizeof line, f))
-            if (std::string(line).rfind("HEIGHT=", 0) == 0) h = std::atoi(line + 7);
-        if (f) std::fclose(f);
-        std::remove(out.c_str());
-        return h;
-    };
+    auto height = [&] { return windowHeight(windowId.load()); };
     std::atomic<int> closedHeight{0}, openHeight{0}, keptHeight{0};
     std::atomic<int> pressesAfterClick{-1};
     std::thread person([&] {
@@ -150,6 +153,49 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     EXPECT_GT(closedHeight.load(), 0);
     EXPECT_GE(openHeight.load(), closedHeight.load() + 120) << "the window didn't grow with its content";
     EXPECT_EQ(keptHeight.load(), openHeight.load()) << "the fold closed when the tree was rebuilt";
+}
+
+// A view's own state set from the loop, with no input and no model telling the host (an answer that came
+// back from another program): the window is drawn again and grows with what it now shows.
+TEST_F(WindowInput, AViewsStateSetFromTheLoopIsDrawn) {
+    platform::MainLoop loop;
+    platform::ManualClock clock(loop, platform::Date{800000000});
+    WindowHost host(loop, clock);
+    std::atomic<std::int64_t> windowId{0};
+    std::optional<ViewState> kept;
+    HostedScene scene;
+    scene.id = "later";
+    scene.title = [] { return std::string("Later"); };
+    scene.width = 240;
+    scene.root = [&] {
+        return StatefulView("Told", [&](ViewState& s) {
+            kept.emplace(s);
+            std::vector<Node> items{Text("Asked")};
+            if (s.get<bool>("told").value_or(false)) items.push_back(Text("Told").frame(Frame{.height = 120}));
+            return VStack(std::move(items)).padding(10);
+        });
+    };
+    scene.shown = [&](const std::shared_ptr<platform::DesktopWindow>& w) { windowId = w->number(); };
+    host.add(scene);
+    ASSERT_TRUE(host.open("later")) << host.problem().value_or("");
+    auto height = [&] { return windowHeight(windowId.load()); };
+    std::atomic<int> before{0}, after{0};
+    std::thread watcher([&] {
+        std::this_thread::sleep_for(400ms);
+        before = height();
+        loop.post([&] {
+            if (kept) kept->set("told", true);
+        });
+        for (int i = 0; i < 200 && after.load() < before.load() + 120; ++i) {
+            std::this_thread::sleep_for(20ms);
+            after = height();
+        }
+        loop.post([&] { host.stop(); });
+    });
+    host.run();
+    watcher.join();
+    EXPECT_GT(before.load(), 0);
+    EXPECT_GE(after.load(), before.load() + 120) << "the change waited for input";
 }
 
 // A panel that closes when inactive goes with an Escape nothing inside it takes; an edited field, an open
