@@ -12,7 +12,7 @@ SavedHubState SavedHubState::saved(platform::Url address, std::string key) {
 SavedHubState SavedHubState::broken(platform::Url address) {
     std::string host = address.host().empty() ? address.text() : address.host();
     return SavedHubState{Kind::broken, std::move(address), {},
-                         "Velto can't sign in to " + host + " on this Mac anymore, so join it again or use the Velto on this Mac.",
+                         "Velto can't sign in to " + host + " on this computer anymore, so join it again or use the Velto on this computer.",
                          "Velto is set to use " + host + ", but its key isn't in your keyring."};
 }
 

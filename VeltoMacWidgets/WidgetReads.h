@@ -25,7 +25,7 @@
 
 namespace velto::widgets {
 
-inline constexpr std::string_view noHubMessage = "The widget can't find a Velto on this Mac";
+inline constexpr std::string_view noHubMessage = "The widget can't find a Velto on this computer";
 
 template <class T>
 struct Read {

@@ -96,7 +96,7 @@ ui::Node ProvidersScreen::body(ui::ViewState& state) const {
         items.push_back(ui::Text(why).font(ui::Font::callout).colour(Ink::attention));
     } else if (rows.empty()) {
         items.push_back(ui::HStack({ui::Progress().controlSize(ui::ControlSize::small),
-                                    ui::Text("Looking for Providers on this Mac…").font(ui::Font::callout).colour(ui::Colour::secondary)})
+                                    ui::Text("Looking for Providers on this computer…").font(ui::Font::callout).colour(ui::Colour::secondary)})
                             .spacing(6));
     } else {
         std::vector<ui::Node> cards;

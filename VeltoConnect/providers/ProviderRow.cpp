@@ -150,7 +150,7 @@ void notInstalledRow(ProviderRow& row, const BotLine& line, const std::optional<
     switch (run->kind) {
         case ProviderRun::Kind::finished:
             if (checking || (now - run->at).count() < 12)
-                working(row, ProviderStage::confirming, "Checking that " + who + " is on this Mac");
+                working(row, ProviderStage::confirming, "Checking that " + who + " is on this computer");
             else
                 failedRow(row, "We couldn't confirm " + who + " yet. Try again.");
             break;
@@ -227,7 +227,7 @@ ProviderRow ProviderRow::make(const BotLine& line, const std::optional<ProviderR
     switch (s) {
         case BotStatus::checking:
             row.stage = ProviderStage::looking;
-            row.line = "Looking for " + line.name + " on this Mac…";
+            row.line = "Looking for " + line.name + " on this computer…";
             break;
         case BotStatus::ready:
             row.stage = ProviderStage::ready;

@@ -191,7 +191,7 @@ TEST(BuiltInHubTest, OutsideASavedHubWithoutItsKeyIsBroken) {
     auto state = offMain([&] { return hub->savedHubState(); });
     EXPECT_EQ(state.kind, SavedHubState::Kind::broken);
     EXPECT_EQ(state.why,
-              "Velto can't sign in to 192.168.1.20 on this Mac anymore, so join it again or use the Velto on this Mac.");
+              "Velto can't sign in to 192.168.1.20 on this computer anymore, so join it again or use the Velto on this computer.");
     EXPECT_EQ(state.detail, "Velto is set to use 192.168.1.20, but its key isn't in your keyring.");
     EXPECT_FALSE(offMain([&] { return hub->key(); }));
 }

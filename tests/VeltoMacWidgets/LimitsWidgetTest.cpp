@@ -57,11 +57,11 @@ TEST(LimitsTimelineTest, WithoutAHubStillThirteenEntriesWithTheMessage) {
     ASSERT_EQ(timeline.entries.size(), 13u);
     for (const auto& e : timeline.entries) {
         EXPECT_FALSE(e.read.value);
-        EXPECT_EQ(e.read.message, "The widget can't find a Velto on this Mac");
+        EXPECT_EQ(e.read.message, "The widget can't find a Velto on this computer");
     }
     EXPECT_EQ(timeline.policy, platform::TimelineReloadPolicy::after(rig.clock.now() + Duration(900)));
     ui::Node tree = drawn(timeline.entries[0], WidgetFamily::systemSmall);
-    EXPECT_EQ(ui::texts(tree), (std::vector<std::string>{"PLAN LIMITS", "The widget can't find a Velto on this Mac"}));
+    EXPECT_EQ(ui::texts(tree), (std::vector<std::string>{"PLAN LIMITS", "The widget can't find a Velto on this computer"}));
 }
 
 TEST(LimitsTimelineTest, APreviewSendsNothingAndTheSnapshotReadsOnce) {

@@ -117,10 +117,10 @@ TEST(ProjectTimelineTest, WithoutAHubThirteenEntriesWithTheMessage) {
     ProjectProvider provider(WidgetReadContext{*hub, *rig.standard, std::nullopt, rig.clock});
     auto timeline = test::runOnLoop(rig.loop, provider.timeline(PickProject{}, {WidgetFamily::systemLarge, false}));
     ASSERT_EQ(timeline.entries.size(), 13u);
-    for (const auto& e : timeline.entries) EXPECT_EQ(e.read.message, "The widget can't find a Velto on this Mac");
+    for (const auto& e : timeline.entries) EXPECT_EQ(e.read.message, "The widget can't find a Velto on this computer");
     for (auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium, WidgetFamily::systemLarge}) {
         ui::Node tree = drawn(timeline.entries[0], family);
-        EXPECT_EQ(ui::texts(tree), (std::vector<std::string>{"PROJECTS", "The widget can't find a Velto on this Mac"}));
+        EXPECT_EQ(ui::texts(tree), (std::vector<std::string>{"PROJECTS", "The widget can't find a Velto on this computer"}));
         EXPECT_EQ(platform::markOf(tree, platform::widgetURLMark), "velto://page/projects");
     }
 }

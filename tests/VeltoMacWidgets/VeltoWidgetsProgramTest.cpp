@@ -230,17 +230,17 @@ TEST_F(WidgetsProgram, BadInstallsAndAnswers) {
 
     // A key without its prefix: no hub the widget can use, and the picker says so; nothing was asked.
     dir.write("root/keys/app", "widget_program_key\n");
-    EXPECT_NE(messageOf("no-key").find("The widget can't find a Velto on this Mac"), std::string::npos);
+    EXPECT_NE(messageOf("no-key").find("The widget can't find a Velto on this computer"), std::string::npos);
     auto choices = run({"choices"}, true);
     EXPECT_EQ(choices.status, 1);
-    EXPECT_EQ(choices.output, "The widget can't find a Velto on this Mac\n");
+    EXPECT_EQ(choices.output, "The widget can't find a Velto on this computer\n");
     EXPECT_TRUE(hub.seen("/api/v1/actions/usage.read").empty());
     // No hub installed at all: none is found.
     std::filesystem::rename(dir / "root/install.json", dir / "root/install.json.away");
-    EXPECT_NE(messageOf("no-hub").find("The widget can't find a Velto on this Mac"), std::string::npos);
+    EXPECT_NE(messageOf("no-hub").find("The widget can't find a Velto on this computer"), std::string::npos);
     choices = run({"choices"}, true);
     EXPECT_EQ(choices.status, 1);
-    EXPECT_EQ(choices.output, "The widget can't find a Velto on this Mac\n");
+    EXPECT_EQ(choices.output, "The widget can't find a Velto on this computer\n");
     std::filesystem::rename(dir / "root/install.json.away", dir / "root/install.json");
     dir.write("root/keys/app", std::string(key) + "\n");
 

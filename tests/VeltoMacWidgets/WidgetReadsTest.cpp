@@ -74,7 +74,7 @@ TEST(WidgetReadsTest, NoHub) {
     auto hub = rig.hub();
     rig.standard->set("limits", "old");
     auto read = test::runOnLoop(rig.loop, readLimits(WidgetReadContext{*hub, *rig.standard, "id", rig.clock}, "limits"));
-    EXPECT_EQ(read, (Read<std::vector<BotLimits>>{{}, {}, false, "The widget can't find a Velto on this Mac"}));
+    EXPECT_EQ(read, (Read<std::vector<BotLimits>>{{}, {}, false, "The widget can't find a Velto on this computer"}));
     EXPECT_TRUE(rig.standard->get("limits"));  // nothing touched
 }
 

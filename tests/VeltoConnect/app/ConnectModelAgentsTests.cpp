@@ -146,7 +146,7 @@ TEST_F(ConnectModelAgentsTest, JobsThatCouldntBeRegisteredAreSaidWhereTheProvide
     ConnectScenes scenes(m, ImageBook::shared());
     const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
     EXPECT_TRUE(ui::hasText(tree, *m.jobsTrouble())) << ui::dump(tree);
-    EXPECT_FALSE(ui::hasText(tree, "Looking for Providers on this Mac…"));
+    EXPECT_FALSE(ui::hasText(tree, "Looking for Providers on this computer…"));
     EXPECT_FALSE(ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::progress; }));
     // Nothing is left behind for a manager that never heard of it.
     for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) EXPECT_FALSE(std::filesystem::exists(here.unitPath(unit))) << unit;
@@ -170,7 +170,7 @@ TEST_F(ConnectModelAgentsTest, NoJobTriedAndNoStateAreSaidWhereTheProvidersSearc
     const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
     EXPECT_TRUE(ui::hasText(tree, "Velto Connect's background jobs aren't running here, so nothing looks for providers."))
         << ui::dump(tree);
-    EXPECT_FALSE(ui::hasText(tree, "Looking for Providers on this Mac…"));
+    EXPECT_FALSE(ui::hasText(tree, "Looking for Providers on this computer…"));
     EXPECT_FALSE(ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::progress; }));
 }
 

@@ -282,7 +282,7 @@ TEST_F(ScreenTest, NoBotsYet) {
     make();
     auto tree = scene.render();
     EXPECT_EQ(ui::texts(tree), (Strings{"Providers", "Claude, Codex and Hermes do the work. Set up the ones you use.",
-                                        "Looking for Providers on this Mac…", "Skip for now", "Set up as many as you like"}));
+                                        "Looking for Providers on this computer…", "Skip for now", "Set up as many as you like"}));
     EXPECT_FALSE(button(tree, "Details"));
     EXPECT_TRUE(ui::find(tree, [](const ui::Node& n) { return n.kind == ui::Kind::progress; }));
 

@@ -343,7 +343,7 @@ TEST_F(ConnectProgram, APictureOfAnEmptyHomeOrAStoppedHubSaysSo) {
              temp.write("home/.velto/run/connect/state.json", state.substr(0, at) + stamp(-600) + state.substr(state.find('"', at)));
          },
          {"Velto on this computer has stopped"},
-         {"Looking for Providers on this Mac…"}},
+         {"Looking for Providers on this computer…"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

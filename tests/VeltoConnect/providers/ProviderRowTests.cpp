@@ -65,16 +65,16 @@ TEST(ProviderRows, LookingInstallingAndConfirming) {
         Expect expect;
     };
     const Case cases[] = {
-        {"no run", std::nullopt, false, {RowStage::looking, "Looking for Codex on this Mac…", Tone::faint, std::nullopt}},
-        {"failed run", ProviderRun::failed("x"), false, {RowStage::looking, "Looking for Codex on this Mac…", Tone::faint, std::nullopt}},
+        {"no run", std::nullopt, false, {RowStage::looking, "Looking for Codex on this computer…", Tone::faint, std::nullopt}},
+        {"failed run", ProviderRun::failed("x"), false, {RowStage::looking, "Looking for Codex on this computer…", Tone::faint, std::nullopt}},
         {"installing", ProviderRun::installing(), false,
          {RowStage::installing, "Setting up…", Tone::faint, std::nullopt, "Downloading Codex from OpenAI"}},
         {"finished 11.9 s ago", ProviderRun::finished(rowNow - Duration(11.9)), false,
-         {RowStage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Codex is on this Mac"}},
+         {RowStage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Codex is on this computer"}},
         {"finished 12 s ago", ProviderRun::finished(rowNow - Duration(12)), false,
          {RowStage::failed, "We couldn't confirm Codex yet. Try again.", Tone::bad, "Try again"}},
         {"finished 12 s ago, others checking", ProviderRun::finished(rowNow - Duration(12)), true,
-         {RowStage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Codex is on this Mac"}},
+         {RowStage::confirming, "Setting up…", Tone::faint, std::nullopt, "Checking that Codex is on this computer"}},
     };
     for (const Case& c : cases) {
         auto row = ProviderRow::make(checking, c.run, rowNow, c.anyChecking, chose(ProviderChoice::computer));
