@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <unicode/locid.h>
+
 namespace velto::platform {
 
 icu::Locale wordsLocale(const icu::Locale& user) {

@@ -2,7 +2,11 @@
 // The locale the programs' words take their dates in. The words are English, so a date, a time or an age
 // set among them is English too, in the order and with the clock of the user's region where English has one.
 
-#include <unicode/locid.h>
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class Locale;
+U_NAMESPACE_END
 
 namespace velto::platform {
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/calendar.h>
+#include <unicode/locid.h>
 #include <unicode/timezone.h>
 
 #include "Platform/foundation/Date.h"
