@@ -199,6 +199,33 @@ Size FontBook::measure(const TextRun& run) const {
     return s;
 }
 
+LaidText FontBook::lay(const TextRun& run) const {
+    LaidText out;
+    out.layout = layout(run);
+    PangoRectangle logical{};
+    pango_layout_get_extents(out.layout.get(), nullptr, &logical);
+    out.box = Rect{static_cast<float>(logical.x) / PANGO_SCALE, static_cast<float>(logical.y) / PANGO_SCALE,
+                   static_cast<float>(logical.width) / PANGO_SCALE, static_cast<float>(logical.height) / PANGO_SCALE};
+    out.lines = pango_layout_get_line_count(out.layout.get());
+    out.cut = pango_layout_is_ellipsized(out.layout.get()) != 0;
+    return out;
+}
+
+TextMeasure::Under FontBook::under(const LaidText& text, float x) const {
+    if (!text.layout) return {};
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(text.layout.get(), static_cast<int>(x * PANGO_SCALE), static_cast<int>(text.box.h / 2 * PANGO_SCALE), &index,
+                             &trailing);
+    return Under{static_cast<std::size_t>(index), trailing};
+}
+
+float FontBook::caretAt(const LaidText& text, std::size_t at) const {
+    if (!text.layout) return 0;
+    PangoRectangle strong{};
+    pango_layout_get_cursor_pos(text.layout.get(), static_cast<int>(at), &strong, nullptr);
+    return static_cast<float>(strong.x) / PANGO_SCALE;
+}
+
 std::optional<std::string> FontBook::symbolFace(const std::string& text) const {
     LayoutPtr l(pango_layout_new(context_));
     PangoFontDescription* desc = pango_font_description_from_string(symbolFamilyList);

@@ -5,54 +5,20 @@
 // for a window at one density holds at every other.
 
 #include <cstddef>
-#include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
-#include "Platform/ui/Font.h"
-#include "Platform/ui/Node.h"
+#include "Platform/ui/screen/TextMeasure.h"
 
 typedef struct _PangoContext PangoContext;
-typedef struct _PangoLayout PangoLayout;
 
 namespace velto::ui::screen {
 
-struct Size {
-    float w = 0, h = 0;
-    // Distance from the top to the first line of text's baseline.
-    float baseline = 0;
-};
-
-// One text as it is to be laid out.
-struct TextRun {
-    std::string text;
-    Font font = Font::body;
-    std::optional<Weight> weight;
-    // Points; infinity lays it out on as few lines as its line breaks give.
-    float width = std::numeric_limits<float>::infinity();
-    // Points; infinity for no bound. Lines that don't fit in it are dropped, the last kept ending in "…".
-    float height = std::numeric_limits<float>::infinity();
-    // 0 for any number of lines.
-    int lineLimit = 0;
-    Truncation truncation = Truncation::tail;
-    // Points after each character.
-    float tracking = 0;
-    // Multiplies the font's size (a text shrunk to fit).
-    float shrink = 1;
-};
-
-// A Pango layout, released when it goes.
-struct LayoutDeleter {
-    void operator()(PangoLayout* layout) const;
-};
-using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
-
-class FontBook {
+class FontBook final : public TextMeasure {
 public:
     FontBook();
-    ~FontBook();
+    ~FontBook() override;
     FontBook(const FontBook&) = delete;
     FontBook& operator=(const FontBook&) = delete;
 
@@ -62,9 +28,11 @@ public:
 
     LayoutPtr layout(const TextRun& run) const;
     // The layout's size in points, remembered for the next time the same text is measured alike.
-    Size measure(const TextRun& run) const;
-    // The height of one line of `font`, points.
-    float lineHeight(const Font& font) const;
+    Size measure(const TextRun& run) const override;
+    float lineHeight(const Font& font) const override;
+    LaidText lay(const TextRun& run) const override;
+    Under under(const LaidText& text, float x) const override;
+    float caretAt(const LaidText& text, std::size_t at) const override;
     PangoContext* context() const { return context_; }
 
     // The face the layout draws `text` in with the symbol faces first, and whether every character of it
