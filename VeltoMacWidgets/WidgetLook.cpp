@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 
+#include "Platform/foundation/AgoPhrase.h"
 #include "VeltoKit/foundation/StatusWord.h"
 
 namespace velto::widgets {
@@ -95,26 +96,16 @@ ui::Node WidgetHeader(const std::string& title, std::optional<platform::Date> at
 }
 
 std::string agoWords(platform::Date date, platform::Date now) {
-    const double seconds = (now - date).count();
-    if (!(seconds >= 60)) return "just now";
-    double amount = std::floor(seconds / 60);
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_MINUTE;
-    if (amount >= 60 * 24) {
-        amount = std::floor(amount / (60 * 24));
-        unit = UDAT_REL_UNIT_DAY;
-    } else if (amount >= 60) {
-        amount = std::floor(amount / 60);
-        unit = UDAT_REL_UNIT_HOUR;
-    }
+    using platform::AgoUnit;
+    const platform::Ago ago =
+        platform::countAgo((now - date).count(), {platform::AgoRounding::down, AgoUnit::minute, AgoUnit::day, 24});
+    if (ago.ahead || ago.count == 0) return "just now";
     UErrorCode status = U_ZERO_ERROR;
     icu::RelativeDateTimeFormatter format(icu::Locale::getDefault(), nullptr, UDAT_STYLE_NARROW,
                                           UDISPCTX_CAPITALIZATION_NONE, status);
-    icu::UnicodeString text;
-    format.formatNumeric(-amount, unit, text, status);
-    std::string out;
-    if (U_FAILURE(status)) return std::to_string(static_cast<long long>(amount)) + "m ago";
-    text.toUTF8String(out);
-    return out;
+    std::optional<std::string> words;
+    if (U_SUCCESS(status)) words = platform::agoPhrase(format, ago);
+    return words ? *words : std::to_string(ago.count) + "m ago";
 }
 
 ui::Node AgoText(platform::Date date, platform::Date now) {

@@ -1,6 +1,5 @@
 #include "VeltoConnect/connect/ConnectUsage.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +8,7 @@
 
 #include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoKit/foundation/UpperFirst.h"
+#include "VeltoKit/status/UsageLevel.h"
 #include "VeltoKit/status/UsageWords.h"
 
 namespace velto::connect {
@@ -44,6 +44,17 @@ UsageFile UsageFile::read(const json::Obj& o) { return UsageFile{o.lenientList<A
 platform::Result<UsageFile, json::DecodeError> UsageFile::decode(std::string_view bytes) {
     return json::decode<UsageFile>(bytes);
 }
+
+namespace {
+Tone usageTone(kit::UsageLevel level) {
+    switch (level) {
+    case kit::UsageLevel::fine: return Tone::good;
+    case kit::UsageLevel::high: return Tone::attention;
+    case kit::UsageLevel::nearlyOut: return Tone::bad;
+    }
+    return Tone::good;
+}
+}  // namespace
 
 string providerName(std::string_view bot) {
     if (bot == "claude") return "Claude";
@@ -87,8 +98,8 @@ std::vector<UsageRow> UsageFile::limitRows(const optional<UsageFile>& file, Date
                 } else {
                     words = l.label + " " + percentText(l.usedPercent);
                     if (reset) words += " · resets " + resetWords(*reset, now, calendar, locale);
-                    line.fraction = std::clamp(l.usedPercent / 100.0, 0.0, 1.0);
-                    line.tone = l.usedPercent >= 90 ? Tone::bad : l.usedPercent >= 70 ? Tone::attention : Tone::good;
+                    line.fraction = kit::usageFraction(l.usedPercent);
+                    line.tone = usageTone(kit::usageLevel(l.usedPercent));
                 }
                 line.text = j == 0 ? name + " · " + words : words;
                 row.lines.push_back(std::move(line));
@@ -111,7 +122,7 @@ optional<string> menuBarPercent(const optional<UsageFile>& file, Date now) {
             if (!fullest || l.usedPercent > *fullest) fullest = l.usedPercent;
         }
     }
-    if (!fullest || *fullest < 70) return std::nullopt;
+    if (!fullest || kit::usageLevel(*fullest) == kit::UsageLevel::fine) return std::nullopt;
     return percentText(*fullest);
 }
 

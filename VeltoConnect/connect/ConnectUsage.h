@@ -72,7 +72,8 @@ struct UsageFile {
     bool operator==(const UsageFile&) const = default;
 };
 
-// The percent beside the menu-bar mark: the fullest five-hour window still running, from 70% up.
+// The percent beside the menu-bar mark: the fullest five-hour window still running, once its usage level
+// is high (from 70%).
 std::optional<std::string> menuBarPercent(const std::optional<UsageFile>& file, platform::Date now);
 
 // A provider's display name from its identifier ("claude" gives "Claude").

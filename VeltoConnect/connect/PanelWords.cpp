@@ -1,10 +1,10 @@
 #include "VeltoConnect/connect/PanelWords.h"
 
-#include <cmath>
 #include <memory>
 
 #include <unicode/reldatefmt.h>
-#include <unicode/unistr.h>
+
+#include "Platform/foundation/AgoPhrase.h"
 
 namespace velto::connect {
 
@@ -17,21 +17,10 @@ std::optional<Date> isoDate(std::optional<std::string_view> text) {
 }
 
 std::string agoText(Date t, Date now, const icu::Locale& locale) {
-    const double since = (now - t).count();
-    if (!(since >= 5)) return "just now";
-    double unit = 86400;
-    URelativeDateTimeUnit name = UDAT_REL_UNIT_DAY;
-    if (since < 60) {
-        unit = 1;
-        name = UDAT_REL_UNIT_SECOND;
-    } else if (since < 3600) {
-        unit = 60;
-        name = UDAT_REL_UNIT_MINUTE;
-    } else if (since < 86400) {
-        unit = 3600;
-        name = UDAT_REL_UNIT_HOUR;
-    }
-    const double count = std::floor(since / unit);
+    using platform::AgoUnit;
+    const platform::Ago ago =
+        platform::countAgo((now - t).count(), {platform::AgoRounding::down, AgoUnit::second, AgoUnit::day, 24});
+    if (ago.ahead || (ago.unit == AgoUnit::second && ago.count < 5)) return "just now";
 
     // Kept per thread and locale: the open panel asks for these words each second, and making a
     // formatter loads its locale's data.
@@ -47,12 +36,7 @@ std::string agoText(Date t, Date now, const icu::Locale& locale) {
             return "just now";
         }
     }
-    icu::UnicodeString words;
-    format->formatNumeric(-count, name, words, status);
-    if (U_FAILURE(status)) return "just now";
-    std::string out;
-    words.toUTF8String(out);
-    return out;
+    return platform::agoPhrase(*format, ago).value_or("just now");
 }
 
 }  // namespace velto::connect

@@ -1,9 +1,9 @@
 #include "VeltoKit/chat/HomeGlance.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
+#include "Platform/foundation/Percent.h"
 #include "VeltoKit/projects/plans/PlanCount.h"
 
 namespace velto::kit {
@@ -38,17 +38,9 @@ std::optional<HomeGlance> HomeGlance::make(const std::optional<std::vector<PlanC
 
 std::optional<int64_t> HomeGlance::percent() const {
     if (stepsTotal == 0) return std::nullopt;
-    if (stepsDone <= top / 100 && stepsDone >= bottom / 100) {
-        const int64_t scaled = stepsDone * 100;
-        int64_t p = scaled / stepsTotal;
-        if ((scaled % stepsTotal != 0) && ((scaled < 0) != (stepsTotal < 0))) --p;  // down, not toward zero
-        return p;
-    }
-    // Counts this large only disagree; held to the 64-bit range.
-    const long double p = std::floor(static_cast<long double>(stepsDone) * 100 / static_cast<long double>(stepsTotal));
-    if (p >= static_cast<long double>(top)) return top;
-    if (p <= static_cast<long double>(bottom)) return bottom;
-    return static_cast<int64_t>(p);
+    if (auto p = platform::percentOf(stepsDone, stepsTotal, platform::PercentRounding::down)) return p;
+    // Past what 64 bits hold, held to their range.
+    return (stepsDone < 0) != (stepsTotal < 0) ? bottom : top;
 }
 
 double HomeGlance::fraction() const {

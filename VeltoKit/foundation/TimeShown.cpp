@@ -6,6 +6,7 @@
 
 #include <unicode/calendar.h>
 
+#include "Platform/foundation/TimeAgo.h"
 #include "VeltoKit/foundation/MomentWords.h"
 
 namespace velto::kit {
@@ -39,13 +40,14 @@ void TimeShown::observe(std::function<void()> observer) {
 }
 
 std::string TimeShown::relative(platform::Date date, platform::Date now) {
-    const double seconds = std::round((now - date).count());
-    if (seconds < 60) return "just now";
-    const double minutes = std::round(seconds / 60);
-    if (minutes < 60) return std::to_string(static_cast<long long>(minutes)) + " min ago";
-    const double hours = std::round(minutes / 60);
-    if (hours < 48) return std::to_string(static_cast<long long>(hours)) + " hr ago";
-    return std::to_string(static_cast<long long>(std::round(hours / 24))) + " days ago";
+    using platform::AgoUnit;
+    const platform::Ago ago = platform::countAgo(
+        (now - date).count(), {platform::AgoRounding::nearestByStep, AgoUnit::second, AgoUnit::day, 48});
+    const std::string count = std::to_string(ago.count);
+    if (ago.ahead || ago.unit == AgoUnit::second) return "just now";
+    if (ago.unit == AgoUnit::minute) return count + " min ago";
+    if (ago.unit == AgoUnit::hour) return count + " hr ago";
+    return count + " days ago";
 }
 
 std::string TimeShown::clock(platform::Date date, platform::Date now, const icu::Calendar& calendar) {

@@ -3,12 +3,11 @@
 #include "VeltoKit/modules/MoneyWords.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iterator>
-#include <limits>
 #include <tuple>
 
+#include "Platform/foundation/Percent.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/modules/MoneyReply.h"
 
@@ -33,23 +32,12 @@ struct Scaled {
 
 std::optional<Scaled> scaled(double x, int places) {
     if (!std::isfinite(x) || std::fabs(x) >= 1e24) return std::nullopt;
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-    if (ec != std::errc()) return std::nullopt;
-    const char* p = buffer;
+    const auto decimal = platform::ExactDecimal::of(x);
+    if (!decimal) return std::nullopt;
     Scaled out;
-    out.negative = *p == '-';
-    if (out.negative) ++p;
-    Wide digits = 0;
-    int count = 0;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') {
-            digits = digits * 10 + (*p - '0');
-            ++count;
-        }
-    int exponent = 0;
-    if (p < end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
-    const int shift = exponent - (count - 1) + places;
+    out.negative = decimal->digits < 0;
+    const Wide digits = out.negative ? -decimal->digits : decimal->digits;
+    const int shift = decimal->exponent + places;
     if (shift >= 0) {
         out.units = digits;
         for (int i = 0; i < shift; ++i) {
@@ -66,85 +54,6 @@ std::optional<Scaled> scaled(double x, int places) {
         out.rest = digits != 0;  // 17 digits at most: all of them below half a unit
     }
     return out;
-}
-
-// An amount's shortest decimal, every digit of it: digits × 10^exponent. None when not finite.
-struct Decimal {
-    Wide digits = 0;  // signed
-    int exponent = 0;
-};
-
-std::optional<Decimal> decimalOf(double x) {
-    if (!std::isfinite(x)) return std::nullopt;
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
-    if (ec != std::errc()) return std::nullopt;
-    const char* p = buffer;
-    const bool negative = *p == '-';
-    if (negative) ++p;
-    Decimal out;
-    int count = 0;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') {
-            out.digits = out.digits * 10 + (*p - '0');
-            ++count;
-        }
-    int exponent = 0;
-    if (p < end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
-    out.exponent = exponent - (count - 1);
-    if (out.digits == 0) return Decimal{};
-    while (out.digits % 10 == 0) {
-        out.digits /= 10;
-        ++out.exponent;
-    }
-    if (negative) out.digits = -out.digits;
-    return out;
-}
-
-Wide magnitude(Wide x) { return x < 0 ? -x : x; }
-
-// Sums stay below this, so that the quotient below can scale them by ten without overflowing.
-constexpr Wide largestSum = static_cast<Wide>(1'000'000'000'000'000) * 1'000'000'000'000'000;  // 1e30
-
-// The exact sum; none when it can't be held.
-std::optional<Decimal> plus(Decimal a, Decimal b) {
-    if (a.digits == 0) return b;
-    if (b.digits == 0) return a;
-    if (a.exponent < b.exponent) std::swap(a, b);
-    for (int i = b.exponent; i < a.exponent; ++i) {
-        if (magnitude(a.digits) > largestSum) return std::nullopt;
-        a.digits *= 10;
-    }
-    const Wide sum = a.digits + b.digits;
-    if (magnitude(sum) > largestSum) return std::nullopt;
-    return Decimal{sum, b.exponent};
-}
-
-// part / whole × 10^shift, rounded half away from zero, every digit counted; none for a zero whole or
-// past 64 bits.
-std::optional<int64_t> roundedRatio(Decimal part, Decimal whole, int shift) {
-    if (whole.digits == 0) return std::nullopt;
-    if (part.digits == 0) return 0;
-    const bool negative = (part.digits < 0) != (whole.digits < 0);
-    Wide n = magnitude(part.digits), d = magnitude(whole.digits);
-    if (n > largestSum || d > largestSum) return std::nullopt;
-    int k = part.exponent - whole.exponent + shift;
-    for (; k < 0; ++k) {
-        // Below a tenth now, the quotient only gets smaller.
-        if (d / 10 > n) return 0;
-        d *= 10;
-    }
-    const Wide most = static_cast<Wide>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
-    Wide q = n / d, r = n % d;
-    if (q > most) return std::nullopt;
-    for (; k > 0; --k) {
-        q = q * 10 + (r * 10) / d;
-        r = (r * 10) % d;
-        if (q > most) return std::nullopt;
-    }
-    if (2 * r >= d) ++q;
-    if (q > most) return std::nullopt;
-    return static_cast<int64_t>(negative ? -q : q);
 }
 
 // Whether two amounts' shortest decimals differ by less than half a cent, every digit of them counted.
@@ -164,17 +73,6 @@ bool withinHalfCent(double a, double b) {
     if (sb->rest) rest = sb->negative ? -1 : 1;
     if (sa->rest) rest = sa->negative ? 1 : -1;
     return gapUnits < half + (rest < 0 ? 1 : 0) && gapUnits > -half - (rest > 0 ? 1 : 0);
-}
-
-// part / whole × 100 over the amounts as given; with an amount that can't be held exactly, over the doubles.
-std::optional<int64_t> percentOf(std::optional<Decimal> part, std::optional<Decimal> whole, double partValue,
-                                 double wholeValue) {
-    if (part && whole) return roundedRatio(*part, *whole, 2);
-    long double ratio = static_cast<long double>(partValue) / wholeValue * 100;
-    if (!std::isfinite(ratio)) return std::nullopt;
-    ratio = std::round(ratio);
-    if (ratio < -9.2e18L || ratio > 9.2e18L) return std::nullopt;
-    return static_cast<int64_t>(ratio);
 }
 
 string joined(const std::vector<string>& parts, const char* separator) {
@@ -374,7 +272,7 @@ std::optional<double> MoneyAccount::available() const {
 
 std::optional<int64_t> MoneyAccount::percentUsed() const {
     if (!limit || !(*limit > 0)) return std::nullopt;
-    return percentOf(decimalOf(balance), decimalOf(*limit), balance, *limit);
+    return platform::percentOf(balance, *limit, platform::PercentRounding::nearest);
 }
 
 std::optional<double> MoneyAccount::postedWhenDifferent() const {
@@ -456,21 +354,26 @@ std::vector<MoneyAccount> MoneySnapshot::cashAccounts() const { return largestFi
 std::vector<MoneyAccount> MoneySnapshot::loans() const { return largestFirst(ofClass(accounts, "loan")); }
 
 MoneyUtilization MoneySnapshot::cardUtilization() const {
+    using platform::ExactDecimal;
     MoneyUtilization u;
-    std::optional<Decimal> used = Decimal{}, limit = Decimal{};
+    std::optional<ExactDecimal> used = ExactDecimal{}, limit = ExactDecimal{};
     for (const auto& a : accounts) {
         if (a.class_ != "card" || a.closed.value_or(false) || !a.limit || !(*a.limit > 0)) continue;
         u.used += a.balance;
         u.limit += *a.limit;
         if (*a.limit - a.balance > 0) u.available += *a.limit - a.balance;
-        auto b = decimalOf(a.balance), l = decimalOf(*a.limit);
-        used = used && b ? plus(*used, *b) : std::nullopt;
-        limit = limit && l ? plus(*limit, *l) : std::nullopt;
+        auto b = ExactDecimal::of(a.balance), l = ExactDecimal::of(*a.limit);
+        used = used && b ? platform::exactSum(*used, *b) : std::nullopt;
+        limit = limit && l ? platform::exactSum(*limit, *l) : std::nullopt;
     }
+    constexpr auto nearest = platform::PercentRounding::nearest;
     if (totals.utilization.pct) {
-        if (auto pct = decimalOf(*totals.utilization.pct)) u.percent = roundedRatio(*pct, Decimal{1, 0}, 0);
+        // The hub's own percent, as a whole number.
+        if (auto pct = ExactDecimal::of(*totals.utilization.pct))
+            u.percent = platform::percentOf(*pct, ExactDecimal{100, 0}, nearest);
     } else if (u.limit > 0) {
-        u.percent = percentOf(used, limit, u.used, u.limit);
+        // Sums past what the exact digits hold are worked out from the doubles' sums.
+        u.percent = used && limit ? platform::percentOf(*used, *limit, nearest) : platform::percentOf(u.used, u.limit, nearest);
     }
     return u;
 }

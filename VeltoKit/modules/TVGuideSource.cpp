@@ -12,6 +12,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/TimeAgo.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/modules/JobSearchSource.h"
 
@@ -142,11 +143,13 @@ std::string ends(const TVShow& show, const icu::Locale& locale, const icu::TimeZ
 
 std::optional<std::string> updated(const TVGuideView& guide, platform::Date now) {
     if (!guide.updatedAt) return std::nullopt;
-    double minutes = std::trunc((now - *guide.updatedAt).count() / 60);
+    using platform::AgoUnit;
+    const platform::Ago ago = platform::countAgo((now - *guide.updatedAt).count(),
+                                                 {platform::AgoRounding::down, AgoUnit::minute, AgoUnit::hour, 24});
     std::string text;
-    if (!(minutes > 0)) text = "Updated just now";
-    else if (minutes < 60) text = "Updated " + std::to_string(static_cast<std::int64_t>(minutes)) + " min ago";
-    else text = "Updated " + std::to_string(static_cast<std::int64_t>(std::min(std::trunc(minutes / 60), 9.2e18))) + " h ago";
+    if (ago.ahead || ago.count == 0) text = "Updated just now";
+    else if (ago.unit == AgoUnit::minute) text = "Updated " + std::to_string(ago.count) + " min ago";
+    else text = "Updated " + std::to_string(ago.count) + " h ago";
     if (guide.stale) text += " \u00B7 guide may be out of date";
     return text;
 }

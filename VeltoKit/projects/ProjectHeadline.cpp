@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Percent.h"
 #include "Platform/foundation/TextSearch.h"
 #include "VeltoKit/chat/ChatTitle.h"
 #include "VeltoKit/foundation/CountSum.h"
@@ -20,7 +21,7 @@ ProjectHeadline::ProjectHeadline(const std::string& projectName, const ShownChec
         if (std::any_of(workingChats.begin(), workingChats.end(), [&](const ChatAtWork* w) { return w->chat.bot == bot; }))
             bots.push_back(bot);
     const bool allDone = count && count->total > 0 && count->done >= count->total;
-    if (count && count->total > 0) percent = percentRounded(count->done, count->total);
+    if (count && count->total > 0) percent = platform::percentDone(count->done, count->total, platform::PercentRounding::nearest);
 
     if (asking > 0) status = "Asking", tone = ProjectHeadTone::ask;
     else if (allDone && bots.empty()) status = std::string(PlanState::done().word()), tone = ProjectHeadTone::ok;

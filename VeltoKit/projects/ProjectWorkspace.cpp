@@ -5,8 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Percent.h"
 #include "Platform/foundation/Utf8.h"
-#include "VeltoKit/foundation/CountSum.h"
 
 namespace velto::kit {
 namespace {
@@ -60,7 +60,7 @@ double Workspace::Progress::Part::fraction() const {
 double Workspace::Progress::fraction() const {
     return total == 0 ? 0 : std::min(static_cast<double>(done) / static_cast<double>(total), 1.0);
 }
-int64_t Workspace::Progress::percent() const { return percentCut(done, total); }
+int64_t Workspace::Progress::percent() const { return platform::percentDone(done, total, platform::PercentRounding::down); }
 std::string Workspace::Progress::text() const {
     return std::to_string(done) + " of " + std::to_string(total) + " steps done";
 }

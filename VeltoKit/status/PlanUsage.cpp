@@ -25,14 +25,6 @@ std::string UsageWindow::rawValue() const {
     return text_;
 }
 
-UsageLevel usageLevel(double percent) {
-    if (percent >= 90) return UsageLevel::nearlyOut;
-    if (percent >= 70) return UsageLevel::high;
-    return UsageLevel::fine;
-}
-
-double UsageLimit::fraction() const { return std::clamp(usedPercent / 100.0, 0.0, 1.0); }
-
 std::string UsageLimit::percentText() const { return kit::percentText(usedPercent); }
 
 UsageLimit UsageLimit::read(const Obj& o) {

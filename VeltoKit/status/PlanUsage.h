@@ -10,6 +10,7 @@
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/status/UsageLevel.h"
 
 namespace velto::kit {
 
@@ -35,11 +36,6 @@ private:
     std::string text_;  // only for unknown
 };
 
-enum class UsageLevel { fine, high, nearlyOut };
-
-// Nearly out from 90 %, high from 70 %.
-UsageLevel usageLevel(double percent);
-
 struct UsageLimit {
     UsageWindow id = UsageWindow::fiveHour();
     std::string label;
@@ -48,7 +44,7 @@ struct UsageLimit {
 
     UsageLevel level() const { return usageLevel(usedPercent); }
     // The share used, held to 0…1.
-    double fraction() const;
+    double fraction() const { return usageFraction(usedPercent); }
     // Rounded, halves away from zero, and "%": "43%".
     std::string percentText() const;
     // A reset time at or before `t`.

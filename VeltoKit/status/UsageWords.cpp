@@ -11,6 +11,7 @@
 #include <unicode/smpdtfmt.h>
 
 #include "Platform/foundation/SkeletonDate.h"
+#include "Platform/foundation/TimeAgo.h"
 
 namespace velto::kit {
 
@@ -58,14 +59,12 @@ std::string resetWords(Date reset, Date now, const icu::Calendar& calendar, cons
 }
 
 std::string readingAge(Date reading, Date now) {
-    const std::int64_t m = wholeMinutes(std::trunc((now - reading).count() / 60));
-    if (m < 0) return "0 minutes ago";
-    if (m == 1) return "1 minute ago";
-    if (m < 60) return std::to_string(m) + " minutes ago";
-    if (m < 120) return "1 hour ago";
-    if (m < 1440) return std::to_string(m / 60) + " hours ago";
-    if (m < 2880) return "1 day ago";
-    return std::to_string(m / 1440) + " days ago";
+    using platform::AgoUnit;
+    const platform::Ago ago =
+        platform::countAgo((now - reading).count(), {platform::AgoRounding::down, AgoUnit::minute, AgoUnit::day, 24});
+    if (ago.ahead) return "0 minutes ago";
+    const char* unit = ago.unit == AgoUnit::minute ? " minute" : ago.unit == AgoUnit::hour ? " hour" : " day";
+    return std::to_string(ago.count) + unit + (ago.count == 1 ? "" : "s") + " ago";
 }
 
 std::string timeLeft(Date until, Date now) {

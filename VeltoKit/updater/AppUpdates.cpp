@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/AgoPhrase.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/updater/ReleaseVersion.h"
 
@@ -159,8 +160,10 @@ bool isDue(std::string_view urlText, int64_t everyHours, std::optional<platform:
 
 std::string lastCheckedWords(std::optional<platform::Date> lastCheck, platform::Date now) {
     if (!lastCheck) return "Not checked yet";
-    const double delta = (*lastCheck - now).count();
-    if (std::fabs(delta) < 60) return "Checked just now";
+    using platform::AgoUnit;
+    const platform::Ago ago =
+        platform::countAgo((now - *lastCheck).count(), {platform::AgoRounding::down, AgoUnit::minute, AgoUnit::year, 24});
+    if (ago.count == 0) return "Checked just now";
 
     static std::mutex lock;
     static std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
@@ -172,27 +175,8 @@ std::string lastCheckedWords(std::optional<platform::Date> lastCheck, platform::
         if (U_FAILURE(status)) formatter.reset();
     }
     if (!formatter) return "Checked";
-    const double seconds = std::fabs(delta);
-    struct Unit {
-        double size;
-        URelativeDateTimeUnit unit;
-    };
-    static const Unit units[] = {{365 * 86400.0, UDAT_REL_UNIT_YEAR}, {30 * 86400.0, UDAT_REL_UNIT_MONTH},
-                                 {7 * 86400.0, UDAT_REL_UNIT_WEEK},   {86400.0, UDAT_REL_UNIT_DAY},
-                                 {3600.0, UDAT_REL_UNIT_HOUR},        {60.0, UDAT_REL_UNIT_MINUTE}};
-    Unit chosen = units[5];
-    for (const auto& u : units)
-        if (seconds >= u.size) {
-            chosen = u;
-            break;
-        }
-    double count = std::floor(seconds / chosen.size);
-    icu::UnicodeString phrase;
-    formatter->formatNumeric(delta < 0 ? -count : count, chosen.unit, phrase, status);
-    if (U_FAILURE(status)) return "Checked";
-    std::string out;
-    phrase.toUTF8String(out);
-    return "Checked " + out;
+    const auto phrase = platform::agoPhrase(*formatter, ago);
+    return phrase ? "Checked " + *phrase : "Checked";
 }
 
 }  // namespace velto::kit::AppUpdates

@@ -10,6 +10,7 @@
 
 #include "Platform/foundation/CalendarDays.h"
 #include "Platform/foundation/SkeletonDate.h"
+#include "Platform/foundation/TimeAgo.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/MomentWords.h"
 #include "VeltoKit/problems/ShortTime.h"
@@ -51,17 +52,18 @@ std::optional<std::string> undoWords(const ItemGuide& guide, platform::Date now)
 
 std::optional<std::string> askedWords(const std::optional<platform::Date>& asked, platform::Date now, bool shortForm) {
     if (!asked) return std::nullopt;
-    const double elapsed = std::clamp((now - *asked).count(), 0.0, 1e15);
-    const auto minutes = static_cast<std::int64_t>(std::floor(elapsed / 60));
-    if (minutes < 1) return "Asked just now";
-    if (minutes <= 59) return "Asked " + std::to_string(minutes) + " min ago";
-    const auto hours = static_cast<std::int64_t>(std::floor(elapsed / 3600));
-    if (hours <= 23) {
-        if (shortForm) return "Asked " + std::to_string(hours) + " hr ago";
-        return "Asked " + std::to_string(hours) + (hours == 1 ? " hour ago" : " hours ago");
+    using platform::AgoUnit;
+    const platform::Ago ago =
+        platform::countAgo((now - *asked).count(), {platform::AgoRounding::down, AgoUnit::minute, AgoUnit::day, 24});
+    const std::string count = std::to_string(ago.count);
+    if (ago.ahead || ago.count == 0) return "Asked just now";
+    if (ago.unit == AgoUnit::minute) return "Asked " + count + " min ago";
+    if (ago.unit == AgoUnit::hour) {
+        if (shortForm) return "Asked " + count + " hr ago";
+        return "Asked " + count + (ago.count == 1 ? " hour ago" : " hours ago");
     }
-    if (hours <= 47) return "Asked yesterday";
-    return "Asked " + std::to_string(hours / 24) + " days ago";
+    if (ago.count == 1) return "Asked yesterday";
+    return "Asked " + count + " days ago";
 }
 
 std::optional<std::string> closedWords(const ItemGuide& guide, platform::Date now, const icu::Calendar& calendar) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "VeltoKit/foundation/CountSum.h"
+#include "Platform/foundation/Percent.h"
 
 namespace velto::kit {
 
@@ -43,7 +43,9 @@ double PlanCount::fraction() const {
 }
 
 // In whole numbers: the fraction times 100 in floating point gives 28% for 29 of 100.
-std::string PlanCount::percentText() const { return std::to_string(percentCut(done, total)) + "%"; }
+std::string PlanCount::percentText() const {
+    return std::to_string(platform::percentDone(done, total, platform::PercentRounding::down)) + "%";
+}
 
 PlanCount PlanCount::read(const Obj& o) {
     return PlanCount{o.lenient<std::int64_t>("done", 0), o.lenient<std::int64_t>("total", 0),

@@ -1,7 +1,6 @@
 #include "VeltoKit/projects/plans/PlanWorker.h"
 
-#include <cmath>
-#include <cstdio>
+#include "Platform/foundation/TimeAgo.h"
 
 namespace velto::kit {
 
@@ -60,24 +59,17 @@ std::string PlanWorker::lastSeen(platform::Date now) const {
 
 namespace WorkerWords {
 
-namespace {
-// A whole number of any size, without an exponent.
-std::string whole(double n) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.0f", n);
-    return buf;
-}
-}  // namespace
-
 std::string seen(const std::optional<platform::Date>& at, platform::Date now) {
+    using platform::AgoUnit;
     if (!at) return "not heard from yet";
     // Halves round away from zero at each step: 59 min 30 s is an hour, 47 h 30 min two days.
-    const double minutes = std::round((now - *at).count() / 60);
-    if (!(minutes >= 1)) return "just now";
-    if (minutes <= 59) return whole(minutes) + (minutes == 1 ? " minute ago" : " minutes ago");
-    const double hours = std::round(minutes / 60);
-    if (hours <= 47) return whole(hours) + (hours == 1 ? " hour ago" : " hours ago");
-    return whole(std::round(hours / 24)) + " days ago";
+    const platform::Ago ago = platform::countAgo(
+        (now - *at).count(), {platform::AgoRounding::nearestByStep, AgoUnit::minute, AgoUnit::day, 48});
+    if (ago.ahead || ago.count == 0) return "just now";
+    const std::string count = std::to_string(ago.count);
+    if (ago.unit == AgoUnit::minute) return count + (ago.count == 1 ? " minute ago" : " minutes ago");
+    if (ago.unit == AgoUnit::hour) return count + (ago.count == 1 ? " hour ago" : " hours ago");
+    return count + " days ago";
 }
 
 }  // namespace WorkerWords

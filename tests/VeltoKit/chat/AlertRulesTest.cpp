@@ -155,6 +155,9 @@ TEST(HomeGlanceTest, SumsAndWords) {
     auto huge = HomeGlance::make(std::vector<PlanCount>{{INT64_MAX, 1, 0, 0}, {INT64_MAX, 1, 0, 0}});
     EXPECT_EQ(huge->stepsDone, INT64_MAX);
     EXPECT_EQ(huge->percent(), INT64_MAX);
+    // Counts this large are still counted to the last step, not rounded on the way.
+    for (std::int64_t done : {INT64_MAX, INT64_MAX - 16})
+        EXPECT_EQ(HomeGlance::make(std::vector<PlanCount>{{done, 100, 0, 0}})->percent(), done) << done;
 }
 
 }  // namespace

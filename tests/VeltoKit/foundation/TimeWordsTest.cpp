@@ -22,6 +22,8 @@ TEST(TimeShown, RelativeWordsRoundStepByStep) {
         {59.4, "just now"},     {59.5, "1 min ago"},       {-3600, "just now"},     {3540, "59 min ago"},
         {3570, "1 hr ago"},     {47 * 3600 + 29 * 60, "47 hr ago"}, {47 * 3600 + 30 * 60, "2 days ago"},
         {171000, "2 days ago"}, {10 * 86400, "10 days ago"},
+        // No pair of real dates is this far apart; the seconds are held to 9.2e18 and then counted.
+        {2e30, "106481481481482 days ago"},
     };
     for (const auto& c : cases) EXPECT_EQ(TimeShown::relative(now - Duration(c.ago), now), c.words) << c.ago;
 }

@@ -152,6 +152,10 @@ TEST(UpdateSchedule, LastCheckedWords) {
     EXPECT_EQ(AppUpdates::lastCheckedWords(now + velto::platform::Duration(30), now), "Checked just now");
     EXPECT_EQ(AppUpdates::lastCheckedWords(now - velto::platform::Duration(7200), now), "Checked 2 hours ago");
     EXPECT_EQ(AppUpdates::lastCheckedWords(now + velto::platform::Duration(120), now), "Checked in 2 minutes");
+    EXPECT_EQ(AppUpdates::lastCheckedWords(now - velto::platform::Duration(59.9), now), "Checked just now");
+    EXPECT_EQ(AppUpdates::lastCheckedWords(now - velto::platform::Duration(8 * 86400), now), "Checked 1 week ago");
+    EXPECT_EQ(AppUpdates::lastCheckedWords(now - velto::platform::Duration(45 * 86400), now), "Checked 1 month ago");
+    EXPECT_EQ(AppUpdates::lastCheckedWords(now - velto::platform::Duration(800 * 86400), now), "Checked 2 years ago");
 }
 
 TEST(UpdateSettings, StoredValuesAndFallbacks) {
