@@ -12,7 +12,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "VeltoConnect/connect/Runner.h"
 #include "VeltoKit/setup/AwayProgress.h"
-#include "VeltoKit/setup/LineReader.h"
+#include "VeltoKit/setup/text/LineReader.h"
 
 namespace velto::connect {
 

@@ -12,7 +12,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "VeltoConnect/connect/Runner.h"
-#include "VeltoKit/setup/LineReader.h"
+#include "VeltoKit/setup/text/LineReader.h"
 
 namespace velto::connect {
 

@@ -6,7 +6,7 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/connect/Runner.h"
 #include "VeltoConnect/providers/SignInKind.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 

@@ -1,4 +1,4 @@
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
