@@ -1,4 +1,4 @@
-#include "Platform/tray/BusConnection.h"
+#include "Platform/bus/BusConnection.h"
 
 #include <poll.h>
 #include <systemd/sd-bus.h>

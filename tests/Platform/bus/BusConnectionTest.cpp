@@ -1,4 +1,4 @@
-#include "Platform/tray/BusConnection.h"
+#include "Platform/bus/BusConnection.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
