@@ -5,7 +5,7 @@
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/LazyLibrary.h"
 #include "VeltoConnect/connect/AppLog.h"
-#include "VeltoKit/problems/ProviderLogoRules.h"
+#include "VeltoKit/providers/ProviderLogoRules.h"
 
 namespace velto::connect {
 

@@ -12,7 +12,7 @@
 #include "Platform/foundation/SkeletonDate.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/MomentWords.h"
-#include "VeltoKit/problems/ShortTime.h"
+#include "VeltoKit/foundation/ShortTime.h"
 
 namespace velto::kit {
 
