@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Clock.h"
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 #include "VeltoKit/setup/AwayProgress.h"
 #include "VeltoKit/setup/text/LineReader.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Platform/foundation/Json.h"
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 #include "VeltoKit/setup/text/LineReader.h"
 
 namespace velto::connect {

@@ -4,7 +4,7 @@
 
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/LazyLibrary.h"
-#include "VeltoConnect/connect/AppLog.h"
+#include "VeltoConnect/log/AppLog.h"
 #include "VeltoKit/providers/ProviderLogoRules.h"
 
 namespace velto::connect {

@@ -1,4 +1,4 @@
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 
 #include "Platform/dispatch/LoopReturn.h"
 

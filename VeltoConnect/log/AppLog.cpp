@@ -1,4 +1,4 @@
-#include "VeltoConnect/connect/AppLog.h"
+#include "VeltoConnect/log/AppLog.h"
 
 #include "Platform/foundation/BundleFacts.h"
 
