@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "VeltoKit/problems/ChatRecord.h"
+#include "VeltoKit/history/ChatRecord.h"
 
 namespace {
 

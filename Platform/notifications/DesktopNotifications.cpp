@@ -10,7 +10,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/notifications/Notifications.h"
-#include "Platform/tray/BusConnection.h"
+#include "Platform/bus/BusConnection.h"
 
 namespace velto::platform {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "Platform/tray/BusConnection.h"
+#include "Platform/bus/BusConnection.h"
 
 namespace velto::platform {
 

@@ -13,7 +13,7 @@
 
 #include "Platform/services/LoginItem.h"
 #include "VeltoConnect/agents/LaunchAtLogin.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 

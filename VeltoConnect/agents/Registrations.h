@@ -17,7 +17,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoConnect/agents/ConnectAgent.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 

@@ -15,7 +15,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "VeltoConnect/agents/ConnectAgent.h"
 #include "VeltoConnect/agents/HealPlan.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 

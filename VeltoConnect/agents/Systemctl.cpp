@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Platform/foundation/Utf8.h"
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 
 namespace velto::connect {
 

@@ -1,7 +1,7 @@
 #include "VeltoConnect/app/ConnectApp.h"
 
 #include "VeltoConnect/agents/AgentRegistration.h"
-#include "VeltoConnect/connect/AppLog.h"
+#include "VeltoConnect/log/AppLog.h"
 #include "VeltoConnect/app/ConnectModel.h"
 #include "VeltoConnect/home/MainApp.h"
 

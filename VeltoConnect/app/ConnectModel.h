@@ -28,7 +28,7 @@
 #include "VeltoConnect/connect/AppNotes.h"
 #include "VeltoConnect/connect/FolderReading.h"
 #include "VeltoConnect/connect/LookLoop.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/connect/Rechecks.h"
 #include "VeltoConnect/home/ConnectKept.h"
 #include "VeltoConnect/home/HomeSetup.h"

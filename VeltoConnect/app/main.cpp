@@ -29,7 +29,7 @@
 #include "Platform/ui/screen/WindowHost.h"
 #include "Platform/workspace/DesktopSpaces.h"
 #include "VeltoKit/chat/BotLooks.h"
-#include "VeltoConnect/connect/AppLog.h"
+#include "VeltoConnect/log/AppLog.h"
 #include "VeltoConnect/app/ConnectApp.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/app/ConnectModel.h"

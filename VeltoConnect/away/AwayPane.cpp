@@ -10,7 +10,7 @@
 #include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/look/Dot.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {
 

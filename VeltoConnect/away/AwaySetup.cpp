@@ -13,7 +13,7 @@
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {
 

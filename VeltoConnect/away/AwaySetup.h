@@ -13,7 +13,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoKit/setup/AwayProgress.h"
 #include "VeltoKit/setup/AwayStatus.h"
 

@@ -8,7 +8,7 @@
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Platform/dispatch/Clock.h"
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 #include "VeltoKit/setup/AwayProgress.h"
-#include "VeltoKit/setup/LineReader.h"
+#include "VeltoKit/setup/text/LineReader.h"
 
 namespace velto::connect {
 

@@ -10,7 +10,7 @@
 #include "VeltoConnect/connect/ConnectFileBytes.h"
 #include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoConnect/connect/ConnectUsage.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 

@@ -8,7 +8,7 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "VeltoConnect/connect/ConnectState.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 

@@ -1,6 +1,6 @@
 #include "VeltoConnect/connect/SetupLine.h"
 
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {
 

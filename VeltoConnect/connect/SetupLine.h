@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Platform/foundation/Json.h"
-#include "VeltoConnect/connect/Runner.h"
-#include "VeltoKit/setup/LineReader.h"
+#include "VeltoConnect/runner/Runner.h"
+#include "VeltoKit/setup/text/LineReader.h"
 
 namespace velto::connect {
 

@@ -14,7 +14,7 @@
 #include "Platform/dispatch/Awaitable.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/connect/SetupLine.h"
 
 namespace velto::platform {

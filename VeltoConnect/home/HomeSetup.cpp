@@ -6,7 +6,7 @@
 
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/Task.h"
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 
 namespace velto::connect {

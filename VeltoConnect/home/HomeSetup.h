@@ -12,7 +12,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/connect/SetupLine.h"
 #include "VeltoConnect/home/SetupProgress.h"
 

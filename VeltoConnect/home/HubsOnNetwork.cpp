@@ -7,7 +7,7 @@
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/hub/FoundHub.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {
 

@@ -10,7 +10,7 @@
 
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Date.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoKit/discovery/ServiceBrowser.h"
 
 namespace velto::connect {

@@ -16,7 +16,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Node.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/home/HubsOnNetwork.h"
 
 namespace velto::connect {

@@ -1,6 +1,6 @@
 #include "VeltoConnect/home/MainApp.h"
 
-#include "VeltoConnect/connect/AppLog.h"
+#include "VeltoConnect/log/AppLog.h"
 
 namespace velto::connect {
 

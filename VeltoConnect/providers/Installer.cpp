@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Platform/foundation/Utf8.h"
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 #include "VeltoConnect/providers/SignInKind.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {
 

@@ -4,8 +4,8 @@
 
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/LazyLibrary.h"
-#include "VeltoConnect/connect/AppLog.h"
-#include "VeltoKit/problems/ProviderLogoRules.h"
+#include "VeltoConnect/log/AppLog.h"
+#include "VeltoKit/providers/ProviderLogoRules.h"
 
 namespace velto::connect {
 

@@ -3,7 +3,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/log/Logger.h"
 #include "VeltoConnect/connect/ConnectWrites.h"
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 #include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoConnect/providers/Installer.h"
 #include "VeltoConnect/providers/ProgramSearch.h"

@@ -20,7 +20,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/providers/FirstRunStep.h"
 
 namespace velto::connect {

@@ -8,7 +8,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Utf8.h"
-#include "VeltoConnect/connect/Runner.h"
+#include "VeltoConnect/runner/Runner.h"
 #include "VeltoConnect/providers/Installer.h"
 
 namespace velto::connect {

@@ -19,7 +19,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/net/Url.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/providers/SignInKind.h"
 
 namespace velto::connect {

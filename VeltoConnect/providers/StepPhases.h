@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/providers/SetupStep.h"
 
 namespace velto::connect {

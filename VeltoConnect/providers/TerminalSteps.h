@@ -16,7 +16,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/workspace/Workspace.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/providers/SetupStep.h"
 
 namespace velto::connect {

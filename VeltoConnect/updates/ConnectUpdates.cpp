@@ -8,7 +8,7 @@
 #include "Platform/defaults/FileDefaults.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/workspace/Workspace.h"
-#include "VeltoConnect/connect/AppLog.h"
+#include "VeltoConnect/log/AppLog.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/connect/SetupLine.h"
 #include "VeltoConnect/home/HomeSetup.h"

@@ -18,7 +18,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/connect/Observed.h"
+#include "VeltoConnect/observed/Observed.h"
 #include "VeltoKit/updater/AppUpdater.h"
 #include "VeltoKit/updater/UpdateHandoff.h"
 

@@ -11,7 +11,7 @@
 
 #include "VeltoKit/hub/DeviceNetwork.h"
 #include "VeltoKit/hub/HubAPI.h"
-#include "VeltoKit/problems/ShortTime.h"
+#include "VeltoKit/foundation/ShortTime.h"
 #include "VeltoKit/status/WidgetRefresh.h"
 
 namespace velto::kit {

@@ -18,8 +18,8 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/PropertyList.h"
 #include "VeltoKit/hub/HubReader.h"
-#include "VeltoKit/problems/ChatRecord.h"
-#include "VeltoKit/problems/LogRead.h"
+#include "VeltoKit/history/ChatRecord.h"
+#include "VeltoKit/history/LogRead.h"
 #include "VeltoKit/problems/ReadProblem.h"
 
 namespace velto::kit {

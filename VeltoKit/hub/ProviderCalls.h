@@ -7,7 +7,7 @@
 
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
-#include "VeltoKit/problems/Provider.h"
+#include "VeltoKit/providers/Provider.h"
 
 namespace velto::kit {
 

@@ -7,7 +7,7 @@
 
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
-#include "VeltoKit/problems/PushDeliveryReport.h"
+#include "VeltoKit/push/PushDeliveryReport.h"
 
 namespace velto::kit {
 

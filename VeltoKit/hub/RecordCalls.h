@@ -8,8 +8,8 @@
 
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
-#include "VeltoKit/problems/ChatRecord.h"
-#include "VeltoKit/problems/LogRead.h"
+#include "VeltoKit/history/ChatRecord.h"
+#include "VeltoKit/history/LogRead.h"
 
 namespace velto::kit {
 

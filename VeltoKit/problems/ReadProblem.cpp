@@ -8,7 +8,7 @@
 #include <unicode/timezone.h>
 
 #include "VeltoKit/problems/PlainWords.h"
-#include "VeltoKit/problems/ShortTime.h"
+#include "VeltoKit/foundation/ShortTime.h"
 #include "VeltoKit/connection/NotConnectedYet.h"
 
 namespace velto::kit {

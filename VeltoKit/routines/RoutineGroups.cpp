@@ -8,7 +8,7 @@
 
 #include "Platform/foundation/CalendarDays.h"
 #include "Platform/foundation/TextSearch.h"
-#include "VeltoKit/problems/ShortTime.h"
+#include "VeltoKit/foundation/ShortTime.h"
 #include "VeltoKit/routines/RoutinePace.h"
 
 namespace velto::kit {

@@ -12,7 +12,7 @@
 #include "Platform/foundation/SkeletonDate.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
-#include "VeltoKit/problems/ShortTime.h"
+#include "VeltoKit/foundation/ShortTime.h"
 #include "VeltoKit/routines/RoutinePace.h"
 
 namespace velto::kit {

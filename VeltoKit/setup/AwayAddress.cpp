@@ -5,7 +5,7 @@
 
 #include "VeltoKit/hub/AddressChoice.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 

@@ -1,6 +1,6 @@
 #include "VeltoKit/setup/AwayProgress.h"
 
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 

@@ -17,7 +17,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
-#include "VeltoKit/setup/LineReader.h"
+#include "VeltoKit/setup/text/LineReader.h"
 #include "VeltoKit/setup/SetupProgress.h"
 
 namespace velto::kit::setup {

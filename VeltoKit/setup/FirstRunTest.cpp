@@ -2,7 +2,7 @@
 
 #include "VeltoKit/chat/ChatMembers.h"
 #include "VeltoKit/foundation/HubTimeText.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 

@@ -13,7 +13,7 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/problems/ProblemText.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 

@@ -6,7 +6,7 @@
 #include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 

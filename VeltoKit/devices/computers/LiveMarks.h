@@ -6,7 +6,7 @@
 #include <string>
 
 #include "VeltoKit/foundation/StatusWord.h"
-#include "VeltoKit/problems/Appearance.h"
+#include "VeltoKit/look/Appearance.h"
 
 namespace velto::kit {
 

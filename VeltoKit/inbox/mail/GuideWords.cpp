@@ -13,7 +13,7 @@
 #include "Platform/foundation/TimeAgo.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/MomentWords.h"
-#include "VeltoKit/problems/ShortTime.h"
+#include "VeltoKit/foundation/ShortTime.h"
 
 namespace velto::kit {
 

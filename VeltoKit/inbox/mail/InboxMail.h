@@ -22,7 +22,7 @@
 #include "VeltoKit/inbox/mail/EarlierMessages.h"
 #include "VeltoKit/inbox/mail/ItemReplyRules.h"
 #include "VeltoKit/inbox/mail/MailItem.h"
-#include "VeltoKit/problems/Haptics.h"
+#include "VeltoKit/look/Haptics.h"
 
 namespace velto::kit {
 

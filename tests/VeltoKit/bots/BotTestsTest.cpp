@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "VeltoKit/bots/BotTestVerdict.h"
-#include "VeltoKit/problems/Provider.h"
+#include "VeltoKit/providers/Provider.h"
 #include "tests/VeltoKit/bots/BotsTesting.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 #include "tests/fakes/RecordingHub.h"

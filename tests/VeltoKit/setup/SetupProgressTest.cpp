@@ -3,7 +3,7 @@
 #include "Platform/foundation/Date.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
 #include "VeltoKit/setup/SetupProgress.h"
-#include "VeltoKit/setup/SetupText.h"
+#include "VeltoKit/setup/text/SetupText.h"
 
 using namespace velto::kit::setup;
 using velto::platform::Date;

@@ -10,7 +10,7 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
-#include "Platform/tray/BusConnection.h"
+#include "Platform/bus/BusConnection.h"
 
 struct sd_bus_message;
 

@@ -1,0 +1,431 @@
+// The child-process runner on real programs: /bin/sh snippets, real signals, real process groups.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Task.h"
+#include "VeltoConnect/runner/Runner.h"
+#include "tests/support/TempDir.h"
+
+namespace velto::connect {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Duration;
+using platform::Environment;
+
+const Environment usualPath{{"PATH", "/usr/bin:/bin"}};
+
+struct Outcome {
+    RunResult result;
+    Duration took{};
+};
+
+Outcome runNow(const std::string& program, const std::vector<std::string>& args, Environment env = usualPath,
+               bool errors = false, Duration limit = 20s, std::shared_ptr<RunControl> control = nullptr,
+               RunData onData = nullptr) {
+    std::promise<RunResult> answered;
+    auto future = answered.get_future();
+    const auto start = std::chrono::steady_clock::now();
+    startRun(program, args, env, errors, limit, std::move(control), std::move(onData),
+             [&answered](RunResult r) { answered.set_value(std::move(r)); });
+    RunResult r = future.get();
+    return {std::move(r), std::chrono::steady_clock::now() - start};
+}
+
+Outcome sh(const std::string& script, bool errors = false, Duration limit = 20s) {
+    return runNow("/bin/sh", {"-c", script}, usualPath, errors, limit);
+}
+
+// Running, as opposed to missing or left as a zombie.
+bool alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool isZombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+// Processes end a moment after their signal; wait for that, within a safety limit.
+bool endsWithin(pid_t pid, Duration limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (!alive(pid)) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return !alive(pid);
+}
+
+TEST(Runner, StatusOfExitsAndSignals) {
+    struct Case {
+        const char* script;
+        int32_t status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"echo hello", 0, "hello\n"},
+        {"echo partial; exit 3", 3, "partial\n"},
+        {"exit 255", 255, ""},
+        {"kill -KILL $$", 137, ""},
+        {"kill -TERM $$", 143, ""},
+        {"printf 'a\\377b'", 0, "a\xEF\xBF\xBD" "b"},
+    };
+    for (const Case& c : cases) {
+        auto [r, took] = sh(c.script);
+        EXPECT_EQ(r, (RunResult{c.status, c.output, false})) << c.script;
+    }
+}
+
+TEST(Runner, StandardErrorJoinsOnlyWhenAsked) {
+    const std::string script = "echo one; echo two >&2; echo three";
+    EXPECT_EQ(sh(script, false).result.output, "one\nthree\n");
+    EXPECT_EQ(sh(script, true).result.output, "one\ntwo\nthree\n");
+}
+
+TEST(Runner, AProgramThatCantStartAnswersAtOnceWith127) {
+    test::TempDir dir;
+    const auto notExecutable = dir.write("script.sh", "#!/bin/sh\necho hi\n");
+    auto control = std::make_shared<RunControl>();
+    for (const std::string& program : std::vector<std::string>{"/nonexistent/velto-tool", notExecutable.string(), "sh"}) {
+        auto [r, took] = runNow(program, {}, usualPath, true, 20s, control);
+        EXPECT_EQ(r, (RunResult{127, "", false})) << program << " (no search along PATH)";
+        EXPECT_LT(took, 2s);
+    }
+    EXPECT_EQ(control->pid(), 0);
+    EXPECT_FALSE(control->send("anything"));
+    stopProcessGroup(*control);
+    EXPECT_TRUE(control->stopRequested());
+}
+
+TEST(Runner, TheEnvironmentIsExactlyTheOneGiven) {
+    EXPECT_EQ(runNow("/usr/bin/env", {}, {}).result, (RunResult{0, "", false}));
+    EXPECT_EQ(runNow("/usr/bin/env", {}, {{"B", "2"}, {"A", "x=y"}}).result.output, "A=x=y\nB=2\n");
+}
+
+TEST(Runner, ArgumentsArePassedAsTheyAreWithTheProgramFirst) {
+    auto r = runNow("/bin/sh", {"-c", R"(printf '%s|' "$0" "$@")", "zero", "a b", "$HOME", "*", ""}).result;
+    EXPECT_EQ(r.output, "zero|a b|$HOME|*||");
+}
+
+TEST(Runner, WithoutAControlTheProgramReadsEndOfInputAtOnce) {
+    auto [r, took] = sh("cat; echo done");
+    EXPECT_EQ(r.output, "done\n");
+    EXPECT_LT(took, 5s);
+}
+
+TEST(Runner, TheProgramLeadsAGroupOfItsOwn) {
+    auto r = sh("ps -o pgid= -p $$; echo $$").result;
+    std::istringstream lines(r.output);
+    long pgid = 0, pid = -1;
+    lines >> pgid >> pid;
+    EXPECT_EQ(pgid, pid) << r.output;
+    EXPECT_NE(pgid, ::getpgrp());
+}
+
+TEST(Runner, OnlyTheStandardDescriptorsReachTheChild) {
+    test::TempDir dir;
+    const auto file = dir.write("open.txt", "x");
+    int leaked = ::open(file.c_str(), O_RDONLY);  // deliberately without close-on-exec
+    ASSERT_GE(leaked, 3);
+    // Builtins only: a pipeline would show the shell's own pipes while it starts the next command.
+    auto r = sh("for fd in 0 1 2 " + std::to_string(leaked) + "; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done")
+                 .result;
+    ::close(leaked);
+    EXPECT_EQ(r.output, "0 1 2 ");
+}
+
+TEST(Runner, OutputPastTheCapKeepsASuffixAndEveryChunkReachesTheCaller) {
+    std::string whole;
+    for (int i = 1; i <= 30000; ++i) whole += std::to_string(i) + "\n";
+    std::mutex m;
+    std::string streamed;
+    std::thread::id caller = std::this_thread::get_id();
+    bool offCaller = true;
+    auto [r, took] = runNow("/usr/bin/seq", {"1", "30000"}, {}, false, 20s, nullptr, [&](std::string_view chunk) {
+        std::lock_guard g(m);
+        streamed.append(chunk);
+        offCaller = offCaller && std::this_thread::get_id() != caller;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GE(r.output.size(), 32000u);
+    EXPECT_LE(r.output.size(), 64000u);
+    EXPECT_TRUE(whole.ends_with(r.output)) << "kept bytes are not the stream's end";
+    std::lock_guard g(m);
+    EXPECT_EQ(streamed, whole);
+    EXPECT_TRUE(offCaller);
+}
+
+TEST(Runner, ChildrenHoldingTheOutputOpenDelayTheAnswerByAtMostASecond) {
+    auto [r, took] = sh("sleep 30 & echo $!", false, 20s);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_GE(took, 0.9s);
+    EXPECT_LT(took, 3s);
+    const pid_t grandchild = static_cast<pid_t>(std::stol(r.output));
+    ::kill(grandchild, SIGKILL);
+}
+
+TEST(Runner, LimitsOutsideTheUsualRange) {
+    EXPECT_EQ(sh("echo fast", false, Duration(1e300)).result, (RunResult{0, "fast\n", false}));
+    auto [r, took] = sh("sleep 30", false, Duration(-1));
+    EXPECT_EQ(r, (RunResult{124, "", true}));
+    EXPECT_LT(took, 2s);
+}
+
+TEST(Runner, TheTimeLimitEndsTheProgramAndItsChildren) {
+    auto [r, took] = sh("sleep 30 & echo $!; wait", false, 0.3s);
+    EXPECT_EQ(r.status, 124);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_GE(took, 0.3s);
+    EXPECT_LT(took, 2s);
+    const pid_t grandchild = static_cast<pid_t>(std::stol(r.output));
+    EXPECT_TRUE(endsWithin(grandchild, 5s)) << "the grandchild survived the time limit";
+}
+
+TEST(Runner, ProgramsThatIgnoreTermAreKilledTwoSecondsLaterWhileTheGroupIdIsStillHeld) {
+    // The shell and its child both ignore TERM, so only the KILL 2 s later ends them.
+    auto [r, took] = sh("trap '' TERM; sleep 30 & echo $! $$; wait", false, 0.3s);
+    EXPECT_EQ(r.status, 124);
+    std::istringstream ids(r.output);
+    pid_t grandchild = 0, child = 0;
+    ids >> grandchild >> child;
+    ASSERT_GT(child, 0) << r.output;
+    EXPECT_TRUE(alive(grandchild)) << "TERM alone should not have ended it";
+    EXPECT_TRUE(endsWithin(grandchild, 5s)) << "no KILL reached the group";
+    EXPECT_TRUE(endsWithin(child, 5s));
+}
+
+TEST(Runner, ALeaderThatDiesOnTermStaysUnreapedUntilTheGroupHasHadItsKill) {
+    // The leader ends on TERM at once; its child ignores TERM. Until the KILL the leader's id, which is
+    // the group's id, must stay taken so the KILL can't reach a group that reused it.
+    auto [r, took] = sh("(trap '' TERM; sleep 30) & echo $! $$; wait", false, 0.3s);
+    EXPECT_EQ(r.status, 124);
+    std::istringstream ids(r.output);
+    pid_t subshell = 0, leader = 0;
+    ids >> subshell >> leader;
+    ASSERT_GT(leader, 0) << r.output;
+    std::this_thread::sleep_for(0.5s);
+    EXPECT_TRUE(isZombie(leader)) << "the leader was reaped before the group's KILL";
+    EXPECT_TRUE(alive(subshell));
+    EXPECT_TRUE(endsWithin(subshell, 5s));
+    EXPECT_TRUE(endsWithin(leader, 5s) && !isZombie(leader));
+}
+
+TEST(Runner, AControlTypesIntoTheProgramAndFailsOnceItHasEnded) {
+    auto control = std::make_shared<RunControl>();
+    std::promise<RunResult> answered;
+    startRun("/bin/sh", {"-c", "read line; echo \"got $line\""}, usualPath, false, 20s, control, nullptr,
+             [&](RunResult r) { answered.set_value(std::move(r)); });
+    EXPECT_GT(control->pid(), 0);
+    EXPECT_TRUE(control->send("hello\n"));
+    EXPECT_EQ(answered.get_future().get(), (RunResult{0, "got hello\n", false}));
+    EXPECT_FALSE(control->send("late\n"));
+}
+
+TEST(Runner, WritingToAProgramThatClosedItsInputFailsWithoutSigpipe) {
+    auto control = std::make_shared<RunControl>();
+    std::promise<RunResult> answered;
+    startRun("/bin/sh", {"-c", "exec 0<&-; sleep 1"}, usualPath, false, 20s, control, nullptr,
+             [&](RunResult r) { answered.set_value(std::move(r)); });
+    bool failed = false;
+    for (int i = 0; i < 100 && !failed; ++i) {
+        failed = !control->send(std::string(4096, 'x'));
+        if (!failed) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(answered.get_future().get().status, 0);
+}
+
+TEST(Runner, StopEndsTheGroupEvenWhenAskedBeforeTheStart) {
+    auto early = std::make_shared<RunControl>();
+    stopProcessGroup(*early);
+    auto [r, took] = runNow("/bin/sh", {"-c", "sleep 30"}, usualPath, false, 20s, early);
+    EXPECT_EQ(r.status, 143);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_LT(took, 5s);
+
+    auto control = std::make_shared<RunControl>();
+    std::promise<RunResult> answered;
+    startRun("/bin/sh", {"-c", "echo up; sleep 30"}, usualPath, false, 20s, control,
+             [&](std::string_view) { stopProcessGroup(*control); },
+             [&](RunResult r) { answered.set_value(std::move(r)); });
+    auto stopped = answered.get_future().get();
+    EXPECT_EQ(stopped, (RunResult{143, "up\n", false}));
+}
+
+[[noreturn]] void runWithChildrenReapedElsewhere() {
+    ::signal(SIGCHLD, SIG_IGN);
+    auto r = sh("exit 0").result;
+    std::_Exit(r.status == RunResult::unknownStatus ? 7 : 1);
+}
+
+TEST(Runner, AWaiterThatCantLearnTheStatusNeverReportsSuccess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // With SIGCHLD ignored the system reaps children itself and their status is lost.
+    EXPECT_EXIT(runWithChildrenReapedElsewhere(), testing::ExitedWithCode(7), "");
+}
+
+asio::awaitable<void> runOnLoop(platform::MainLoop& loop, std::optional<RunResult>& got, bool& onLoop) {
+    std::vector<std::string> args;  // gcc 12 can't hold a braced list across a co_await
+    args.push_back("-c");
+    args.push_back("echo from task");
+    got = co_await run("/bin/sh", std::move(args), usualPath, false, Duration(20));
+    onLoop = loop.isCurrentThread();
+}
+
+bool reaped(pid_t pid) { return ::kill(pid, 0) < 0 && errno == ESRCH; }
+
+bool reapedWithin(pid_t pid, Duration limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!reaped(pid) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    return reaped(pid);
+}
+
+asio::awaitable<void> readALine(std::shared_ptr<RunControl> control, std::optional<RunResult>& got) {
+    std::vector<std::string> args;
+    args.push_back("-c");
+    args.push_back("read line");
+    got = co_await run("/bin/sh", std::move(args), usualPath, false, Duration(20), std::move(control));
+}
+
+// Quitting while a program runs: its loop goes first, and the answer that comes later is dropped.
+TEST(Runner, AnAnswerForALoopThatHasGoneIsDropped) {
+    auto control = std::make_shared<RunControl>();
+    std::optional<RunResult> got;
+    {
+        auto loop = std::make_unique<platform::MainLoop>();
+        platform::spawn(*loop, readALine(control, got)).detach();
+        loop->runUntilIdle();
+        ASSERT_GT(control->pid(), 0);
+    }
+    const pid_t pid = control->pid();
+    EXPECT_TRUE(control->send("\n"));
+    // The answer is given before the program is reaped.
+    EXPECT_TRUE(reapedWithin(pid, 10s));
+    EXPECT_FALSE(got);
+}
+
+// A run still going when the process exits gets no call once exit has begun: the statics that data
+// handlers and answers use are being destroyed by then. An exit step that takes its time (made before
+// the run, so it comes after the runner's own) leaves room for the output to arrive.
+TEST(RunnerDeathTest, NoCallbackRunsOnceTheProcessIsExiting) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> exiting{false};
+            std::atexit([] { std::this_thread::sleep_for(600ms); });
+            startRun("/bin/sh", {"-c", "sleep 0.2; echo late"}, usualPath, false, 20s, nullptr,
+                     [](std::string_view) {
+                         if (exiting) _exit(3);
+                     },
+                     [](RunResult) {
+                         if (exiting) _exit(4);
+                     });
+            exiting = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// When waiting itself fails the run ends at once: the program's group is killed, the program reaped, and
+// the answer says its end is unknown.
+TEST(Runner, AWaitThatFailsEndsTheRunAndReapsTheProgram) {
+    // The sanitizers' own checks need a descriptor when they first meet a type; meet them all now.
+    ASSERT_EQ(sh("echo warm").result.output, "warm\n");
+    auto control = std::make_shared<RunControl>();
+    std::promise<RunResult> answered;
+    auto future = answered.get_future();
+    std::atomic<bool> printed{false};
+    startRun("/bin/sh", {"-c", "while :; do echo x; sleep 0.01; done"}, usualPath, false, 20s, control,
+             [&](std::string_view) { printed = true; }, [&](RunResult r) { answered.set_value(std::move(r)); });
+    const pid_t pid = control->pid();
+    ASSERT_GT(pid, 0);
+    while (!printed) std::this_thread::sleep_for(1ms);
+    // poll() refuses more descriptors than the process may have open; the next output wakes the runner.
+    rlimit usual{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
+    rlimit low = usual;
+    low.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const bool answeredInTime = future.wait_for(5s) == std::future_status::ready;
+    ::setrlimit(RLIMIT_NOFILE, &usual);
+    ASSERT_TRUE(answeredInTime);
+    auto r = future.get();
+    EXPECT_EQ(r.status, RunResult::unknownStatus);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.output.substr(0, 2), "x\n");
+    EXPECT_TRUE(reapedWithin(pid, 5s)) << "left running or a zombie";
+}
+
+TEST(Runner, ATaskAwaitsTheAnswerOnTheMainLoop) {
+    platform::MainLoop loop;
+    std::optional<RunResult> got;
+    bool onLoop = false;
+    auto task = platform::spawn(loop, runOnLoop(loop, got, onLoop));
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 20s));
+    EXPECT_EQ(*got, (RunResult{0, "from task\n", false}));
+    EXPECT_TRUE(onLoop);
+}
+
+asio::awaitable<void> runOnClock(platform::Clock& clock, std::string script, Duration limit,
+                                 std::optional<RunResult>& got) {
+    std::vector<std::string> args;
+    args.push_back("-c");
+    args.push_back(std::move(script));
+    got = co_await run(clock, "/bin/sh", std::move(args), usualPath, false, limit);
+}
+
+// The limit is the clock's: virtual time alone ends the run, on the runner's own road.
+TEST(Runner, AClocksTimerTakesTheTimeLimitRoad) {
+    platform::MainLoop loop;
+    platform::ManualClock clock(loop, platform::Date{1000});
+    std::optional<RunResult> got;
+    auto task = platform::spawn(loop, runOnClock(clock, "sleep 60 & echo $!; wait", Duration(900), got));
+    loop.runUntilIdle();
+    ASSERT_EQ(clock.pendingTimers(), 1u);
+    clock.advance(Duration(899.9));
+    loop.runUntil([] { return false; }, 0.2s);
+    EXPECT_FALSE(got) << "ended before its limit";
+    clock.advance(Duration(0.1));
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 10s));
+    EXPECT_EQ(got->status, 124);
+    EXPECT_TRUE(got->timedOut);
+    const pid_t grandchild = static_cast<pid_t>(std::stol(got->output));
+    EXPECT_TRUE(endsWithin(grandchild, 5s)) << "the group outlived the clock's limit";
+}
+
+TEST(Runner, ARunThatEndsFirstLeavesNoTimerOnTheClock) {
+    platform::MainLoop loop;
+    platform::ManualClock clock(loop, platform::Date{1000});
+    std::optional<RunResult> got;
+    auto task = platform::spawn(loop, runOnClock(clock, "echo quick", Duration(6), got));
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 10s));
+    EXPECT_EQ(*got, (RunResult{0, "quick\n", false}));
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+}  // namespace
+}  // namespace velto::connect
