@@ -101,17 +101,20 @@ inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size
         model.take(m);
         (void)model.parts();
     }
+    // The whole text read afresh once: the growing note is that text unless the log says otherwise.
+    const std::vector<ReplyBlock> whole = replyBlocks(m.text);
     const ReplyParts live = model.parts();
     const auto& items = live.log.items;
     if (!items.empty()) {
         if (const auto* note = items.back().as<WorkItem::Note>()) {
             if (!live.answering) return "a growing note not answering";
-            if (live.answer.blocks() != replyBlocks(note->text)) return "a live answer that differs from its text's";
+            if (live.answer.blocks() != (note->text == m.text ? whole : replyBlocks(note->text)))
+                return "a live answer that differs from its text's";
         }
     }
     m.status = MessageStatus::done();
     model.take(m);
-    if (model.parts().answer.blocks() != replyBlocks(m.text)) return "a final answer that differs from its text's";
+    if (model.parts().answer.blocks() != whole) return "a final answer that differs from its text's";
     return {};
 }
 

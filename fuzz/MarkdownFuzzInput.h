@@ -27,6 +27,11 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
 
     MarkdownReader reader;
     std::vector<ReplyBlocks> shots;
+    // A snapshot is taken after every piece of the first 64 and then after about 256 pieces spread over
+    // the rest; the frozen blocks are counted after every piece.
+    const std::size_t pieces = (text.size() + step - 1) / step;
+    const std::size_t every = std::max<std::size_t>(1, pieces / 256);
+    std::size_t frozenBefore = 0;
     for (std::size_t from = 0, piece = 0; from < text.size(); from += step, ++piece) {
         // The checks that read the whole text so far run after some pieces only, so a long half line
         // costs the target no more than it costs the reader.
@@ -45,9 +50,13 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
                 shot.blocks() != MarkdownReader(std::string(text.substr(0, from)) + "\n").blocks())
                 return "a half line that reads unlike the same line ended";
         }
-        const ReplyBlocks shot = reader.snapshot();
-        if (!shots.empty() && shot.finished() < shots.back().finished()) return "frozen blocks that shrank";
-        if (shots.size() < 8) shots.push_back(shot);
+        if (reader.finished().size() < frozenBefore) return "frozen blocks that shrank";
+        frozenBefore = reader.finished().size();
+        if (check || piece < 64 || piece % every == 0) {
+            const ReplyBlocks shot = reader.snapshot();
+            if (shot.finished() != frozenBefore) return "a snapshot with other frozen blocks than the reader's";
+            if (shots.size() < 8) shots.push_back(shot);
+        }
         reader.append(text.substr(from, step));
     }
     const std::vector<ReplyBlock> whole = replyBlocks(text);

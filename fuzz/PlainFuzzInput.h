@@ -68,12 +68,14 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
             return "a plain job line changed a single piece";
     }
 
-    const std::string other = piece(6).value_or(entry.why);
+    // Each text folded once: scoring two texts is scoring their folded forms, and a long piece costs
+    // its folding once rather than at every score.
+    const PaletteText why(entry.why);
+    const PaletteText other = pieces.size() > 6 ? PaletteText(pieces[6]) : why;
     for (bool loosely : {true, false}) {
-        if (auto score = PaletteMatch::score(entry.why, other, loosely); score && (*score < 1 || *score > 1000))
+        if (auto score = PaletteMatch::score(why, other, loosely); score && (*score < 1 || *score > 1000))
             return "a score out of range";
-        if (!PaletteText(entry.why).empty() && PaletteMatch::score(entry.why, entry.why, loosely) != 1000)
-            return "a text that doesn't match itself";
+        if (!why.empty() && PaletteMatch::score(why, why, loosely) != 1000) return "a text that doesn't match itself";
     }
 
     std::vector<PaletteItem> items;
@@ -91,7 +93,8 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
         for (const auto& section : catalog.search(items[i].title, 2, 2))
             if (section.items.empty() || (section.items.size() > 2 && !(blank && section.group == PaletteGroup::pages)))
                 return "a palette section of the wrong size";
-        if (blank || PaletteText(items[i].title).empty()) continue;
+        // The first title is the entry's why, folded above.
+        if (blank || (i == 0 ? why.empty() : PaletteText(items[i].title).empty())) continue;
         bool found = false;
         for (const auto& section : catalog.search(items[i].title, 2, items.size()))
             for (const auto& item : section.items) found = found || (item.target == items[i].target && section.group == items[i].group);

@@ -114,8 +114,8 @@ inline std::string runRoutinesInput(const std::uint8_t* data, std::size_t size) 
         draft.instruction = "i";
         draft.trigger = trigger;
         if (!draft.problem()) {
-            auto again = json::decodeWith<RoutineTrigger>(json::text(trigger.toJson()),
-                                                           [](const json::Obj& o) { return RoutineTrigger::read(o); });
+            const std::string written = json::text(trigger.toJson());
+            auto again = json::decodeWith<RoutineTrigger>(written, [](const json::Obj& o) { return RoutineTrigger::read(o); });
             RoutineTrigger expected = trigger;
             if (auto* c = std::get_if<RoutineTrigger::Cron>(&expected.value)) {
                 std::string joined;
@@ -126,7 +126,7 @@ inline std::string runRoutinesInput(const std::uint8_t* data, std::size_t size) 
             // that the repaired form reads back and writes the same bytes again.
             const auto* cron = std::get_if<RoutineTrigger::Cron>(&trigger.value);
             if (cron && !platform::isValidUtf8(cron->expression)) {
-                if (!again || json::text(again->toJson()) != json::text(trigger.toJson()))
+                if (!again || json::text(again->toJson()) != written)
                     return "a savable trigger that doesn't read back as written";
             } else if (!again || !(*again == expected)) {
                 return "a savable trigger that doesn't read back as written";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -147,7 +148,10 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     if (q.empty() || t.empty()) return std::nullopt;
     const int extra = static_cast<int>(std::min<std::ptrdiff_t>(
         99, static_cast<std::ptrdiff_t>(t.length()) - static_cast<std::ptrdiff_t>(q.length())));
-    if (t.chars_ == q.chars_) return 1000;
+    // As bytes: a long text scored against itself costs one memcmp.
+    if (t.chars_.size() == q.chars_.size() &&
+        std::memcmp(t.chars_.data(), q.chars_.data(), t.chars_.size() * sizeof(char32_t)) == 0)
+        return 1000;
 
     auto isStart = [&t](std::size_t at) { return std::binary_search(t.starts_.begin(), t.starts_.end(), at); };
     if (const std::size_t at = firstPlace(q.chars_, t.chars_, isStart); at != std::u32string::npos) {
@@ -161,19 +165,21 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     const PaletteText& letters = q.letters_ ? *q.letters_ : q;
     if (letters.empty()) return std::nullopt;
     auto same = [](const PaletteText& a, std::size_t i, const PaletteText& b, std::size_t j) {
-        return std::u32string_view(a.chars_).substr(a.starts_[i], a.starts_[i + 1] - a.starts_[i]) ==
-               std::u32string_view(b.chars_).substr(b.starts_[j], b.starts_[j + 1] - b.starts_[j]);
+        const std::size_t from = a.starts_[i], n = a.starts_[i + 1] - from;
+        return n == b.starts_[j + 1] - b.starts_[j] &&
+               std::equal(a.chars_.data() + from, a.chars_.data() + from + n, b.chars_.data() + b.starts_[j]);
     };
     std::size_t matched = 0;
     std::size_t first = 0;
     std::size_t last = 0;
-    for (std::size_t i = 0; i < t.length() && matched < letters.length(); ++i) {
+    const std::size_t length = t.length(), wanted = letters.length();
+    for (std::size_t i = 0; i < length && matched < wanted; ++i) {
         if (!same(t, i, letters, matched)) continue;
         if (matched == 0) first = i;
         last = i;
         ++matched;
     }
-    if (matched < letters.length()) return std::nullopt;
+    if (matched < wanted) return std::nullopt;
     const auto gaps = static_cast<int>(std::min<std::size_t>(last - first + 1 - matched, 1000));
     return std::max(1, 200 - 4 * gaps);
 }

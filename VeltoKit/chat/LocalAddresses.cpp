@@ -123,7 +123,8 @@ std::optional<std::filesystem::path> projectsFolder(const std::filesystem::path&
 std::vector<platform::Url> localAddresses(std::string_view text) {
     std::vector<platform::Url> found;
     const icu::RegexPattern* pattern = localAddressPattern();
-    if (!pattern || text.empty()) return found;
+    // Every address the pattern takes has "://": a text without one isn't converted and searched.
+    if (!pattern || text.find("://") == std::string_view::npos) return found;
     const auto unicode =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;

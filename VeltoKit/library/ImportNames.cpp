@@ -127,16 +127,19 @@ std::string withoutReversedDomain(const std::string& text) {
     return text;
 }
 
+// Converted whole rather than a character at a time: the names are read several times per entry.
+// UTF-8 read by ICU never leaves a lone surrogate, so nothing here is replaced that wasn't already.
 std::u32string points(std::string_view text) {
     icu::UnicodeString w = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::u32string out;
-    for (int32_t i = 0; i < w.length(); i = w.moveIndex32(i, 1)) out.push_back(static_cast<char32_t>(w.char32At(i)));
+    std::u32string out(static_cast<std::size_t>(w.countChar32()), U'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    w.toUTF32(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), status);
     return out;
 }
 
 std::string utf8(const std::u32string& text) {
-    icu::UnicodeString w;
-    for (char32_t c : text) w.append(static_cast<UChar32>(c));
+    icu::UnicodeString w =
+        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()));
     std::string out;
     w.toUTF8String(out);
     return out;

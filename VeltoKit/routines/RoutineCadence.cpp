@@ -51,12 +51,14 @@ std::optional<CalendarForm> calendarForm(const RoutineTrigger& t) {
     const auto* c = std::get_if<RoutineTrigger::Cron>(&t.value);
     if (!c) return std::nullopt;
     // The cadence, each switch and the time and day words ask again of the same expression, and a long
-    // one costs its whole length each reading: the last reading on this thread is kept.
+    // one costs its whole length each reading: the last long reading on this thread is kept. A short
+    // one is read again, so the cadence of a switch's result doesn't push out the long one it came from.
     struct Reading {
         std::string text;
         std::optional<CalendarForm> form;
     };
     thread_local std::optional<Reading> last;
+    if (c->expression.size() <= 64) return readCalendarForm(c->expression);
     if (last && last->text == c->expression) return last->form;
     last = Reading{c->expression, readCalendarForm(c->expression)};
     return last->form;

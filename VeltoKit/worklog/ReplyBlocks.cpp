@@ -270,6 +270,15 @@ void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
     std::size_t i = span.scanned;
     while (i < text.size()) {
         const std::size_t at = i;
+        // A byte below 0x80 is a whole code point: no decoding, and nothing waits on more bytes.
+        if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
+            ++i;
+            if (!trimmed(static_cast<UChar32>(b))) {
+                if (!span.from) span.from = at;
+                span.to = i;
+            }
+            continue;
+        }
         const std::optional<UChar32> c = nextScalar(text, i, whole);
         if (!c) break;
         if (*c < 0 || !trimmed(*c)) {
