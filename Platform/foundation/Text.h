@@ -1,6 +1,7 @@
 #pragma once
 // Letter case and the ASCII white-space sets that formats name, one rule each for the whole tree.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,8 +16,16 @@ std::string uppercased(std::string_view text);
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string asciiLowercased(std::string_view text);
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
-bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+// Inline, so that a loaded module that links no foundation (the https one) can use it.
+constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+constexpr bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
 
 // ASCII white space as formats name it; Unicode's own sets are in Utf8.h (trimWhitespace, trimBlanks).
 // Spaces and tabs: header values, typed lists.

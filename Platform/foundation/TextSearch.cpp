@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::platform {
 
 struct CaseInsensitiveFinder::Search {
@@ -31,7 +33,6 @@ bool printableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -51,7 +52,7 @@ CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char*
     search->pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
     if (printableAscii(query) && static_cast<icu::RuleBasedCollator*>(search->collator.get())->getRules().isEmpty()) {
         search->plain.emplace(query.size(), '\0');
-        std::transform(query.begin(), query.end(), search->plain->begin(), folded);
+        std::transform(query.begin(), query.end(), search->plain->begin(), asciiLower);
     }
     search_ = std::move(search);
 }
@@ -64,7 +65,7 @@ bool CaseInsensitiveFinder::foundIn(std::string_view text) const {
     if (search_->plain && printableAscii(text)) {
         const std::string& q = *search_->plain;
         return std::search(text.begin(), text.end(), q.begin(), q.end(),
-                           [](char a, char b) { return folded(a) == b; }) != text.end();
+                           [](char a, char b) { return asciiLower(a) == b; }) != text.end();
     }
     auto haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
