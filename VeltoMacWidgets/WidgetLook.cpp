@@ -7,6 +7,7 @@
 #include <unicode/reldatefmt.h>
 
 #include "Platform/foundation/AgoPhrase.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/foundation/StatusWord.h"
 
 namespace velto::widgets {
@@ -83,7 +84,7 @@ ui::Node WidgetMessage(std::string text, const WidgetSurroundings& around) {
 ui::Node WidgetHeader(const std::string& title, std::optional<platform::Date> at, bool failed, platform::Date now,
                       const WidgetSurroundings& around) {
     std::string upper = title;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(), platform::asciiUpper);
     std::vector<ui::Node> row{ui::Text(std::move(upper))
                                   .font(ui::Font::caption.withDesign(ui::Design::monospaced), ui::Weight::medium)
                                   .tracking(1)

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/hub/EventParser.h"
 
 namespace velto::fuzz {
@@ -22,7 +23,7 @@ inline std::string runEventsInput(const std::uint8_t* data, std::size_t size) {
         if (!out.event && !out.id) broken = "an output with neither an event nor an id";
         else if (out.weight < sizeof(out)) broken = "an output weighing less than itself";
         else if (out.id && out.weight < sizeof(out) + out.id->size()) broken = "an id that weighs nothing";
-        else if (out.id && kit::repairedUtf8(*out.id) != *out.id) broken = "an id that isn't UTF-8";
+        else if (out.id && !platform::isValidUtf8(*out.id)) broken = "an id that isn't UTF-8";
         else if (out.id)
             for (unsigned char c : *out.id)
                 if (c < 0x20 || c == 0x7f) broken = "an id with a control character";

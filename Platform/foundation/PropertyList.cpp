@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::platform {
 
@@ -53,12 +54,6 @@ struct Refused {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // Element children only; text between them must be blank.
 std::vector<pugi::xml_node> elements(pugi::xml_node node) {
     std::vector<pugi::xml_node> out;
@@ -69,7 +64,7 @@ std::vector<pugi::xml_node> elements(pugi::xml_node node) {
                 break;
             case pugi::node_pcdata:
             case pugi::node_cdata:
-                if (!trimmed(child.value()).empty())
+                if (!trimAscii(child.value(), xmlWhitespace).empty())
                     refuse("there is text where <" + std::string(node.name()) + "> holds only values");
                 break;
             default:
@@ -92,7 +87,7 @@ std::string leafText(pugi::xml_node node) {
 }
 
 std::int64_t readInteger(std::string_view text) {
-    std::string_view t = trimmed(text);
+    std::string_view t = trimAscii(text, xmlWhitespace);
     bool negative = false;
     if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
         negative = t.front() == '-';
@@ -106,7 +101,7 @@ std::int64_t readInteger(std::string_view text) {
     std::uint64_t magnitude = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), magnitude, base);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size())
-        refuse("\"" + std::string(trimmed(text)) + "\" isn't an integer");
+        refuse("\"" + std::string(trimAscii(text, xmlWhitespace)) + "\" isn't an integer");
     if (negative) {
         if (magnitude > std::uint64_t(INT64_MAX) + 1) refuse("an integer is too small");
         return magnitude == std::uint64_t(INT64_MAX) + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
@@ -116,7 +111,7 @@ std::int64_t readInteger(std::string_view text) {
 }
 
 double readReal(std::string_view text) {
-    std::string_view t = trimmed(text);
+    std::string_view t = trimAscii(text, xmlWhitespace);
     double v = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || ec != std::errc() || end != t.data() + t.size())
@@ -192,12 +187,12 @@ PropertyList readValue(pugi::xml_node node, std::size_t depth) {
     if (name == "integer") return PropertyList(readInteger(leafText(node)));
     if (name == "real") return PropertyList(readReal(leafText(node)));
     if (name == "true" || name == "false") {
-        if (!trimmed(leafText(node)).empty()) refuse("<" + std::string(name) + "> isn't empty");
+        if (!trimAscii(leafText(node), xmlWhitespace).empty()) refuse("<" + std::string(name) + "> isn't empty");
         return PropertyList(name == "true");
     }
     if (name == "date") {
         const std::string text = leafText(node);
-        auto date = iso8601::withoutFraction(trimmed(text));
+        auto date = iso8601::withoutFraction(trimAscii(text, xmlWhitespace));
         if (!date) refuse("\"" + text + "\" isn't a date");
         return PropertyList(*date);
     }

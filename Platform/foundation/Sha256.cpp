@@ -1,5 +1,7 @@
 #include "Platform/foundation/Sha256.h"
 
+#include "Platform/foundation/Hex.h"
+
 namespace velto::platform {
 namespace {
 
@@ -76,13 +78,8 @@ std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
 }
 
 std::string sha256Hex(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (auto byte : sha256(bytes)) {
-        out += digits[byte >> 4];
-        out += digits[byte & 15];
-    }
-    return out;
+    const auto digest = sha256(bytes);
+    return hexEncoded(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
 }
 
 }  // namespace velto::platform

@@ -12,25 +12,9 @@
 #include <optional>
 #include <string>
 
-namespace velto::platform {
+#include "Platform/foundation/Text.h"
 
-bool standardContains(std::string_view text, std::string_view query, const char* locale) {
-    if (query.empty()) return true;
-    icu::Locale where = locale ? icu::Locale(locale) : icu::Locale::getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(where, status));
-    auto* rules = dynamic_cast<icu::RuleBasedCollator*>(collator.get());
-    if (U_FAILURE(status) || !rules) return false;
-    // Primary strength: case and accents make no difference.
-    rules->setStrength(icu::Collator::PRIMARY);
-    auto pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
-    auto haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    if (haystack.isEmpty()) return false;
-    icu::StringSearch finder(pattern, haystack, rules, nullptr, status);
-    if (U_FAILURE(status)) return false;
-    int32_t at = finder.first(status);
-    return U_SUCCESS(status) && at != USEARCH_DONE;
-}
+namespace velto::platform {
 
 struct CaseInsensitiveFinder::Search {
     std::unique_ptr<icu::Collator> collator;
@@ -49,7 +33,6 @@ bool printableAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
@@ -69,7 +52,7 @@ CaseInsensitiveFinder::CaseInsensitiveFinder(std::string_view query, const char*
     search->pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(query.data(), static_cast<int32_t>(query.size())));
     if (printableAscii(query) && static_cast<icu::RuleBasedCollator*>(search->collator.get())->getRules().isEmpty()) {
         search->plain.emplace(query.size(), '\0');
-        std::transform(query.begin(), query.end(), search->plain->begin(), folded);
+        std::transform(query.begin(), query.end(), search->plain->begin(), asciiLower);
     }
     search_ = std::move(search);
 }
@@ -82,7 +65,7 @@ bool CaseInsensitiveFinder::foundIn(std::string_view text) const {
     if (search_->plain && printableAscii(text)) {
         const std::string& q = *search_->plain;
         return std::search(text.begin(), text.end(), q.begin(), q.end(),
-                           [](char a, char b) { return folded(a) == b; }) != text.end();
+                           [](char a, char b) { return asciiLower(a) == b; }) != text.end();
     }
     auto haystack = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     UErrorCode status = U_ZERO_ERROR;
@@ -97,6 +80,10 @@ bool CaseInsensitiveFinder::foundIn(std::string_view text) const {
     }
     int32_t at = search_->finder->first(status);
     return U_SUCCESS(status) && at != USEARCH_DONE;
+}
+
+bool standardContains(std::string_view text, std::string_view query, const char* locale) {
+    return CaseInsensitiveFinder(query, locale, true).foundIn(text);
 }
 
 namespace {

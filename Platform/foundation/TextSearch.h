@@ -9,13 +9,14 @@
 
 namespace velto::platform {
 
-// Whether `text` holds `query` at primary strength, in `locale` (the process's default when none). An
-// empty query is found in any text. Safe from any thread.
+// Whether `text` holds `query` at primary strength, in `locale` (the process's default when none; under
+// the C locale the root's rules stand in). An empty query is found in any text. Safe from any thread; a
+// search over many texts builds one `CaseInsensitiveFinder` with `accentsToo` instead.
 bool standardContains(std::string_view text, std::string_view query, const char* locale = nullptr);
 
 // One query looked for in many texts, ignoring case but not accents (a collator search at secondary
-// strength) in `locale` (the process's default when none): "ÉTÉ" finds "été", "ete" doesn't. An empty
-// query is found in any text. One thread at a time.
+// strength) in `locale` (the process's default when none; under the C locale the root's rules stand in):
+// "ÉTÉ" finds "été", "ete" doesn't. An empty query is found in any text. One thread at a time.
 class CaseInsensitiveFinder {
 public:
     // `accentsToo`: accents make no difference either, as `standardContains` reads.

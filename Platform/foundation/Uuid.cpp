@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sys/random.h>
 
+#include "Platform/foundation/Hex.h"
+
 namespace velto::platform {
 
 void randomBytes(void* out, std::size_t count) {
@@ -28,13 +30,11 @@ Uuid Uuid::random() {
 }
 
 std::string Uuid::text() const {
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(36);
     for (size_t i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-        out += hex[bytes_[i] >> 4];
-        out += hex[bytes_[i] & 0xF];
+        appendHex(out, bytes_[i], HexCase::upper);
     }
     return out;
 }
@@ -49,13 +49,7 @@ std::optional<Uuid> Uuid::parse(std::string_view t) {
             ++i;
             continue;
         }
-        auto nib = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        int hi = nib(t[i]), lo = nib(t[i + 1]);
+        int hi = hexValue(t[i]), lo = hexValue(t[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         u.bytes_[b++] = static_cast<uint8_t>(hi << 4 | lo);
         i += 2;

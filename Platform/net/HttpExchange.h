@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/net/HttpSession.h"
 
 namespace velto::platform {
@@ -43,11 +44,7 @@ struct HttpSession::Exchange {
 
 namespace http {
 
-inline bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+inline bool sameName(std::string_view a, std::string_view b) { return equalsIgnoringAsciiCase(a, b); }
 
 // A line break would end the header line early and start another one of the sender's choosing; a NUL
 // would cut the line.

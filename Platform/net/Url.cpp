@@ -6,50 +6,25 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Platform/foundation/Hex.h"
+#include "Platform/foundation/PercentEncoding.h"
+#include "Platform/foundation/Text.h"
+
 namespace velto::platform {
 namespace {
 
-bool pathChar(unsigned char c) {
-    if (std::isalnum(c)) return true;
-    switch (c) {
-        case '-': case '.': case '_': case '~': case '!': case '$': case '&': case '\'': case '(': case ')':
-        case '*': case '+': case ',': case ';': case '=': case ':': case '@':
-            return true;
-        default:
-            return false;
-    }
-}
+// A path segment's own characters besides letters and digits (RFC 3986's pchar).
+constexpr std::string_view pathPunctuation = "-._~!$&'()*+,;=:@";
 
 std::string escape(std::string_view s, bool keepSlash, bool keepPercent = false) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (pathChar(c) || (keepSlash && c == '/') || (keepPercent && c == '%')) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    std::string kept(pathPunctuation);
+    if (keepSlash) kept += '/';
+    if (keepPercent) kept += '%';
+    return percentEncoded(s, kept);
 }
 
-std::string escapeQueryPart(std::string_view s) {
-    std::string e = escape(s, false);
-    std::string out;
-    for (char c : e) {
-        if (c == '&' || c == '=' || c == '+') {
-            static const char* hex = "0123456789ABCDEF";
-            out += '%';
-            out += hex[static_cast<unsigned char>(c) >> 4];
-            out += hex[static_cast<unsigned char>(c) & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+// A query's name or value: the path's characters but those that part the query.
+std::string escapeQueryPart(std::string_view s) { return percentEncoded(s, "-._~!$'()*,;:@"); }
 
 }  // namespace
 
@@ -109,8 +84,7 @@ std::optional<std::string> normalIPv4(std::string_view host) {
         std::uint64_t value = 0;
         std::size_t digits = 0;
         for (; at < host.size() && host[at] != '.'; ++at, ++digits) {
-            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(host[at])));
-            int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99);
+            const int d = hexValue(host[at]) < 0 ? 99 : hexValue(host[at]);
             if (d >= base) return std::nullopt;
             value = value * static_cast<unsigned>(base) + static_cast<unsigned>(d);
             if (value > 0xffffffffu) return std::nullopt;
@@ -177,7 +151,7 @@ std::optional<Url> Url::parse(std::string_view text) {
         if (!schemeChar(c)) return std::nullopt;
     Url url;
     url.scheme_ = std::string(text.substr(0, colon));
-    for (auto& c : url.scheme_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    url.scheme_ = asciiLowercased(url.scheme_);
     std::string_view rest = text.substr(colon + 1);
     std::size_t slashes = 0;
     while (slashes < rest.size() && rest[slashes] == '/' && slashes < 4) ++slashes;
@@ -403,9 +377,8 @@ std::string escapePathSegment(std::string_view segment) {
 std::string percentDecode(std::string_view text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];

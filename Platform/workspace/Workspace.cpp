@@ -10,6 +10,7 @@
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::platform {
 
@@ -74,8 +75,7 @@ bool Workspace::open(const fs::path& item, Opened opened) {
 
 bool Workspace::openURL(const std::string& address, Opened opened) {
     // Anything else could be a file, or read as one of the opener's options.
-    auto lower = address.substr(0, 8);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto lower = asciiLowercased(address.substr(0, 8));
     if (!lower.starts_with("https://") && !lower.starts_with("http://")) {
         if (opened) opened(false);
         return false;

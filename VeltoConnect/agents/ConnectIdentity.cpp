@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::connect {
 
@@ -20,12 +21,6 @@ std::vector<std::string_view> pieces(std::string_view path) {
         if (slash == std::string_view::npos) break;
         path.remove_prefix(slash + 1);
     }
-    return out;
-}
-
-std::string lowered(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))).toLower(icu::Locale::getRoot()).toUTF8String(out);
     return out;
 }
 
@@ -81,7 +76,7 @@ bool isEarlierCopyPlace(std::string_view bundlePath) {
     if (!last.starts_with("previous-") || !last.ends_with(".app")) return false;
     const std::string_view holder = p[p.size() - 3];
     if (holder == "Velto Updates") return true;
-    const std::string lower = lowered(holder);
+    const std::string lower = platform::lowercased(holder);
     return lower == "updates" || lower == "updates.noindex";
 }
 

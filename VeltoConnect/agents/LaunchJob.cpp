@@ -4,6 +4,8 @@
 
 #include <asio/awaitable.hpp>
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::connect {
 
 namespace {
@@ -14,13 +16,6 @@ constexpr std::int64_t lastSpawnStatus = 243;
 // ExecMainCode of a program that exited (CLD_EXITED), as opposed to one killed by a signal.
 constexpr std::int64_t exitedCode = 1;
 constexpr std::int64_t configExit = 78;
-
-std::string asciiLowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool inside(std::string_view path, std::string_view bundle) {
     return path == bundle || (path.size() > bundle.size() && path.starts_with(bundle) && path[bundle.size()] == '/');
@@ -138,7 +133,7 @@ std::vector<JobProblem> LaunchJob::problems(const ConnectIdentity& identity) con
     if (running && runningFrom && !inside(*runningFrom, identity.bundlePath))
         out.push_back(placeProblem("it is running " + *runningFrom + ", not a program inside " + identity.bundlePath,
                                    *runningFrom, identity));
-    if (asciiLowered(state.value_or("")).find("spawn failed") != std::string::npos)
+    if (platform::asciiLowercased(state.value_or("")).find("spawn failed") != std::string::npos)
         out.push_back(JobProblem::of(JobProblem::Kind::spawnFailed));
     if (penalty) out.push_back(JobProblem::of(JobProblem::Kind::penaltyBox));
     if (lastExit == configExit && !running) out.push_back(JobProblem::of(JobProblem::Kind::configError));

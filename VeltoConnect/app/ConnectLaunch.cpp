@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::connect {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool isScheme(std::string_view s) {
     if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
@@ -58,7 +54,7 @@ bool testRun(const platform::Environment& environment) {
 
 std::optional<ConnectAsk> askOfURL(std::string_view url) {
     const auto colon = url.find(':');
-    if (colon == std::string_view::npos || !isScheme(url.substr(0, colon)) || lower(url.substr(0, colon)) != "velto-connect")
+    if (colon == std::string_view::npos || !isScheme(url.substr(0, colon)) || platform::asciiLowercased(url.substr(0, colon)) != "velto-connect")
         return std::nullopt;
     std::string_view rest = url.substr(colon + 1);
     rest = rest.substr(0, rest.find_first_of("?#"));
@@ -75,7 +71,7 @@ std::optional<ConnectAsk> askOfURL(std::string_view url) {
     }
     while (!key.empty() && key.front() == '/') key.remove_prefix(1);
     while (!key.empty() && key.back() == '/') key.remove_suffix(1);
-    const std::string word = lower(key);
+    const std::string word = platform::asciiLowercased(key);
     if (word == "panel") return ConnectAsk::panel;
     if (word == "away") return ConnectAsk::away;
     if (word == "start") return ConnectAsk::welcome;

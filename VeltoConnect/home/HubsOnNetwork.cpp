@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/hub/FoundHub.h"
 #include "VeltoKit/setup/text/SetupText.h"
@@ -85,12 +87,6 @@ void HubsOnNetwork::stop() {
 
 namespace {
 
-string lowerAscii(string_view text) {
-    string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
 std::vector<string_view> pieces(string_view text, char separator) {
     std::vector<string_view> out;
     for (std::size_t at = 0; at <= text.size();) {
@@ -98,25 +94,6 @@ std::vector<string_view> pieces(string_view text, char separator) {
         if (end == string_view::npos) end = text.size();
         if (end > at) out.push_back(text.substr(at, end - at));
         at = end + 1;
-    }
-    return out;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-string percentDecoded(string_view text) {
-    string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
     }
     return out;
 }
@@ -134,7 +111,7 @@ optional<string> codeInQuery(string_view address) {
         std::size_t equals = item.find('=');
         if (item.substr(0, equals) == "code") {
             if (equals == string_view::npos) return std::nullopt;
-            return percentDecoded(item.substr(equals + 1));
+            return platform::percentDecode(item.substr(equals + 1));
         }
         at = end + 1;
     }
@@ -142,16 +119,14 @@ optional<string> codeInQuery(string_view address) {
 }
 
 bool isByteNumber(string_view text) {
-    if (text.empty()) return false;
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && value >= 0 && value <= 255;
+    const auto value = platform::readInteger(text, platform::IntegerSign::none);
+    return value && *value <= 255;
 }
 
 }  // namespace
 
 string guessedScheme(const string& host) {
-    string h = lowerAscii(host);
+    string h = platform::asciiLowercased(host);
     while (!h.empty() && (h.front() == '[' || h.front() == ']')) h.erase(h.begin());
     while (!h.empty() && (h.back() == '[' || h.back() == ']')) h.pop_back();
     if (h.ends_with(".local") || h == "localhost") return "http";

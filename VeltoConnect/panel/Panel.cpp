@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoConnect/connect/PanelWords.h"
 
 namespace velto::connect {
@@ -134,8 +135,7 @@ std::string heardLine(Health health, const ConnectState& s, platform::Date now) 
 std::optional<std::string> webAddress(const std::string& text) {
     auto colon = text.find("://");
     if (colon == std::string::npos || colon + 3 >= text.size()) return std::nullopt;
-    std::string scheme = text.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string scheme = platform::asciiLowercased(text.substr(0, colon));
     if (scheme != "http" && scheme != "https") return std::nullopt;
     for (unsigned char c : text)
         if (c <= ' ' || c == 0x7f) return std::nullopt;

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/providers/SignInKind.h"
@@ -67,23 +69,7 @@ std::optional<string> builtInAdapter(string_view id) {
     return std::nullopt;
 }
 
-string asciiLower(string_view text) {
-    string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool wholeNumber(string_view text) {
-    // An optional sign, then digits, within 64 bits.
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') return false;
-    }
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
+bool wholeNumber(string_view text) { return platform::readInteger(text).has_value(); }
 
 }  // namespace
 
@@ -165,7 +151,7 @@ bool isBareErrorCode(string_view text) {
     const string_view trimmed = platform::trimWhitespace(text);
     if (trimmed.empty()) return false;
     static const std::array<string_view, 6> vague{"internal error", "unknown error", "error", "failed", "undefined", "null"};
-    if (std::find(vague.begin(), vague.end(), asciiLower(trimmed)) != vague.end()) return true;
+    if (std::find(vague.begin(), vague.end(), platform::asciiLowercased(trimmed)) != vague.end()) return true;
     int letters = 0;
     bool allUpper = true;
     bool underscore = false;
@@ -194,7 +180,7 @@ std::optional<string> providerProblemText(const std::optional<string>& text, str
     const string_view trimmed = platform::trimWhitespace(*text);
     if (trimmed.empty()) return std::nullopt;
     if (!isBareErrorCode(trimmed)) return string(trimmed);
-    string code = asciiLower(trimmed);
+    string code = platform::asciiLowercased(trimmed);
     const auto edge = [](char c) { return c == '_' || c == '.' || c == ':' || c == '-'; };
     while (!code.empty() && edge(code.front())) code.erase(code.begin());
     while (!code.empty() && edge(code.back())) code.pop_back();

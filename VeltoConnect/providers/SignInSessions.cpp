@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "VeltoConnect/providers/Installer.h"
@@ -27,12 +28,10 @@ bool linkSpace(UChar32 c) {
 
 bool asciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 size_t findNoCase(string_view text, string_view what, size_t from) {
     for (size_t i = from; i + what.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < what.size() && lower(text[i + k]) == what[k]) ++k;
+        while (k < what.size() && platform::asciiLower(text[i + k]) == what[k]) ++k;
         if (k == what.size()) return i;
     }
     return string_view::npos;

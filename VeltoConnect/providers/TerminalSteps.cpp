@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/PrivateFolder.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Uuid.h"
 
 namespace velto::connect {
@@ -22,19 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\v\f");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
-}
-
 std::optional<long long> decimal(std::string_view text) {
-    text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    return platform::readInteger(platform::trimAscii(text, platform::asciiWhitespace));
 }
 
 fs::path beside(const fs::path& marker, const char* extension) {

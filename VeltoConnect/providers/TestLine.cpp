@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoConnect/providers/SetupStep.h"
 
 namespace velto::connect {
 
 bool looksTechnical(std::string_view message) {
-    std::string lower(message);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = platform::asciiLowercased(message);
     for (std::string_view mark : {"curl", "npm", "~/", ".json", "adapter", "install -g", "/", "acp"})
         if (lower.find(mark) != std::string::npos) return true;
     return isBareErrorCode(message);

@@ -4,8 +4,8 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
-#include "VeltoKit/approvals/ApprovalText.h"
 #include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::kit {
@@ -34,7 +34,7 @@ asio::awaitable<platform::Result<std::optional<ApprovalSendPreview>, HubFailure>
 
 std::optional<std::string> knownWords(std::string_view text) {
     std::string_view trimmed = platform::trimWhitespace(text);
-    std::string lower = approvals::fullLowered(trimmed);
+    std::string lower = platform::lowercased(trimmed);
     if (lower.empty() || lower == "?" || lower == "unknown") return std::nullopt;
     return std::string(trimmed);
 }
@@ -100,7 +100,7 @@ std::vector<std::string> ApprovalLine::buttons() const {
     std::vector<std::string> out;
     for (const auto& e : entries) {
         auto button = knownWords(e.button);
-        if (!button || approvals::fullLowered(*button) == "allow") continue;
+        if (!button || platform::lowercased(*button) == "allow") continue;
         if (std::find(out.begin(), out.end(), *button) == out.end()) out.push_back(std::move(*button));
     }
     return out;

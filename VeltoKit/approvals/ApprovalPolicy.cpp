@@ -5,7 +5,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
-#include "VeltoKit/approvals/ApprovalText.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::platform::json {
@@ -180,7 +180,7 @@ std::vector<std::string> PublicRepos::names(std::string_view text) {
     std::set<std::string> seen;
     auto keep = [&](std::string_view piece) {
         if (piece.empty()) return;
-        if (seen.insert(approvals::fullLowered(piece)).second) out.emplace_back(piece);
+        if (seen.insert(platform::lowercased(piece)).second) out.emplace_back(piece);
     };
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     int32_t size = static_cast<int32_t>(text.size());

@@ -4,8 +4,8 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
-#include "VeltoKit/approvals/ApprovalText.h"
 #include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::kit {
@@ -102,7 +102,7 @@ std::string fallbackPhrase(std::string_view category, std::optional<std::string_
     std::string out(text);
     if (out.empty()) return out;
     std::string_view first = platform::graphemePrefix(out, 1);
-    std::string lowered = approvals::fullLowered(first);
+    std::string lowered = platform::lowercased(first);
     return lowered + out.substr(first.size());
 }
 

@@ -12,6 +12,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::kit {
 
 namespace {
@@ -27,7 +29,7 @@ std::u32string fold(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     if (isAscii(text)) {
-        for (char c : text) out.push_back(static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        for (char c : text) out.push_back(static_cast<char32_t>(platform::asciiLower(c)));
         return out;
     }
     UErrorCode status = U_ZERO_ERROR;

@@ -5,8 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
-#include "VeltoKit/approvals/ApprovalText.h"
 #include "VeltoKit/worklog/WorkRegex.h"
 
 namespace velto::kit {
@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 4> sentenceEnds{".", "!", "?", "…"};
 constexpr std::string_view limitPhrase = "reached its limit.";
 
 bool isEmptyDetailWord(std::string_view trimmed) {
-    std::string lower = approvals::fullLowered(trimmed);
+    std::string lower = platform::lowercased(trimmed);
     for (auto word : emptyDetailWords)
         if (lower == word) return true;
     return false;
@@ -48,7 +48,7 @@ std::optional<std::pair<std::size_t, std::size_t>> findIgnoringCase(std::string_
 }
 
 bool mentionsChatHelper(std::string_view subject) {
-    return approvals::fullLowered(subject).find("chat helper") != std::string::npos;
+    return platform::lowercased(subject).find("chat helper") != std::string::npos;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/worklog/WorkRegex.h"
 
@@ -40,7 +41,7 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 }
 
 bool isTechnical(std::string_view piece) {
-    std::string lower = worklog::lowerCased(piece);
+    std::string lower = platform::lowercased(piece);
     return std::any_of(technicalWords.begin(), technicalWords.end(),
                        [&](std::string_view word) { return lower.find(word) != std::string::npos; });
 }
@@ -62,7 +63,7 @@ std::string fitting(const std::vector<std::string_view>& pieces, std::string_vie
 std::string upperFirst(std::string_view text) {
     if (text.empty()) return std::string();
     std::size_t first = worklog::graphemeBoundaryFrom(text, 1);
-    return worklog::upperCased(text.substr(0, first)) + std::string(text.substr(first));
+    return platform::uppercased(text.substr(0, first)) + std::string(text.substr(first));
 }
 
 }  // namespace

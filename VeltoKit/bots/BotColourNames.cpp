@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "Platform/foundation/Hex.h"
+#include "Platform/foundation/Text.h"
+
 namespace velto::kit {
 
 namespace {
@@ -12,12 +15,6 @@ const std::unordered_map<std::string_view, uint32_t>& olderColourNames() {
         {"cyan", 0x2DB7C4}, {"grey", 0x7C8798},  {"coral", 0xFF7A66},   {"amber", 0xFFB020}, {"lime", 0xA3D94A},
         {"sky", 0x4CB5FF},  {"violet", 0xA98BFF}, {"magenta", 0xE04FC8}, {"rose", 0xE0506E},  {"slate", 0x7C8798}};
     return names;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -31,17 +28,13 @@ const std::vector<BotColourNames::Word>& BotColourNames::words() {
 }
 
 std::optional<uint32_t> BotColourNames::hex(std::string_view named) {
-    while (!named.empty() && (named.front() == ' ' || named.front() == '\t')) named.remove_prefix(1);
-    while (!named.empty() && (named.back() == ' ' || named.back() == '\t')) named.remove_suffix(1);
-    std::string text(named);
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string text = platform::asciiLowercased(platform::trimAscii(named, platform::spacesAndTabs));
     if (!text.empty() && text.front() == '#') {
         // Digits only: no sign, blank or "0x" that a number reader would let through.
         if (text.size() != 7) return std::nullopt;
         uint32_t value = 0;
         for (size_t i = 1; i < text.size(); ++i) {
-            const int d = hexDigit(text[i]);
+            const int d = platform::hexValue(text[i]);
             if (d < 0) return std::nullopt;
             value = value * 16 + static_cast<uint32_t>(d);
         }

@@ -1,5 +1,6 @@
 #include "VeltoKit/bots/BotDraft.h"
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/bots/BotStarters.h"
 #include "VeltoKit/library/LibraryText.h"
@@ -40,10 +41,10 @@ std::optional<std::string> BotDraft::nameProblem(const std::vector<std::string>&
     const std::string_view trimmed = platform::trimWhitespace(name);
     // The sentence says "under 40" while exactly 40 passes; kept as the screens word it.
     if (platform::graphemeCount(trimmed) > nameLimit) return "Keep the name under 40 letters.";
-    const std::string mine = library::lowered(trimmed);
+    const std::string mine = platform::lowercased(trimmed);
     for (const auto& other : others) {
         // Only blanks are trimmed from the others: a line break keeps a name apart.
-        if (library::lowered(platform::trimBlanks(other)) != mine) continue;
+        if (platform::lowercased(platform::trimBlanks(other)) != mine) continue;
         if (trimmed.empty()) return std::nullopt;
         return "There is already a bot called " + std::string(trimmed) + ".";
     }

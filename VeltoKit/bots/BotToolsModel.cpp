@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/bots/BotToolCalls.h"
 #include "VeltoKit/connection/HubErrorRules.h"
@@ -43,7 +44,7 @@ const std::map<std::string, std::string>& BotToolsModel::problems() const {
 
 std::string BotToolsModel::key(const BotTool& tool, std::optional<std::string_view> bot) {
     if (!bot) return tool.action;
-    return tool.action + "|" + library::lowered(*bot);
+    return tool.action + "|" + platform::lowercased(*bot);
 }
 
 BotToolLevel BotToolsModel::level(const BotTool& tool) const {

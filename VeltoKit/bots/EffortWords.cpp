@@ -1,5 +1,6 @@
 #include "VeltoKit/bots/EffortWords.h"
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/library/LibraryText.h"
 #include "VeltoKit/routines/RoutineChoices.h"
 
@@ -19,12 +20,12 @@ std::optional<std::string> known(const std::string& lower, bool shortForm) {
 }  // namespace
 
 std::string EffortWords::plain(std::string_view value, const std::optional<std::string>& name) {
-    if (auto words = known(library::lowered(value), false)) return *words;
+    if (auto words = known(platform::lowercased(value), false)) return *words;
     return RoutineChoices::effortWords(value, name);
 }
 
 std::string EffortWords::shortWords(std::string_view value, const std::optional<std::string>& name) {
-    if (auto words = known(library::lowered(value), true)) return *words;
+    if (auto words = known(platform::lowercased(value), true)) return *words;
     return RoutineChoices::effortWords(value, name);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/library/LibraryText.h"
 
 namespace velto::kit {
@@ -15,7 +16,7 @@ template <class T, class Name>
 void sortByName(std::vector<T>& items, Name name) {
     std::vector<std::pair<std::string, T>> keyed;
     keyed.reserve(items.size());
-    for (auto& item : items) keyed.emplace_back(library::lowered(name(item)), std::move(item));
+    for (auto& item : items) keyed.emplace_back(platform::lowercased(name(item)), std::move(item));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     items.clear();
     for (auto& [key, item] : keyed) items.push_back(std::move(item));

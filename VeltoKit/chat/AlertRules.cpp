@@ -7,6 +7,7 @@
 
 #include <unicode/calendar.h>
 
+#include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/inbox/InboxAlert.h"
 
@@ -33,12 +34,8 @@ int64_t minutesOf(std::string_view text) {
         if (colon == std::string_view::npos) colon = text.size();
         std::string_view piece = text.substr(from, colon - from);
         from = colon + 1;
-        if (piece.empty()) continue;
-        if (piece.front() == '+') piece.remove_prefix(1);
-        if (piece.empty() || piece.front() == '+') continue;
-        int32_t n = 0;
-        auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), n);
-        if (ec == std::errc() && end == piece.data() + piece.size()) numbers.push_back(n);
+        const auto n = platform::readInteger(piece);
+        if (n && *n >= INT32_MIN && *n <= INT32_MAX) numbers.push_back(static_cast<int32_t>(*n));
     }
     if (numbers.size() != 2) return 0;
     return numbers[0] * 60 + numbers[1];

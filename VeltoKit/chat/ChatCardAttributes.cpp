@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/screens/links/LinkText.h"
 
@@ -63,7 +64,7 @@ Ordered ChatCardAttributes::ContentState::toJson() const {
 }
 
 std::optional<std::string> ChatCardAttributes::link() const {
-    std::string segment = links::percentEncode(chatId);
+    std::string segment = platform::percentEncoded(chatId);
     // Whole dot segments would be taken as steps of the path.
     if (segment == "." || segment == "..") segment = segment == "." ? "%2E" : "%2E%2E";
     std::string address = std::string(scheme) + "://" + std::string(host) + "/" + segment;

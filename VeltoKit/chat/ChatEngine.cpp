@@ -9,6 +9,7 @@
 #include <asio/this_coro.hpp>
 #include <unicode/calendar.h>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/DeviceNetwork.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/foundation/ShortTime.h"
@@ -257,9 +258,7 @@ std::string ChatEngine::place(const BotID& of) const {
     if (st == StatusWord::offline && b->online && b->available == false)
         return b->name + " isn't available on your " + b->machine;
     // The status words are plain ASCII.
-    std::string w(kit::word(st));
-    std::transform(w.begin(), w.end(), w.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return "Your " + b->machine + " is " + w;
+    return "Your " + b->machine + " is " + platform::asciiLowercased(kit::word(st));
 }
 
 bool ChatEngine::botsKnown() const {

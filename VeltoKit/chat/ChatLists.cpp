@@ -8,6 +8,7 @@
 #include <unicode/calendar.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextSearch.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/ChatState.h"
@@ -204,9 +205,7 @@ std::string chatHeadingLine(const Bot* bot, StatusWord status, const std::option
     }
     if (status == StatusWord::online) return "On your " + place;
     if (status == StatusWord::offline && unusableWhileOnline(*bot)) return bot->name + " isn't available on your " + place;
-    std::string word;
-    icu::UnicodeString::fromUTF8(kit::word(status)).toLower(icu::Locale::getRoot()).toUTF8String(word);
-    return "Your " + place + " is " + word;
+    return "Your " + place + " is " + platform::lowercased(kit::word(status));
 }
 
 }  // namespace velto::kit

@@ -11,6 +11,7 @@
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/SkeletonDate.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/TimeShown.h"
 
@@ -118,14 +119,6 @@ std::string joined(const std::vector<std::string>& words) {
     return out;
 }
 
-std::string lowered(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
 bool endsWithEllipsis(std::string_view s) { return s.ends_with(ellipsis) || s.ends_with("..."); }
 
 std::string withoutEllipses(std::string_view s) {
@@ -147,7 +140,7 @@ struct StepLine {
 };
 
 std::optional<StepLine> planStep(std::string_view trimmed) {
-    const std::string lower = lowered(trimmed.substr(0, std::min<size_t>(trimmed.size(), 4 * planPrompts[0].size())));
+    const std::string lower = platform::lowercased(trimmed.substr(0, std::min<size_t>(trimmed.size(), 4 * planPrompts[0].size())));
     for (auto prompt : planPrompts) {
         if (!lower.starts_with(prompt)) continue;
         std::string_view rest = trimmed.substr(platform::graphemePrefix(trimmed, prompt.size()).size());
@@ -247,7 +240,7 @@ std::string short_(std::string_view text) {
         }
     bool cut = endsWithEllipsis(first);
     std::string line(platform::trimBlanks(withoutEllipses(first)));
-    std::string lower = lowered(line);
+    std::string lower = platform::lowercased(line);
     if (lower.find("write the first plan") != std::string::npos) return "First plan for this project";
 
     bool changed = cut;
@@ -271,7 +264,7 @@ std::string short_(std::string_view text) {
         stripCutMarks(list);
     }
     if (changed || list.size() > 4) {
-        while (list.size() >= 3 && among(fillers, lowered(trimPunctuation(list.back())))) {
+        while (list.size() >= 3 && among(fillers, platform::lowercased(trimPunctuation(list.back())))) {
             list.pop_back();
             changed = true;
         }

@@ -20,6 +20,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Sha256.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/log/Logger.h"
 #include "VeltoKit/discovery/JoinedHub.h"
 
@@ -79,12 +80,6 @@ std::string unreadableWhy(const fs::path& path) {
     return "It isn't a file that can be read.";
 }
 
-// Addresses are ASCII.
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string photoFileName(const DraftPhoto& photo) { return photo.id + ".jpg"; }
 
 }  // namespace
@@ -97,7 +92,7 @@ std::string unsentFolderName(std::optional<std::string_view> hub) {
 std::string unsentFolderName(const JoinedHub& hub) {
     // An empty id would put every such hub's unsent work in one folder.
     if (hub.hubID && !hub.hubID->empty()) return unsentFolderName(std::string_view(*hub.hubID));
-    if (!hub.addresses.empty()) return unsentFolderName(std::string_view(lowered(hub.addresses.front())));
+    if (!hub.addresses.empty()) return unsentFolderName(std::string_view(platform::asciiLowercased(hub.addresses.front())));
     return unsentFolderName(std::string_view(hub.key));
 }
 

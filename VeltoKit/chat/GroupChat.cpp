@@ -9,6 +9,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit::GroupChat {
@@ -17,12 +18,6 @@ namespace {
 
 icu::UnicodeString utf16(std::string_view s) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string lowered(std::string_view s) {
-    std::string out;
-    utf16(s).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
 }
 
 bool isSpace(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
@@ -95,12 +90,12 @@ std::optional<std::string> mentionQuery(std::string_view text) {
 }
 
 std::vector<BotID> suggestions(std::string_view query, const std::vector<BotID>& members, const Name& name) {
-    const std::string q = lowered(query);
+    const std::string q = platform::lowercased(query);
     if (q.empty()) return members;
     std::vector<BotID> out;
     for (const auto& bot : members) {
         const std::string shown = name(bot);
-        if (lowered(handle(shown)).starts_with(q) || lowered(shown).starts_with(q) || lowered(bot.rawValue()).starts_with(q))
+        if (platform::lowercased(handle(shown)).starts_with(q) || platform::lowercased(shown).starts_with(q) || platform::lowercased(bot.rawValue()).starts_with(q))
             out.push_back(bot);
     }
     return out;
@@ -119,8 +114,8 @@ std::vector<Mention> mentions(std::string_view text, const std::vector<BotID>& m
     if (text.find('@') == std::string_view::npos) return {};
     std::map<std::string, BotID> lookup;
     for (const auto& bot : members) {
-        lookup.try_emplace(lowered(bot.rawValue()), bot);
-        lookup.try_emplace(lowered(handle(name(bot))), bot);
+        lookup.try_emplace(platform::lowercased(bot.rawValue()), bot);
+        lookup.try_emplace(platform::lowercased(handle(name(bot))), bot);
     }
     const icu::UnicodeString units = utf16(text);
     const int32_t n = units.length();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::kit {
 namespace {
@@ -112,7 +113,7 @@ ConnectionView ConnectionState::view(const ConnectionInput& in) {
         std::string device = in.device == ConnectionDevice::mac     ? "this Mac"
                              : in.device == ConnectionDevice::phone ? "this phone"
                                                                     : "this device";
-        device[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(device[0])));
+        device[0] = platform::asciiUpper(device[0]);
         v.kind = ConnectionKind::deviceOffline;
         v.title = "Can't reach Velto";
         v.reason = device + " is offline.";

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/net/HttpSession.h"
 #include "VeltoKit/connection/ConnectionState.h"
 
@@ -31,9 +32,7 @@ bool hubLacksMethod(const HubFailure& failure) {
     if (!e) return false;
     auto* s = std::get_if<HubError::Server>(&e->value);
     if (!s) return false;
-    std::string lower = s->text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("on the list") != std::string::npos;
+    return platform::asciiLowercased(s->text).find("on the list") != std::string::npos;
 }
 
 std::optional<HubError> checkStatus(const platform::HttpResponse* reply, const std::string* body) {

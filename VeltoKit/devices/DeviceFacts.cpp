@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;
@@ -76,10 +78,7 @@ std::optional<DeviceKind> DeviceFacts::kind() const {
     std::string text = model && model->name ? *model->name : "";
     text += ' ';
     if (model) text += model->id;
-    icu::UnicodeString wide = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    wide.toLower(icu::Locale::getRoot());
-    std::string lower;
-    wide.toUTF8String(lower);
+    std::string lower = platform::lowercased(text);
     std::erase(lower, ' ');
     if (lower.find("macbook") != std::string::npos) return DeviceKind::laptop;
     for (const char* word : {"macmini", "macstudio", "macpro", "imac"})

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
@@ -33,7 +34,7 @@ std::string tidyNote(std::string_view note) {
     std::string text(platform::trimWhitespace(note));
     while (!text.empty() && text.back() == '.') text.pop_back();
     // Every opening word starts with an ASCII capital, so lowering one byte is the whole character.
-    if (isOpeningWord(firstPiece(text))) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (isOpeningWord(firstPiece(text))) text[0] = platform::asciiLower(text[0]);
     return text;
 }
 
@@ -58,7 +59,7 @@ std::optional<RunLine> line(const LastRun& run) {
     if (parts.empty()) return std::nullopt;
 
     // Each first part begins with a lower-case ASCII letter or is "Edited …".
-    parts.front()[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(parts.front()[0])));
+    parts.front()[0] = platform::asciiUpper(parts.front()[0]);
     std::string text = parts.front();
     for (size_t i = 1; i < parts.size(); ++i) text += " \u00B7 " + parts[i];
     return RunLine{std::move(text), false};

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/discovery/JoinCode.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
 #include "VeltoKit/hub/AddressChoice.h"
@@ -105,8 +106,7 @@ std::vector<std::string> keptAddresses(const HubJoin::Answer& answer, const Url&
                           [](const Url& u) { return AddressChoice::kind(u) != AddressChoice::Kind::away; });
     std::vector<std::string> out, seen;
     for (const auto& u : read) {
-        std::string text = u.text(), low = text;
-        std::transform(low.begin(), low.end(), low.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::string text = u.text(), low = platform::asciiLowercased(text);
         if (std::find(seen.begin(), seen.end(), low) != seen.end()) continue;
         seen.push_back(low);
         out.push_back(text);

@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
 #include "VeltoKit/problems/ProblemText.h"
@@ -34,11 +35,6 @@ struct Refusal {
     std::string error;
     static Refusal read(const platform::json::Obj& o) { return {o.required<std::string>("error")}; }
 };
-
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 std::shared_ptr<platform::HttpSession> sharedSession() {
     static auto session = std::make_shared<platform::HttpSession>();
@@ -94,7 +90,7 @@ std::optional<HubPairing::Pasted> HubPairing::Pasted::read(std::string_view text
 bool HubPairing::isLoopback(std::string_view text) {
     auto url = Url::parse(text);
     if (!url || url->host().empty()) return false;
-    auto host = lowered(url->host());
+    auto host = platform::asciiLowercased(url->host());
     return host == "127.0.0.1" || host == "localhost" || host == "::1" || host == "[::1]";
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/hub/AddressChoice.h"
 
@@ -53,12 +55,6 @@ bool isCodeLetter(const std::string& symbol) {
     return symbol.size() == 1 && JoinCode::letters.find(symbol[0]) != std::string_view::npos;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 std::vector<std::string_view> nonEmptyPieces(std::string_view text, char separator) {
     std::vector<std::string_view> out;
     std::size_t start = 0;
@@ -72,9 +68,8 @@ std::vector<std::string_view> nonEmptyPieces(std::string_view text, char separat
 }
 
 bool isByteNumber(std::string_view text) {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && value >= 0 && value <= 255;
+    const auto value = platform::readInteger(text, platform::IntegerSign::none);
+    return value && *value <= 255;
 }
 
 }  // namespace
@@ -107,7 +102,7 @@ std::string JoinCode::shown(std::string_view text) {
 }
 
 std::string_view JoinCode::guessedScheme(std::string_view host) {
-    std::string h = lower(host);
+    std::string h = platform::asciiLowercased(host);
     auto bracket = [](char c) { return c == '[' || c == ']'; };
     while (!h.empty() && bracket(h.front())) h.erase(h.begin());
     while (!h.empty() && bracket(h.back())) h.pop_back();

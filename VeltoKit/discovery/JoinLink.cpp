@@ -2,22 +2,15 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/discovery/JoinCode.h"
 
 namespace velto::kit {
-namespace {
-
-std::string lowerCase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-}  // namespace
 
 std::optional<JoinLink> JoinLink::parse(std::string_view text) {
     auto url = platform::Url::parse(platform::trimWhitespace(text));
-    if (!url || url->scheme() != "velto" || lowerCase(url->host()) != "join") return std::nullopt;
+    if (!url || url->scheme() != "velto" || platform::asciiLowercased(url->host()) != "join") return std::nullopt;
     auto items = url->queryItems();
     auto first = [&](std::string_view name) -> std::optional<std::string> {
         for (const auto& item : items)

@@ -10,20 +10,13 @@
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/PathName.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/ByteCount.h"
 
 namespace velto::kit {
 
 namespace {
-
-std::string lowerRoot(std::string_view text) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
 
 // Byte offsets where characters (grapheme clusters) of valid UTF-8 end, the last being its size.
 std::vector<std::size_t> characterEnds(std::string_view text) {
@@ -86,7 +79,7 @@ std::string_view titleWord(AttachmentKind kind) {
 }
 
 std::string normalizedMimeType(std::string_view mimeType) {
-    const std::string lower = lowerRoot(platform::utf8WithReplacement(mimeType));
+    const std::string lower = platform::lowercased(platform::utf8WithReplacement(mimeType));
     std::string_view rest(lower);
     while (!rest.empty()) {
         const auto semi = rest.find(';');

@@ -12,6 +12,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/feeds/RunCardCalls.h"
 #include "VeltoKit/hub/HubAPI.h"
@@ -29,9 +30,7 @@ bool notOnTheList(const HubFailure& failure) {
     const auto* e = std::get_if<HubError>(&failure);
     const auto* s = e ? std::get_if<HubError::Server>(&e->value) : nullptr;
     if (!s) return false;
-    std::string lower = s->text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("isn't on the list") != std::string::npos;
+    return platform::asciiLowercased(s->text).find("isn't on the list") != std::string::npos;
 }
 
 // Spaces and tabs (Unicode's space separators too).

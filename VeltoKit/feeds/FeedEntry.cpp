@@ -1,6 +1,8 @@
 #include "VeltoKit/feeds/FeedEntry.h"
 
+#include "Platform/foundation/Hex.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::kit {
 
@@ -50,27 +52,16 @@ std::optional<std::string> unlessBlank(std::optional<std::string> s) {
     return s;
 }
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
 // Exactly one UUID in its 8-4-4-4-12 form, lower-cased.
 std::optional<std::string> uuidLower(std::string_view s) {
     if (s.size() != 36) return std::nullopt;
     std::string out(s);
     for (std::size_t i = 0; i < s.size(); ++i) {
         bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? s[i] != '-' : !isHex(s[i])) return std::nullopt;
-        if (s[i] >= 'A' && s[i] <= 'F') out[i] = static_cast<char>(s[i] - 'A' + 'a');
+        if (dash ? s[i] != '-' : platform::hexValue(s[i]) < 0) return std::nullopt;
+        out[i] = platform::asciiLower(s[i]);
     }
     return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -132,7 +123,7 @@ std::optional<platform::Url> FeedDocument::webPDF() const {
     auto dot = last.rfind('.');
     // A name that is all extension (".pdf") has none, as a file name goes.
     if (dot == std::string::npos || dot == 0) return std::nullopt;
-    if (!equalsIgnoringCase(std::string_view(last).substr(dot + 1), "pdf")) return std::nullopt;
+    if (!platform::equalsIgnoringAsciiCase(std::string_view(last).substr(dot + 1), "pdf")) return std::nullopt;
     return parsed;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
@@ -20,22 +21,10 @@ std::vector<bool> characterStarts(std::string_view text) {
     return starts;
 }
 
-bool isSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trimmed(std::string_view s, bool lineBreaks) {
-    auto drop = [&](char c) { return isSpaceOrTab(c) || (lineBreaks && (c == '\n' || c == '\r')); };
-    while (!s.empty() && drop(s.front())) s.remove_prefix(1);
-    while (!s.empty() && drop(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 bool isLocal(std::string_view target) {
-    target = trimmed(target, false);
+    target = platform::trimAscii(target, platform::spacesAndTabs);
     if (target.empty()) return false;
-    std::string lower(target.substr(0, 8));
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lower = platform::asciiLowercased(target.substr(0, 8));
     for (std::string_view web : {"http://", "https://", "data:", "//"}) {
         if (std::string_view(lower).starts_with(web)) return false;
     }
@@ -112,10 +101,10 @@ std::string PictureMarks::removing(std::string_view text) {
         const bool lineEnd = i == result.size() || (result[i] == '\n' && after[i] && after[i + 1]);
         if (!lineEnd) continue;
         if (from > 0) lines.push_back('\n');
-        lines.append(trimmed(std::string_view(result).substr(from, i - from), false));
+        lines.append(platform::trimAscii(std::string_view(result).substr(from, i - from), platform::spacesAndTabs));
         from = i + 1;
     }
-    return std::string(trimmed(lines, true));
+    return std::string(platform::trimAscii(lines, platform::xmlWhitespace));
 }
 
 std::vector<ReplyBlock> PictureMarks::removing(const std::vector<ReplyBlock>& blocks) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/TextSearch.h"
 #include "Platform/foundation/Utf8.h"
 
@@ -72,16 +73,7 @@ namespace velto::kit {
 namespace {
 
 // An optional sign and decimal digits only, within 64 bits.
-std::optional<int64_t> numberText(std::string_view text) {
-    std::string_view digits = text;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    if (text.front() == '+') text.remove_prefix(1);
-    int64_t n = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return n;
-}
+std::optional<int64_t> numberText(std::string_view text) { return platform::readInteger(text); }
 
 __extension__ using Wide = __int128;
 
@@ -144,13 +136,21 @@ std::optional<std::string> HubSetting::clamped(std::string_view v) const {
     return std::to_string(static_cast<int64_t>(Wide(*min) + offset));
 }
 
+namespace {
+
+bool settingFound(const HubSetting& s, const platform::CaseInsensitiveFinder& finder, std::string_view groupTitle) {
+    for (std::string_view field : {std::string_view(s.title), std::string_view(s.help),
+                                   s.owner ? std::string_view(s.owner->name) : std::string_view(), groupTitle})
+        if (finder.foundIn(field)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool HubSetting::matches(std::string_view query, std::string_view groupTitle, const char* locale) const {
     auto q = platform::trimBlanks(query);
     if (q.empty()) return true;
-    for (std::string_view field : {std::string_view(title), std::string_view(help),
-                                   owner ? std::string_view(owner->name) : std::string_view(), groupTitle})
-        if (platform::standardContains(field, q, locale)) return true;
-    return false;
+    return settingFound(*this, platform::CaseInsensitiveFinder(q, locale, true), groupTitle);
 }
 
 const HubSetting* HubSettings::setting(std::string_view key, std::string_view scope) const {
@@ -193,8 +193,10 @@ bool HubSettings::groupMatches(std::string_view group, std::string_view query, c
             title = g.title;
             break;
         }
+    auto q = platform::trimBlanks(query);
+    const platform::CaseInsensitiveFinder finder(q, locale, true);
     for (const auto& s : settings)
-        if (s.group == group && s.matches(query, title, locale)) return true;
+        if (s.group == group && (q.empty() || settingFound(s, finder, title))) return true;
     return false;
 }
 

@@ -7,6 +7,8 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::kit {
 namespace {
 
@@ -18,13 +20,6 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sepa
         if (i > start) out.push_back(text.substr(start, i - start));
         start = i + 1;
     }
-    return out;
-}
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
@@ -52,7 +47,7 @@ std::string projectName(std::string_view id) {
     for (auto word : split(kept, "-_")) {
         if (!out.empty()) out += ' ';
         // The table's words are ASCII, so lowering ASCII letters finds every spelling of them.
-        auto found = table.find(asciiLower(word));
+        auto found = table.find(platform::asciiLowercased(word));
         out += found != table.end() ? found->second : capitalised(word);
     }
     return out;

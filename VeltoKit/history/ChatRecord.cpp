@@ -1,5 +1,6 @@
 #include "VeltoKit/history/ChatRecord.h"
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextSearch.h"
 
 namespace velto::kit {
@@ -31,9 +32,8 @@ bool ChatRecord::matches(std::string_view search, const char* locale) const {
 }
 
 ChatRecordSearch::ChatRecordSearch(std::string_view search, const char* locale) {
-    const std::size_t first = search.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return;
-    search = search.substr(first, search.find_last_not_of(" \t") - first + 1);
+    search = platform::trimAscii(search, platform::spacesAndTabs);
+    if (search.empty()) return;
     // Case and accents make no difference.
     finder_ = std::make_unique<platform::CaseInsensitiveFinder>(search, locale, true);
 }

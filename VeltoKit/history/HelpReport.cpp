@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/problems/ProblemText.h"
 
 namespace velto::kit {
@@ -22,7 +23,7 @@ std::string HelpReport::text(const LogRead& log, std::string_view screen, platfo
         std::replace(at.begin(), at.end(), 'T', ' ');
         if (at.size() > 19) at = firstCharacters(at, 19);
         std::string level(line.level.rawValue());
-        std::transform(level.begin(), level.end(), level.begin(), [](unsigned char c) { return std::toupper(c); });
+        std::transform(level.begin(), level.end(), level.begin(), platform::asciiUpper);
         if (!first) out += "\n";
         first = false;
         out += at + " " + level + " [" + line.from + "] " + ProblemText::redact(line.text);

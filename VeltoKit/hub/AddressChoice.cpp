@@ -9,14 +9,11 @@
 
 #include <asio.hpp>
 
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
+
 namespace velto::kit {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The dot-separated pieces that read as base-10 integers; others are skipped.
 std::vector<long long> numbers(std::string_view host) {
@@ -26,12 +23,7 @@ std::vector<long long> numbers(std::string_view host) {
         auto end = host.find('.', start);
         if (end == std::string_view::npos) end = host.size();
         auto piece = host.substr(start, end - start);
-        if (!piece.empty()) {
-            if (piece.front() == '+') piece.remove_prefix(1);
-            long long v = 0;
-            auto [p, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
-            if (!piece.empty() && ec == std::errc() && p == piece.data() + piece.size()) out.push_back(v);
-        }
+        if (auto v = platform::readInteger(piece)) out.push_back(*v);
         start = end + 1;
     }
     return out;
@@ -70,9 +62,9 @@ bool AddressChoice::isPrivateNumber(std::string_view host) {
 }
 
 std::optional<AddressChoice::Kind> AddressChoice::kind(const platform::Url& url) {
-    auto scheme = lower(url.scheme());
+    auto scheme = platform::asciiLowercased(url.scheme());
     if (scheme != "http" && scheme != "https") return std::nullopt;
-    auto host = lower(platform::percentDecode(url.host()));
+    auto host = platform::asciiLowercased(platform::percentDecode(url.host()));
     if (host.empty()) return std::nullopt;
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (host == "localhost" || host.starts_with("127.") || host == "::1") return Kind::thisComputer;
@@ -108,7 +100,7 @@ std::vector<platform::Url> AddressChoice::order(const std::vector<std::vector<pl
         for (const auto& url : list) {
             auto o = origin(url);
             if (!o) continue;
-            auto key = lower(o->text());
+            auto key = platform::asciiLowercased(o->text());
             if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
             seen.push_back(key);
             unique.push_back(*o);
@@ -121,8 +113,8 @@ std::vector<platform::Url> AddressChoice::order(const std::vector<std::vector<pl
     };
     group([](const platform::Url& u) { return kind(u) == Kind::thisComputer; });
     group([](const platform::Url& u) { return kind(u) == Kind::home; });
-    group([](const platform::Url& u) { return kind(u) == Kind::away && lower(u.scheme()) == "https"; });
-    group([](const platform::Url& u) { return kind(u) == Kind::away && lower(u.scheme()) != "https"; });
+    group([](const platform::Url& u) { return kind(u) == Kind::away && platform::asciiLowercased(u.scheme()) == "https"; });
+    group([](const platform::Url& u) { return kind(u) == Kind::away && platform::asciiLowercased(u.scheme()) != "https"; });
     return out;
 }
 

@@ -1,16 +1,9 @@
 #include "VeltoKit/hub/EventParser.h"
 
-#include <unicode/unistr.h>
-
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/problems/ProblemText.h"
 
 namespace velto::kit {
-
-std::string repairedUtf8(std::string_view bytes) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))).toUTF8String(out);
-    return out;
-}
 
 namespace {
 
@@ -39,9 +32,9 @@ void EventParser::line(std::string_view line) {
         auto value = line.substr(colon + 1);
         if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
         if (field == "event") {
-            eventName_ = repairedUtf8(value);
+            eventName_ = platform::utf8WithReplacement(value);
         } else if (field == "id") {
-            if (fitsInHeader(value)) pendingId_ = repairedUtf8(value);
+            if (fitsInHeader(value)) pendingId_ = platform::utf8WithReplacement(value);
         } else if (field == "data" && eventName_) {
             data(value);
         }

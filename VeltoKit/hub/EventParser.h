@@ -44,7 +44,4 @@ private:
     std::optional<std::string> readyId_;
 };
 
-// Text with every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string repairedUtf8(std::string_view bytes);
-
 }  // namespace velto::kit

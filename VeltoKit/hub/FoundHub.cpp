@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "Platform/foundation/Numbers.h"
+
 namespace velto::kit {
 
 std::optional<FoundHub> FoundHub::from(const std::string& name, const std::map<std::string, std::string>& record) {
@@ -12,16 +14,7 @@ std::optional<FoundHub> FoundHub::from(const std::string& name, const std::map<s
     if (host == record.end()) return std::nullopt;
     auto portText = record.find("port");
     if (portText == record.end() || portText->second.empty()) return std::nullopt;
-    std::string_view p = portText->second;
-    bool negative = false;
-    if (p.front() == '+' || p.front() == '-') {
-        negative = p.front() == '-';
-        p.remove_prefix(1);
-    }
-    long port = 0;
-    auto [end, ec] = std::from_chars(p.data(), p.data() + p.size(), port);
-    if (p.empty() || ec != std::errc() || end != p.data() + p.size()) return std::nullopt;
-    if (negative) port = -port;
+    const auto port = platform::readInteger(portText->second).value_or(0);
     if (port < 1 || port > 65535) return std::nullopt;
     const auto& h = host->second;
     if (h.empty() || !std::isalnum(static_cast<unsigned char>(h.front()))) return std::nullopt;

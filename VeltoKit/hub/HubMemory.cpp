@@ -1,6 +1,7 @@
 #include "VeltoKit/hub/HubMemory.h"
 
 #include "Platform/foundation/Sha256.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/HubAbout.h"
 #include "VeltoKit/hub/HubReplies.h"
 
@@ -51,12 +52,8 @@ void HubMemory::save(std::string_view hubKey, platform::UserDefaults& store) con
 
 std::optional<std::string> HubAbout::staleReason(const std::optional<HubAbout>& home, const std::optional<HubAbout>& away) {
     if (!home || !away) return std::nullopt;
-    auto lower = [](std::string s) {
-        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
     if (home->name && away->name) {
-        auto h = lower(*home->name), a = lower(*away->name);
+        auto h = platform::asciiLowercased(*home->name), a = platform::asciiLowercased(*away->name);
         if (!h.empty() && !a.empty() && h != a)
             return "it calls itself " + *home->name + ", the address for away says " + *away->name;
     }

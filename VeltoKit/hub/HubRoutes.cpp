@@ -6,6 +6,8 @@
 
 #include <asio.hpp>
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::kit {
 
 using platform::Date;
@@ -15,9 +17,7 @@ using Kind = AddressChoice::Kind;
 
 std::string addressKey(const Url& url) {
     auto o = AddressChoice::origin(url);
-    std::string text = o ? o->text() : url.text();
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return platform::asciiLowercased(o ? o->text() : url.text());
 }
 
 bool sameOrigin(const Url& a, const Url& b) {

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/inbox/NotifyAnswer.h"
 
 namespace velto::kit {
@@ -82,9 +83,7 @@ std::vector<InboxAlert> InboxWatch::look(const Inbox& inbox, const std::vector<T
                 });
                 if (task == tasks.end()) break;
                 seen.insert(row.key);
-                icu::UnicodeString by = icu::UnicodeString::fromUTF8(task->updatedBy);
-                by.toLower();
-                if (task->owner == "you" || by == icu::UnicodeString::fromUTF8("you")) break;
+                if (task->owner == "you" || platform::lowercased(task->updatedBy) == "you") break;
                 std::string name = row.why.substr(0, row.why.find(" finished "));
                 if (name.empty()) name = "A bot";
                 alerts.push_back(InboxAlert{row.key, name + " finished a task", "Ready to check", task->title,

@@ -6,6 +6,8 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/inbox/InboxRow.h"
@@ -60,23 +62,8 @@ platform::json::Ordered NotifyAnswer::toJson() const {
 
 namespace {
 
-std::string rootLower(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
 // A decimal whole number with an optional sign; none past 64 bits.
-std::optional<std::int64_t> wholeNumber(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || (s.size() > 1 && s.front() == '-' && s[1] == '-')) return std::nullopt;
-    std::int64_t n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return n;
-}
+std::optional<std::int64_t> wholeNumber(std::string_view s) { return platform::readInteger(s); }
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -105,7 +92,7 @@ std::string NotifyAnswer::category() const {
     if (type.value() != Kind::ask) return NotifyCategory::approve;
     const auto& opts = options ? *options : noOptions();
     if (opts.empty()) return NotifyCategory::reply;
-    if (opts.size() == 2 && rootLower(platform::trimBlanks(opts[0])) == "yes" && rootLower(platform::trimBlanks(opts[1])) == "no")
+    if (opts.size() == 2 && platform::lowercased(platform::trimBlanks(opts[0])) == "yes" && platform::lowercased(platform::trimBlanks(opts[1])) == "no")
         return reply.value_or(false) ? NotifyCategory::yesNoReply : NotifyCategory::yesNo;
     return NotifyCategory::askPrefix + askId.value_or("");
 }

@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/Empty.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/problems/PlainWords.h"
@@ -19,12 +20,6 @@ std::optional<std::string> textUnder(const nlohmann::json& info, const char* key
     auto it = info.find(key);
     if (it == info.end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
-}
-
-std::string lowerWords(const std::string& s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(s).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
 }
 
 bool holdsAny(const std::string& words, std::initializer_list<const char*> phrases) {
@@ -74,7 +69,7 @@ asio::awaitable<NotifyOutcome> NotifyOutcome::press(NotifyPayload payload, std::
     const HubFailure& failure = reply.error();
     if (const auto* error = std::get_if<HubError>(&failure)) {
         if (const auto* refusal = std::get_if<HubError::Server>(&error->value)) {
-            const std::string words = lowerWords(refusal->text);
+            const std::string words = platform::lowercased(refusal->text);
             if (holdsAny(words, {"was already approved", "was already denied", "was already answered"}))
                 co_return NotifyOutcome{"Already answered", refusal->text, false};
             if (holdsAny(words, {"nothing to answer", "waited too long", "question has ended"}))

@@ -6,6 +6,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextSearch.h"
 #include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/inbox/ToDoDue.h"
@@ -41,12 +42,6 @@ std::unique_ptr<icu::Calendar> weekCalendar() {
     auto c = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createTimeZone("UTC"), status);
     if (U_FAILURE(status)) return nullptr;
     return c;
-}
-
-std::string_view trimmedBlanks(std::string_view s) {
-    const auto a = s.find_first_not_of(" \t");
-    if (a == std::string_view::npos) return {};
-    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
 }
 
 }  // namespace
@@ -180,14 +175,13 @@ std::vector<TaskGroup> grouped(const std::vector<TaskItem>& tasks, bool includin
 }
 
 std::vector<TaskItem> matching(const std::vector<TaskItem>& tasks, std::string_view words, const char* locale) {
-    const std::string_view query = trimmedBlanks(words);
+    const std::string_view query = platform::trimAscii(words, platform::spacesAndTabs);
     if (query.empty()) return tasks;
+    const platform::CaseInsensitiveFinder finder(query, locale, true);
     std::vector<TaskItem> out;
     for (const auto& t : tasks) {
         const std::string project = t.project ? projectName(*t.project) : std::string();
-        if (platform::standardContains(t.title, query, locale) ||
-            platform::standardContains(t.note.value_or(""), query, locale) ||
-            platform::standardContains(project, query, locale))
+        if (finder.foundIn(t.title) || finder.foundIn(t.note.value_or("")) || finder.foundIn(project))
             out.push_back(t);
     }
     return out;

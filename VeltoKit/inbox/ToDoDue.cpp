@@ -7,6 +7,8 @@
 
 #include <unicode/calendar.h>
 
+#include "Platform/foundation/Numbers.h"
+
 namespace velto::kit {
 
 namespace {
@@ -33,14 +35,7 @@ std::optional<platform::Date> timeOf(icu::Calendar& c) {
 }
 
 // A whole decimal number, optional leading "+"; none past 64 bits.
-std::optional<std::int64_t> plusNumber(std::string_view s) {
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
-    std::int64_t n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return n;
-}
+std::optional<std::int64_t> plusNumber(std::string_view s) { return platform::readInteger(s, platform::IntegerSign::plusOnly); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/CalendarDays.h"
 #include "Platform/foundation/SkeletonDate.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/inbox/TaskLists.h"
 #include "VeltoKit/inbox/ToDoDue.h"
@@ -16,11 +17,6 @@ namespace velto::kit {
 namespace {
 
 double orPast(const std::optional<platform::Date>& d) { return d ? d->sinceReference : -1e300; }
-
-std::string asciiLower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -111,14 +107,14 @@ bool isLate(const std::optional<std::string>& due, std::string_view today) {
 
 std::string source(const TaskItem& task) {
     std::string who = task.createdBy;
-    if (who.empty() || asciiLower(who) == "you") who = "You";
+    if (who.empty() || platform::asciiLowercased(who) == "you") who = "You";
     if (task.sourceProject && !task.sourceProject->empty())
         return who + " \u00b7 noticed in " + projectName(*task.sourceProject);
     return who;
 }
 
 std::optional<BotID> bot(const TaskItem& task) {
-    const std::string who = asciiLower(task.createdBy);
+    const std::string who = platform::asciiLowercased(task.createdBy);
     if (who == "hermes") return BotID::hermes();
     if (who == "claude") return BotID::claude();
     if (who == "codex") return BotID::codex();

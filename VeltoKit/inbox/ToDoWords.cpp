@@ -12,6 +12,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Numbers.h"
 #include "VeltoKit/inbox/ToDoDue.h"
 
 namespace velto::kit {
@@ -87,12 +88,7 @@ std::string token(const std::string& word) {
 }
 
 std::optional<std::int64_t> decimal(std::string_view s, bool signAllowed) {
-    if (signAllowed && !s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty() || (!signAllowed && s.front() == '-') || s.front() == '+') return std::nullopt;
-    std::int64_t n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-    return n;
+    return platform::readInteger(s, signAllowed ? platform::IntegerSign::plusOrMinus : platform::IntegerSign::none);
 }
 
 std::optional<std::int64_t> dayNumber(std::string t) {

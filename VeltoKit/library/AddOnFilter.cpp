@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/library/LibraryText.h"
 #include "VeltoKit/status/Check.h"
@@ -33,7 +34,7 @@ std::vector<status::AddOn> AddOnFilter::shown(const std::vector<status::AddOn>& 
                                               const std::optional<Part>& ignoring) const {
     using Kind = Part::Kind;
     auto skips = [&](Kind k) { return ignoring && ignoring->which == k; };
-    const std::string wanted = library::lowered(platform::trimWhitespace(search));
+    const std::string wanted = platform::lowercased(platform::trimWhitespace(search));
     std::vector<status::AddOn> out;
     for (const auto& a : addOns) {
         if (!skips(Kind::kind) && kind && a.kind != *kind) continue;
@@ -48,7 +49,7 @@ std::vector<status::AddOn> AddOnFilter::shown(const std::vector<status::AddOn>& 
         }
         if (!appsPass) continue;
         if (!wanted.empty() &&
-            library::lowered(a.name + " " + a.whatItDoes + " " + a.source).find(wanted) == std::string::npos)
+            platform::lowercased(a.name + " " + a.whatItDoes + " " + a.source).find(wanted) == std::string::npos)
             continue;
         out.push_back(a);
     }

@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/library/LibraryText.h"
 
@@ -122,7 +123,7 @@ std::vector<MissingServer> missingServers(const std::vector<status::AddOn>& addO
         for (const auto& app : AddOnApp::allCases()) {
             if (std::find(a.gone.begin(), a.gone.end(), app.rawValue) != a.gone.end()) continue;
             const SwitchOffer o = offer(a, app);
-            if (o.kind == SwitchOffer::Kind::copy) found.emplace_back(library::lowered(a.name), MissingServer{a, app, *o.from});
+            if (o.kind == SwitchOffer::Kind::copy) found.emplace_back(platform::lowercased(a.name), MissingServer{a, app, *o.from});
         }
     }
     std::stable_sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
@@ -146,7 +147,7 @@ std::vector<status::AddOn> held(const AddOnApp& app, std::string_view kind, cons
     for (const auto& a : addOns) {
         if (a.kind != kind) continue;
         const bool on = has(a, app);
-        if (on || namesApp(a, app)) rows.push_back({on, library::lowered(a.name), &a});
+        if (on || namesApp(a, app)) rows.push_back({on, platform::lowercased(a.name), &a});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
         if (x.has != y.has) return x.has;

@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/library/LibraryJson.h"
 #include "VeltoKit/library/LibraryText.h"
 
@@ -39,7 +40,7 @@ bool byName(const HomeConnector& c, std::string_view search) {
 std::vector<HomeConnector> sortedByName(std::vector<const HomeConnector*> kept) {
     std::vector<std::pair<std::string, const HomeConnector*>> keyed;
     keyed.reserve(kept.size());
-    for (const HomeConnector* c : kept) keyed.emplace_back(library::lowered(c->name), c);
+    for (const HomeConnector* c : kept) keyed.emplace_back(platform::lowercased(c->name), c);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<HomeConnector> out;
     out.reserve(keyed.size());

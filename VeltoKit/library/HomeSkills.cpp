@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/library/ImportNames.h"
@@ -179,7 +180,7 @@ std::vector<HomeSkill> HomeSkills::top(Filter filter, std::string_view search) c
     for (const auto& s : skills) {
         if (!library::matches(s.name, wanted) && !library::matches(s.description, wanted)) continue;
         if (filter == Filter::notEverywhere && shelves.onEvery(s)) continue;
-        kept.emplace_back(library::lowered(s.name), &s);
+        kept.emplace_back(platform::lowercased(s.name), &s);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
         if (a.second->builtIn != b.second->builtIn) return a.second->builtIn;
@@ -217,7 +218,7 @@ std::vector<OwnSkill> HomeSkills::own(const BotShelf& shelf, std::string_view se
     const std::string wanted = library::searchText(search);
     std::vector<std::pair<std::string, const OwnSkill*>> kept;
     for (const auto& s : shelf.own)
-        if (library::matches(s.name, wanted)) kept.emplace_back(library::lowered(s.name), &s);
+        if (library::matches(s.name, wanted)) kept.emplace_back(platform::lowercased(s.name), &s);
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<OwnSkill> out;
     out.reserve(kept.size());

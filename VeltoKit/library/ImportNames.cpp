@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/foundation/UpperFirst.h"
@@ -99,7 +100,7 @@ std::string join(const Words& words, std::string_view between) {
 std::string leafName(std::string_view text) {
     Words pieces = split(text, '/');
     if (pieces.empty()) return std::string(text);
-    while (pieces.size() > 1 && genericFileNames().contains(library::lowered(pieces.back()))) pieces.pop_back();
+    while (pieces.size() > 1 && genericFileNames().contains(platform::lowercased(pieces.back()))) pieces.pop_back();
     return pieces.back();
 }
 
@@ -107,13 +108,13 @@ std::string withoutExtensions(std::string text) {
     for (;;) {
         size_t dot = text.rfind('.');
         if (dot == std::string::npos || dot == 0) return text;
-        if (!extensions().contains(library::lowered(std::string_view(text).substr(dot + 1)))) return text;
+        if (!extensions().contains(platform::lowercased(std::string_view(text).substr(dot + 1)))) return text;
         text.resize(dot);
     }
 }
 
 std::string siteWord(std::string_view host) {
-    Words pieces = split(library::lowered(host), '.');
+    Words pieces = split(platform::lowercased(host), '.');
     if (pieces.empty()) return std::string(host);
     if (pieces.size() >= 2) pieces.pop_back();
     while (pieces.size() > 1 && genericFirstLabels().contains(pieces.front())) pieces.erase(pieces.begin());
@@ -122,7 +123,7 @@ std::string siteWord(std::string_view host) {
 
 std::string withoutReversedDomain(const std::string& text) {
     Words pieces = split(text, '.');
-    if (pieces.size() > 2 && leadingLabels().contains(library::lowered(pieces.front())))
+    if (pieces.size() > 2 && leadingLabels().contains(platform::lowercased(pieces.front())))
         return join(Words(pieces.begin() + 2, pieces.end()), ".");
     return text;
 }
@@ -157,7 +158,7 @@ Words splitWords(std::string_view text) {
         }
         spaced.push_back(in[i]);
     }
-    const std::string lower = library::lowered(utf8(spaced));
+    const std::string lower = platform::lowercased(utf8(spaced));
     Words out;
     std::string word;
     for (char c : lower) {
@@ -205,7 +206,7 @@ bool isDomain(std::string_view text) {
     if (labels.size() < 2 || text.find("..") != std::string_view::npos) return false;
     if (!std::all_of(labels.begin(), labels.end(), [](const std::string& l) { return asciiLabel(l); })) return false;
     static const Set tlds = {"com", "org", "net", "io", "app", "dev", "ai", "co", "so", "me", "cloud", "xyz"};
-    return tlds.contains(library::lowered(labels.back()));
+    return tlds.contains(platform::lowercased(labels.back()));
 }
 
 bool isCommandLine(std::string_view text) {
@@ -310,12 +311,12 @@ std::optional<std::string> ImportNames::usableTitle(std::string_view title, Impo
     std::string text = trimmedOf(join(whiteSpaceSplit(title), " "), U" .:-\u2013\u2014\"'`#*");
     if (text.empty() || platform::graphemeCount(text) > 60 || text.find('/') != std::string::npos || text[0] == '~')
         return std::nullopt;
-    if (text.find(' ') == std::string::npos && library::lowered(text) == text) return plainName(text, kind);
+    if (text.find(' ') == std::string::npos && platform::lowercased(text) == text) return plainName(text, kind);
     return text;
 }
 
 std::optional<std::string> ImportNames::fileTitle(std::string_view raw) {
-    const std::string base = withoutExtensions(library::lowered(leafName(raw)));
+    const std::string base = withoutExtensions(platform::lowercased(leafName(raw)));
     static const std::unordered_map<std::string_view, std::string_view> known = {
         {"claude", "Claude rules"},  {"agents", "Agent rules"},  {"soul", "Personality"},
         {"gemini", "Gemini rules"},  {"memory", "Memory notes"}, {"instructions", "Instructions"}};
@@ -343,7 +344,7 @@ std::string ImportNames::details(std::string_view raw, const std::optional<std::
 }
 
 std::string ImportNames::placeWords(std::string_view path) {
-    const std::string lower = library::lowered(path);
+    const std::string lower = platform::lowercased(path);
     const std::string shown(path);
     for (std::string_view own : {"/providers/", "velto/providers", "/bots/", "velto/bots"})
         if (lower.find(own) != std::string::npos) return "Velto's own folder for a provider (" + shown + ")";

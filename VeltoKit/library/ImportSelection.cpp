@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextSearch.h"
 #include "VeltoKit/library/LibraryText.h"
 
@@ -72,12 +73,12 @@ ImportSelection::ImportSelection(std::vector<ImportEntry> entries_, bool tickNew
 }
 
 std::vector<ImportEntry> ImportSelection::shown() const {
-    const std::vector<std::string> words = library::whiteSpaceWords(library::lowered(search));
+    const std::vector<std::string> words = library::whiteSpaceWords(platform::lowercased(search));
     std::vector<ImportEntry> out;
     for (const auto& e : entries) {
         if (!lets(filter, e.state)) continue;
         if (!words.empty()) {
-            const std::string text = library::lowered(e.title + " " + e.raw + " " + e.blurb);
+            const std::string text = platform::lowercased(e.title + " " + e.raw + " " + e.blurb);
             if (!std::all_of(words.begin(), words.end(), [&](const std::string& w) { return text.find(w) != std::string::npos; }))
                 continue;
         }
@@ -210,7 +211,7 @@ std::vector<std::string> ImportSelection::previewLines(std::string_view into) co
         if (rows.empty()) continue;
         const size_t n = rows.size();
         std::string line = "Brings " + std::to_string(n) + " " +
-                           (n == 1 ? std::string(singular(kind)) : library::lowered(plural(kind))) + " into " +
+                           (n == 1 ? std::string(singular(kind)) : platform::lowercased(plural(kind))) + " into " +
                            std::string(into) + ": " + firstTitles(rows);
         if (n >= 4) line += ", and " + std::to_string(n - 3) + " more";
         out.push_back(line + ".");

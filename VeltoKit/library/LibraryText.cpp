@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit::library {
@@ -15,16 +16,10 @@ icu::UnicodeString wide(std::string_view text) {
 
 }  // namespace
 
-std::string lowered(std::string_view text) {
-    std::string out;
-    wide(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
-
-std::string searchText(std::string_view query) { return lowered(platform::trimBlanks(query)); }
+std::string searchText(std::string_view query) { return platform::lowercased(platform::trimBlanks(query)); }
 
 bool matches(std::string_view field, std::string_view search) {
-    return search.empty() || lowered(field).find(search) != std::string::npos;
+    return search.empty() || platform::lowercased(field).find(search) != std::string::npos;
 }
 
 std::vector<std::string> whiteSpaceWords(std::string_view text) {

@@ -1,6 +1,6 @@
 #pragma once
-// The text rules the home library's lists share: full lower-casing without a locale, and the search text
-// (blanks trimmed at both ends, lowered) found as a plain substring of a lowered field.
+// The text rules the home library's lists share: the search text (blanks trimmed at both ends, lowered)
+// found as a plain substring of a lowered field.
 
 #include <string>
 #include <string_view>
@@ -8,7 +8,6 @@
 
 namespace velto::kit::library {
 
-std::string lowered(std::string_view text);
 // Tabs and space separators trimmed at both ends (line breaks stay), then lowered.
 std::string searchText(std::string_view query);
 // An empty search matches anything.

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/library/LibraryText.h"
 
 namespace velto::kit {
@@ -67,7 +68,7 @@ std::vector<std::string> symbolWords(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> SkillSymbols::symbol(std::string_view name, std::string_view id) {
-    const std::vector<std::string> words = symbolWords(library::lowered(std::string(name) + " " + std::string(id)));
+    const std::vector<std::string> words = symbolWords(platform::lowercased(std::string(name) + " " + std::string(id)));
     for (const auto& row : symbolRows())
         for (std::string_view keyword : row.keywords)
             for (const auto& word : words)

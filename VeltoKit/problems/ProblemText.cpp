@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/workspace/Clipboard.h"
 
@@ -137,8 +138,7 @@ std::string ProblemText::redact(std::string_view text) { return redacted(text, f
 std::string ProblemText::redactShapes(std::string_view text) { return redacted(text, true); }
 
 bool ProblemText::hasDeveloperWords(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = platform::asciiLowercased(text);
     return std::any_of(developerWords.begin(), developerWords.end(),
                        [&](std::string_view w) { return lower.find(w) != std::string::npos; });
 }

@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Hex.h"
 #include "Platform/foundation/PathName.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/problems/PlainWords.h"
@@ -26,13 +28,6 @@ bool addIsHubsOwn(const HubFailure& failure) {
 PlainProblem addPlainFailure(const HubFailure& failure, std::string_view words) {
     if (addIsHubsOwn(failure)) return plain(std::get<HubError>(failure));
     return plainProblem(failure, std::string(words));
-}
-
-int addHexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -238,9 +233,7 @@ void AddProjectModel::close() { setShowing(false); }
 
 std::optional<std::string> AddProjectModel::fileURLPath(const std::string& url) {
     constexpr std::string_view scheme = "file://";
-    if (url.size() < scheme.size()) return std::nullopt;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return std::nullopt;
+    if (!platform::startsWithIgnoringAsciiCase(url, scheme)) return std::nullopt;
     std::string_view rest = std::string_view(url).substr(scheme.size());
     const std::size_t slash = rest.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
@@ -250,8 +243,8 @@ std::optional<std::string> AddProjectModel::fileURLPath(const std::string& url) 
     rest = rest.substr(0, rest.find_first_of("?#"));
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && addHexValue(rest[i + 1]) >= 0 && addHexValue(rest[i + 2]) >= 0) {
-            path += static_cast<char>(addHexValue(rest[i + 1]) * 16 + addHexValue(rest[i + 2]));
+        if (rest[i] == '%' && i + 2 < rest.size() && platform::hexValue(rest[i + 1]) >= 0 && platform::hexValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(platform::hexValue(rest[i + 1]) * 16 + platform::hexValue(rest[i + 2]));
             i += 2;
         } else {
             path += rest[i];

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/PathName.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
@@ -12,12 +13,6 @@ namespace velto::kit {
 namespace {
 
 bool formAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-std::string formLowered(const std::string& text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
 
 }  // namespace
 
@@ -96,9 +91,9 @@ std::optional<std::string> ProjectAddForm::newCategoryNote(const std::vector<Pro
     if (!newCategory.empty() && categoryProblem()) return std::nullopt;
     const std::string t(platform::trimBlanks(newCategory));
     if (t.empty()) return std::nullopt;
-    const std::string lowered = formLowered(t);
+    const std::string lowered = platform::lowercased(t);
     for (const auto& c : existing)
-        if (formLowered(c.name) == lowered) return t + " is there already: the project goes in it.";
+        if (platform::lowercased(c.name) == lowered) return t + " is there already: the project goes in it.";
     return t + " is new: it will be made" + (computer ? " on " + *computer : std::string()) + ".";
 }
 

@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
@@ -30,9 +31,7 @@ Ordered CategoryOrder::toJson() const {
 std::optional<std::string> cleanCategory(std::string_view text) {
     const std::string trimmed(platform::trimBlanks(text));
     if (trimmed.empty()) return std::nullopt;
-    std::string lowered;
-    icu::UnicodeString::fromUTF8(trimmed).toLower(icu::Locale::getRoot()).toUTF8String(lowered);
-    if (lowered == "unsorted") return std::nullopt;
+    if (platform::lowercased(trimmed) == "unsorted") return std::nullopt;
     return trimmed;
 }
 

@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Hex.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextOrder.h"
 #include "Platform/foundation/Utf8.h"
 
@@ -43,21 +45,9 @@ const std::vector<std::string>& ProjectColor::defaults() {
     return names;
 }
 
-namespace {
-
-int profileHexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::optional<ProjectColor> ProjectColor::resolve(const std::optional<std::string>& text) {
     std::string t(platform::trimWhitespace(text.value_or("")));
-    std::string lowered;
-    icu::UnicodeString::fromUTF8(t).toLower(icu::Locale::getRoot()).toUTF8String(lowered);
+    const std::string lowered = platform::lowercased(t);
     for (const auto& c : palette)
         if (lowered == c.name) {
             t = std::string(c.hex);
@@ -66,11 +56,11 @@ std::optional<ProjectColor> ProjectColor::resolve(const std::optional<std::strin
     if (t.size() != 7 || t[0] != '#') return std::nullopt;
     int bytes[3];
     for (int i = 0; i < 3; ++i) {
-        int hi = profileHexDigit(t[1 + 2 * i]), lo = profileHexDigit(t[2 + 2 * i]);
+        int hi = platform::hexValue(t[1 + 2 * i]), lo = platform::hexValue(t[2 + 2 * i]);
         if (hi < 0 || lo < 0) return std::nullopt;
         bytes[i] = hi * 16 + lo;
     }
-    for (auto& ch : t) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::transform(t.begin(), t.end(), t.begin(), platform::asciiUpper);
     return ProjectColor{t, bytes[0] / 255.0, bytes[1] / 255.0, bytes[2] / 255.0};
 }
 

@@ -6,26 +6,13 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Percent.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
 namespace {
 
 using Workspace = ProjectWorkspace;
-
-std::string lower(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
-
-std::string_view trimSpacesAndTabs(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 Workspace::Card card(const PlanLine& line, PlanState state, const std::function<std::string(const BotID&)>& botName) {
     Workspace::Card c;
@@ -190,7 +177,7 @@ ProjectWorkspace::ProjectWorkspace(const std::string& project, const std::option
                 const std::string_view raw = text.substr(0, cut);
                 if (cut == std::string_view::npos) text = {};
                 else text.remove_prefix(cut + (text.substr(cut, 2) == "\r\n" ? 2 : 1));
-                const auto l = trimSpacesAndTabs(raw);
+                const auto l = platform::trimAscii(raw, platform::spacesAndTabs);
                 if (!l.empty()) instructions.lines.emplace_back(l);
             }
         }
@@ -234,7 +221,7 @@ Knowing ProjectWorkspace::knowing(const std::optional<ProjectFilesList>& files, 
 
 std::vector<ProjectFile> ProjectWorkspace::filter(const std::vector<ProjectFile>& files, ProjectFileFilter kind,
                                                   std::string_view search) {
-    const std::string query = lower(platform::trimWhitespace(search));
+    const std::string query = platform::lowercased(platform::trimWhitespace(search));
     std::vector<ProjectFile> out;
     for (const auto& f : files) {
         bool fits = false;
@@ -245,8 +232,8 @@ std::vector<ProjectFile> ProjectWorkspace::filter(const std::vector<ProjectFile>
         case ProjectFileFilter::text: fits = f.kind == ProjectFileKind::text; break;
         }
         if (!fits) continue;
-        if (query.empty() || lower(f.name).find(query) != std::string::npos || lower(f.path).find(query) != std::string::npos ||
-            lower(f.madeBy.value_or("")).find(query) != std::string::npos)
+        if (query.empty() || platform::lowercased(f.name).find(query) != std::string::npos || platform::lowercased(f.path).find(query) != std::string::npos ||
+            platform::lowercased(f.madeBy.value_or("")).find(query) != std::string::npos)
             out.push_back(f);
     }
     return out;

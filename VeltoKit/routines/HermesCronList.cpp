@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 
@@ -70,15 +71,10 @@ std::optional<std::string> HermesCronJob::pausedByHermes() const {
     if (!pausedReason) return std::nullopt;
     std::string_view reason = platform::trimWhitespace(*pausedReason);
     if (reason.empty()) return std::nullopt;
-    std::string lower;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(reason.data(), static_cast<int32_t>(reason.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(lower);
+    const std::string lower = platform::lowercased(reason);
     if (lower.starts_with("paused from")) return std::nullopt;
     constexpr std::string_view prefix = "auto-paused by scheduler:";
-    auto asciiLower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (reason.size() >= prefix.size() &&
-        std::equal(prefix.begin(), prefix.end(), reason.begin(), [&](char a, char b) { return a == asciiLower(b); }))
+    if (platform::startsWithIgnoringAsciiCase(reason, prefix))
         reason = platform::trimBlanks(reason.substr(prefix.size()));
     if (reason.empty()) return std::nullopt;
     return std::string(reason);

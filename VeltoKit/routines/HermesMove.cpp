@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 
@@ -12,11 +13,7 @@ namespace {
 
 std::string lowerFirstCharacter(std::string_view text) {
     const std::string_view first = platform::graphemePrefix(text, 1);
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(first.data(), static_cast<int32_t>(first.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out + std::string(text.substr(first.size()));
+    return platform::lowercased(first) + std::string(text.substr(first.size()));
 }
 
 std::string runnerName(const BotID& bot) {

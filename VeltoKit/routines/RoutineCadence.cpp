@@ -10,6 +10,8 @@
 #include <unicode/calendar.h>
 
 #include "Platform/foundation/CalendarDays.h"
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/routines/Routine.h"
 #include "VeltoKit/routines/RoutinePace.h"
 
@@ -24,14 +26,7 @@ struct CalendarForm {
     std::optional<int64_t> month;
 };
 
-std::optional<int64_t> signedNumber(std::string_view s) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    int64_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
-}
+std::optional<int64_t> signedNumber(std::string_view s) { return platform::readInteger(s); }
 
 std::optional<CalendarForm> readCalendarForm(std::string_view expression) {
     const auto f = RoutineTrigger::cronPieces(expression, 5);
@@ -264,7 +259,7 @@ std::string Routine::summaryWords(const std::string& botName, const RoutineTrigg
     const std::string first = begin == std::string::npos ? "" : words.substr(begin, words.find(' ', begin) - begin);
     if (first == "Every" || first == "Weekends" || first == "Monthly" || first == "When" || first == "On" || first == "At") {
         for (std::size_t i = begin; i < begin + first.size(); ++i)
-            words[i] = static_cast<char>(words[i] >= 'A' && words[i] <= 'Z' ? words[i] - 'A' + 'a' : words[i]);
+            words[i] = platform::asciiLower(words[i]);
     } else if (startsWithDay(first)) {
         words = "on " + words;
     }

@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextSearch.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/routines/Routine.h"
@@ -12,14 +13,6 @@
 
 namespace velto::kit {
 namespace {
-
-std::string lowered(std::string_view text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
 
 const BotControl* firstOf(const std::vector<BotControl>& controls, std::string_view category) {
     for (const auto& c : controls)
@@ -152,7 +145,7 @@ std::optional<std::string> RoutineChoices::problem(const std::optional<std::stri
         out = botName + " doesn't offer the model " + *model + " any more, so it runs on its usual model.";
     if (present(effort) && known && !findValue(efforts, *effort)) {
         if (!out.empty()) out += ' ';
-        out += botName + " doesn't offer " + lowered(effortWords(*effort)) + " any more, so it runs on its usual effort.";
+        out += botName + " doesn't offer " + platform::lowercased(effortWords(*effort)) + " any more, so it runs on its usual effort.";
     }
     if (out.empty()) return std::nullopt;
     return out;
@@ -160,7 +153,7 @@ std::optional<std::string> RoutineChoices::problem(const std::optional<std::stri
 
 std::string RoutineChoices::effortWords(std::string_view value, const std::optional<std::string>& name,
                                         const char* locale) {
-    const std::string lower = lowered(value);
+    const std::string lower = platform::lowercased(value);
     if (lower == "none") return "No extra thinking";
     if (lower == "xhigh") return "Extra high effort";
     for (std::string_view step : {"minimal", "low", "medium", "high", "max", "ultra"})

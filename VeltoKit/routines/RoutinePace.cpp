@@ -9,6 +9,8 @@
 #include <unicode/calendar.h>
 
 #include "Platform/foundation/CalendarDays.h"
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/routines/HermesCronList.h"
 #include "VeltoKit/routines/Routine.h"
@@ -33,19 +35,11 @@ std::vector<std::string_view> cut(std::string_view text, char at) {
 }
 
 // Digits with an optional "+"; a number past 64 bits doesn't read.
-std::optional<std::int64_t> wholeNumber(std::string_view s) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty() || s[0] == '-' || s[0] == '+') return std::nullopt;
-    std::int64_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
-}
+std::optional<std::int64_t> wholeNumber(std::string_view s) { return platform::readInteger(s, platform::IntegerSign::plusOnly); }
 
 std::optional<std::int64_t> bound(std::string_view s, const std::vector<std::string_view>& names, std::int64_t low) {
     if (auto n = wholeNumber(s)) return n;
-    std::string lower(s);
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string lower = platform::asciiLowercased(s);
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == lower) return low + static_cast<std::int64_t>(i);
     return std::nullopt;

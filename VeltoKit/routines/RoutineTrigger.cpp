@@ -10,6 +10,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/MomentWords.h"
 
@@ -35,14 +37,7 @@ std::vector<std::string> fieldsOf(std::string_view text, std::string_view cuts =
 }
 
 // A decimal whole number with an optional sign.
-std::optional<int64_t> number(std::string_view s) {
-    if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    int64_t v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
-}
+std::optional<int64_t> number(std::string_view s) { return platform::readInteger(s); }
 
 std::string clock(int64_t hour, int64_t minute) {
     char buf[32];
@@ -69,11 +64,10 @@ std::optional<int64_t> weekday(std::string_view part) {
         if (*n < 0 || *n > 7) return std::nullopt;
         return *n;
     }
-    std::string lower(part);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string lower = platform::asciiLowercased(part);
     for (int64_t d = 0; d < 7; ++d) {
         std::string s(shortDays[d]);
-        s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+        s[0] = platform::asciiLower(s[0]);
         if (lower == s) return d;
     }
     return std::nullopt;
@@ -105,7 +99,7 @@ std::optional<std::vector<int64_t>> dayList(std::string_view field) {
 std::string daySuffix(const std::vector<int64_t>& days) {
     if (days == std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6}) return {};
     std::string w = RoutineTrigger::dayListWords(days);
-    if (w.starts_with("Every") || w == "Weekends") w[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(w[0])));
+    if (w.starts_with("Every") || w == "Weekends") w[0] = platform::asciiLower(w[0]);
     return ", " + w;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/AddressChoice.h"
 #include "VeltoKit/setup/Away.h"
 #include "VeltoKit/setup/text/SetupText.h"
@@ -12,12 +13,6 @@ namespace velto::kit::setup {
 using platform::Url;
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 bool endsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -45,7 +40,7 @@ std::optional<std::string> Away::problem(AwayKind kind, std::optional<std::strin
         return "Phones only use an away address with https, like " + std::string(exampleAddress) + ".";
     if (kind != AwayKind::tailscale) return std::nullopt;
     auto url = Url::parse(*address);
-    if (!url || url->host().empty() || !endsWith(lower(url->host()), tailnetSuffix))
+    if (!url || url->host().empty() || !endsWith(platform::asciiLowercased(url->host()), tailnetSuffix))
         return "A Tailscale address ends in " + std::string(tailnetSuffix) + ", like " +
                std::string(exampleTailnetAddress) + ".";
     return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/SkeletonDate.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/foundation/ByteCount.h"
 
 namespace velto::kit::setup {
@@ -47,7 +48,7 @@ std::pair<int, int> dayOf(icu::Calendar& cal, UDate ms) {
 
 // "Today" and "Yesterday" start a sentence's middle in lower case.
 std::string lowerLeadingDay(std::string text) {
-    if (text.starts_with("Today") || text.starts_with("Yesterday")) text[0] = static_cast<char>(std::tolower(text[0]));
+    if (text.starts_with("Today") || text.starts_with("Yesterday")) text[0] = platform::asciiLower(text[0]);
     return text;
 }
 
@@ -163,8 +164,7 @@ const std::array<BackupRules::Table, 5> BackupRules::tables{{
 }};
 
 BackupRules::Refusal BackupRules::refusal(std::string_view failure) {
-    icu::UnicodeString lowered = icu::UnicodeString::fromUTF8(icu::StringPiece(failure.data(), static_cast<int32_t>(failure.size())));
-    const std::string text = utf8Of(lowered.toLower(icu::Locale::getRoot()));
+    const std::string text = platform::lowercased(failure);
     auto has = [&](std::initializer_list<std::string_view> phrases) {
         for (auto phrase : phrases)
             if (text.find(phrase) != std::string::npos) return true;

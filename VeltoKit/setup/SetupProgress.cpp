@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
@@ -63,12 +64,6 @@ std::optional<Date> changeTime(const Obj& o) {
     return std::nullopt;
 }
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 std::optional<SetupProgress> readTop(const Val& top) {
     if (!top.isObject()) return std::nullopt;
     Obj root = top.object();
@@ -79,7 +74,7 @@ std::optional<SetupProgress> readTop(const Val& top) {
         auto stage = chosen.find("stage");
         if (!stage || !stage->isString()) continue;
         SetupProgress progress;
-        progress.stage = SetupProgress::stageFrom(asciiLower(trimBlanks(stage->stringView())))
+        progress.stage = SetupProgress::stageFrom(platform::asciiLowercased(trimBlanks(stage->stringView())))
                              .value_or(SetupProgress::Stage::starting);
         if (progress.stage == SetupProgress::Stage::failed) {
             auto text = errorText(chosen);

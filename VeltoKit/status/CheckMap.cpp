@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/status/StatusWords.h"
 
@@ -12,20 +13,12 @@ namespace velto::kit::status {
 
 namespace {
 
-std::string lowered(std::string_view text) {
-    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
 // Name, kind, needs, path and port, as the search looks through them.
 std::string searchedText(const Check& c) {
     std::string text = c.name + " " + c.kind + " ";
     for (size_t i = 0; i < c.dependsOn.size(); ++i) text += (i ? " " : "") + c.dependsOn[i];
     text += " " + c.path.value_or("") + " " + (c.port ? std::to_string(*c.port) : "");
-    return lowered(text);
+    return platform::lowercased(text);
 }
 
 }  // namespace
@@ -35,7 +28,7 @@ bool MapFilter::isOn() const {
 }
 
 std::vector<Check> MapFilter::shown(const std::vector<Check>& checks, std::optional<Part> ignoring) const {
-    const std::string needle = lowered(platform::trimWhitespace(search));
+    const std::string needle = platform::lowercased(platform::trimWhitespace(search));
     auto applies = [&](Part p) { return ignoring != p; };
     std::vector<Check> out;
     for (const auto& c : checks) {

@@ -1,5 +1,7 @@
 #include "VeltoKit/terminal/Utf8.h"
 
+#include "Platform/foundation/Utf8.h"
+
 namespace velto::kit {
 
 namespace {
@@ -86,23 +88,6 @@ char32_t decodeOneUtf8(const std::uint8_t* bytes, std::size_t count) {
     return length == count ? scalar : kReplacementCharacter;
 }
 
-std::string sanitizeUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    auto* p = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto* end = p + text.size();
-    while (p < end) {
-        char32_t scalar = 0;
-        std::size_t bad = 0;
-        if (std::size_t length = wellFormedLength(p, end, scalar, bad)) {
-            out.append(reinterpret_cast<const char*>(p), length);
-            p += length;
-        } else {
-            appendUtf8(out, kReplacementCharacter);
-            p += bad;
-        }
-    }
-    return out;
-}
+std::string sanitizeUtf8(std::string_view text) { return platform::utf8WithReplacement(text); }
 
 }  // namespace velto::kit

@@ -22,8 +22,10 @@
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/Hex.h"
 #include "Platform/foundation/LazyCrypto.h"
 #include "Platform/foundation/RemoveTree.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseArchive.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
@@ -99,18 +101,7 @@ std::optional<std::string> sha256Hex(const Path& file, const Stop& stop = nullpt
     unsigned char digest[32];
     unsigned int length = 0;
     if (ssl->EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
-
-std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
+    return platform::hexEncoded(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 const char* const copyFailed = "The new app wouldn't copy into place, so the old one was put back.";
@@ -244,7 +235,7 @@ struct AppUpdateInstaller::Work {
     Path copyOut(const Path& download, const Path& folder, const std::string& bundleID) const {
         std::filesystem::create_directories(folder);
         // No disk images here; releases are archives of the application folder.
-        if (lower(download.extension().string()) == ".dmg") fail(UpdateFailure::couldntInstall("The disk image wouldn't open."));
+        if (platform::asciiLowercased(download.extension().string()) == ".dmg") fail(UpdateFailure::couldntInstall("The disk image wouldn't open."));
         const Path app = folder / "app";
         removeQuietly(app);
         std::filesystem::create_directories(app);
@@ -530,7 +521,7 @@ Result<Done, UpdateFailure> AppUpdateInstaller::checkDownload(const Path& file, 
         return UpdateFailure::notVerified(std::string(platform::noCryptoWords) +
                                           ", so the download's checksum couldn't be checked and it was not used.");
     auto sum = sha256Hex(file, stop);
-    if (!sum || *sum != lower(listed.sha256))
+    if (!sum || *sum != platform::asciiLowercased(listed.sha256))
         return UpdateFailure::notVerified(
             "The download's checksum doesn't match the one the release lists, so it was not used and nothing was changed.");
     return Done{};

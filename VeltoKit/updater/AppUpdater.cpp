@@ -6,6 +6,7 @@
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/RemoveTree.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
 
@@ -335,8 +336,7 @@ void AppUpdater::setEveryHours(int64_t hours) {
 }
 
 bool AppUpdater::isOff() const {
-    auto a = url_.find_first_not_of(" \t");
-    return a == std::string::npos;
+    return platform::trimAscii(url_, platform::spacesAndTabs).empty();
 }
 
 std::optional<UpdateOffer> AppUpdater::offer() const {

@@ -11,6 +11,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/AgoPhrase.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/updater/ReleaseVersion.h"
 
@@ -121,12 +122,7 @@ std::string notesLine(const std::optional<std::string>& notes) {
     return out;
 }
 
-std::string trimmed(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return std::string(text);
-}
+std::string trimmed(std::string_view text) { return std::string(platform::trimAscii(text, platform::asciiWhitespace)); }
 
 Result<std::string, UpdateFailure> manifestURL(std::string_view text) {
     auto address = trimmed(text);
@@ -139,8 +135,7 @@ Result<std::string, UpdateFailure> manifestURL(std::string_view text) {
     if (!url || noHost || url->scheme().empty() || url->host().empty() || url->host() == "[]")
         return UpdateFailure{"That isn't a web address. It should look like https://updates.example.com/releases/manifest.json.",
                              std::nullopt};
-    std::string host = platform::percentDecode(url->host());
-    for (auto& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string host = platform::asciiLowercased(platform::percentDecode(url->host()));
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     const bool thisComputer = host == "localhost" || host == "127.0.0.1" || host == "::1";
     if (url->scheme() == "https" || (url->scheme() == "http" && thisComputer)) return address;

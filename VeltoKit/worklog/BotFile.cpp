@@ -14,6 +14,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/PathName.h"
 #include "Platform/foundation/SkeletonDate.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextSearch.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/ProjectName.h"
@@ -26,13 +27,6 @@ using platform::json::DecodeFailure;
 using platform::json::Obj;
 
 namespace {
-
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 const std::unordered_set<std::string_view>& imageEndings() {
     static const std::unordered_set<std::string_view> set = {"png",  "jpg", "jpeg", "gif", "heic", "heif", "webp",
@@ -122,7 +116,7 @@ std::string timeWords(platform::Date when, const icu::Calendar& calendar, const 
 }  // namespace
 
 FileKind fileKind(std::string_view path) {
-    const std::string name = asciiLower(platform::lastPathComponent(path));
+    const std::string name = platform::asciiLowercased(platform::lastPathComponent(path));
     const std::string ending = platform::pathExtension(name);
     if (!ending.empty()) {
         if (imageEndings().contains(ending)) return FileKind::image;
@@ -243,7 +237,7 @@ std::string BotFile::kindWords() const {
     }
     std::string out;
     word.toUTF8String(out);
-    return out + " " + asciiLower(title(k));
+    return out + " " + platform::asciiLowercased(title(k));
 }
 
 std::string BotFile::computerName() const {

@@ -1,5 +1,7 @@
 #include "VeltoKit/worklog/HubToolWords.h"
 
+#include "Platform/foundation/PercentEncoding.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/foundation/UpperFirst.h"
@@ -9,23 +11,7 @@
 
 namespace velto::kit::Steps {
 
-std::string linkValue(std::string_view text) {
-    static constexpr std::string_view kept = "-_.!~*'()";
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || kept.find(ch) != std::string_view::npos) {
-            out += ch;
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string linkValue(std::string_view text) { return platform::percentEncoded(text, "-_.!~*'()"); }
 
 std::string routineLink(const std::optional<std::string>& id) {
     return id ? "#/routines?routine=" + linkValue(*id) : "#/routines";
@@ -90,13 +76,13 @@ std::string namesWords(const std::vector<std::string>& names) {
 std::string settingWords(std::string_view key) {
     if (auto dot = key.rfind('.'); dot != std::string_view::npos) key = key.substr(dot + 1);
     std::string s(key);
-    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    if (!s.empty()) s[0] = platform::asciiLower(s[0]);
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         if (i > 0 && c >= 'A' && c <= 'Z' && !out.empty() && out.back() >= 'a' && out.back() <= 'z') {
             out += ' ';
-            out += static_cast<char>(c - 'A' + 'a');
+            out += platform::asciiLower(c);
         } else {
             out += c;
         }
@@ -114,7 +100,7 @@ std::optional<std::string> valueWords(const JsonValue* value) {
 std::string actionWords(std::string_view action) {
     auto parts = nameParts(action);
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::string lower = worklog::lowerCased(parts[i]);
+        const std::string lower = platform::lowercased(parts[i]);
         for (const auto& v : verbs) {
             if (v.base != lower) continue;
             std::vector<std::string> words{std::string(v.past)};

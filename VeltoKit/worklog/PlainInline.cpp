@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Hex.h"
 #include "VeltoKit/worklog/ReplyBlocks.h"
 
 namespace velto::kit {
@@ -121,11 +122,8 @@ std::size_t entity(std::string_view s, std::size_t i, std::string& out) {
         if (digits.empty() || digits.size() > (hex ? 6u : 7u)) return 0;
         UChar32 c = 0;
         for (char d : digits) {
-            int v;
-            if (d >= '0' && d <= '9') v = d - '0';
-            else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-            else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-            else return 0;
+            const int v = hex ? platform::hexValue(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
+            if (v < 0) return 0;
             c = c * (hex ? 16 : 10) + v;
         }
         out += utf8(c);

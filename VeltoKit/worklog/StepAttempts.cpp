@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/worklog/StepText.h"
 #include "VeltoKit/worklog/WorkRegex.h"
@@ -49,7 +50,7 @@ std::vector<Attempt> fromList(const Array& list) {
 }
 
 bool containsIgnoringCase(std::string_view text, std::string_view word) {
-    return worklog::lowerCased(text).find(word) != std::string::npos;
+    return platform::lowercased(text).find(word) != std::string::npos;
 }
 
 }  // namespace
@@ -85,7 +86,7 @@ std::optional<std::vector<Attempt>> attemptsOf(std::string_view output) {
                 }
             continue;
         }
-        if (worklog::lowerCased(platform::graphemePrefix(line, 6)).starts_with("tried:")) {
+        if (platform::lowercased(platform::graphemePrefix(line, 6)).starts_with("tried:")) {
             std::vector<Attempt> attempts;
             std::string_view rest = line.substr(6);
             while (true) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/worklog/WorkRegex.h"
@@ -65,7 +66,7 @@ std::optional<std::string> line(const std::optional<std::string>& text) {
         const std::string_view s = trimmedOf(raw);
         if (s.empty()) continue;
         std::size_t end = 0;
-        if (startsWithLetters(s, end) && skip.contains(worklog::lowerCased(s.substr(0, end)))) continue;
+        if (startsWithLetters(s, end) && skip.contains(platform::lowercased(s.substr(0, end)))) continue;
         if (hexId.search(s)) continue;
         if (s.find('/') != std::string_view::npos || s.find('`') != std::string_view::npos || s.find(':') != std::string_view::npos) continue;
         if (date.search(s)) continue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/worklog/StepScan.h"
@@ -84,7 +85,7 @@ std::string trimEnd(std::string_view s) {
 std::string lowerFirst(std::string_view text) {
     if (text.empty()) return {};
     const std::string_view first = platform::graphemePrefix(text, 1);
-    return worklog::lowerCased(first) + std::string(text.substr(first.size()));
+    return platform::lowercased(first) + std::string(text.substr(first.size()));
 }
 
 std::vector<std::string> whiteWords(std::string_view text) {
@@ -169,7 +170,7 @@ std::string lockWordsOf(const ToolStep& step, StepKind kind) {
         return running.ends_with(" files") ? running : "Reading a file";
     case StepKind::edit: return running.ends_with(" files") ? running : "Editing a file";
     case StepKind::web:
-        if (running == "Searching the web" || (step.toolName && worklog::lowerCased(*step.toolName).find("search") != std::string::npos))
+        if (running == "Searching the web" || (step.toolName && platform::lowercased(*step.toolName).find("search") != std::string::npos))
             return "Searching the web";
         return "Reading a page";
     default: return running;
@@ -187,7 +188,7 @@ std::string lockPhrase(std::string_view finished, std::string_view otherwise) {
     static const Words trailing = {"with", "to", "of", "on", "in"};
     if (!object.empty() && trailing.contains(object.back())) object.pop_back();
     if (object.empty()) return std::string(otherwise);
-    if (object.size() == 1 && !withoutArticle().contains(worklog::lowerCased(object[0])) && !object[0].ends_with('s')) {
+    if (object.size() == 1 && !withoutArticle().contains(platform::lowercased(object[0])) && !object[0].ends_with('s')) {
         const bool vowel = !object[0].empty() && std::string_view("aeiouAEIOU").find(object[0][0]) != std::string_view::npos;
         object.insert(object.begin(), vowel ? "an" : "a");
     }
@@ -197,7 +198,7 @@ std::string lockPhrase(std::string_view finished, std::string_view otherwise) {
 }
 
 AttemptVerdict verdictOf(std::string_view text) {
-    const auto p = pieces(worklog::lowerCased(platform::trimWhitespace(text)));
+    const auto p = pieces(platform::lowercased(platform::trimWhitespace(text)));
     const std::string first = p.empty() ? std::string() : p[0];
     if (workedWords().contains(first)) return AttemptVerdict::worked;
     if (blockedWords().contains(first)) return AttemptVerdict::blocked;
@@ -246,7 +247,7 @@ std::optional<Attempt> attemptOf(std::string_view piece) {
     std::optional<std::string> d;
     if (words.size() >= 2 && verdictOf(words[0]) != AttemptVerdict::empty) {
         d = joinWords(words, 1);
-    } else if (a.verdict == AttemptVerdict::empty && !emptyWords().contains(worklog::lowerCased(words.empty() ? "" : words[0]))) {
+    } else if (a.verdict == AttemptVerdict::empty && !emptyWords().contains(platform::lowercased(words.empty() ? "" : words[0]))) {
         d = h;
     }
     std::string reason;
@@ -288,7 +289,7 @@ std::optional<std::string> hostOf(const std::optional<std::string>& address) {
     static const worklog::Regex r(R"(^[a-zA-Z][a-zA-Z0-9+.-]*:\/\/(?:[^\/@]*@)?([^\/:?#]+))");
     auto m = r.find(platform::trimWhitespace(*address));
     if (!m || !m->groups[0]) return std::nullopt;
-    std::string host = worklog::lowerCased(*m->groups[0]);
+    std::string host = platform::lowercased(*m->groups[0]);
     if (host.starts_with("www.")) host.erase(0, 4);
     return host;
 }
@@ -336,7 +337,7 @@ std::string toolWords(std::string_view name) {
         }
     }
     spaced.append(s, at, std::string::npos);
-    return upperFirst(trimmed(worklog::lowerCased(spaced)));
+    return upperFirst(trimmed(platform::lowercased(spaced)));
 }
 
 std::vector<VeltoCard::Chip> toolChips(const std::vector<std::string>& names) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/worklog/ToolStep.h"
 #include "VeltoKit/worklog/WorkRegex.h"
@@ -226,9 +227,9 @@ const StepTitles* hubToolRow(std::string_view name) {
 std::optional<std::string> veltoToolOf(const ToolFacts& f) {
     const std::string_view line = firstLine(f.title);
     std::vector<std::string> candidates;
-    if (f.name) candidates.push_back(worklog::lowerCased(*f.name));
-    candidates.push_back(worklog::lowerCased(line));
-    candidates.push_back(worklog::lowerCased(beforeColon(line)));
+    if (f.name) candidates.push_back(platform::lowercased(*f.name));
+    candidates.push_back(platform::lowercased(line));
+    candidates.push_back(platform::lowercased(beforeColon(line)));
     for (const auto& c : candidates) {
         if (isHubToolName(c)) return c;
         if (auto n = capturedName(c); n && isHubToolName(*n)) return n;
@@ -238,8 +239,8 @@ std::optional<std::string> veltoToolOf(const ToolFacts& f) {
 
 std::optional<std::string> veltoDoorOf(const ToolFacts& f) {
     if (f.name)
-        if (auto n = capturedName(worklog::lowerCased(*f.name))) return n;
-    return capturedName(worklog::lowerCased(firstLine(f.title)));
+        if (auto n = capturedName(platform::lowercased(*f.name))) return n;
+    return capturedName(platform::lowercased(firstLine(f.title)));
 }
 
 StepTitles stepTitles(const ToolFacts& f) {
@@ -258,12 +259,12 @@ StepTitles stepTitles(const ToolFacts& f) {
     if (n == "SendMessage") return {"helper", "Messaging a helper", "Messaged a helper"};
     if (n == "SubagentHandback") return {"helper", "Reporting back", "Reported back"};
     if (auto skill = skillRead(f)) return skillWords("Reading", "Read", skill);
-    const std::string w = worklog::lowerCased(n + " " + std::string(line));
+    const std::string w = platform::lowercased(n + " " + std::string(line));
     if (w.find("websearch") != std::string::npos || w.find("web_search") != std::string::npos ||
         w.find("web search") != std::string::npos)
         return {"web", "Searching the web", "Searched the web"};
     if (f.kind == "fetch") return {"web", "Reading a page", "Read a page"};
-    if (worklog::lowerCased(line).starts_with("list")) return {"file", "Listing files", "Listed files"};
+    if (platform::lowercased(line).starts_with("list")) return {"file", "Listing files", "Listed files"};
     if (f.kind) {
         const std::string& k = *f.kind;
         if (k == "read") return fileWords(f, "file", "Reading", "Read");
@@ -273,7 +274,7 @@ StepTitles stepTitles(const ToolFacts& f) {
         if (k == "execute") return {"run", "Running a command", "Ran a command"};
         if (k == "switch_mode") return {"other", "Changing mode", "Changed mode"};
     }
-    if (worklog::lowerCased(n).find("todo") != std::string::npos) return {"plan", "Updating the plan", "Updated the plan"};
+    if (platform::lowercased(n).find("todo") != std::string::npos) return {"plan", "Updating the plan", "Updated the plan"};
     if (n == "ToolSearch" || n == "tool_describe") return {"other", "Looking up tools", "Looked up tools"};
     if (n == "Skill") return skillWords("Using", "Used", f.skill);
     std::string shown = n;

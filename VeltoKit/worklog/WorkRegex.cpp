@@ -90,26 +90,6 @@ std::vector<RegexMatch> Regex::findAll(std::string_view text) const {
     return out;
 }
 
-std::string lowerCased(std::string_view text) {
-    bool ascii = true;
-    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    std::string out;
-    wide(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
-
-std::string upperCased(std::string_view text) {
-    std::string out;
-    wide(text).toUpper(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
-
 namespace {
 
 // Made once a thread: making an iterator costs more than walking a short piece with it.

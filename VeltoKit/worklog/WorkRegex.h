@@ -35,10 +35,6 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Full, locale-free case mapping.
-std::string lowerCased(std::string_view text);
-std::string upperCased(std::string_view text);
-
 // The byte offset where the last `count` user-perceived characters of the text start (0 when it has
 // no more than that).
 std::size_t lastGraphemesStart(std::string_view text, std::size_t count);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/worklog/WorkRegex.h"
 
@@ -113,7 +114,7 @@ std::string toolSummary(const std::vector<ToolStep>& steps) {
     if (commandsAt && commands >= 2) titles[*commandsAt] = "Ran " + std::to_string(commands) + " commands";
     for (std::size_t i = 1; i < titles.size(); ++i) {
         const std::string_view first = platform::graphemePrefix(titles[i], 1);
-        titles[i] = worklog::lowerCased(first) + titles[i].substr(first.size());
+        titles[i] = platform::lowercased(first) + titles[i].substr(first.size());
     }
     return joinStatusParts(titles, ", ");
 }

@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/HubAPI.h"
 
@@ -28,12 +29,6 @@ constexpr KindRow kindRows[] = {
     {WorkEvent::Kind::routineDone, "routine-done"},   {WorkEvent::Kind::routineFailed, "routine-failed"},
     {WorkEvent::Kind::runFailed, "run-failed"},
 };
-
-std::string lower(std::string_view s) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size()))).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
-}
 
 }  // namespace
 
@@ -245,10 +240,10 @@ std::vector<WorkEvent> WorkTimeline::eventsOf(ActivityKind kind, const ActivityF
 }
 
 std::optional<BotID> WorkActor::bot(std::string_view actor, const std::vector<BotID>& among, const BotName& name) {
-    const std::string wanted = lower(actor);
+    const std::string wanted = platform::lowercased(actor);
     for (const auto& b : among) {
-        if (lower(b.rawValue()) == wanted) return b;
-        if (lower(name(b)) == wanted) return b;
+        if (platform::lowercased(b.rawValue()) == wanted) return b;
+        if (platform::lowercased(name(b)) == wanted) return b;
     }
     return std::nullopt;
 }

@@ -7,14 +7,14 @@
 #include <charconv>
 #include <cmath>
 
+#include "Platform/foundation/Numbers.h"
+
 namespace velto::ui::screen {
 
 float desktopScale(const std::optional<std::string>& gdkScale, std::optional<float> dpiScale) {
     if (gdkScale) {
-        int whole = 0;
-        const char* end = gdkScale->data() + gdkScale->size();
-        auto [at, error] = std::from_chars(gdkScale->data(), end, whole);
-        if (error == std::errc{} && at == end && whole >= 1 && whole <= 8) return static_cast<float>(whole);
+        const auto whole = platform::readInteger(*gdkScale, platform::IntegerSign::none);
+        if (whole && *whole >= 1 && *whole <= 8) return static_cast<float>(*whole);
     }
     if (dpiScale && std::isfinite(*dpiScale) && *dpiScale > 1) return std::min(*dpiScale, 4.0f);
     return 1;

@@ -97,11 +97,11 @@ std::vector<DeviceSection> DeviceGroup::sections() const {
 bool DeviceGroup::matches(const Check& check, std::string_view search) {
     const std::string_view query = trimmedSearch(search);
     if (query.empty()) return true;
-    if (platform::standardContains(check.shownName(), query)) return true;
-    if (platform::standardContains(check.name, query)) return true;
-    if (check.maker && platform::standardContains(*check.maker, query)) return true;
+    const platform::CaseInsensitiveFinder finder(query, nullptr, true);
+    if (finder.foundIn(check.shownName()) || finder.foundIn(check.name)) return true;
+    if (check.maker && finder.foundIn(*check.maker)) return true;
     auto sharing = DeviceGroups::sharingName(check);
-    return sharing && platform::standardContains(*sharing, query);
+    return sharing && finder.foundIn(*sharing);
 }
 
 std::optional<DeviceGroup> shown(const std::vector<DeviceGroup>& groups, const std::optional<std::string>& picked,

@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/foundation/TimeShown.h"
 
 namespace velto::kit {
@@ -23,12 +24,6 @@ int copyKindRank(const CopyKind& kind) {
     case CopyKind::Case::unknown: return 3;
     }
     return 3;
-}
-
-std::string copiesLowered(const std::string& text) {
-    std::string out;
-    icu::UnicodeString::fromUTF8(text).toLower(icu::Locale::getRoot()).toUTF8String(out);
-    return out;
 }
 
 }  // namespace
@@ -115,7 +110,7 @@ std::string ProjectCopies::summary(platform::Date now) const {
     for (const auto& c : computers) {
         if (c.kind.kind() != CopyKind::Case::copy) continue;
         std::string phrase = "copy on " + c.machine;
-        if (auto f = c.freshness(now)) phrase += ", " + copiesLowered(*f);
+        if (auto f = c.freshness(now)) phrase += ", " + platform::lowercased(*f);
         phrases.push_back(std::move(phrase));
     }
     if (phrases.empty()) return "No computer has said it has this project";

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers of the deep links: ASCII case folding and percent-encoding of UTF-8.
+// Text rules of the deep links: strict percent-decoding of UTF-8 and the text a URL parser takes whole.
 
 #include <optional>
 #include <string>
@@ -7,9 +7,6 @@
 
 namespace velto::kit::links {
 
-std::string lower(std::string_view text);
-// Every byte but ASCII letters, digits and "-", ".", "_", "~" as %XX, so "/", "&" and "=" read back whole.
-std::string percentEncode(std::string_view text);
 // None when an escape is broken or the bytes it gives are not UTF-8.
 std::optional<std::string> percentDecode(std::string_view text);
 // The text would be taken whole by a URL parser: printable ASCII that a URL may hold, every "%" escaping

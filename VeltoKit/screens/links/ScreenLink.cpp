@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/foundation/PercentEncoding.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/screens/links/LinkText.h"
 #include "VeltoKit/screens/links/ScreenRequest.h"
 
@@ -29,7 +31,7 @@ std::optional<std::string> schemeOf(std::string_view url) {
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;
     for (std::size_t i = 0; i < colon; ++i)
         if (!isSchemeChar(url[i], i == 0)) return std::nullopt;
-    return links::lower(url.substr(0, colon));
+    return platform::asciiLowercased(url.substr(0, colon));
 }
 
 std::string decodedOrAsIs(std::string_view text) { return links::percentDecode(text).value_or(std::string(text)); }
@@ -54,7 +56,7 @@ std::optional<Parts> partsOf(std::string_view afterScheme) {
         if (!std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
         authority = authority.substr(0, colon);
     }
-    parts.kind = links::lower(decodedOrAsIs(authority));
+    parts.kind = platform::asciiLowercased(decodedOrAsIs(authority));
     if (query) {
         std::string_view q = *query;
         while (!q.empty()) {
@@ -96,7 +98,7 @@ constexpr std::array<NamedKind, 10> namedKinds{{
 }};
 
 platform::Result<BotID, Problem> readBot(const std::string& rest, std::string_view kind) {
-    std::string low = links::lower(rest);
+    std::string low = platform::asciiLowercased(rest);
     for (const auto& word : ScreenLink::bots())
         if (low == word) return BotID::fromRaw(word);
     if (!rest.empty()) return Problem{"unknown bot '" + rest + "'"};
@@ -127,7 +129,7 @@ platform::Result<std::map<std::string, std::string>, Problem> checkOptions(
             return Problem{why};
         }
         const Option& o = option->second;
-        std::string low = links::lower(value);
+        std::string low = platform::asciiLowercased(value);
         switch (o.kind) {
         case Option::Kind::flag:
             if (low != "1" && low != "true" && low != "yes") return Problem{"?" + name + "= takes 1"};
@@ -289,7 +291,7 @@ platform::Result<ScreenRequest, Problem> ScreenLink::request(std::string_view ur
     if (!path.empty() && path.front() == '/') path.remove_prefix(1);
     const std::string rest = decodedOrAsIs(path);
     std::map<std::string, std::string> query;
-    for (auto& [name, value] : parts->query) query[links::lower(name)] = value;
+    for (auto& [name, value] : parts->query) query[platform::asciiLowercased(name)] = value;
 
     const std::string& kind = parts->kind;
     std::optional<ScreenLink> link;
@@ -340,10 +342,10 @@ std::optional<std::string> ScreenLink::url() const {
     case Kind::newChat:
     case Kind::newRoutine:
         text += "/" + (bot_ ? bot_->rawValue() : std::string());
-        if (project_) text += "?project=" + links::percentEncode(*project_);
+        if (project_) text += "?project=" + platform::percentEncoded(*project_);
         break;
     case Kind::palette: break;
-    default: text += "/" + links::percentEncode(text_); break;
+    default: text += "/" + platform::percentEncoded(text_); break;
     }
     if (!links::isUrlText(text)) return std::nullopt;
     return text;

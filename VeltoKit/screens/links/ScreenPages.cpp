@@ -1,5 +1,6 @@
 #include "VeltoKit/screens/links/ScreenPages.h"
 
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/screens/links/LinkText.h"
 
 namespace velto::kit {
@@ -42,7 +43,7 @@ const std::map<std::string, std::string>& aliases() {
 }
 
 std::optional<ScreenPageInfo> page(std::string_view named) {
-    std::string name = links::lower(named);
+    std::string name = platform::asciiLowercased(named);
     if (auto a = aliases().find(name); a != aliases().end()) name = a->second;
     for (const auto& p : all())
         if (p.name == name) return p;
@@ -50,7 +51,7 @@ std::optional<ScreenPageInfo> page(std::string_view named) {
 }
 
 std::string slug(std::string_view text) {
-    std::string low = links::lower(text), out, piece;
+    std::string low = platform::asciiLowercased(text), out, piece;
     auto flush = [&] {
         if (piece.empty()) return;
         if (!out.empty()) out += '-';

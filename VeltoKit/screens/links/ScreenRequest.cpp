@@ -1,5 +1,6 @@
 #include "VeltoKit/screens/links/ScreenRequest.h"
 
+#include "Platform/foundation/PercentEncoding.h"
 #include "VeltoKit/screens/links/LinkText.h"
 
 namespace velto::kit {
@@ -24,7 +25,7 @@ std::optional<std::string> ScreenRequest::url() const {
     char joiner = text->find('?') == std::string::npos ? '?' : '&';
     for (const auto& [name, value] : options) {
         *text += joiner;
-        *text += links::percentEncode(name) + "=" + links::percentEncode(value);
+        *text += platform::percentEncoded(name) + "=" + platform::percentEncoded(value);
         joiner = '&';
     }
     return text;

@@ -48,6 +48,24 @@ TEST(LocalizedOrder, TheCLocaleStillIgnoresCase) {
 }
 
 
+// The C locale names no language: its own collation orders capitals apart from small letters, so a
+// search there would tell "Potato" from "potato".
+TEST(StandardContains, IgnoresCaseAndAccentsInTheCLocaleToo) {
+    struct Case {
+        const char* text;
+        const char* query;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Sweet Potatoes", "potato", true}, {"sweet potatoes", "POTATO", true}, {"Café au lait", "CAFE", true},
+        {"cafe", "Café", true},             {"Résumé", "resume", true},         {"tomato", "potato", false},
+        {"", "a", false},                   {"anything", "", true},
+    };
+    for (const char* locale : {"en_US_POSIX", "en_US"})
+        for (const auto& c : cases)
+            EXPECT_EQ(standardContains(c.text, c.query, locale), c.found) << locale << " \"" << c.query << "\" in \"" << c.text << "\"";
+}
+
 // Plain ASCII texts are searched without the collator when the locale's rules allow; every pair of
 // printable characters, and some longer texts, must be found exactly as the collator finds them.
 TEST(CaseInsensitiveFinder, PlainTextsAreFoundAsTheCollatorFindsThem) {
@@ -60,10 +78,9 @@ TEST(CaseInsensitiveFinder, PlainTextsAreFoundAsTheCollatorFindsThem) {
             for (const auto& query : texts) {
                 CaseInsensitiveFinder finder(query, locale, accentsToo);
                 for (const auto& text : texts) {
-                    // A letter no plain query can match at secondary strength sends the text through
-                    // the collator.
-                    const bool byCollator = accentsToo ? standardContains(text, query, locale)
-                                                       : finder.foundIn(text + "\u00e9");
+                    // A letter no plain query can match at the finder's strength sends the text
+                    // through the collator (at primary strength "\u00e9" would match an "e").
+                    const bool byCollator = finder.foundIn(text + (accentsToo ? "\u4e00" : "\u00e9"));
                     ASSERT_EQ(finder.foundIn(text), byCollator)
                         << locale << " " << accentsToo << " \"" << query << "\" in \"" << text << "\"";
                 }

@@ -54,6 +54,7 @@ TEST(RoutineTrigger, PlainWords) {
         {R"({"kind":"cron","expr":"0 9 * * 5-7"})", "Fri, Sat and Sun at 9:00 AM"},
         {R"({"kind":"cron","expr":"*/90 * * * *"})", "Every 90 minutes"},
         {R"({"kind":"cron","expr":"0 9 1 1 1"})", "At custom times 0 9 1 1 1"},
+        {R"({"kind":"cron","expr":"+-0 9 3 * *"})", "At custom times +-0 9 3 * *"},  // one sign at most
         {R"({"kind":"event","event":"task.added","project":"/src/web"})", "When a task is added in web"},
         {R"({"kind":"event","event":"computer.online","machine":"mini"})", "When mini comes back online"},
         {R"({"kind":"webhook"})", "When something sends to its address"},

@@ -1,0 +1,165 @@
+#include "Platform/foundation/Hex.h"
+#include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/PercentEncoding.h"
+#include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace velto::platform {
+namespace {
+
+TEST(LetterCase, RootLocaleFullMappingAndAsciiOnly) {
+    struct Case {
+        std::string text, lower, upper, asciiLower;
+    };
+    const Case cases[] = {
+        {"", "", "", ""},
+        {"Hello, World 42!", "hello, world 42!", "HELLO, WORLD 42!", "hello, world 42!"},
+        {"ÉTÉ À Paris", "été à paris", "ÉTÉ À PARIS", "ÉtÉ À paris"},
+        {"İstanbul", "i\u0307stanbul", "İSTANBUL", "İstanbul"},  // no Turkish rule in the root
+        {"Straße", "straße", "STRASSE", "straße"},                // the full mapping, one letter to two
+        {"ΣΑΣ", "σας", "ΣΑΣ", "ΣΑΣ"},                             // a final sigma
+        {"A\xff" "B", "a\uFFFD" "b", "A\uFFFD" "B", "a\xff" "b"},     // invalid bytes: U+FFFD, ASCII leaves them
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lowercased(c.text), c.lower) << c.text;
+        EXPECT_EQ(uppercased(c.text), c.upper) << c.text;
+        EXPECT_EQ(asciiLowercased(c.text), c.asciiLower) << c.text;
+    }
+    EXPECT_TRUE(equalsIgnoringAsciiCase("Content-LENGTH", "content-length"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("É", "é"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("ab", "abc"));
+    EXPECT_TRUE(startsWithIgnoringAsciiCase("HTTPS://x", "https://"));
+    EXPECT_FALSE(startsWithIgnoringAsciiCase("http", "https"));
+}
+
+TEST(Trims, EachNamedSetTrimsItsOwnCharactersOnly) {
+    struct Case {
+        std::string text, spacesTabs, xml, ascii, blanks, unicode;
+    };
+    const Case cases[] = {
+        {"", "", "", "", "", ""},
+        {" \t \t", "", "", "", "", ""},
+        {"\n a b \r\n", "\n a b \r\n", "a b", "a b", "\n a b \r\n", "a b"},
+        {"\v\fx\f", "\v\fx\f", "\v\fx\f", "x", "\v\fx\f", "x"},
+        {"\u00a0x\u3000", "\u00a0x\u3000", "\u00a0x\u3000", "\u00a0x\u3000", "x", "x"},
+        {"\u2028 x \u2029", "\u2028 x \u2029", "\u2028 x \u2029", "\u2028 x \u2029", "\u2028 x \u2029", "x"},
+        {" \xff x \xff ", "\xff x \xff", "\xff x \xff", "\xff x \xff", "\xff x \xff", "\xff x \xff"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimAscii(c.text, spacesAndTabs), c.spacesTabs) << c.text;
+        EXPECT_EQ(trimAscii(c.text, xmlWhitespace), c.xml) << c.text;
+        EXPECT_EQ(trimAscii(c.text, asciiWhitespace), c.ascii) << c.text;
+        EXPECT_EQ(trimBlanks(c.text), c.blanks) << c.text;
+        EXPECT_EQ(trimWhitespace(c.text), c.unicode) << c.text;
+    }
+}
+
+TEST(Utf8Repair, EachMaximalBadPartBecomesOneReplacement) {
+    const std::string r = "\uFFFD";
+    struct Case {
+        std::string bytes, repaired;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {"été \U0001F600", "été \U0001F600"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+        {"a\xff" "b", "a" + r + "b"},
+        {"\xe2\x82", r},                          // a cut character is one bad part
+        {"\xe2\x82" "x", r + "x"},
+        {"\xf0\x9f\x98", r},
+        {"\xc0\xaf", r + r},                      // overlong forms: each byte on its own
+        {"\xe0\x80\xaf", r + r + r},
+        {"\xed\xa0\x80", r + r + r},              // a surrogate
+        {"\xf4\x90\x80\x80", r + r + r + r},      // past U+10FFFF
+        {"\x80\x80", r + r},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8WithReplacement(c.bytes), c.repaired) << c.bytes;
+        EXPECT_EQ(isValidUtf8(c.bytes), c.bytes == c.repaired) << c.bytes;
+    }
+}
+
+TEST(LineBreaks, EveryKindOfLineEndSplitsAndEmptyLinesGo) {
+    EXPECT_EQ(splitAtLineBreaks(""), std::vector<std::string_view>{});
+    EXPECT_EQ(splitAtLineBreaks("a\r\nb\rc\nd\ve\ff\u0085g\u2028h\u2029i\n\n"),
+              (std::vector<std::string_view>{"a", "b", "c", "d", "e", "f", "g", "h", "i"}));
+    EXPECT_EQ(splitAtLineBreaks(" a \xff\n"), std::vector<std::string_view>{" a \xff"});
+}
+
+TEST(ReadInteger, OneSignThenDigitsOnlyWithinSixtyFourBits) {
+    using S = IntegerSign;
+    struct Case {
+        std::string text;
+        std::optional<std::int64_t> any, plusOnly, none;
+    };
+    const auto no = std::nullopt;
+    const Case cases[] = {
+        {"", no, no, no},
+        {"0", 0, 0, 0},
+        {"42", 42, 42, 42},
+        {"007", 7, 7, 7},
+        {"+5", 5, 5, no},
+        {"-5", -5, no, no},
+        {"-0", 0, no, no},
+        {"+", no, no, no},
+        {"-", no, no, no},
+        {"+-5", no, no, no},
+        {"-+5", no, no, no},
+        {"++5", no, no, no},
+        {"--5", no, no, no},
+        {" 5", no, no, no},
+        {"5 ", no, no, no},
+        {"0x10", no, no, no},
+        {"1e3", no, no, no},
+        {"1.0", no, no, no},
+        {"9223372036854775807", INT64_MAX, INT64_MAX, INT64_MAX},
+        {"9223372036854775808", no, no, no},
+        {"-9223372036854775808", INT64_MIN, no, no},
+        {"-9223372036854775809", no, no, no},
+        {"99999999999999999999999", no, no, no},
+        {"\u0661", no, no, no},  // other scripts' digits
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(readInteger(c.text), c.any) << c.text;
+        EXPECT_EQ(readInteger(c.text, S::plusOnly), c.plusOnly) << c.text;
+        EXPECT_EQ(readInteger(c.text, S::none), c.none) << c.text;
+    }
+}
+
+TEST(Hex, EncodesInEitherCaseAndReadsBoth) {
+    EXPECT_EQ(hexEncoded(""), "");
+    EXPECT_EQ(hexEncoded(std::string("\x00\x0f\xa5\xff", 4)), "000fa5ff");
+    EXPECT_EQ(hexEncoded(std::string("\x00\x0f\xa5\xff", 4), HexCase::upper), "000FA5FF");
+    const std::string digits = "0123456789abcdefABCDEF";
+    for (std::size_t i = 0; i < digits.size(); ++i) EXPECT_EQ(hexValue(digits[i]), i < 16 ? int(i) : int(i) - 6);
+    for (char c : {'g', 'G', ' ', '-', 'x', '\0', '\xff'}) EXPECT_EQ(hexValue(c), -1) << int(c);
+}
+
+TEST(PercentEncoding, KeepsLettersDigitsAndTheNamedSetAndReadsBack) {
+    struct Case {
+        std::string bytes, kept, encoded;
+    };
+    const Case cases[] = {
+        {"", unreservedPunctuation.data(), ""},
+        {"a-b_c.d~e", "-._~", "a-b_c.d~e"},
+        {"a b/c?d=é", "-._~", "a%20b%2Fc%3Fd%3D%C3%A9"},
+        {"a b/c", "-._~/", "a%20b/c"},
+        {std::string("\0%", 2), "-._~", "%00%25"},
+        {std::string("\0%", 2), "%", "%00%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percentEncoded(c.bytes, c.kept), c.encoded) << c.bytes;
+        if (c.kept.find('%') == std::string::npos) EXPECT_EQ(percentDecoded(c.encoded), c.bytes) << c.encoded;
+    }
+    EXPECT_EQ(percentDecoded("%c3%A9"), "é");
+    for (const char* bad : {"%", "%4", "%4g", "a%zz", "%%41"}) EXPECT_EQ(percentDecoded(bad), std::nullopt) << bad;
+}
+
+}  // namespace
+}  // namespace velto::platform
