@@ -102,7 +102,8 @@ private:
 // A limit that never passes by itself; give it with a RunLimit kept elsewhere.
 inline constexpr Duration noLimit = Duration::max();
 
-// How one child starts and what becomes of its standard streams.
+// How one child starts and what becomes of its standard streams. Its standard input comes from the run's
+// control (RunControl::send) when one is given, else from /dev/null.
 struct LaunchOptions {
     // Where the output goes: read into the answer (and `onData`), thrown away, into a file of its own
     // (created or emptied, never through a link; thrown away when it can't be opened), or wherever this
@@ -124,7 +125,6 @@ struct LaunchOptions {
     bool errors = false;
     // A session of its own rather than only a group, so that it outlives this process's session.
     bool ownSession = false;
-    // Standard input comes from the run's control (RunControl::send) when one is given, else /dev/null.
     Duration limit = noLimit;
 };
 
