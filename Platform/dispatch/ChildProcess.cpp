@@ -307,6 +307,7 @@ struct RunStopper {
             }
         }
         if (!gone) reap();
+        if (control) control->ended();
     }
 };
 
@@ -343,10 +344,24 @@ void RunControl::started(pid_t pid, int input, std::weak_ptr<RunStopper> run) {
         pid_ = pid;
         input_ = input;
         run_ = run;
+        running_ = true;
         stop = stopRequested_;
     }
     if (stop)
         if (auto r = run.lock()) r->requestStop();
+}
+
+void RunControl::waitForEnd() {
+    std::unique_lock guard(lock_);
+    endedChanged_.wait(guard, [this] { return !running_; });
+}
+
+void RunControl::ended() {
+    {
+        std::lock_guard guard(lock_);
+        running_ = false;
+    }
+    endedChanged_.notify_all();
 }
 
 void RunControl::closeInput() {
@@ -374,20 +389,25 @@ void RunLimit::passed() const {
     if (auto r = run_.lock()) r->passLimit();
 }
 
-RunLimit startRun(const std::string& program, const std::vector<std::string>& arguments,
-                  const Environment& environment, bool errors, Duration limit,
-                  std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer) {
+RunLimit startRun(const LaunchOptions& launch, std::shared_ptr<RunControl> control, RunData onData,
+                  std::function<void(RunResult)> answer) {
+    using Output = LaunchOptions::Output;
     exitGate();
+    const bool reading = launch.output == Output::read;
     int out[2] = {-1, -1}, in[2] = {-1, -1};
+    int file = -1;
     auto couldNotStart = [&] {
         closeQuietly(out[0]);
         closeQuietly(out[1]);
         closeQuietly(in[0]);
         closeQuietly(in[1]);
+        closeQuietly(file);
         answer(RunResult{RunResult::couldNotStartStatus, "", false});
         return RunLimit();
     };
-    if (::pipe2(out, O_CLOEXEC) != 0 || (control && ::pipe2(in, O_CLOEXEC) != 0)) return couldNotStart();
+    if ((reading && ::pipe2(out, O_CLOEXEC) != 0) || (control && ::pipe2(in, O_CLOEXEC) != 0)) return couldNotStart();
+    if (launch.output == Output::toFile)
+        file = ::open(launch.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -395,11 +415,18 @@ RunLimit startRun(const std::string& program, const std::vector<std::string>& ar
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     else
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (errors)
-        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int sink = reading ? out[1] : file;
+    if (launch.output != Output::inherit) {
+        if (sink >= 0)
+            posix_spawn_file_actions_adddup2(&actions, sink, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (launch.errors && sink >= 0)
+            posix_spawn_file_actions_adddup2(&actions, sink, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    if (launch.workingFolder) posix_spawn_file_actions_addchdir_np(&actions, launch.workingFolder->c_str());
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // Only 0, 1 and 2 reach the child, whatever else this process has open.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -407,7 +434,9 @@ RunLimit startRun(const std::string& program, const std::vector<std::string>& ar
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A session is a group of its own too.
+    posix_spawnattr_setflags(&attributes, (launch.ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP) |
+                                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t all, none;
     sigfillset(&all);
@@ -416,23 +445,25 @@ RunLimit startRun(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_setsigmask(&attributes, &none);
 
     std::vector<std::string> argStrings;
-    argStrings.reserve(arguments.size() + 1);
-    argStrings.push_back(program);
-    argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
+    argStrings.reserve(launch.arguments.size() + 1);
+    argStrings.push_back(launch.program);
+    argStrings.insert(argStrings.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings = environmentStrings(environment);
+    std::vector<std::string> envStrings = environmentStrings(launch.environment);
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int spawned =
+        ::posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     closeQuietly(out[1]);
     closeQuietly(in[0]);
+    closeQuietly(file);
     if (spawned != 0) return couldNotStart();
 
     auto run = std::make_shared<RunStopper>();
@@ -440,14 +471,23 @@ RunLimit startRun(const std::string& program, const std::vector<std::string>& ar
     run->pidfd = pidfdOpen(pid);
     run->output = std::exchange(out[0], -1);
     run->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    ::fcntl(run->output, F_SETFL, ::fcntl(run->output, F_GETFL) | O_NONBLOCK);
-    run->limit = limit;
+    if (run->output >= 0) ::fcntl(run->output, F_SETFL, ::fcntl(run->output, F_GETFL) | O_NONBLOCK);
+    run->limit = launch.limit;
     run->control = control;
     run->onData = std::move(onData);
     run->answer = std::move(answer);
     if (control) control->started(pid, std::exchange(in[1], -1), run);
     std::thread([run] { run->work(); }).detach();
     return RunLimit(run);
+}
+
+RunLimit startRun(const std::string& program, const std::vector<std::string>& arguments,
+                  const Environment& environment, bool errors, Duration limit,
+                  std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer) {
+    LaunchOptions launch{program, arguments, environment};
+    launch.errors = errors;
+    launch.limit = limit;
+    return startRun(launch, std::move(control), std::move(onData), std::move(answer));
 }
 
 }  // namespace velto::platform

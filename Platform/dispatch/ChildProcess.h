@@ -1,13 +1,18 @@
 #pragma once
 // Child processes: a program by path with an explicit argument list and a complete environment, in a
-// process group of its own, with a time limit; output bounded; it answers exactly once.
+// process group of its own, with a time limit; output bounded; it answers exactly once. Every child this
+// system starts goes through `startRun`, the one place that calls posix_spawn. RunControl and RunLimit are
+// safe from any thread; the run itself is kept by a runner thread that reads, waits and reaps.
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,17 +56,24 @@ public:
     pid_t pid() const;
     bool stopRequested() const;
 
+    // Blocks until the program has ended and was reaped, which may be after the answer (at the time limit);
+    // at once when it never started. Never on the main loop.
+    void waitForEnd();
+
     // The runner's side.
     void started(pid_t pid, int input, std::weak_ptr<RunStopper> run);
     void closeInput();
+    void ended();
 
 private:
     friend void stopProcessGroup(RunControl& control);
 
     mutable std::mutex lock_;
+    std::condition_variable endedChanged_;
     pid_t pid_ = 0;
     int input_ = -1;
     bool stopRequested_ = false;
+    bool running_ = false;
     std::weak_ptr<RunStopper> run_;
 };
 
@@ -76,19 +88,51 @@ using RunData = std::function<void(std::string_view chunk)>;
 class RunLimit {
 public:
     RunLimit() = default;
-    explicit RunLimit(std::weak_ptr<RunStopper> run) : run_(std::move(run)) {}
+    explicit RunLimit(std::weak_ptr<RunStopper> run) : run_(std::move(run)), started_(true) {}
     // Answers status 124 with `timedOut` (unless the run already answered) and stops the program's group.
     void passed() const;
+    // Whether the program was started (its run may have ended since).
+    bool started() const { return started_; }
 
 private:
     std::weak_ptr<RunStopper> run_;
+    bool started_ = false;
 };
 
 // A limit that never passes by itself; give it with a RunLimit kept elsewhere.
 inline constexpr Duration noLimit = Duration::max();
 
+// How one child starts and what becomes of its standard streams. Its standard input comes from the run's
+// control (RunControl::send) when one is given, else from /dev/null.
+struct LaunchOptions {
+    // Where the output goes: read into the answer (and `onData`), thrown away, into a file of its own
+    // (created or emptied, never through a link; thrown away when it can't be opened), or wherever this
+    // process's own output goes.
+    enum class Output { read, discard, toFile, inherit };
+
+    LaunchOptions(std::string program, std::vector<std::string> arguments, Environment environment)
+        : program(std::move(program)), arguments(std::move(arguments)), environment(std::move(environment)) {}
+
+    std::string program;
+    std::vector<std::string> arguments;
+    Environment environment;
+    // None: this process's own.
+    std::optional<std::filesystem::path> workingFolder;
+    Output output = Output::read;
+    std::filesystem::path outputFile;
+    // Standard error goes with the output; otherwise it is thrown away (with `inherit`, it is this
+    // process's own either way).
+    bool errors = false;
+    // A session of its own rather than only a group, so that it outlives this process's session.
+    bool ownSession = false;
+    Duration limit = noLimit;
+};
+
 // Starts the run and calls `answer` exactly once: on a runner thread, or at once on this thread when the
 // program can't be started. `onData` gets each chunk of output as it arrives, on a runner thread, in order.
+RunLimit startRun(const LaunchOptions& launch, std::shared_ptr<RunControl> control, RunData onData,
+                  std::function<void(RunResult)> answer);
+// The same for output read into the answer.
 RunLimit startRun(const std::string& program, const std::vector<std::string>& arguments,
               const Environment& environment, bool errors, Duration limit,
               std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer);

@@ -8,7 +8,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,9 +24,22 @@ struct HttpSession::Exchange {
     std::atomic<bool> cancelled{false};
     // Stopped because the clock's limit passed, not by the caller.
     std::atomic<bool> timedOut{false};
+    // Stopped because no byte arrived within the quiet or idle limit of the session's clock.
+    std::atomic<bool> quietPassed{false};
     // Wakes the transport's wait while a transfer runs.
     void (*wake)(void*) = nullptr;
     void* wakeWith = nullptr;
+    // With a session clock: that clock's uptime (under `lock`, cleared when the caller stops waiting), when
+    // the transport last heard a byte on it, and whether a stream's reader holds the transfer.
+    std::function<Duration()> uptime;
+    std::optional<Duration> quiet;
+    std::atomic<double> heardAt{0};
+    std::atomic<bool> reading{false};
+
+    void heard() {
+        std::lock_guard g(lock);
+        if (uptime) heardAt = uptime().count();
+    }
 
     void cancel() {
         cancelled = true;
@@ -76,8 +91,12 @@ struct Transfer {
     std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
     HttpSession::HeadHandler* onHead = nullptr;
     HttpSession::DataHandler* onData = nullptr;
+    HttpSession::Exchange* exchange = nullptr;
 
-    void heard() { lastByte = std::chrono::steady_clock::now(); }
+    void heard() {
+        lastByte = std::chrono::steady_clock::now();
+        if (exchange) exchange->heard();
+    }
 
     // A body read whole is given its length and the reader's padding up front, so it lands in one buffer
     // that a JSON reader then parses in place. A length over the bound reserves nothing.
@@ -105,7 +124,9 @@ struct Transfer {
     bool take(std::string_view data) {
         heard();
         if (onData) {
+            if (exchange) exchange->reading = true;
             bool more = (*onData)(data);
+            if (exchange) exchange->reading = false;
             heard();  // time spent by the reader doesn't count as quiet
             if (!more) refusedByReader = true;
             return more;
@@ -122,6 +143,7 @@ struct Transfer {
 using Outcome = Result<HttpResponse, TransportError>;
 
 // One exchange from start to end on the calling thread; `streaming` picks the idle limit over the quiet one.
+// With a session clock the session keeps the quiet and idle limits itself, on that clock.
 using Perform = Outcome (*)(const HttpSession::Options&, HttpSession::Exchange&, const HttpRequest&, Transfer&,
                             bool streaming);
 
@@ -130,7 +152,7 @@ struct SecureTransport {
     int version;
     Perform perform;
 };
-constexpr int secureTransportVersion = 1;
+constexpr int secureTransportVersion = 2;
 constexpr const char* secureTransportEntry = "velto_secure_transport";
 
 }  // namespace http

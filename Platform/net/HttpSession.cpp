@@ -85,6 +85,7 @@ http::Outcome perform(const HttpSession::Options& options, HttpSession::Exchange
     t.response.url = request.url;
     t.urlText = request.url.text();
     t.headOnly = request.method == "HEAD";
+    t.exchange = &ex;
     const auto& scheme = request.url.scheme();
     if (scheme == "http") return plainHttpExchange(options, ex, request, t, streaming);
     if (scheme == "https") return secureExchange(options, ex, request, t, streaming);
@@ -109,11 +110,43 @@ HttpSession::~HttpSession() {
 
 template <class R>
 asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::shared_ptr<Exchange> ex, Duration limit) {
+    const std::optional<Duration> quiet = ex->quiet;
     auto executor = co_await asio::this_coro::executor;
     auto state = co_await asio::this_coro::cancellation_state;
     if (state.cancelled() != asio::cancellation_type::none) throw asio::system_error(asio::error::operation_aborted);
     TimerHandle wholeLimit;
     if (options_.clock) wholeLimit = options_.clock->after(std::max(Duration(0.001), limit), [ex] { ex->timeOut(); });
+    // The quiet or idle limit on the clock: each time it could have passed, it looks when a byte was last
+    // heard, and waits on from there while bytes keep coming or a reader holds the transfer.
+    TimerHandle quietLimit;
+    std::function<void()> checkQuiet;
+    struct Unhook {
+        Exchange& ex;
+        ~Unhook() {
+            std::lock_guard g(ex.lock);
+            ex.uptime = nullptr;
+        }
+    } unhook{*ex};
+    if (options_.clock && quiet) {
+        Clock& clock = *options_.clock;
+        {
+            std::lock_guard g(ex->lock);
+            ex->uptime = [&clock] { return clock.uptime(); };
+        }
+        ex->heardAt = clock.uptime().count();
+        const Duration most = std::max(Duration(0.001), *quiet);
+        checkQuiet = [&clock, ex, most, &quietLimit, &checkQuiet] {
+            const Duration since = clock.uptime() - Duration(ex->heardAt.load());
+            // A timer set for the rest of the limit may land a rounding error short of it.
+            if (!ex->reading && since >= most - Duration(1e-6)) {
+                ex->quietPassed = true;
+                ex->cancel();
+                return;
+            }
+            quietLimit = clock.after(ex->reading ? most : most - since, checkQuiet);
+        };
+        quietLimit = clock.after(most, checkQuiet);
+    }
     auto initiate = [this, ex, executor, work = std::move(work)](auto handler) mutable {
             auto slot = asio::get_associated_cancellation_slot(handler);
             if (slot.is_connected()) slot.assign([ex](asio::cancellation_type) { ex->cancel(); });
@@ -136,8 +169,11 @@ asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::share
         };
     R result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiate), asio::use_awaitable);
     wholeLimit.cancel();
+    quietLimit.cancel();
     if (!result && result.error().code == TransportCode::cancelled && ex->timedOut)
         result = R(TransportError{TransportCode::timedOut, "Timeout was reached"});
+    else if (!result && result.error().code == TransportCode::cancelled && ex->quietPassed)
+        result = R(TransportError{TransportCode::timedOut, "No data arrived in time."});
     co_return result;
 }
 
@@ -152,7 +188,9 @@ asio::awaitable<Result<HttpReply, TransportError>> HttpSession::send(HttpRequest
         json::makeRoomForPadding(t.body);
         return HttpReply{std::move(r.value()), std::move(t.body)};
     };
-    R result = co_await run<R>(std::move(work), std::make_shared<Exchange>(), limit);
+    auto ex = std::make_shared<Exchange>();
+    ex->quiet = options_.quietLimit;
+    R result = co_await run<R>(std::move(work), std::move(ex), limit);
     co_return result;
 }
 
@@ -167,6 +205,7 @@ asio::awaitable<Result<HttpResponse, TransportError>> HttpSession::stream(HttpRe
         t.onData = &onData;
         return perform(options_, ex, request, t, true);
     };
+    stopper.exchange_->quiet = options_.idleLimit;
     R result = co_await run<R>(std::move(work), std::move(stopper.exchange_), limit);
     co_return result;
 }

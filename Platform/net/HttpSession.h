@@ -95,8 +95,8 @@ public:
         std::optional<Duration> connectLimit = std::nullopt;
         // Whole-body sends end with timedOut when no byte arrives for this long (streams use idleLimit).
         std::optional<Duration> quietLimit = std::nullopt;
-        // When given, each request's whole limit is a timer of this clock (set and ended on the caller's
-        // loop, the clock's own) rather than the transport's real time.
+        // When given, each request's whole limit and its quiet or idle limit are timers of this clock (set
+        // and ended on the caller's loop, the clock's own) rather than the transport's real time.
         Clock* clock = nullptr;
     };
 

@@ -153,7 +153,7 @@ public:
         if (options.connectLimit) connect = std::min(connect, std::max(Duration(0.001), *options.connectLimit));
         connectDeadline_ = now + std::chrono::duration_cast<SteadyClock::duration>(connect);
         auto quiet = streaming ? std::optional<Duration>(options.idleLimit) : options.quietLimit;
-        if (quiet) quiet_ = std::chrono::duration_cast<SteadyClock::duration>(*quiet);
+        if (quiet && !options.clock) quiet_ = std::chrono::duration_cast<SteadyClock::duration>(*quiet);
     }
     ~Line() { ex_.wakeBy(nullptr, nullptr); }
 

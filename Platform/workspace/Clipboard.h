@@ -1,6 +1,7 @@
 #pragma once
 // The general pasteboard: plain text handed to the desktop's clipboard program (wl-copy on Wayland,
-// xclip on X) when one is there, else kept on a board inside this process.
+// xclip on X) when one is there, else kept on a board inside this process. Any thread: the board is
+// behind a lock, and the program runs from a thread of the board's own.
 
 #include <chrono>
 #include <condition_variable>

@@ -4,41 +4,28 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <sstream>
 
 #include "Platform/dispatch/ChildProcess.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/ProgramPath.h"
 #include "Platform/foundation/Text.h"
 
 namespace velto::platform {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<fs::path> searchPath(const Environment& env, const char* name, const char* fallback) {
-    auto it = env.find(name);
-    std::string text = it != env.end() && !it->second.empty() ? it->second : fallback;
-    std::vector<fs::path> out;
-    std::stringstream in(text);
-    for (std::string piece; std::getline(in, piece, ':');)
-        if (!piece.empty() && piece.front() == '/') out.emplace_back(piece);
-    return out;
-}
-
-}  // namespace
-
 Workspace::Workspace(Environment environment, Starter start)
     : environment_(std::move(environment)), start_(std::move(start)) {
     if (!start_)
         start_ = [env = environment_](const std::string& program, const std::vector<std::string>& arguments, Ended ended) {
             // The opener's output is nobody's; only its end is kept. Whatever it starts runs on by itself.
-            startRun(program, arguments, env, false, noLimit, nullptr, {},
-                     [ended = std::move(ended)](RunResult result) {
-                         if (ended) ended(result.status);
-                     });
+            LaunchOptions launch{program, arguments, env};
+            launch.output = LaunchOptions::Output::discard;
+            startRun(launch, nullptr, {}, [ended = std::move(ended)](RunResult result) {
+                if (ended) ended(result.status);
+            });
             return true;
         };
 }
@@ -49,10 +36,7 @@ Workspace& Workspace::shared() {
 }
 
 std::optional<std::string> Workspace::program(const std::string& name) const {
-    for (const auto& folder : searchPath(environment_, "PATH", "/usr/bin:/bin")) {
-        fs::path candidate = folder / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
+    if (auto found = findOnPath(environment_, name, "/usr/bin:/bin")) return found->string();
     return std::nullopt;
 }
 
@@ -95,7 +79,10 @@ std::optional<fs::path> Workspace::application(const std::string& id) const {
         roots.emplace_back(home->second);
     else
         roots.push_back(homeFolder(environment_) / ".local/share");
-    for (auto& r : searchPath(environment_, "XDG_DATA_DIRS", "/usr/local/share:/usr/share")) roots.push_back(r);
+    auto dirs = environment_.find("XDG_DATA_DIRS");
+    for (auto& r : searchFolders(dirs != environment_.end() && !dirs->second.empty() ? std::string_view(dirs->second)
+                                                                                      : "/usr/local/share:/usr/share"))
+        roots.push_back(r);
     for (const auto& root : roots) {
         fs::path entry = root / "applications" / (id + ".desktop");
         std::error_code ec;

@@ -2,7 +2,8 @@
 // Opening folders and applications through the desktop, standing in for the platform's workspace:
 // xdg-open for folders, an application's XDG desktop entry found by its id. The program starter is
 // injectable so that tests record what would be opened. The opener's own end tells whether it worked:
-// xdg-open exits 2 for a missing file and 3 when the desktop has no way to open it.
+// xdg-open exits 2 for a missing file and 3 when the desktop has no way to open it. Set up (answerOn)
+// before use; after that it keeps no state, so any thread may ask and open.
 
 #include <filesystem>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "VeltoConnect/providers/ProgramSearch.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <set>
+
+#include "Platform/foundation/ProgramPath.h"
 
 namespace velto::connect {
 
@@ -18,13 +18,7 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 std::vector<string> splitPath(string_view value) {
     std::vector<string> out;
-    size_t start = 0;
-    while (start <= value.size()) {
-        size_t end = value.find(':', start);
-        if (end == string_view::npos) end = value.size();
-        if (end > start) out.emplace_back(value.substr(start, end - start));
-        start = end + 1;
-    }
+    for (auto& folder : platform::searchFolders(value)) out.push_back(folder.string());
     return out;
 }
 
@@ -103,11 +97,7 @@ std::vector<string> programFolders(const string& home, const platform::Environme
 
 std::optional<string> locateProgram(string_view name, const std::vector<string>& folders) {
     if (!isProgramName(name)) return std::nullopt;
-    for (const auto& folder : folders) {
-        string path = folder + "/" + string(name);
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0) return path;
-    }
+    if (auto found = platform::findProgram(name, {folders.begin(), folders.end()})) return found->string();
     return std::nullopt;
 }
 

@@ -2,16 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <thread>
 
+#include "Platform/dispatch/ChildProcess.h"
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/PrivateFolder.h"
@@ -113,36 +111,13 @@ TerminalSteps::Start TerminalSteps::start(const SetupStep& step, const std::stri
 }
 
 bool TerminalSteps::runWithoutTerminal(const fs::path& script, const std::string& bot) const {
-    const fs::path output = setup_.folder / (bot + ".text");
-    int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (out >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, out, 1);
-        posix_spawn_file_actions_adddup2(&actions, out, 2);
-    }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    std::string program = "/bin/zsh", path = script.string();
-    std::vector<char*> argv{program.data(), path.data(), nullptr};
-    std::vector<std::string> envStrings = platform::environmentStrings(setup_.environment);
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (out >= 0) ::close(out);
-    if (rc != 0) return false;
-    // Not waited for by the model, but reaped, or a finished script would look alive to signal 0.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    }).detach();
-    return true;
+    platform::LaunchOptions launch{"/bin/zsh", {script.string()}, setup_.environment};
+    launch.output = platform::LaunchOptions::Output::toFile;
+    launch.outputFile = setup_.folder / (bot + ".text");
+    launch.errors = true;
+    // Not waited for by the model, but reaped by the runner, or a finished script would look alive to
+    // signal 0.
+    return platform::startRun(launch, nullptr, nullptr, [](platform::RunResult) {}).started();
 }
 
 std::vector<TerminalSteps::Finished> TerminalSteps::takeFinished() {

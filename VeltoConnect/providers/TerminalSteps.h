@@ -2,7 +2,7 @@
 // Set-up steps that run in a terminal window, where the user can watch and answer. Each run writes a
 // script into the private steps folder and opens it; the script leaves its process id while it runs and
 // the command's exit status (the marker) when it has ended. The model never waits for the window: every
-// apply asks which steps ended. Markers live in memory only.
+// apply asks which steps ended. Markers live in memory only. Main loop only.
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include <thread>
 
 
+#include "Platform/dispatch/ChildProcess.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/AtomicFile.h"
@@ -679,24 +679,15 @@ bool AppUpdateInstaller::relaunch(const Path& app, std::optional<int32_t> afterQ
     bool started = false;
     auto program = infoString(app, "CFBundleExecutable");
     if (program && !program->empty() && program->find('/') == std::string::npos) {
-        std::vector<std::string> args{shell, "-c", script, "sh", (app / "Contents" / "MacOS" / *program).string(),
-                                      afterQuitOf ? std::to_string(*afterQuitOf) : std::string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        auto envStrings = platform::environmentStrings(platform::processEnvironment());
-        std::vector<char*> envp;
-        for (auto& e : envStrings) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        // A session of its own, so that the script outlives this process and its group.
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-        pid_t pid = 0;
-        started = ::posix_spawn(&pid, shell.c_str(), nullptr, &attributes, argv.data(), envp.data()) == 0;
-        posix_spawnattr_destroy(&attributes);
-        // Reaped here while this process lives; inherited by init once it ends.
-        if (started) std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+        platform::LaunchOptions launch{shell,
+                                       {"-c", script, "sh", (app / "Contents" / "MacOS" / *program).string(),
+                                        afterQuitOf ? std::to_string(*afterQuitOf) : std::string()},
+                                       platform::processEnvironment()};
+        launch.output = platform::LaunchOptions::Output::inherit;
+        // A session of its own, so that the script outlives this process and its group; reaped by the
+        // runner while this process lives, inherited by init once it ends.
+        launch.ownSession = true;
+        started = platform::startRun(launch, nullptr, nullptr, [](platform::RunResult) {}).started();
     }
     std::lock_guard guard(relaunchLock);
     lastRelaunch = started ? RelaunchRecord::started : RelaunchRecord::failedToStart;

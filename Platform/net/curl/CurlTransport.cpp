@@ -166,6 +166,7 @@ http::Outcome perform(const HttpSession::Options& options, HttpSession::Exchange
     curl_multi_add_handle(multi, h);
     std::optional<TransportError> failure;
     std::optional<Duration> quiet = streaming ? std::optional<Duration>(options.idleLimit) : options.quietLimit;
+    if (options.clock) quiet.reset();
     auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(quiet.value_or(Duration(0)));
     for (;;) {
         int running = 0;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Platform/dispatch/Clock.h"
@@ -41,6 +44,42 @@ struct ClockedSession {
         return o;
     }()};
 };
+
+// The same with a quiet limit for sends and an idle limit for streams.
+struct QuietSession {
+    MainLoop loop;
+    ManualClock clock{loop, Date{1'000'000}};
+    HttpSession session{[this] {
+        HttpSession::Options o;
+        o.clock = &clock;
+        o.quietLimit = Duration(0.3);
+        o.idleLimit = Duration(0.4);
+        return o;
+    }()};
+};
+
+using Streamed = std::optional<Result<HttpResponse, TransportError>>;
+
+// Counts the body's bytes as they come; a reader told to hold waits (at most ten seconds) until let go.
+struct Reader {
+    std::atomic<std::size_t> bytes{0};
+    std::atomic<bool> hold{false};
+    std::atomic<bool> holding{false};
+    bool take(std::string_view piece) {
+        if (hold) {
+            holding = true;
+            for (int i = 0; hold && i < 10000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            holding = false;
+        }
+        bytes += piece.size();
+        return true;
+    }
+};
+
+asio::awaitable<void> streamAndWait(HttpSession& session, HttpRequest request, Reader& reader, Streamed& out) {
+    out.emplace(co_await session.stream(std::move(request), [](const HttpResponse&) { return true; },
+                                        [&reader](std::string_view piece) { return reader.take(piece); }));
+}
 
 }  // namespace
 
@@ -107,6 +146,62 @@ TEST(SessionLimits, AQuietLimitEndsASendThatHearsNothing) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().code, TransportCode::timedOut);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "well before the request's 10 s";
+}
+
+TEST(SessionLimits, AQuietLimitOfASessionsClockEndsASendThatHearsNothing) {
+    velto::test::SilentPort silent;
+    QuietSession rig;
+    Heard out;
+    auto task = spawn(rig.loop, sendAndWait(rig.session, to("http://127.0.0.1:" + std::to_string(silent.port())), out));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return rig.clock.pendingTimers() == 2; })) << "the whole and the quiet limit";
+    rig.clock.advance(Duration(0.29));
+    rig.loop.runUntilIdle();
+    EXPECT_FALSE(out.has_value()) << "ended before its quiet limit";
+    rig.clock.advance(Duration(0.01));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return out.has_value(); }));
+    ASSERT_FALSE(*out);
+    EXPECT_EQ(out->error(), (TransportError{TransportCode::timedOut, "No data arrived in time."}));
+    EXPECT_EQ(rig.clock.pendingTimers(), 0u);
+}
+
+// The idle limit counts from the last byte heard, on the session's clock, and time a reader holds the
+// transfer doesn't count.
+TEST(SessionLimits, AStreamsIdleLimitCountsFromTheLastByteOnTheSessionsClock) {
+    velto::test::FakeHub fake;
+    auto feed = fake.stream("/feed");
+    QuietSession rig;
+    Reader reader;
+    Streamed out;
+    auto task = spawn(rig.loop, streamAndWait(rig.session, to(fake.address() + "/feed"), reader, out));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return feed->connections() == 1 && rig.clock.pendingTimers() == 2; }));
+    std::size_t sent = 0;
+    auto byteHeard = [&] {
+        feed->send("x");
+        ++sent;
+        return rig.loop.runUntil([&] { return reader.bytes == sent; });
+    };
+    for (int i = 0; i < 3; ++i) {
+        rig.clock.advance(Duration(0.3));
+        ASSERT_TRUE(byteHeard()) << "a byte within the limit keeps the stream going, " << i;
+    }
+    rig.clock.advance(Duration(0.39));
+    ASSERT_TRUE(byteHeard()) << "0.39 s after the last byte the stream still reads";
+
+    reader.hold = true;
+    feed->send("y");
+    ++sent;
+    ASSERT_TRUE(rig.loop.runUntil([&] { return reader.holding.load(); }));
+    rig.clock.advance(Duration(2));
+    reader.hold = false;
+    ASSERT_TRUE(rig.loop.runUntil([&] { return reader.bytes == sent; }));
+    ASSERT_TRUE(byteHeard()) << "the time the reader held it didn't count";
+    EXPECT_FALSE(out.has_value());
+
+    rig.clock.advance(Duration(0.4));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return out.has_value(); }));
+    ASSERT_FALSE(*out);
+    EXPECT_EQ(out->error(), (TransportError{TransportCode::timedOut, "No data arrived in time."}));
+    EXPECT_EQ(rig.clock.pendingTimers(), 0u);
 }
 
 TEST(SessionLimits, AQuietLimitLeavesASlowButSteadyReplyAlone) {

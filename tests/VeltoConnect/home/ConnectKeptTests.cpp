@@ -1,5 +1,7 @@
 // Backups and going back on a fake set-up tool that answers each command from its own files.
 
+#include <signal.h>
+
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -224,19 +226,26 @@ case "$*" in *backup*) echo '{"say":"Copying chats"}'; sleep 0.4; echo '{"done":
 }
 
 // The run's output thread outlives the model and its loop: a line that comes after both are gone is
-// dropped, never posted into the freed loop.
+// dropped, never posted into the freed loop. The tool prints it only once the rig is gone, and the run is
+// over once the runner has reaped the tool, which it does after the line and the answer.
 TEST(ConnectKept, ALineAfterTheLoopIsGoneIsDropped) {
+    test::TempDir gate;
     auto rig = std::make_unique<KeptFilesRig>();
     rig->dir.write("tool/velto-setup", R"SH(#!/bin/sh
-sleep 0.2; echo '{"say":"Late"}'
+echo $$ > ")SH" + (gate / "pid").string() + R"SH("
+while [ ! -e ")SH" + (gate / "go").string() + R"SH(" ]; do sleep 0.01; done
+echo '{"say":"Late"}'
 )SH", true);
     const auto tool = rig->tool;
     rig->kept->backUp(tool, false);
     ASSERT_TRUE(rig->kept->doing());
-    // Long enough for the tool to start; its line comes later.
-    rig->loop.runUntil([] { return false; }, 0.05s);
+    ASSERT_TRUE(rig->loop.runUntil([&] { return !test::readWholeFile(gate / "pid").empty(); }, 20s));
+    const pid_t pid = std::stoi(test::readWholeFile(gate / "pid"));
     rig.reset();
-    std::this_thread::sleep_for(400ms);
+    gate.write("go", "");
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_NE(::kill(pid, 0), 0) << "the tool was never reaped";
 }
 
 TEST(ConnectKept, DayAndTimeWords) {

@@ -407,7 +407,8 @@ TEST(Runner, AClocksTimerTakesTheTimeLimitRoad) {
     loop.runUntilIdle();
     ASSERT_EQ(clock.pendingTimers(), 1u);
     clock.advance(Duration(899.9));
-    loop.runUntil([] { return false; }, 0.2s);
+    loop.runUntilIdle();
+    EXPECT_EQ(clock.pendingTimers(), 1u) << "the limit passed early";
     EXPECT_FALSE(got) << "ended before its limit";
     clock.advance(Duration(0.1));
     ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 10s));

@@ -105,6 +105,8 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     std::atomic<int> presses{0};
     std::atomic<std::int64_t> windowId{0};
     int changes = 0;
+    // Whether the fold was open when the tree was built after the application's change; -1 before.
+    std::atomic<int> openWhenRebuilt{-1};
     HostedScene scene;
     scene.id = "panel";
     scene.title = [] { return std::string("Panel"); };
@@ -112,6 +114,7 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     scene.root = [&] {
         return StatefulView("Folded", [&](ViewState& s) {
             bool open = s.get<bool>("open").value_or(false);
+            if (changes > 0) openWhenRebuilt = open ? 1 : 0;
             return VStack({Fold(Text("More"), open, [s](bool v) { s.set("open", v); },
                                 [] { return Text("Inside the fold").frame(Frame{.height = 120}); }),
                            Button("Press", [&] { ++presses; }), Text("Changes " + std::to_string(changes))})
@@ -128,22 +131,36 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     std::atomic<int> closedHeight{0}, openHeight{0}, keptHeight{0};
     std::atomic<int> pressesAfterClick{-1};
     std::thread person([&] {
-        std::this_thread::sleep_for(400ms);
+        auto waitFor = [](const std::function<bool()>& done) {
+            const auto until = std::chrono::steady_clock::now() + 30s;
+            while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+            return done();
+        };
+        // Until the loop has handled what was queued before, and what that queued.
+        auto settled = [&] {
+            std::atomic<bool> drawn{false};
+            loop.post([&] { loop.post([&] { drawn = true; }); });
+            waitFor([&] { return drawn.load(); });
+        };
+        waitFor([&] { return windowId.load() != 0 && height() > 0; });
         const std::string id = std::to_string(windowId.load());
         closedHeight = height();
-        // Press and release back to back, well within a millisecond of each other.
+        // Press and release back to back, well within a millisecond of each other. Nothing draws again
+        // meanwhile, so a click that waited for a redraw would never count.
         send("mousemove --window " + id + " 40 45 mousedown 1 mouseup 1");
-        std::this_thread::sleep_for(300ms);
+        waitFor([&] { return presses.load() > 0; });
+        settled();
         pressesAfterClick = presses.load();
         send("mousemove --window " + id + " 30 18 mousedown 1 mouseup 1");
-        std::this_thread::sleep_for(300ms);
+        waitFor([&] { return height() >= closedHeight.load() + 120; });
         openHeight = height();
         // The tree is rebuilt from a change the application reports: the fold stays open.
         loop.post([&] {
             ++changes;
             host.setNeedsDraw();
         });
-        std::this_thread::sleep_for(300ms);
+        waitFor([&] { return openWhenRebuilt.load() != -1; });
+        settled();
         keptHeight = height();
         loop.post([&] { host.stop(); });
     });
@@ -152,6 +169,7 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     EXPECT_EQ(pressesAfterClick.load(), 1) << "a quick click waited for a redraw";
     EXPECT_GT(closedHeight.load(), 0);
     EXPECT_GE(openHeight.load(), closedHeight.load() + 120) << "the window didn't grow with its content";
+    EXPECT_EQ(openWhenRebuilt.load(), 1) << "the fold closed when the tree was rebuilt";
     EXPECT_EQ(keptHeight.load(), openHeight.load()) << "the fold closed when the tree was rebuilt";
 }
 
@@ -181,7 +199,7 @@ TEST_F(WindowInput, AViewsStateSetFromTheLoopIsDrawn) {
     auto height = [&] { return windowHeight(windowId.load()); };
     std::atomic<int> before{0}, after{0};
     std::thread watcher([&] {
-        std::this_thread::sleep_for(400ms);
+        for (int i = 0; i < 1500 && (windowId.load() == 0 || height() <= 0); ++i) std::this_thread::sleep_for(20ms);
         before = height();
         loop.post([&] {
             if (kept) kept->set("told", true);
