@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/chat/HubName.h"
 #include "VeltoKit/connection/HubSignals.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/bots/BotDraft.h"
 #include "VeltoKit/bots/BotHello.h"

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/feeds/BotOrder.h"

@@ -1,10 +1,11 @@
 #pragma once
 // A few threads for blocking work (processes, disk, HTTP); a coroutine hops there and back.
 
+#include <asio/any_io_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
-#include <asio/executor_work_guard.hpp>
 #include <asio/post.hpp>
+#include <asio/prefer.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -15,9 +16,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "Platform/dispatch/MainLoop.h"
-
 namespace velto::platform {
+
+class MainLoop;
 
 class BackgroundPool {
 public:
@@ -41,6 +42,9 @@ public:
     MainLoop& loop() { return loop_; }
 
 private:
+    // The loop's executor, for handing results back.
+    asio::any_io_executor loopExecutor() const;
+
     MainLoop& loop_;
     std::size_t threads_;
     std::once_flag made_;
@@ -55,8 +59,9 @@ asio::awaitable<R> BackgroundPool::run(F work) {
     // The frame outlives the hop: the coroutine stays suspended until the handler is posted back.
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this, slot = &result, failed = &failure, job = &work](auto handler) {
-            auto back = asio::make_work_guard(loop_.context());
-            asio::post(pool(), [this, slot, failed, job, handler = std::move(handler), back = std::move(back)]() mutable {
+            // Counted as the loop's work until the answer is queued there, so its run() waits for it.
+            auto back = asio::prefer(loopExecutor(), asio::execution::outstanding_work.tracked);
+            asio::post(pool(), [slot, failed, job, handler = std::move(handler), back = std::move(back)]() mutable {
                 try {
                     if constexpr (std::is_void_v<R>) {
                         (*job)();
@@ -67,7 +72,7 @@ asio::awaitable<R> BackgroundPool::run(F work) {
                 } catch (...) {
                     *failed = std::current_exception();
                 }
-                asio::post(loop_.context(), std::move(handler));
+                asio::post(back, std::move(handler));
             });
         },
         asio::use_awaitable);

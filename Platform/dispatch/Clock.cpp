@@ -7,6 +7,8 @@
 
 #include <asio.hpp>
 
+#include "Platform/dispatch/MainLoop.h"
+
 namespace velto::platform {
 
 namespace {

@@ -10,10 +10,11 @@
 #include <mutex>
 #include <utility>
 
-#include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Date.h"
 
 namespace velto::platform {
+
+class MainLoop;
 
 // A pending timer callback. Cancels it on destruction unless released.
 // Use it on the main loop only.

@@ -5,10 +5,11 @@
 #include <functional>
 #include <memory>
 
-#include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Result.h"
 
 namespace velto::platform {
+
+class MainLoop;
 
 // Main loop only: open, use and destroy it on the loop's thread.
 class FolderWatch {

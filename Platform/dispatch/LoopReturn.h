@@ -3,7 +3,11 @@
 // loop while the loop lives, and is dropped quietly once the loop is being destroyed. Posting straight to
 // a loop's executor from another thread would write into freed memory after the loop has gone.
 
-#include <asio.hpp>
+#include <asio/associated_cancellation_slot.hpp>
+#include <asio/execution/context.hpp>
+#include <asio/execution_context.hpp>
+#include <asio/post.hpp>
+#include <asio/query.hpp>
 
 #include <memory>
 #include <mutex>

@@ -14,6 +14,8 @@
 
 #include <asio.hpp>
 
+#include "Platform/dispatch/MainLoop.h"
+
 namespace velto::platform {
 
 struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::State> {

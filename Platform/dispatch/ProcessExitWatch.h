@@ -8,11 +8,12 @@
 #include <memory>
 #include <optional>
 
-#include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Result.h"
 
 namespace velto::platform {
+
+class MainLoop;
 
 class ProcessExitWatch {
 public:

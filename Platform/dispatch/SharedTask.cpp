@@ -3,6 +3,7 @@
 #include <asio.hpp>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 
 namespace velto::platform::detail {

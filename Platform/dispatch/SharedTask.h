@@ -14,9 +14,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "Platform/dispatch/MainLoop.h"
-
 namespace velto::platform {
+
+class MainLoop;
 
 namespace detail {
 

@@ -2,6 +2,8 @@
 
 #include <asio.hpp>
 
+#include "Platform/dispatch/MainLoop.h"
+
 namespace velto::platform {
 
 Task::~Task() { cancel(); }

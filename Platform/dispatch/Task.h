@@ -7,9 +7,9 @@
 #include <atomic>
 #include <memory>
 
-#include "Platform/dispatch/MainLoop.h"
-
 namespace velto::platform {
+
+class MainLoop;
 
 class [[nodiscard]] Task {
 public:

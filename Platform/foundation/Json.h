@@ -66,8 +66,6 @@ template <class F>
 Deferred(F) -> Deferred<F>;
 }  // namespace detail
 
-template <class T, class Enable = void>
-struct Decode;  // Decode<T>::read(const Val&) -> T, for every type a record can hold
 
 // For readers of the bare DOM: the document holds a number too large for 64 bits or for a double as a
 // null, so a null there is a real null only when it isn't such a number (which is a value that doesn't

@@ -23,6 +23,11 @@ class Val;
 class Arr;
 class Obj;
 
+// Decode<T>::read(const Val&) -> T, for every type a record can hold; a header may declare a
+// specialisation's `read` and define it in its .cpp.
+template <class T, class Enable = void>
+struct Decode;
+
 using Ordered = nlohmann::ordered_json;
 
 }  // namespace velto::platform::json

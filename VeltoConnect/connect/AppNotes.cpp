@@ -1,6 +1,7 @@
 #include "VeltoConnect/connect/AppNotes.h"
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 
 namespace velto::connect {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 
 namespace velto::connect {

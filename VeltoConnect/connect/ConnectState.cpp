@@ -1,5 +1,7 @@
 #include "VeltoConnect/connect/ConnectState.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::platform::json {
 
 connect::Proof Decode<connect::Proof>::read(const Val& v) {

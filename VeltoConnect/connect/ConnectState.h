@@ -9,7 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
+#include "Platform/foundation/Result.h"
 
 namespace velto::connect {
 

@@ -6,6 +6,7 @@
 
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Json.h"
 #include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/status/UsageLevel.h"

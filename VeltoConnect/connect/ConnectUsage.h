@@ -11,7 +11,8 @@
 #include <unicode/locid.h>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
+#include "Platform/foundation/Result.h"
 #include "VeltoConnect/connect/Tone.h"
 
 namespace velto::connect {

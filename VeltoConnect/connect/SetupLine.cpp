@@ -1,5 +1,6 @@
 #include "VeltoConnect/connect/SetupLine.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "VeltoKit/setup/text/LineReader.h"
 

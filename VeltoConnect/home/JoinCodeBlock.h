@@ -13,7 +13,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Node.h"
 #include "VeltoConnect/observed/Observed.h"

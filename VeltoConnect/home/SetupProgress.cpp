@@ -1,6 +1,7 @@
 #include "VeltoConnect/home/SetupProgress.h"
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoConnect/connect/ConnectWrites.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 
 namespace velto::connect {

@@ -1,5 +1,6 @@
 #include "VeltoKit/bots/BotDraft.h"
 
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/bots/BotStarters.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/bots/MadeBot.h"
 #include "VeltoKit/foundation/Bot.h"
 

@@ -1,5 +1,7 @@
 #include "VeltoKit/bots/BotHello.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 BotHello BotHello::read(const platform::json::Obj& o) {

@@ -1,8 +1,12 @@
 #include "VeltoKit/bots/BotMakerCalls.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::kit {
+
+MadeBotAnswer MadeBotAnswer::read(const platform::json::Obj& o) { return {o.required<MadeBot>("bot")}; }
+
 namespace {
 
 using platform::json::Ordered;

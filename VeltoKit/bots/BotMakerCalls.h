@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/bots/BotDraft.h"
 #include "VeltoKit/bots/BotHello.h"
@@ -46,7 +47,7 @@ platform::json::Ordered botChange(const std::optional<std::string>& bot, const B
 // The reply of "bot.create", "bot.read" and "bot.update": {"bot": a made bot}.
 struct MadeBotAnswer {
     MadeBot bot;
-    static MadeBotAnswer read(const platform::json::Obj& o) { return {o.required<MadeBot>("bot")}; }
+    static MadeBotAnswer read(const platform::json::Obj& o);
 };
 
 }  // namespace velto::kit

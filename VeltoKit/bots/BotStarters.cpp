@@ -1,5 +1,8 @@
 #include "VeltoKit/bots/BotStarters.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 bool BotStarter::isBlank() const { return id == BotStarters::blank; }

@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 const std::vector<BotToolGroup>& allBotToolGroups() {

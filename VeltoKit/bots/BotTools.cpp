@@ -1,5 +1,7 @@
 #include "VeltoKit/bots/BotTools.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 std::vector<BotTools::Section> BotTools::groups() const {

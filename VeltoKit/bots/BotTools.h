@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/bots/BotTool.h"
 #include "VeltoKit/bots/MayDoRow.h"
 

@@ -1,5 +1,8 @@
 #include "VeltoKit/bots/MadeBot.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 MadeBot MadeBot::read(const platform::json::Obj& o) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/PercentEncoding.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/screens/links/LinkText.h"

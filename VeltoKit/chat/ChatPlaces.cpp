@@ -1,5 +1,7 @@
 #include "VeltoKit/chat/ChatPlaces.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::kit {

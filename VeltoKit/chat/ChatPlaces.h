@@ -8,8 +8,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/chat/Route.h"
 #include "VeltoKit/connection/HubFailure.h"

@@ -16,6 +16,7 @@
 
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"

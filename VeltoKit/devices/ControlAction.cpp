@@ -1,5 +1,7 @@
 #include "VeltoKit/devices/ControlAction.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;
@@ -30,3 +32,11 @@ ControlAction ControlAction::read(const Obj& o) {
 }
 
 }  // namespace velto::kit
+
+namespace velto::platform::json {
+
+kit::ControlState Decode<kit::ControlState>::read(const Val& v) {
+    return kit::controlStateFromRaw(v.stringView()).value_or(kit::ControlState::unknown);
+}
+
+}  // namespace velto::platform::json

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/devices/PowerAction.h"
 #include "VeltoKit/foundation/StatusWord.h"
 
@@ -68,8 +68,6 @@ namespace velto::platform::json {
 // Any text: one of the six words, else unknown; a value that isn't text fails.
 template <>
 struct Decode<kit::ControlState> {
-    static kit::ControlState read(const Val& v) {
-        return kit::controlStateFromRaw(v.stringView()).value_or(kit::ControlState::unknown);
-    }
+    static kit::ControlState read(const Val& v);
 };
 }  // namespace velto::platform::json

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

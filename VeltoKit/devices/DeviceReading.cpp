@@ -1,5 +1,6 @@
 #include "VeltoKit/devices/DeviceReading.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/TimeShown.h"
 
 namespace velto::kit {

@@ -1,5 +1,7 @@
 #include "VeltoKit/devices/PowerAction.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 std::string_view title(PowerAction a) {

@@ -5,6 +5,7 @@
 #include <asio.hpp>
 #include <nlohmann/json.hpp>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Text.h"
 #include "VeltoKit/discovery/JoinCode.h"

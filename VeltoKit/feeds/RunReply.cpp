@@ -1,5 +1,8 @@
 #include "VeltoKit/feeds/RunReply.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 RunReply RunReply::read(const platform::json::Obj& o) {

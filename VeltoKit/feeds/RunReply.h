@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 

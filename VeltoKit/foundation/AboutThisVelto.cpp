@@ -5,6 +5,8 @@
 
 #include <unicode/calendar.h>
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::Date;

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/ApprovalMeans.h"
 #include "VeltoKit/foundation/ApprovalScope.h"

@@ -6,6 +6,9 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

@@ -9,8 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 

@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -15,15 +14,8 @@ struct ApprovalMeans {
     bool isEmpty() const { return approve.empty() && deny.empty(); }
 
     // Only a value that isn't an object fails; a missing, null or mistyped word is the empty text.
-    static ApprovalMeans read(const platform::json::Obj& o) {
-        return ApprovalMeans{o.lenient<std::string>("approve", ""), o.lenient<std::string>("deny", "")};
-    }
-    platform::json::Ordered toJson() const {
-        platform::json::Ordered out = platform::json::Ordered::object();
-        out["approve"] = approve;
-        out["deny"] = deny;
-        return out;
-    }
+    static ApprovalMeans read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const ApprovalMeans&) const = default;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -34,11 +34,6 @@ namespace velto::platform::json {
 // Read from JSON, any text that isn't "chat" or "always" counts as once; a value that isn't text fails.
 template <>
 struct Decode<kit::ApprovalScope> {
-    static kit::ApprovalScope read(const Val& v) {
-        std::string_view s = v.stringView();
-        if (s == "chat") return kit::ApprovalScope::chat;
-        if (s == "always") return kit::ApprovalScope::always;
-        return kit::ApprovalScope::once;
-    }
+    static kit::ApprovalScope read(const Val& v);
 };
 }  // namespace velto::platform::json

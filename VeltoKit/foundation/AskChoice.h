@@ -3,8 +3,7 @@
 
 #include <string>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -15,17 +14,8 @@ struct AskChoice {
 
     const std::string& id() const { return optionId; }
 
-    static AskChoice read(const platform::json::Obj& o) {
-        return AskChoice{o.required<std::string>("optionId"), o.required<std::string>("name"),
-                         o.required<std::string>("kind")};
-    }
-    platform::json::Ordered toJson() const {
-        platform::json::Ordered out = platform::json::Ordered::object();
-        out["optionId"] = optionId;
-        out["name"] = name;
-        out["kind"] = kind;
-        return out;
-    }
+    static AskChoice read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const AskChoice&) const = default;
 };
 

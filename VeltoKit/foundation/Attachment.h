@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/AttachmentKind.h"
 
 namespace velto::kit {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Json.h"
 
 namespace velto::kit {
 

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
 
 namespace velto::kit {

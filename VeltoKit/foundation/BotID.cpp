@@ -1,6 +1,10 @@
 #include "VeltoKit/foundation/BotID.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
+
+BotID BotID::read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
 
 BotID BotID::fromRaw(std::string_view text) {
     if (text == "hermes") return hermes();

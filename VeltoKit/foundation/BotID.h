@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -28,7 +28,7 @@ public:
     std::string id() const { return rawValue(); }
 
     // A single JSON text; anything else fails as the holding field's rule says.
-    static BotID read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
+    static BotID read(const platform::json::Val& v);
 
     bool operator==(const BotID&) const = default;
     // By wire name, so bots can key ordered maps (settings picked per bot).

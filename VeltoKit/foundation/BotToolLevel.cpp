@@ -1,6 +1,10 @@
 #include "VeltoKit/foundation/BotToolLevel.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
+
+BotToolLevel BotToolLevel::read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
 
 BotToolLevel BotToolLevel::fromRaw(std::string_view text) {
     if (text == "allow") return allow();

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -32,7 +32,7 @@ public:
     std::string_view word() const;
 
     // One JSON text; anything else fails as the holding field's rule says.
-    static BotToolLevel read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
+    static BotToolLevel read(const platform::json::Val& v);
 
     bool operator==(const BotToolLevel&) const = default;
 

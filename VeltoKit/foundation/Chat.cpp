@@ -1,5 +1,8 @@
 #include "VeltoKit/foundation/Chat.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 using platform::Date;

@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/ChatThread.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/Logger.h"
 
 namespace velto::kit {

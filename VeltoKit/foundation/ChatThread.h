@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/foundation/Message.h"
 

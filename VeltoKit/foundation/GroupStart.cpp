@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/GroupStart.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {

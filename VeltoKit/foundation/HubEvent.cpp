@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/HubEvent.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::DecodeError;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/TextSearch.h"
 #include "Platform/foundation/Utf8.h"

@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/LiveUpdate.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 LiveUpdate::Placing LiveUpdate::place(size_t held) const {

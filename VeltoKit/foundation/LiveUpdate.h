@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/AcpUpdate.h"
 
 namespace velto::kit {

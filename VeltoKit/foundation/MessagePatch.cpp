@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/MessagePatch.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 Message MessagePatch::applied(const Message& message) const {

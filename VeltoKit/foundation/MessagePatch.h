@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/foundation/MessageRun.h"
 #include "VeltoKit/foundation/MessageStatus.h"

@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/MessageRun.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/FieldSlots.h"
 
 namespace velto::kit {

@@ -1,6 +1,10 @@
 #include "VeltoKit/foundation/MessageStatus.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
+
+MessageStatus MessageStatus::read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
 
 MessageStatus MessageStatus::fromRaw(std::string_view text) {
     if (text == "waiting") return waiting();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -28,7 +28,7 @@ public:
     // Waiting and running; an unknown word is never open.
     bool isOpen() const { return case_ == Case::waiting || case_ == Case::running; }
 
-    static MessageStatus read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
+    static MessageStatus read(const platform::json::Val& v);
 
     bool operator==(const MessageStatus&) const = default;
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

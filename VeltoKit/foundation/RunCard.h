@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/VeltoCard.h"
 
@@ -60,23 +59,6 @@ inline CardTone tone(RunCardState s) {
 }
 }  // namespace RunCardWords
 
-namespace detail {
-// Reading a state never fails: anything but one of the five names is done.
-inline RunCardState readRunCardState(const platform::json::Obj& o, std::string_view key) {
-    auto v = o.find(key);
-    if (!v || !v->isString()) return RunCardState::done;
-    return runCardStateFromRaw(v->stringView()).value_or(RunCardState::done);
-}
-inline void putTime(platform::json::Ordered& out, const char* key, const std::optional<platform::Date>& d) {
-    if (d) out[key] = hubTimeText(*d);
-}
-inline std::optional<platform::Date> timeOrNone(const platform::json::Obj& o, std::string_view key) {
-    auto v = o.find(key);
-    if (!v || !v->isString()) return std::nullopt;
-    return platform::json::parseHubTime(v->stringView());
-}
-}  // namespace detail
-
 struct RunCardAsk {
     std::string id;
     std::string question;
@@ -87,26 +69,8 @@ struct RunCardAsk {
 
     bool waiting() const { return state == "waiting"; }
 
-    static RunCardAsk read(const platform::json::Obj& o) {
-        RunCardAsk a;
-        a.id = o.required<std::string>("id");
-        a.question = o.optional<std::string>("question", "");
-        a.options = o.lenient<std::vector<std::string>>("options", {});
-        a.reply = o.lenient<bool>("reply", false);
-        a.state = o.lenient<std::string>("state", "waiting");
-        a.answer = o.lenient<std::string>("answer");
-        return a;
-    }
-    platform::json::Ordered toJson() const {
-        platform::json::Ordered out = platform::json::Ordered::object();
-        out["id"] = id;
-        out["question"] = question;
-        out["options"] = options;
-        out["reply"] = reply;
-        out["state"] = state;
-        platform::json::putOptional(out, "answer", answer);
-        return out;
-    }
+    static RunCardAsk read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const RunCardAsk&) const = default;
 };
 
@@ -116,23 +80,8 @@ struct RunCardRun {
     std::string summary;
     RunCardState state = RunCardState::done;
 
-    static RunCardRun read(const platform::json::Obj& o) {
-        RunCardRun r;
-        r.runId = o.required<std::string>("runId");
-        r.at = o.required<platform::Date>("at");
-        r.summary = o.required<std::string>("summary");
-        o.need("state");  // the key must be there, whatever it holds
-        r.state = detail::readRunCardState(o, "state");
-        return r;
-    }
-    platform::json::Ordered toJson() const {
-        platform::json::Ordered out = platform::json::Ordered::object();
-        out["runId"] = runId;
-        out["at"] = hubTimeText(at);
-        out["summary"] = summary;
-        out["state"] = rawValue(state);
-        return out;
-    }
+    static RunCardRun read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const RunCardRun&) const = default;
 };
 
@@ -146,26 +95,8 @@ struct RunCardFailure {
 
     bool open() const { return !fixedAt; }
 
-    static RunCardFailure read(const platform::json::Obj& o) {
-        RunCardFailure f;
-        f.error = o.lenient<std::string>("error", "");
-        f.since = detail::timeOrNone(o, "since");
-        f.count = o.lenient<int64_t>("count", 1);
-        f.acknowledgedAt = detail::timeOrNone(o, "acknowledgedAt");
-        f.remindedAt = detail::timeOrNone(o, "remindedAt");
-        f.fixedAt = detail::timeOrNone(o, "fixedAt");
-        return f;
-    }
-    platform::json::Ordered toJson() const {
-        platform::json::Ordered out = platform::json::Ordered::object();
-        out["error"] = error;
-        detail::putTime(out, "since", since);
-        out["count"] = count;
-        detail::putTime(out, "acknowledgedAt", acknowledgedAt);
-        detail::putTime(out, "remindedAt", remindedAt);
-        detail::putTime(out, "fixedAt", fixedAt);
-        return out;
-    }
+    static RunCardFailure read(const platform::json::Obj& o);
+    platform::json::Ordered toJson() const;
     bool operator==(const RunCardFailure&) const = default;
 };
 
@@ -230,54 +161,9 @@ struct RunCard {
     }
     bool canAcknowledge() const { return failure && !failure->fixedAt && !failure->acknowledgedAt; }
 
-    static RunCard read(const platform::json::Obj& o) {
-        RunCard c;
-        c.id = o.required<std::string>("id");
-        if (auto v = o.find("kind"); v && v->isString() && v->stringView() == "failure") c.kind = Kind::failure;
-        c.routineId = o.lenient<std::string>("routineId", "");
-        c.routine = o.lenient<std::string>("routine", "");
-        c.runId = o.lenient<std::string>("runId", "");
-        c.state = detail::readRunCardState(o, "state");
-        c.at = detail::timeOrNone(o, "at").value_or(distantPast);
-        c.summary = o.lenient<std::string>("summary", "");
-        c.updates = o.lenient<int64_t>("updates", 1);
-        c.history = o.lenient<std::vector<RunCardRun>>("history", {});
-        c.asks = o.lenient<std::vector<RunCardAsk>>("asks", {});
-        c.chatId = o.lenient<std::string>("chatId");
-        c.messageId = o.lenient<std::string>("messageId");
-        c.failure = o.lenient<RunCardFailure>("failure");
-        c.repliedAt = detail::timeOrNone(o, "repliedAt");
-        if (auto card = o.lenient<VeltoCard>("card"))
-            c.card = std::move(*card);
-        else
-            c.card = defaultCard(c.kind, c.state, c.routine, "routine");
-        return c;
-    }
+    static RunCard read(const platform::json::Obj& o);
 
-    platform::json::Ordered toJson() const {
-        platform::json::Ordered out = platform::json::Ordered::object();
-        out["id"] = id;
-        out["kind"] = rawValue(kind);
-        out["card"] = card.toJson();
-        out["routineId"] = routineId;
-        out["routine"] = routine;
-        out["runId"] = runId;
-        out["state"] = kit::rawValue(state);
-        out["at"] = hubTimeText(at);
-        out["summary"] = summary;
-        out["updates"] = updates;
-        platform::json::Ordered hist = platform::json::Ordered::array();
-        for (const auto& r : history) hist.push_back(r.toJson());
-        out["history"] = std::move(hist);
-        platform::json::Ordered asksOut = platform::json::Ordered::array();
-        for (const auto& a : asks) asksOut.push_back(a.toJson());
-        out["asks"] = std::move(asksOut);
-        platform::json::putOptional(out, "chatId", chatId);
-        platform::json::putOptional(out, "messageId", messageId);
-        if (failure) out["failure"] = failure->toJson();
-        detail::putTime(out, "repliedAt", repliedAt);
-        return out;
-    }
+    platform::json::Ordered toJson() const;
     bool operator==(const RunCard&) const = default;
 };
 

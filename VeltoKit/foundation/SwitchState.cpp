@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/SwitchState.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 std::optional<SwitchState> switchStateFromRaw(std::string_view text) {
@@ -24,3 +26,11 @@ SwitchHunk SwitchHunk::read(const platform::json::Obj& o) {
 }
 
 }  // namespace velto::kit
+
+namespace velto::platform::json {
+
+kit::SwitchState Decode<kit::SwitchState>::read(const Val& v) {
+    return kit::switchStateFromRaw(v.stringView()).value_or(kit::SwitchState::unknown);
+}
+
+}  // namespace velto::platform::json

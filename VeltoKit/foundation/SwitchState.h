@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -33,8 +33,6 @@ namespace velto::platform::json {
 // Any text reads ("done", "failed", else unknown); a value that isn't text fails.
 template <>
 struct Decode<kit::SwitchState> {
-    static kit::SwitchState read(const Val& v) {
-        return kit::switchStateFromRaw(v.stringView()).value_or(kit::SwitchState::unknown);
-    }
+    static kit::SwitchState read(const Val& v);
 };
 }  // namespace velto::platform::json

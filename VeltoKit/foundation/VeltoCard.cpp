@@ -1,5 +1,8 @@
 #include "VeltoKit/foundation/VeltoCard.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 using platform::json::DecodeError;

@@ -2,7 +2,7 @@
 // The reply of routes and actions that give nothing back: any JSON value reads and nothing is kept;
 // a body that isn't JSON, an empty one included, still fails in the decoder.
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 

@@ -1,5 +1,7 @@
 #include "VeltoKit/hub/VoicePass.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::DecodeError;
@@ -19,5 +21,11 @@ VoicePass VoicePass::read(const Obj& o) {
     });
     return p;
 }
+
+}  // namespace velto::kit
+
+namespace velto::kit {
+
+VoiceStatus VoiceStatus::read(const platform::json::Obj& o) { return VoiceStatus{o.required<bool>("on")}; }
 
 }  // namespace velto::kit

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/net/Url.h"
 
 namespace velto::kit {
@@ -12,7 +12,7 @@ namespace velto::kit {
 struct VoiceStatus {
     bool on = false;
 
-    static VoiceStatus read(const platform::json::Obj& o) { return VoiceStatus{o.required<bool>("on")}; }
+    static VoiceStatus read(const platform::json::Obj& o);
     bool operator==(const VoiceStatus&) const = default;
 };
 

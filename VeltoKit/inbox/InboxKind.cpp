@@ -1,5 +1,7 @@
 #include "VeltoKit/inbox/InboxKind.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 std::string_view rawValue(InboxKind kind) {
@@ -34,3 +36,11 @@ std::string_view symbol(InboxKind kind) {
 }
 
 }  // namespace velto::kit
+
+namespace velto::platform::json {
+
+kit::InboxKind Decode<kit::InboxKind>::read(const Val& v) {
+    return kit::inboxKindFromRaw(v.stringView()).value_or(kit::InboxKind::other);
+}
+
+}  // namespace velto::platform::json

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -22,8 +22,6 @@ namespace velto::platform::json {
 // A text outside the six reads as other; a value that isn't text fails as the holding field's rule says.
 template <>
 struct Decode<kit::InboxKind> {
-    static kit::InboxKind read(const Val& v) {
-        return kit::inboxKindFromRaw(v.stringView()).value_or(kit::InboxKind::other);
-    }
+    static kit::InboxKind read(const Val& v);
 };
 }  // namespace velto::platform::json

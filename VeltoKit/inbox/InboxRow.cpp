@@ -1,5 +1,7 @@
 #include "VeltoKit/inbox/InboxRow.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 InboxRow::InboxRow(std::string key_, InboxKind kind_, std::string why_, std::optional<std::string> detail_,

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/inbox/InboxButton.h"
 #include "VeltoKit/inbox/InboxKind.h"
 

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
@@ -94,3 +95,9 @@ std::string TaskItem::shortTitle(std::size_t n) const {
 }
 
 }  // namespace velto::kit
+
+namespace velto::platform::json {
+
+kit::TaskShown Decode<kit::TaskShown>::read(const Val& v) { return kit::TaskShown::fromRaw(v.stringView()); }
+
+}  // namespace velto::platform::json

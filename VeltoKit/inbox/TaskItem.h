@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/Blocked.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
@@ -90,6 +90,6 @@ namespace velto::platform::json {
 // A string read by the shown-state rule; any other value fails.
 template <>
 struct Decode<kit::TaskShown> {
-    static kit::TaskShown read(const Val& v) { return kit::TaskShown::fromRaw(v.stringView()); }
+    static kit::TaskShown read(const Val& v);
 };
 }  // namespace velto::platform::json

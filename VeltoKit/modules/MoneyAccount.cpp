@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/modules/MoneyNames.h"
 #include "VeltoKit/modules/MoneyText.h"
 

@@ -1,5 +1,7 @@
 #include "VeltoKit/modules/MoneyCashToPayday.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

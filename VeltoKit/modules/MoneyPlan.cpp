@@ -1,5 +1,7 @@
 #include "VeltoKit/modules/MoneyPlan.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

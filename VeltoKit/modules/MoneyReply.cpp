@@ -1,5 +1,7 @@
 #include "VeltoKit/modules/MoneyReply.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

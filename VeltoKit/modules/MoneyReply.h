@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/modules/MoneyAccount.h"
 #include "VeltoKit/modules/MoneyCashToPayday.h"
 #include "VeltoKit/modules/MoneyPlan.h"

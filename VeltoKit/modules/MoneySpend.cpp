@@ -1,5 +1,6 @@
 #include "VeltoKit/modules/MoneySpend.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/NumberText.h"
 
 namespace velto::kit {

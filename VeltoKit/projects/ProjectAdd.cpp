@@ -1,5 +1,8 @@
 #include "VeltoKit/projects/ProjectAdd.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/projects/plans/PlanActions.h"
 
 namespace velto::kit {

@@ -1,6 +1,7 @@
 #include "VeltoKit/projects/ProjectFiles.h"
 
 #include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/PathName.h"
 #include "VeltoKit/foundation/ByteCount.h"

@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/projects/plans/PlanActions.h"
 
 namespace velto::kit {

@@ -1,5 +1,6 @@
 #include "VeltoKit/projects/ProjectInstructions.h"
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 
 namespace velto::kit {

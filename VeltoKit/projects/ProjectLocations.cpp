@@ -1,5 +1,7 @@
 #include "VeltoKit/projects/ProjectLocations.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/PathName.h"
 
 namespace velto::kit {

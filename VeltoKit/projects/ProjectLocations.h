@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/projects/plans/PlanActions.h"
 
 namespace velto::kit {

@@ -6,6 +6,8 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Hex.h"
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextOrder.h"
 #include "Platform/foundation/Utf8.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 

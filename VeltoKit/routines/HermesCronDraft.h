@@ -9,7 +9,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/hub/HubAPI.h"

@@ -1,6 +1,7 @@
 #include "VeltoKit/routines/RoutineDraft.h"
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/foundation/JsonFwd.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/routines/Routine.h"

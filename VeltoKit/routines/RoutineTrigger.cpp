@@ -10,6 +10,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"

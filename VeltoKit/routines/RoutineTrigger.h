@@ -13,8 +13,7 @@
 #include <unicode/uversion.h>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 
 U_NAMESPACE_BEGIN
 class Calendar;

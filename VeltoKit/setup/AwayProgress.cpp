@@ -1,5 +1,6 @@
 #include "VeltoKit/setup/AwayProgress.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {

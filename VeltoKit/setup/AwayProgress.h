@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/setup/AwayStatus.h"
 

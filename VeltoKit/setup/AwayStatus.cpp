@@ -1,5 +1,6 @@
 #include "VeltoKit/setup/AwayStatus.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/Away.h"
 
 namespace velto::kit::setup {
@@ -97,5 +98,12 @@ std::optional<AwayCheck> AwayStatus::phoneCheck() const {
         if (check.id == AwayCheck::phoneAway) return check;
     return std::nullopt;
 }
+
+}  // namespace velto::kit::setup
+
+namespace velto::kit::setup {
+
+AwayKind AwayKind::read(const platform::json::Val& v) { return fromText(v.stringView()); }
+AwayCheckState AwayCheckState::read(const platform::json::Val& v) { return exactly(v.stringView()).value_or(unknown); }
 
 }  // namespace velto::kit::setup

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit::setup {
 
@@ -26,7 +26,7 @@ struct AwayKind {
     std::string_view line() const;
     std::string_view symbol() const;
 
-    static AwayKind read(const platform::json::Val& v) { return fromText(v.stringView()); }
+    static AwayKind read(const platform::json::Val& v);
     bool operator==(const AwayKind&) const = default;
 };
 
@@ -40,7 +40,7 @@ struct AwayCheckState {
     std::string_view rawValue() const;
     std::string_view word() const;
 
-    static AwayCheckState read(const platform::json::Val& v) { return exactly(v.stringView()).value_or(unknown); }
+    static AwayCheckState read(const platform::json::Val& v);
     bool operator==(const AwayCheckState&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "VeltoKit/setup/BackupView.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit::setup {
 
 using platform::json::Obj;

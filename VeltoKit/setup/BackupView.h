@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit::setup {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 #include "VeltoKit/setup/text/LineReader.h"

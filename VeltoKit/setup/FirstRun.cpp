@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/discovery/SettingsPane.h"
 
@@ -202,5 +203,11 @@ std::optional<std::string> FirstRun::settingsGroup(std::string_view section) {
         if (group.slug == section) return std::string(section);
     return std::nullopt;
 }
+
+}  // namespace velto::kit::setup
+
+namespace velto::kit::setup {
+
+SetupState SetupState::read(const platform::json::Val& v) { return fromRaw(v.stringView()).value_or(unknown); }
 
 }  // namespace velto::kit::setup

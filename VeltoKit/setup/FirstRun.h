@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/approvals/Permissions.h"
 
 namespace velto::kit::setup {
@@ -22,7 +22,7 @@ struct SetupState {
     std::string_view rawValue() const;
     // Exactly "done", "not-yet" or "unknown".
     static std::optional<SetupState> fromRaw(std::string_view text);
-    static SetupState read(const platform::json::Val& v) { return fromRaw(v.stringView()).value_or(unknown); }
+    static SetupState read(const platform::json::Val& v);
     bool operator==(const SetupState&) const = default;
 };
 

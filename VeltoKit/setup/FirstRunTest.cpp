@@ -1,5 +1,7 @@
 #include "VeltoKit/setup/FirstRunTest.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/chat/ChatMembers.h"
 #include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/setup/text/SetupText.h"

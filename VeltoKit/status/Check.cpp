@@ -6,6 +6,7 @@
 #include <unicode/coll.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/devices/Lasted.h"
 #include "VeltoKit/foundation/TimeShown.h"
 

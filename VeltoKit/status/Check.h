@@ -12,7 +12,7 @@
 #include <unicode/uversion.h>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/status/HubState.h"
 
 U_NAMESPACE_BEGIN

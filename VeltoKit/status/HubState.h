@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit::status {
 
@@ -77,15 +77,11 @@ namespace velto::platform::json {
 // A text: an unknown word gives unknown; a value that isn't text fails.
 template <>
 struct Decode<kit::status::HubState> {
-    static kit::status::HubState read(const Val& v) {
-        return kit::status::hubStateFromRaw(v.stringView()).value_or(kit::status::HubState::unknown);
-    }
+    static kit::status::HubState read(const Val& v);
 };
 template <>
 struct Decode<kit::status::Proof> {
-    static kit::status::Proof read(const Val& v) {
-        return kit::status::proofFromRaw(v.stringView()).value_or(kit::status::Proof::unknown);
-    }
+    static kit::status::Proof read(const Val& v);
 };
 // A text that is one of the words; anything else fails.
 template <>

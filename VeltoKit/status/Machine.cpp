@@ -1,5 +1,7 @@
 #include "VeltoKit/status/Machine.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit::status {
 
 using platform::json::Obj;

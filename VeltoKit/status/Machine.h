@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/devices/DeviceReading.h"
 #include "VeltoKit/status/HubState.h"
 

@@ -1,5 +1,6 @@
 #include "VeltoKit/status/PlanUsage.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/status/UsageWords.h"
 
 #include <algorithm>
@@ -76,5 +77,11 @@ std::optional<double> PlanUsage::highestFiveHour(Date t) const {
 }
 
 PlanUsage PlanUsage::read(const Obj& o) { return PlanUsage{o.lenientList<UsageAccount>("accounts")}; }
+
+}  // namespace velto::kit
+
+namespace velto::kit {
+
+UsageWindow UsageWindow::read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
 
 }  // namespace velto::kit

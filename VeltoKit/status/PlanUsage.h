@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/status/UsageLevel.h"
 
@@ -27,7 +27,7 @@ public:
     Case kind() const { return case_; }
     std::string rawValue() const;
 
-    static UsageWindow read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
+    static UsageWindow read(const platform::json::Val& v);
     bool operator==(const UsageWindow&) const = default;
 
 private:

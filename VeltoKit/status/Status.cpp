@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit::status {
 
 using platform::Date;

@@ -1,5 +1,6 @@
 #include "VeltoKit/status/StatusRows.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/NumberText.h"
 
 namespace velto::kit::status {

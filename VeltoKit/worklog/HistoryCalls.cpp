@@ -2,6 +2,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/HubAPI.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Awaitable.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/worklog/ActivityRun.h"

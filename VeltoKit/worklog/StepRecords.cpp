@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 namespace {
 

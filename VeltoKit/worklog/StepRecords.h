@@ -10,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/AcpUpdateParts.h"
 
 namespace velto::kit {

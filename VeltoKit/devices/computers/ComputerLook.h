@@ -7,7 +7,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/devices/DeviceReading.h"
 #include "VeltoKit/foundation/SwitchState.h"

@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/status/HubState.h"
 
 namespace velto::kit {

@@ -1,5 +1,6 @@
 #include "VeltoKit/projects/plans/PlanAttention.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/ProjectName.h"
 
 namespace velto::kit {

@@ -1,5 +1,7 @@
 #include "VeltoKit/projects/plans/PlanChange.h"
 
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 using platform::json::Ordered;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/Blocked.h"
 #include "VeltoKit/projects/plans/PlanKind.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/Percent.h"
 
 namespace velto::kit {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/projects/plans/PlanItem.h"
 
 namespace velto::kit {

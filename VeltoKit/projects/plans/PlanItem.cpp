@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::Date;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/Blocked.h"
 #include "VeltoKit/projects/plans/PlanKind.h"
 #include "VeltoKit/projects/plans/PlanWorker.h"

@@ -1,5 +1,7 @@
 #include "VeltoKit/projects/plans/PlanKind.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 PlanKind PlanKind::fromRaw(std::string_view text) {
@@ -64,3 +66,10 @@ kit::AttentionReason Decode<kit::AttentionReason>::read(const Val& v) {
 }
 
 }  // namespace velto::platform::json
+
+namespace velto::kit {
+
+PlanKind PlanKind::read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
+PlanState PlanState::read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
+
+}  // namespace velto::kit

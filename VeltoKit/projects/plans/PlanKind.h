@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 
@@ -25,7 +25,7 @@ public:
     Case kind() const { return case_; }
     std::string rawValue() const;
 
-    static PlanKind read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
+    static PlanKind read(const platform::json::Val& v);
     bool operator==(const PlanKind&) const = default;
 
 private:
@@ -56,7 +56,7 @@ public:
     // The words shown; an unknown state shows "To do".
     std::string_view word() const;
 
-    static PlanState read(const platform::json::Val& v) { return fromRaw(v.stringView()); }
+    static PlanState read(const platform::json::Val& v);
     bool operator==(const PlanState&) const = default;
 
 private:

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/NumberText.h"
 
 namespace velto::kit {

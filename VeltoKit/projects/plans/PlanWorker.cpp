@@ -2,6 +2,8 @@
 
 #include "Platform/foundation/TimeAgo.h"
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 
 using platform::json::Obj;

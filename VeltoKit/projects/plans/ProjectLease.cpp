@@ -1,5 +1,7 @@
 #include "VeltoKit/projects/plans/ProjectLease.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/HubTimeText.h"
 
 namespace velto::kit {

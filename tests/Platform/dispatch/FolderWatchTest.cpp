@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Platform/dispatch/FolderWatch.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "tests/support/TempDir.h"
 
 using namespace velto::platform;

@@ -6,6 +6,8 @@
 
 #include "Platform/dispatch/ProcessExitWatch.h"
 
+#include "Platform/dispatch/MainLoop.h"
+
 using namespace velto::platform;
 
 namespace {

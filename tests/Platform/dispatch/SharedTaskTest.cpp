@@ -7,6 +7,7 @@
 #include <asio.hpp>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/SharedTask.h"
 #include "Platform/dispatch/Task.h"
 

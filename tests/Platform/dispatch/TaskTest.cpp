@@ -7,6 +7,7 @@
 
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 
 using namespace velto::platform;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/workspace/DesktopSpaces.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
 

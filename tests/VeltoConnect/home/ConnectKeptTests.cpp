@@ -9,6 +9,7 @@
 #include <unicode/timezone.h>
 
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "VeltoConnect/home/ConnectKept.h"
 #include "tests/support/TempDir.h"
 

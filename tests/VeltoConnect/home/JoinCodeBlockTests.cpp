@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Platform/ui/Query.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/home/JoinCodeBlock.h"
 #include "tests/support/TempDir.h"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/bots/BotStarters.h"
 
 namespace velto::kit {

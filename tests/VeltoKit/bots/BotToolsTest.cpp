@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 namespace {
 

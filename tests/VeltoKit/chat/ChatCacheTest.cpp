@@ -13,6 +13,7 @@
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/LogCapture.h"
 #include "tests/support/RunOnLoop.h"
 #include "tests/support/TempDir.h"

@@ -4,6 +4,7 @@
 
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/discovery/AvahiBrowser.h"
 #include "VeltoKit/discovery/HubDiscovery.h"

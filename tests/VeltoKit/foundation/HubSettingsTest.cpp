@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "Platform/foundation/Json.h"
+
 namespace velto::kit {
 namespace {
 

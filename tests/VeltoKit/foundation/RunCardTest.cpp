@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 
 namespace velto::kit {
 namespace {

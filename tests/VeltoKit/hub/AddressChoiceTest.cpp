@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/hub/AddressChoice.h"
 

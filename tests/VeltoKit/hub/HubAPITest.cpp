@@ -2,6 +2,7 @@
 
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "tests/fakes/FakeHub.h"

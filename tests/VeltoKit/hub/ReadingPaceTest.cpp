@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 
 namespace velto::kit {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
+
 using namespace velto;
 using namespace velto::kit;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "VeltoKit/library/HomeLibraryError.h"
 
 namespace velto::kit {

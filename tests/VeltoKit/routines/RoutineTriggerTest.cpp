@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
+
 using namespace velto;
 using namespace velto::kit;
 

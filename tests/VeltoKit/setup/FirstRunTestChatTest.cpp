@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/setup/FirstRunTest.h"
 
 using namespace velto::kit;

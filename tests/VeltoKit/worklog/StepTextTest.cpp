@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/worklog/StepRecords.h"
 #include "tests/VeltoKit/worklog/WorklogTesting.h"
 
