@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -402,8 +403,13 @@ asio::awaitable<void> runOnClock(platform::Clock& clock, std::string script, Dur
 TEST(Runner, AClocksTimerTakesTheTimeLimitRoad) {
     platform::MainLoop loop;
     platform::ManualClock clock(loop, platform::Date{1000});
+    test::TempDir dir;
+    const auto started = dir / "started";
     std::optional<RunResult> got;
-    auto task = platform::spawn(loop, runOnClock(clock, "sleep 60 & echo $!; wait", Duration(900), got));
+    // The limit must not pass before the script has told its grandchild's id.
+    auto task = platform::spawn(
+        loop, runOnClock(clock, "sleep 60 & echo $!; : > '" + started.string() + "'; wait", Duration(900), got));
+    ASSERT_TRUE(loop.runUntil([&] { return std::filesystem::exists(started); }, 10s));
     loop.runUntilIdle();
     ASSERT_EQ(clock.pendingTimers(), 1u);
     clock.advance(Duration(899.9));
