@@ -7,14 +7,14 @@
 #include <set>
 #include <string>
 
+#include "Platform/dispatch/Model.h"
 #include "VeltoConnect/connect/ConnectFileBytes.h"
 #include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoConnect/connect/ConnectUsage.h"
-#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 
-class FolderReading : public Observed {
+class FolderReading : public platform::Model {
 public:
     const Reading& reading() const { return reading_; }
     const ConnectFileBytes& bytes() const { return bytes_; }

@@ -7,12 +7,12 @@
 #include <optional>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoConnect/connect/ConnectState.h"
-#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 
-class Rechecks : public Observed {
+class Rechecks : public platform::Model {
 public:
     Rechecks(const platform::Clock& clock, std::filesystem::path folder) : clock_(clock), folder_(std::move(folder)) {}
 

@@ -17,9 +17,9 @@
 #include "Platform/dispatch/ChildProcess.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/net/Url.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/providers/SignInKind.h"
 
 namespace velto::connect {
@@ -80,7 +80,7 @@ private:
     SignInHosts hosts_;
 };
 
-class SignInSessions : public Observed {
+class SignInSessions : public platform::Model {
 public:
     // (code, flag): (1, true) cancelled, (124, false) timed out, (0, true) signed in, (2, true) code refused,
     // (status, false) failed.

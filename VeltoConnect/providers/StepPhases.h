@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "VeltoConnect/observed/Observed.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoConnect/providers/SetupStep.h"
 
 namespace velto::connect {
 
-class StepPhases : public Observed {
+class StepPhases : public platform::Model {
 public:
     const std::map<std::string, StepPhase>& phases() const { return phases_; }
     std::optional<StepPhase> phase(const std::string& bot) const;
