@@ -1,7 +1,7 @@
 #pragma once
 // What the menu-bar label shows: a symbol for the panel's health and the fullest usage window's percent.
 // Both follow the time as well as the folder, so they are worked out on every apply; only a different
-// value is announced.
+// value is announced. Main loop only.
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 // What the last applied read of the connect folder says: the agents' state, the shares switched off and
-// the providers' usage, with the raw read the next one is made against.
+// the providers' usage, with the raw read the next one is made against. Main loop only.
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 // The ask to the agents to check the providers again now: the file "recheck" with the moment of the ask,
-// kept until the agents' state says they checked at or after it.
+// kept until the agents' state says they checked at or after it. Main loop only.
 
 #include <filesystem>
 #include <functional>

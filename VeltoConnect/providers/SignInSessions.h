@@ -2,7 +2,7 @@
 // Signing Claude Code and Codex in inside the application: the provider's own login command runs out of
 // sight, the sign-in page (and Codex's one-time code) is read from its output, a code the user pastes is
 // typed back, and the run's end is reported once. Nothing of the output is kept, logged or shown but the
-// page, its host and the device code.
+// page, its host and the device code. Main loop only.
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 // The phase of each provider's set-up step, and the step that couldn't be started. Memory only: a new
-// start of the application begins with none.
+// start of the application begins with none. Main loop only.
 
 #include <map>
 #include <optional>
