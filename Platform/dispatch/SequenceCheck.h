@@ -30,16 +30,18 @@ public:
     SequenceChecker& operator=(const SequenceChecker&) { return *this; }
 
     void check([[maybe_unused]] const char* what) const {
-        if constexpr (sequenceChecks) {
-            auto me = std::this_thread::get_id();
-            std::thread::id expected{};
-            if (bound_.compare_exchange_strong(expected, me, std::memory_order_acq_rel)) return;
-            if (expected != me) reportSequenceFault(what);
-        }
+#ifndef NDEBUG
+        auto me = std::this_thread::get_id();
+        std::thread::id expected{};
+        if (bound_.compare_exchange_strong(expected, me, std::memory_order_acq_rel)) return;
+        if (expected != me) reportSequenceFault(what);
+#endif
     }
     // Lets the next use bind it again: for an object handed to another thread before its first use there.
     void detach() {
-        if constexpr (sequenceChecks) bound_.store(std::thread::id{}, std::memory_order_release);
+#ifndef NDEBUG
+        bound_.store(std::thread::id{}, std::memory_order_release);
+#endif
     }
 
 private:
