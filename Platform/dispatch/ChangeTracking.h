@@ -28,40 +28,6 @@ private:
     std::shared_ptr<Readers> readers_;
 };
 
-// One observable property of a model and the link to the builds that read it: a build reads it
-// through `get`, and a new value tells them only when it differs.
-template <class T>
-class ObservedValue {
-public:
-    ObservedValue() = default;
-
-    const T& get() const {
-        seen_.read();
-        return value_;
-    }
-    // The value as the model itself sees it, recording no read.
-    const T& held() const { return value_; }
-    // False, telling nobody, when the value already stands.
-    bool set(T value) {
-        if (value == value_) return false;
-        value_ = std::move(value);
-        seen_.changed();
-        return true;
-    }
-    // Changes the value in place; `change` returns whether it changed anything, and only then are the
-    // readers told.
-    template <class Change>
-    bool update(Change&& change) {
-        if (!std::forward<Change>(change)(value_)) return false;
-        seen_.changed();
-        return true;
-    }
-
-private:
-    T value_{};
-    Observed seen_;
-};
-
 // Holds the change notices given on this thread while one lives: they run, in order, when the outermost
 // hold ends, so an observer told of one model finds every model the same pass changes already changed.
 class [[nodiscard]] NoticeHold {

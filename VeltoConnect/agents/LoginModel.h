@@ -11,9 +11,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include "Platform/dispatch/Model.h"
 #include "Platform/services/LoginItem.h"
 #include "VeltoConnect/agents/LaunchAtLogin.h"
-#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 
@@ -21,7 +21,7 @@ class AgentRegistration;
 
 LaunchAtLogin launchOf(platform::LoginItem::Status status);
 
-class LoginModel : public Observed {
+class LoginModel : public platform::Model {
 public:
     // Without agents this copy never touches the login item (tests, or no bundle to register).
     LoginModel(platform::LoginItem item, std::shared_ptr<AgentRegistration> agents, bool botDesktop)

@@ -12,10 +12,10 @@ namespace {
 
 // Passes the turn on when a run ends, however it ends.
 struct Turn {
-    std::shared_ptr<Registrations*> self;
+    platform::WeakPtr<Registrations> self;
     std::function<void()> pass;
     ~Turn() {
-        if (*self) pass();
+        if (self) pass();
     }
 };
 
@@ -48,12 +48,12 @@ std::optional<std::string> noJobStarted(const AgentStates& agents) {
 }
 
 Registrations::Registrations(platform::MainLoop& loop, platform::Clock& clock, Hooks hooks)
-    : loop_(loop), clock_(clock), hooks_(std::move(hooks)), self_(std::make_shared<Registrations*>(this)) {}
+    : loop_(loop), clock_(clock), hooks_(std::move(hooks)) {}
 
-Registrations::~Registrations() { *self_ = nullptr; }
+Registrations::~Registrations() = default;
 
 asio::awaitable<void> Registrations::registerAgents() {
-    auto self = self_;
+    auto self = weak_.weak();
     const std::uint64_t ticket = tickets_++;
     if (serving_ != ticket) {
         // Not a timing wait: the timer only parks this run until the one before wakes it.
@@ -61,7 +61,7 @@ asio::awaitable<void> Registrations::registerAgents() {
         waiting_[ticket] = [&parked] { parked.cancel(); };
         std::error_code woken;
         co_await parked.async_wait(asio::redirect_error(asio::use_awaitable, woken));
-        if (!*self) co_return;
+        if (!self) co_return;
         waiting_.erase(ticket);
     }
     Turn turn{self, [this] {
@@ -70,27 +70,27 @@ asio::awaitable<void> Registrations::registerAgents() {
               }};
     if (!hooks_.registerAgents) co_return;
     AgentStates answer = co_await hooks_.registerAgents();
-    if (!*self) co_return;
+    if (!self) co_return;
     assign(agents_, answer);
     if (hooks_.answered) hooks_.answered(answer);
 }
 
 void Registrations::registerSoon() {
-    auto run = [](std::shared_ptr<Registrations*> self) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->registerAgents();
+    auto run = [](platform::WeakPtr<Registrations> self) -> asio::awaitable<void> {
+        if (self) co_await self->registerAgents();
     };
-    platform::spawn(loop_, run(self_)).detach();
+    platform::spawn(loop_, run(weak_.weak())).detach();
 }
 
-void Registrations::keepRegistering() { loopTask_ = platform::spawn(loop_, loopRuns(self_)); }
+void Registrations::keepRegistering() { loopTask_ = platform::spawn(loop_, loopRuns(weak_.weak())); }
 
-asio::awaitable<void> Registrations::loopRuns(std::shared_ptr<Registrations*> self) {
+asio::awaitable<void> Registrations::loopRuns(platform::WeakPtr<Registrations> self) {
     for (;;) {
-        if (!*self) co_return;
-        co_await (*self)->registerAgents();
-        if (!*self) co_return;
+        if (!self) co_return;
+        co_await self->registerAgents();
+        if (!self) co_return;
         // Kept out of the condition: gcc 12 mishandles a co_await there.
-        const bool slept = co_await (*self)->clock_.sleep(every);
+        const bool slept = co_await self->clock_.sleep(every);
         if (!slept) co_return;
     }
 }

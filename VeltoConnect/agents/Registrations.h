@@ -15,13 +15,14 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoConnect/agents/ConnectAgent.h"
-#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 
-class Registrations : public Observed {
+class Registrations : public platform::Model {
 public:
     struct Hooks {
         // One registration and each agent's state after it; none when this run never registers (the test
@@ -47,7 +48,7 @@ public:
     void keepRegistering();
 
 private:
-    static asio::awaitable<void> loopRuns(std::shared_ptr<Registrations*> self);
+    static asio::awaitable<void> loopRuns(platform::WeakPtr<Registrations> self);
 
     platform::MainLoop& loop_;
     platform::Clock& clock_;
@@ -58,7 +59,7 @@ private:
     // The runs waiting for their turn, by ticket: each entry wakes its run.
     std::map<std::uint64_t, std::function<void()>> waiting_;
     platform::Task loopTask_;
-    std::shared_ptr<Registrations*> self_;
+    platform::WeakPtrFactory<Registrations> weak_{this};
 };
 
 // The answer shows, for the first time since the welcome, every agent on: the jobs now work.

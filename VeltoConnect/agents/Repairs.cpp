@@ -22,10 +22,9 @@ bool ownedAndClosed(const fs::path& folder, const fs::path& file) {
 }
 
 Repairs::Repairs(platform::MainLoop& loop, const platform::Clock& clock, fs::path folder, Hooks hooks)
-    : loop_(loop), clock_(clock), folder_(std::move(folder)), hooks_(std::move(hooks)),
-      self_(std::make_shared<Repairs*>(this)) {}
+    : loop_(loop), clock_(clock), folder_(std::move(folder)), hooks_(std::move(hooks)) {}
 
-Repairs::~Repairs() { *self_ = nullptr; }
+Repairs::~Repairs() = default;
 
 void Repairs::checkHealAsk(const std::optional<std::string>& bytes) {
     if (!bytes || healing_) return;
@@ -36,22 +35,22 @@ void Repairs::checkHealAsk(const std::optional<std::string>& bytes) {
     auto at = isoDate(ask->first);
     if (!at || std::abs((*at - clock_.now()).count()) >= freshFor.count()) return;
     assign(lastHealAsk_, std::optional<std::string>(ask->first));
-    auto pass = [](std::shared_ptr<Repairs*> self, AgentSet asked, std::string stamp) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->heal(std::move(asked), {}, std::move(stamp));
+    auto pass = [](platform::WeakPtr<Repairs> self, AgentSet asked, std::string stamp) -> asio::awaitable<void> {
+        if (self) co_await self->heal(std::move(asked), {}, std::move(stamp));
     };
-    platform::spawn(loop_, pass(self_, std::move(ask->second), ask->first)).detach();
+    platform::spawn(loop_, pass(weak_.weak(), std::move(ask->second), ask->first)).detach();
 }
 
 asio::awaitable<void> Repairs::heal(AgentSet asked, AgentSet others, std::optional<std::string> ask) {
     if (healing_) co_return;
-    auto self = self_;
+    auto self = weak_.weak();
     assign(healing_, true);
     const bool worked = hooks_.jobsWorked();
     RepairOutcome outcome = co_await hooks_.repair(std::move(asked), std::move(others));
-    if (!*self) co_return;
+    if (!self) co_return;
     finish(outcome, worked, ask);
     co_await hooks_.registerAgents();
-    if (*self) assign(healing_, false);
+    if (self) assign(healing_, false);
 }
 
 void Repairs::finish(const RepairOutcome& outcome, bool jobsWorked, const std::optional<std::string>& ask) {

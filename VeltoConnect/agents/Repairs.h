@@ -13,15 +13,16 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoConnect/agents/ConnectAgent.h"
 #include "VeltoConnect/agents/HealPlan.h"
-#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 
 struct RepairOutcome;
 
-class Repairs : public Observed {
+class Repairs : public platform::Model {
 public:
     struct Hooks {
         // One repair of the agents' jobs: the agents asked for and those of another copy to take over.
@@ -66,7 +67,7 @@ private:
     std::optional<std::string> lastHealAsk_;
     std::optional<HealNote> healNote_;
     std::optional<CopyNotice> copyNotice_;
-    std::shared_ptr<Repairs*> self_;
+    platform::WeakPtrFactory<Repairs> weak_{this};
 };
 
 // The file is a regular one (no link) owned by this user, in a folder of this user, and neither is

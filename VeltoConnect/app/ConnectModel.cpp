@@ -50,11 +50,11 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
              env_.agents, env_.botDesktop),
       notes_(readNotes(env_.folder)),
       looks_(env_.loop, env_.clock, env_.folder,
-             LookLoop::Hooks{[this] { return nextLookDelay(env_.clock.now()); }, [this] { return look(); }}),
-      self_(std::make_shared<ConnectModel*>(this)) {
-    for (Observed* part :
-         std::initializer_list<Observed*>{&folderReading_, &menuBar_, &rechecks_, &steps_, &terminal_, &registrations_,
-                                          &repairs_, &login_, providers_.get(), signIn_.get(), away_.get()})
+             LookLoop::Hooks{[this] { return nextLookDelay(env_.clock.now()); }, [this] { return look(); }}) {
+    for (platform::Model* part :
+         std::initializer_list<platform::Model*>{&folderReading_, &menuBar_, &rechecks_, &steps_, &terminal_,
+                                                 &registrations_, &repairs_, &login_, providers_.get(), signIn_.get(),
+                                                 away_.get()})
         part->onChange([this] { changed(); });
     startSetupRecord();
     apply(env_.readFolder(env_.folder, ConnectFileBytes()));
@@ -99,7 +99,7 @@ void ConnectModel::startFirstRun() {
     }
 }
 
-ConnectModel::~ConnectModel() { *self_ = nullptr; }
+ConnectModel::~ConnectModel() = default;
 
 StepFacts ConnectModel::stepFacts(platform::Date now) const {
     return StepFacts{std::set<std::string>(notes_.skipped.begin(), notes_.skipped.end()), steps_.phases(),
@@ -148,14 +148,14 @@ void ConnectModel::saveNotes() {
 }
 
 asio::awaitable<void> ConnectModel::look() {
-    auto self = self_;
+    auto self = weak_.weak();
     const auto number = folderReading_.startLook();
     // Named first: gcc 12 mishandles a capturing lambda made inside the co_await.
     auto read = [reader = env_.readFolder, folder = env_.folder, before = folderReading_.bytes()] {
         return reader(folder, before);
     };
     ConnectFileBytes after = co_await env_.pool.run(std::move(read));
-    if (!*self || !folderReading_.latest(number)) co_return;
+    if (!self || !folderReading_.latest(number)) co_return;
     apply(std::move(after));
 }
 
@@ -198,40 +198,40 @@ asio::awaitable<void> ConnectModel::heal(AgentSet asked, AgentSet others, std::o
 }
 
 void ConnectModel::takeJobsOver(const CopyNotice& notice) {
-    auto pass = [](std::shared_ptr<ConnectModel*> self, AgentSet others) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->heal({}, std::move(others), std::nullopt);
+    auto pass = [](platform::WeakPtr<ConnectModel> self, AgentSet others) -> asio::awaitable<void> {
+        if (self) co_await self->heal({}, std::move(others), std::nullopt);
     };
-    platform::spawn(env_.loop, pass(self_, notice.agents)).detach();
+    platform::spawn(env_.loop, pass(weak_.weak(), notice.agents)).detach();
 }
 
 void ConnectModel::panelAppeared() {
     registrations_.registerSoon();
     lookSoon();
     if (backupsApply() && !kept_->doing()) {
-        auto facts = [](std::shared_ptr<ConnectModel*> self, fs::path tool) -> asio::awaitable<void> {
-            if (*self) co_await (*self)->kept_->refresh(std::move(tool));
+        auto facts = [](platform::WeakPtr<ConnectModel> self, fs::path tool) -> asio::awaitable<void> {
+            if (self) co_await self->kept_->refresh(std::move(tool));
         };
-        platform::spawn(env_.loop, facts(self_, *home_->launcher())).detach();
+        platform::spawn(env_.loop, facts(weak_.weak(), *home_->launcher())).detach();
     }
-    auto refresh = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->login_.refresh();
+    auto refresh = [](platform::WeakPtr<ConnectModel> self) -> asio::awaitable<void> {
+        if (self) co_await self->login_.refresh();
     };
-    platform::spawn(env_.loop, refresh(self_)).detach();
+    platform::spawn(env_.loop, refresh(weak_.weak())).detach();
 }
 
 void ConnectModel::refreshAndTakeLogin() {
-    auto task = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
-        if (!*self) co_return;
-        co_await (*self)->login_.refresh();
-        if (!*self) co_return;
-        ConnectModel& m = **self;
+    auto task = [](platform::WeakPtr<ConnectModel> self) -> asio::awaitable<void> {
+        if (!self) co_return;
+        co_await self->login_.refresh();
+        if (!self) co_return;
+        ConnectModel& m = *self;
         if (m.login_.takeAtStart(m.notes_.loginTaken) && !m.notes_.loginTaken) {
             m.notes_.loginTaken = true;
             m.changed();
             m.saveNotes();
         }
     };
-    platform::spawn(env_.loop, task(self_)).detach();
+    platform::spawn(env_.loop, task(weak_.weak())).detach();
 }
 
 void ConnectModel::startBackgroundWork() {
@@ -240,17 +240,17 @@ void ConnectModel::startBackgroundWork() {
         assign(loginNeedsApplications_, reason && reason->starts_with("it runs from"));
         home_->setMustMove(loginNeedsApplications_);
     }
-    std::weak_ptr<ConnectModel*> self = self_;
+    platform::WeakPtr<ConnectModel> self = weak_.weak();
     home_->onFinished = [self] {
-        if (auto model = self.lock(); model && *model) (*model)->registrations_.registerSoon();
+        if (self) self->registrations_.registerSoon();
     };
     // A hub just set up or joined: the set-up windows have done their work. Without a tray item the panel
     // is the application, so it shows rather than leaving nothing on screen.
     home_->onReady = [self] {
         for (const std::string window : {"welcome", "panel", "away"}) {
-            auto model = self.lock();
-            if (!model || !*model) return;
-            ConnectModel& m = **model;
+            auto model = self;
+            if (!model) return;
+            ConnectModel& m = *model;
             if (window == "panel" && m.panelIsTheApplication && m.panelIsTheApplication()) {
                 if (m.openScene) m.openScene(window);
             } else if (m.closeScene) {
@@ -262,10 +262,10 @@ void ConnectModel::startBackgroundWork() {
     refreshAndTakeLogin();
     registrations_.keepRegistering();
     if (env_.botDesktop || !env_.agents) return;
-    auto firstPass = [](std::shared_ptr<ConnectModel*> self) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->heal({}, {}, std::nullopt);
+    auto firstPass = [](platform::WeakPtr<ConnectModel> self) -> asio::awaitable<void> {
+        if (self) co_await self->heal({}, {}, std::nullopt);
     };
-    platform::spawn(env_.loop, firstPass(self_)).detach();
+    platform::spawn(env_.loop, firstPass(weak_.weak())).detach();
 }
 
 void ConnectModel::settleSteps() {
@@ -343,9 +343,9 @@ void ConnectModel::startSignIn(SignInKind kind, std::string command, const std::
     steps_.set(bot, StepPhase::signingIn());
     steps_.setFailedStep(std::nullopt);
     wakeLooks();
-    std::weak_ptr<ConnectModel*> self = self_;
+    platform::WeakPtr<ConnectModel> self = weak_.weak();
     signIn_->start(kind, std::move(command), bot, std::move(name), env_.environment, [self, bot](int code, bool flag) {
-        if (auto model = self.lock(); model && *model) (*model)->signInEnded(code, flag, bot);
+        if (self) self->signInEnded(code, flag, bot);
     });
 }
 

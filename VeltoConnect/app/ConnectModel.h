@@ -13,7 +13,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoConnect/agents/ConnectAgent.h"
 #include "VeltoConnect/agents/HealPlan.h"
 #include "VeltoConnect/agents/LaunchAtLogin.h"
@@ -28,7 +30,6 @@
 #include "VeltoConnect/connect/AppNotes.h"
 #include "VeltoConnect/connect/FolderReading.h"
 #include "VeltoConnect/connect/LookLoop.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/connect/Rechecks.h"
 #include "VeltoConnect/home/ConnectKept.h"
 #include "VeltoConnect/home/HomeSetup.h"
@@ -46,7 +47,7 @@ namespace velto::connect {
 
 class AgentJobs;
 
-class ConnectModel final : public Observed, public ProvidersModel, public AwayModel {
+class ConnectModel final : public platform::Model, public ProvidersModel, public AwayModel {
 public:
     // Reads the connect folder: enough for the first picture.
     explicit ConnectModel(ConnectEnvironment environment);
@@ -235,9 +236,7 @@ private:
     LookLoop looks_;
     bool loginNeedsApplications_ = false;
     bool started_ = false;
-
-    // Tasks that outlive the model see it gone through this.
-    std::shared_ptr<ConnectModel*> self_;
+    platform::WeakPtrFactory<ConnectModel> weak_{this};
 };
 
 }  // namespace velto::connect

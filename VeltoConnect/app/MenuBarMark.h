@@ -1,12 +1,12 @@
 #pragma once
 // What the menu-bar label shows: a symbol for the panel's health and the fullest usage window's percent.
 // Both follow the time as well as the folder, so they are worked out on every apply; only a different
-// value is announced.
+// value is announced. Main loop only.
 
 #include <optional>
 #include <string>
 
-#include "VeltoConnect/observed/Observed.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoConnect/panel/Panel.h"
 
 namespace velto::connect {
@@ -17,7 +17,7 @@ enum class Mark { filled, outline, warning };
 // outline; anything that needs the user the warning.
 Mark markOf(Health health);
 
-class MenuBarMark : public Observed {
+class MenuBarMark : public platform::Model {
 public:
     Mark mark() const { return mark_; }
     const std::optional<std::string>& percent() const { return percent_; }

@@ -67,10 +67,9 @@ AwaySetup::AwaySetup(platform::MainLoop& loop, platform::Clock& clock, optional<
     : loop_(loop),
       clock_(clock),
       environment_(std::move(environment)),
-      launcher_(std::move(launcher)),
-      self_(std::make_shared<AwaySetup*>(this)) {}
+      launcher_(std::move(launcher)) {}
 
-AwaySetup::~AwaySetup() { *self_ = nullptr; }
+AwaySetup::~AwaySetup() = default;
 
 void AwaySetup::look(bool force) {
     if (!launcher_ || looking_ || running_) return;
@@ -79,15 +78,15 @@ void AwaySetup::look(bool force) {
     assign(lookedAt_, clock_.now());
     lookedUptime_ = clock_.uptime();
 
-    auto work = [](std::weak_ptr<AwaySetup*> weak, platform::Clock* clock, fs::path tool,
+    auto work = [](platform::WeakPtr<AwaySetup> weak, platform::Clock* clock, fs::path tool,
                    platform::Environment env) -> asio::awaitable<void> {
         // Built apart: g++ 12 can't take a braced list in a co_await's arguments.
         std::vector<string> args{"away", "status", "--json"};
         AwayToolRun done =
             co_await runAwayTool(*clock, std::move(tool), std::move(args), nullptr, lookLimit, std::move(env));
-        auto self = weak.lock();
-        if (!self || !*self) co_return;
-        AwaySetup& away = **self;
+        auto self = weak;
+        if (!self) co_return;
+        AwaySetup& away = *self;
         away.assign(away.looking_, false);
         const AwayProgress* closing = done.closing();
         if (closing && closing->status) {
@@ -101,7 +100,7 @@ void AwaySetup::look(bool force) {
             away.assign(away.lookProblem_, string(done.status == 0 ? didntSay : couldntAsk));
         }
     };
-    platform::spawn(loop_, work(self_, &clock_, *launcher_, environment_)).detach();
+    platform::spawn(loop_, work(weak_.weak(), &clock_, *launcher_, environment_)).detach();
 }
 
 std::optional<std::string> cloudflareHostProblem(std::string_view hostname) {
@@ -145,7 +144,7 @@ void AwaySetup::run(AwayKind kind, std::string_view hostname, std::string_view a
     }
     assign(running_, true);
 
-    auto work = [](std::weak_ptr<AwaySetup*> weak, platform::Clock* clock, fs::path tool, std::vector<string> args,
+    auto work = [](platform::WeakPtr<AwaySetup> weak, platform::Clock* clock, fs::path tool, std::vector<string> args,
                    platform::Duration limit, platform::Environment env, platform::MainLoop* loop) -> asio::awaitable<void> {
         // Lines come on the run's own thread, which may outlive the loop: post only while it lives, each
         // as a task of its own, so they are applied in the order they came.
@@ -153,18 +152,18 @@ void AwaySetup::run(AwayKind kind, std::string_view hostname, std::string_view a
         auto onLine = [weak, life, executor = loop->executor()](const AwayProgress& line) {
             if (!line.step) return;
             life->post(executor, [weak, line] {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                AwaySetup& away = **self;
+                auto self = weak;
+                if (!self) return;
+                AwaySetup& away = *self;
                 away.assign(away.rows_, Away::apply(line, away.rows_));
             });
         };
         AwayToolRun done = co_await runAwayTool(*clock, std::move(tool), std::move(args), onLine, limit, std::move(env));
-        auto self = weak.lock();
-        if (!self || !*self) co_return;
-        (*self)->finishRun(done.status, done.lines);
+        auto self = weak;
+        if (!self) co_return;
+        self->finishRun(done.status, done.lines);
     };
-    platform::spawn(loop_, work(self_, &clock_, *launcher_, arguments(kind, hostname, given, wait),
+    platform::spawn(loop_, work(weak_.weak(), &clock_, *launcher_, arguments(kind, hostname, given, wait),
                                 platform::Duration(wait) + runLimit, environment_, &loop_))
         .detach();
 }

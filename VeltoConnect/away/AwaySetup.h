@@ -1,7 +1,7 @@
 #pragma once
 // Away-from-home access through the set-up tool in the bundle: asking it how phones reach the hub when
 // away, and running its commands that set up Tailscale, a Cloudflare tunnel or an own https address, or
-// turn away access off, with the step rows that the away screens show while a run goes on.
+// turn away access off, with the step rows that the away screens show while a run goes on. Main loop only.
 
 #include <filesystem>
 #include <memory>
@@ -12,8 +12,9 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoKit/setup/AwayProgress.h"
 #include "VeltoKit/setup/AwayStatus.h"
 
@@ -30,7 +31,7 @@ std::optional<std::filesystem::path> awaySetupToolURL();
 // plain host name such as "velto.example.com"; none when it can. Blanks at either end don't count.
 std::optional<std::string> cloudflareHostProblem(std::string_view hostname);
 
-class AwaySetup : public Observed {
+class AwaySetup : public platform::Model {
 public:
     using AwayKind = kit::setup::AwayKind;
     using AwayStatus = kit::setup::AwayStatus;
@@ -98,8 +99,7 @@ private:
     bool running_ = false;
     std::optional<std::string> result_;
     bool worked_ = false;
-    // Tasks and posts that outlive this object see it gone through this.
-    std::shared_ptr<AwaySetup*> self_;
+    platform::WeakPtrFactory<AwaySetup> weak_{this};
 };
 
 }  // namespace velto::connect

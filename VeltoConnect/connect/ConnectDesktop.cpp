@@ -56,16 +56,16 @@ bool ConnectDesktop::testDesktop() {
 
 ConnectDesktop::ConnectDesktop(platform::MainLoop& loop, platform::Clock& clock, platform::DesktopSpaces& spaces,
                                bool on)
-    : loop_(loop), clock_(clock), spaces_(spaces), on_(on), self_(std::make_shared<ConnectDesktop*>(this)) {}
+    : loop_(loop), clock_(clock), spaces_(spaces), on_(on) {}
 
-ConnectDesktop::~ConnectDesktop() { *self_ = nullptr; }
+ConnectDesktop::~ConnectDesktop() = default;
 
 void ConnectDesktop::shown(const std::shared_ptr<DesktopWindow>& window) {
     if (!on_ || !window || placed(*window)) return;
     window->setAlpha(0);
     window->setIgnoresMouse(true);
-    loop_.post([self = self_, weak = std::weak_ptr<DesktopWindow>(window)] {
-        if (auto w = weak.lock(); w && *self) (*self)->place(w);
+    loop_.post([self = weak_.weak(), weak = std::weak_ptr<DesktopWindow>(window)] {
+        if (auto w = weak.lock(); w && self) self->place(w);
     });
 }
 
@@ -88,8 +88,8 @@ void ConnectDesktop::place(const std::shared_ptr<DesktopWindow>& window) {
 }
 
 void ConnectDesktop::retryLater(std::weak_ptr<DesktopWindow> window) {
-    clock_.after(retryAfter, [self = self_, window = std::move(window)] {
-        if (auto w = window.lock(); w && *self) (*self)->place(w);
+    clock_.after(retryAfter, [self = weak_.weak(), window = std::move(window)] {
+        if (auto w = window.lock(); w && self) self->place(w);
     }).release();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The test desktop: a run with VELTO_BOT_DESKTOP=1, where the test switches of the panel act and the
-// application's windows open on the bot desktop, never on the one the person at the computer uses.
+// application's windows open on the bot desktop, never on the one the person at the computer uses. Main
+// loop only.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/workspace/DesktopSpaces.h"
@@ -56,8 +58,7 @@ private:
     bool on_;
     // By identity, kept alive so that no later window takes a placed one's address.
     std::map<const DesktopWindow*, std::shared_ptr<DesktopWindow>> placed_;
-    // Posted work and retries that outlive this see it gone through this.
-    std::shared_ptr<ConnectDesktop*> self_;
+    platform::WeakPtrFactory<ConnectDesktop> weak_{this};
 };
 
 // Whether `name` is exactly "1" in `env`.

@@ -1,20 +1,20 @@
 #pragma once
 // What the last applied read of the connect folder says: the agents' state, the shares switched off and
-// the providers' usage, with the raw read the next one is made against.
+// the providers' usage, with the raw read the next one is made against. Main loop only.
 
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 
+#include "Platform/dispatch/Model.h"
 #include "VeltoConnect/connect/ConnectFileBytes.h"
 #include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoConnect/connect/ConnectUsage.h"
-#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 
-class FolderReading : public Observed {
+class FolderReading : public platform::Model {
 public:
     const Reading& reading() const { return reading_; }
     const ConnectFileBytes& bytes() const { return bytes_; }

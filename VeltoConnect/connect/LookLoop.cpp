@@ -30,10 +30,9 @@ Duration nextLookDelay(const LookPace& pace, const Reading& reading, platform::D
 }
 
 LookLoop::LookLoop(platform::MainLoop& loop, platform::Clock& clock, std::filesystem::path folder, Hooks hooks)
-    : loop_(loop), clock_(clock), folder_(std::move(folder)), hooks_(std::move(hooks)),
-      self_(std::make_shared<LookLoop*>(this)) {}
+    : loop_(loop), clock_(clock), folder_(std::move(folder)), hooks_(std::move(hooks)) {}
 
-LookLoop::~LookLoop() { *self_ = nullptr; }
+LookLoop::~LookLoop() = default;
 
 void LookLoop::start() {
     startWatching();
@@ -42,35 +41,35 @@ void LookLoop::start() {
 
 void LookLoop::startWatching() {
     if (watch_ && watch_->watching()) return;
-    std::weak_ptr<LookLoop*> self = self_;
+    platform::WeakPtr<LookLoop> self = weak_.weak();
     watch_ = ConnectFolderWatch::make(loop_, clock_, folder_, ConnectFolderWatch::usualDelay, [self] {
-        if (auto loop = self.lock(); loop && *loop) (*loop)->lookSoon();
+        if (self) self->lookSoon();
     });
 }
 
 void LookLoop::lookSoon() {
-    auto work = [](std::shared_ptr<LookLoop*> self) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->hooks_.look();
+    auto work = [](platform::WeakPtr<LookLoop> self) -> asio::awaitable<void> {
+        if (self) co_await self->hooks_.look();
     };
-    platform::spawn(loop_, work(self_)).detach();
+    platform::spawn(loop_, work(weak_.weak())).detach();
 }
 
 // One turn: make the watch again if it closed, wait (a wake cuts it short), then look and turn again.
 // The wait is its own task so that cutting it short leaves the loop going.
 void LookLoop::turn() {
     startWatching();
-    sleep_ = platform::spawn(loop_, waitThenLook(self_, hooks_.delay()));
+    sleep_ = platform::spawn(loop_, waitThenLook(weak_.weak(), hooks_.delay()));
 }
 
-asio::awaitable<void> LookLoop::waitThenLook(std::shared_ptr<LookLoop*> self, Duration delay) {
-    if (*self) co_await (*self)->clock_.sleep(delay);
+asio::awaitable<void> LookLoop::waitThenLook(platform::WeakPtr<LookLoop> self, Duration delay) {
+    if (self) co_await self->clock_.sleep(delay);
     // A cancelled task can't await again, so the look runs in a task of its own.
-    if (*self) platform::spawn((*self)->loop_, lookThenTurn(self)).detach();
+    if (self) platform::spawn(self->loop_, lookThenTurn(self)).detach();
 }
 
-asio::awaitable<void> LookLoop::lookThenTurn(std::shared_ptr<LookLoop*> self) {
-    if (*self) co_await (*self)->hooks_.look();
-    if (*self) (*self)->turn();
+asio::awaitable<void> LookLoop::lookThenTurn(platform::WeakPtr<LookLoop> self) {
+    if (self) co_await self->hooks_.look();
+    if (self) self->turn();
 }
 
 }  // namespace velto::connect

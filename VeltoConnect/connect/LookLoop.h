@@ -13,6 +13,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoConnect/connect/ConnectFolderWatch.h"
 #include "VeltoConnect/connect/ConnectState.h"
 
@@ -56,8 +57,8 @@ public:
 
 private:
     void turn();
-    static asio::awaitable<void> waitThenLook(std::shared_ptr<LookLoop*> self, platform::Duration delay);
-    static asio::awaitable<void> lookThenTurn(std::shared_ptr<LookLoop*> self);
+    static asio::awaitable<void> waitThenLook(platform::WeakPtr<LookLoop> self, platform::Duration delay);
+    static asio::awaitable<void> lookThenTurn(platform::WeakPtr<LookLoop> self);
 
     platform::MainLoop& loop_;
     platform::Clock& clock_;
@@ -65,8 +66,7 @@ private:
     Hooks hooks_;
     std::unique_ptr<ConnectFolderWatch> watch_;
     platform::Task sleep_;
-    // Tasks that outlive the loop see it gone through this.
-    std::shared_ptr<LookLoop*> self_;
+    platform::WeakPtrFactory<LookLoop> weak_{this};
 };
 
 }  // namespace velto::connect

@@ -1,18 +1,18 @@
 #pragma once
 // The ask to the agents to check the providers again now: the file "recheck" with the moment of the ask,
-// kept until the agents' state says they checked at or after it.
+// kept until the agents' state says they checked at or after it. Main loop only.
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoConnect/connect/ConnectState.h"
-#include "VeltoConnect/observed/Observed.h"
 
 namespace velto::connect {
 
-class Rechecks : public Observed {
+class Rechecks : public platform::Model {
 public:
     Rechecks(const platform::Clock& clock, std::filesystem::path folder) : clock_(clock), folder_(std::move(folder)) {}
 

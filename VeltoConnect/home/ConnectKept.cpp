@@ -22,9 +22,9 @@ KeptFacts KeptFacts::from(const SetupLine& line) {
 }
 
 ConnectKept::ConnectKept(platform::MainLoop& loop, platform::Environment environment)
-    : loop_(loop), environment_(std::move(environment)), self_(std::make_shared<ConnectKept*>(this)) {}
+    : loop_(loop), environment_(std::move(environment)) {}
 
-ConnectKept::~ConnectKept() { *self_ = nullptr; }
+ConnectKept::~ConnectKept() = default;
 
 std::vector<string> ConnectKept::arguments(const char* command) const {
     auto places = kit::VeltoPlaces::here(homeFolderURL(environment_).string(), environment_, [](const string& p) {
@@ -39,11 +39,11 @@ std::vector<string> ConnectKept::arguments(const char* command) const {
 
 asio::awaitable<void> ConnectKept::refresh(fs::path launcher) {
     const std::uint64_t mine = ++refreshesStarted_;
-    std::weak_ptr<ConnectKept*> weak = self_;
+    platform::WeakPtr<ConnectKept> weak = weak_.weak();
     SetupEnding ending = co_await runSetupTool(launcher.string(), arguments("status"), environment_, statusLimit, nullptr);
-    auto self = weak.lock();
-    if (!self || !*self) co_return;
-    ConnectKept& kept = **self;
+    auto self = weak;
+    if (!self) co_return;
+    ConnectKept& kept = *self;
     // A run that timed out or couldn't start says nothing about the backups: the facts stay.
     if (kept.doing_ || !ending.final || ending.added || mine < kept.refreshStored_) co_return;
     kept.refreshStored_ = mine;
@@ -66,7 +66,7 @@ void ConnectKept::startLong(Doing what, const fs::path& launcher) {
     progress_.reset();
     result_.reset();
     changed();
-    auto work = [](std::weak_ptr<ConnectKept*> weak, platform::MainLoop* loop, Doing what, fs::path launcher,
+    auto work = [](platform::WeakPtr<ConnectKept> weak, platform::MainLoop* loop, Doing what, fs::path launcher,
                    std::vector<string> arguments, platform::Environment env,
                    platform::Duration limit) -> asio::awaitable<void> {
         // Lines come on the run's own thread, which may outlive the loop: post only while it lives.
@@ -75,18 +75,18 @@ void ConnectKept::startLong(Doing what, const fs::path& launcher) {
         auto onLine = [weak, life, executor](const SetupLine& line) {
             if (!line.say) return;
             life->post(executor, [weak, say = *line.say] {
-                auto self = weak.lock();
-                if (self && *self) (*self)->assign((*self)->progress_, say);
+                auto self = weak;
+                if (self) self->assign(self->progress_, say);
             });
         };
         SetupEnding ending = co_await runSetupTool(launcher.string(), std::move(arguments), std::move(env), limit, onLine);
-        auto self = weak.lock();
-        if (!self || !*self) co_return;
-        ConnectKept& kept = **self;
+        auto self = weak;
+        if (!self) co_return;
+        ConnectKept& kept = *self;
         kept.endLong(what, ending);
         co_await kept.refresh(launcher);
     };
-    platform::spawn(loop_, work(self_, &loop_, what, launcher,
+    platform::spawn(loop_, work(weak_.weak(), &loop_, what, launcher,
                                 arguments(what == Doing::backingUp ? "backup" : "go-back"), environment_, longLimit))
         .detach();
 }

@@ -12,9 +12,10 @@
 #include <unicode/locid.h>
 
 #include "Platform/dispatch/Awaitable.h"
+#include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/connect/SetupLine.h"
 
 namespace velto::platform {
@@ -34,7 +35,7 @@ struct KeptFacts {
     bool operator==(const KeptFacts&) const = default;
 };
 
-class ConnectKept : public Observed {
+class ConnectKept : public platform::Model {
 public:
     enum class Doing { backingUp, goingBack };
     struct Outcome {
@@ -87,7 +88,7 @@ private:
     // Refreshes run side by side; only the latest started one that has answered may store its facts.
     std::uint64_t refreshesStarted_ = 0;
     std::uint64_t refreshStored_ = 0;
-    std::shared_ptr<ConnectKept*> self_;
+    platform::WeakPtrFactory<ConnectKept> weak_{this};
 };
 
 }  // namespace velto::connect

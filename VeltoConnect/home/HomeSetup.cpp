@@ -57,12 +57,11 @@ HomeSetup::HomeSetup(platform::MainLoop& loop, const platform::Clock& clock, opt
       clock_(clock),
       environment_(std::move(environment)),
       launcher_(std::move(launcher)),
-      root_(std::move(root)),
-      self_(std::make_shared<HomeSetup*>(this)) {
+      root_(std::move(root)) {
     installed_ = detectHomeInstall(root_, environment_);
 }
 
-HomeSetup::~HomeSetup() { *self_ = nullptr; }
+HomeSetup::~HomeSetup() = default;
 
 std::filesystem::path HomeSetup::applicationsFolder() const {
     std::error_code ec;
@@ -81,8 +80,8 @@ void HomeSetup::report(Stage stage, const string& choice, optional<string> text,
 
 void HomeSetup::start(HomeChoice choice) {
     assign(choice_, choice);
-    auto ending = [self = self_](const optional<SetupLine>&) {
-        if (HomeSetup* home = *self) home->startEnding(home->failed_);
+    auto ending = [self = weak_.weak()](const optional<SetupLine>&) {
+        if (HomeSetup* home = self.get()) home->startEnding(home->failed_);
     };
     if (choice == HomeChoice::join)
         run("Adding this computer to your Velto", {"join", "--json"}, "join", std::move(ending));
@@ -124,7 +123,7 @@ void HomeSetup::run(string title, std::vector<string> arguments, string choiceWo
     assign(failed_, false);
     report(Stage::starting, choiceWord, title, std::nullopt);
 
-    auto work = [](std::weak_ptr<HomeSetup*> weak, string program, std::vector<string> arguments,
+    auto work = [](platform::WeakPtr<HomeSetup> weak, string program, std::vector<string> arguments,
                    platform::Environment env, platform::Duration limit, platform::MainLoop* loop, string choiceWord,
                    std::function<void(const optional<SetupLine>&)> then) -> asio::awaitable<void> {
         // Each completed line reaches the main loop as a task of its own, in output order.
@@ -134,17 +133,17 @@ void HomeSetup::run(string title, std::vector<string> arguments, string choiceWo
         auto onLine = [weak, life, executor, choiceWord](const SetupLine& line) {
             if (!line.say) return;
             life->post(executor, [weak, choiceWord, say = *line.say] {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                HomeSetup& home = **self;
+                auto self = weak;
+                if (!self) return;
+                HomeSetup& home = *self;
                 home.assign(home.progress_, say);
                 home.report(Stage::installing, choiceWord, say, std::nullopt);
             });
         };
         SetupEnding ending = co_await runSetupTool(program, std::move(arguments), std::move(env), limit, onLine);
-        auto self = weak.lock();
-        if (!self || !*self) co_return;
-        HomeSetup& home = **self;
+        auto self = weak;
+        if (!self) co_return;
+        HomeSetup& home = *self;
         home.assign(home.busy_, std::nullopt);
         home.assign(home.progress_, std::nullopt);
         home.assign(home.failed_, !ending.succeeded);
@@ -157,7 +156,7 @@ void HomeSetup::run(string title, std::vector<string> arguments, string choiceWo
     };
     std::vector<string> full = std::move(arguments);
     for (auto& a : placesUnder(root_, environment_).setupArguments()) full.push_back(a);
-    platform::spawn(loop_, work(self_, launcher_->string(), std::move(full), environment_, limit, &loop_,
+    platform::spawn(loop_, work(weak_.weak(), launcher_->string(), std::move(full), environment_, limit, &loop_,
                                 std::move(choiceWord), std::move(then)))
         .detach();
 }

@@ -11,8 +11,9 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/connect/SetupLine.h"
 #include "VeltoConnect/home/SetupProgress.h"
 
@@ -28,7 +29,7 @@ std::optional<std::filesystem::path> setupToolURL(const std::optional<std::files
 // What is installed under this home folder (a cut-off hub start never counts as a hub).
 HomeInstall detectHomeInstall(const std::filesystem::path& home, const platform::Environment& env);
 
-class HomeSetup : public Observed {
+class HomeSetup : public platform::Model {
 public:
     static constexpr std::string_view didntFinish =
         "That didn't finish. Check the internet connection, then try again. If it keeps happening, use Check this "
@@ -96,8 +97,7 @@ private:
     std::optional<std::filesystem::path> launcher_;
     std::filesystem::path root_;
     bool mustMove_ = false;
-    // Tasks and posts that outlive this object see it gone through this.
-    std::shared_ptr<HomeSetup*> self_;
+    platform::WeakPtrFactory<HomeSetup> weak_{this};
 };
 
 }  // namespace velto::connect

@@ -25,10 +25,10 @@ optional<HubOnNetwork> HubOnNetwork::from(const string& name, const std::map<str
 }
 
 HubsOnNetwork::HubsOnNetwork(platform::MainLoop& loop, kit::ServiceBrowserMaker makeBrowser)
-    : loop_(loop), makeBrowser_(std::move(makeBrowser)), self_(std::make_shared<HubsOnNetwork*>(this)) {}
+    : loop_(loop), makeBrowser_(std::move(makeBrowser)) {}
 
 HubsOnNetwork::~HubsOnNetwork() {
-    *self_ = nullptr;
+    weak_.invalidate();
     if (browser_) browser_->cancel();
 }
 
@@ -37,7 +37,7 @@ void HubsOnNetwork::start() {
     auto browser = makeBrowser_ ? makeBrowser_("_velto._tcp") : nullptr;
     if (!browser) return;
     browser_ = browser;
-    std::weak_ptr<HubsOnNetwork*> weak = self_;
+    platform::WeakPtr<HubsOnNetwork> weak = weak_.weak();
     const kit::ServiceBrowser* from = browser.get();
     // The browser calls from a thread of its own, which may outlive this model and the loop; each
     // report is applied on the main loop while it lives, and only while its browse is still the
@@ -45,9 +45,9 @@ void HubsOnNetwork::start() {
     auto life = platform::LoopLife::of(loop_.executor());
     auto onLoop = [weak, from, life, executor = loop_.executor()](std::function<void(HubsOnNetwork&)> apply) {
         life->post(executor, [weak, from, apply = std::move(apply)] {
-            auto self = weak.lock();
-            if (!self || !*self || (*self)->browser_.get() != from) return;
-            apply(**self);
+            auto self = weak;
+            if (!self || self->browser_.get() != from) return;
+            apply(*self);
         });
     };
     kit::ServiceBrowser::Handlers handlers;

@@ -1,6 +1,6 @@
 #pragma once
 // The application's own look for hubs on the local network ("_velto._tcp"), and its reading of a typed
-// hub address and join code into a join request.
+// hub address and join code into a join request. Main loop only.
 
 #include <map>
 #include <memory>
@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Date.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoKit/discovery/ServiceBrowser.h"
 
 namespace velto::connect {
@@ -27,7 +28,7 @@ struct HubOnNetwork {
 };
 
 // Lives on the main loop; the browser's callbacks are carried there.
-class HubsOnNetwork : public Observed {
+class HubsOnNetwork : public platform::Model {
 public:
     HubsOnNetwork(platform::MainLoop& loop, kit::ServiceBrowserMaker makeBrowser);
     ~HubsOnNetwork();
@@ -51,7 +52,7 @@ private:
     std::vector<HubOnNetwork> found_;
     bool notAllowed_ = false;
     std::shared_ptr<kit::ServiceBrowser> browser_;
-    std::shared_ptr<HubsOnNetwork*> self_;
+    platform::WeakPtrFactory<HubsOnNetwork> weak_{this};
 };
 
 // The three texts of "join.json": "hub" (scheme, host and port), "code" and "at"; none when the typed

@@ -35,8 +35,7 @@ JoinCodeBlock::JoinCodeBlock(platform::MainLoop& loop, platform::Clock& clock, k
       clock_(clock),
       look_(std::move(look)),
       network_(loop, std::move(makeBrowser)),
-      folder_(std::move(folder)),
-      self_(std::make_shared<JoinCodeBlock*>(this)) {
+      folder_(std::move(folder)) {
     // The file is private from its first byte (the temporary file is made 0600), and new folders 0700.
     write = [](const fs::path& file, std::string_view bytes) -> platform::Result<platform::Done> {
         if (auto made = makePrivateFolder(file.parent_path()); !made) return made;
@@ -44,7 +43,7 @@ JoinCodeBlock::JoinCodeBlock(platform::MainLoop& loop, platform::Clock& clock, k
     };
 }
 
-JoinCodeBlock::~JoinCodeBlock() { *self_ = nullptr; }
+JoinCodeBlock::~JoinCodeBlock() = default;
 
 void JoinCodeBlock::send() {
     assign(problem_, std::nullopt);
@@ -108,18 +107,18 @@ void JoinCodeBlock::pass() {
 void JoinCodeBlock::watch() {
     if (watching_.valid() && !watching_.done()) return;
     network_.start();
-    watching_ = platform::spawn(loop_, [](std::weak_ptr<JoinCodeBlock*> weak, platform::Clock& clock) -> asio::awaitable<void> {
+    watching_ = platform::spawn(loop_, [](platform::WeakPtr<JoinCodeBlock> weak, platform::Clock& clock) -> asio::awaitable<void> {
         for (;;) {
             {
-                auto self = weak.lock();
-                if (!self || !*self) co_return;
-                (*self)->pass();
+                auto self = weak;
+                if (!self) co_return;
+                self->pass();
             }
             if (!co_await clock.sleep(platform::Duration(1))) break;
         }
-        auto self = weak.lock();
-        if (self && *self) (*self)->network_.stop();
-    }(self_, clock_));
+        auto self = weak;
+        if (self) self->network_.stop();
+    }(weak_.weak(), clock_));
 }
 
 void JoinCodeBlock::stopWatching() {

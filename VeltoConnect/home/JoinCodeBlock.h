@@ -2,7 +2,7 @@
 // The join code: the user types a code (and the hub's address, unless a hub nearby gives it), the block
 // hands it to the agent as "join.json" in the connect folder and words the agent's answer from
 // "state.json", read once a second while the block is on screen. Its host owns this object for as long
-// as the block shows.
+// as the block shows. Main loop only.
 
 #include <filesystem>
 #include <functional>
@@ -12,11 +12,12 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Node.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/home/HubsOnNetwork.h"
 
 namespace velto::connect {
@@ -39,7 +40,7 @@ struct JoinNews {
     bool operator==(const JoinNews&) const = default;
 };
 
-class JoinCodeBlock : public Observed {
+class JoinCodeBlock : public platform::Model {
 public:
     static constexpr std::string_view unusable = "Type the code, and Velto's address if it isn't listed above.";
     static constexpr std::string_view couldNotSend = "Couldn't send the code. Try again.";
@@ -94,7 +95,7 @@ private:
     HubsOnNetwork network_;
     std::filesystem::path folder_;
     platform::Task watching_;
-    std::shared_ptr<JoinCodeBlock*> self_;
+    platform::WeakPtrFactory<JoinCodeBlock> weak_{this};
 };
 
 }  // namespace velto::connect

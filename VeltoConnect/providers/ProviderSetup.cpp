@@ -46,13 +46,12 @@ ProviderSetup::ProviderSetup(platform::MainLoop& loop, platform::Clock& clock, p
       pool_(pool),
       environment_(std::move(environment)),
       folder_(std::move(folder)),
-      home_(homeFolderURL(environment_).string()),
-      self_(std::make_shared<ProviderSetup*>(this)) {
+      home_(homeFolderURL(environment_).string()) {
     auto shell = environment_.find("SHELL");
     shell_ = shell != environment_.end() ? shell->second : "/bin/zsh";
 }
 
-ProviderSetup::~ProviderSetup() { *self_ = nullptr; }
+ProviderSetup::~ProviderSetup() = default;
 
 template <class K, class V>
 void ProviderSetup::setEntry(std::map<K, V>& map, const K& key, V value) {
@@ -122,19 +121,19 @@ void ProviderSetup::settle(const std::vector<BotLine>& lines, bool online) {
 }
 
 asio::awaitable<void> ProviderSetup::look(std::vector<string> ids) {
-    auto self = self_;
+    auto self = weak_.weak();
     for (auto& id : ids) {
-        if (!*self) co_return;
+        if (!self) co_return;
         co_await lookOne(std::move(id), self);
     }
 }
 
-asio::awaitable<void> ProviderSetup::lookOne(string id, std::shared_ptr<ProviderSetup*> self) {
+asio::awaitable<void> ProviderSetup::lookOne(string id, platform::WeakPtr<ProviderSetup> self) {
     std::optional<string> path;
     if (isProgramName(id)) {
         auto search = [folders = programFolders(home_, environment_), id] { return locateProgram(id, folders); };
         path = co_await pool_.run(std::move(search));
-        if (!*self) co_return;
+        if (!self) co_return;
     }
     if (!path) {
         if (found_.count(id)) {
@@ -151,7 +150,7 @@ asio::awaitable<void> ProviderSetup::lookOne(string id, std::shared_ptr<Provider
         const string folder = std::filesystem::path(*path).parent_path().string();
         platform::Environment env{{"HOME", home_}, {"PATH", "/usr/bin:/bin:" + folder}};
         RunResult result = co_await connect::run(clock_, *path, std::move(arguments), std::move(env), false, versionLimit);
-        if (!*self) co_return;
+        if (!self) co_return;
         setEntry(found_, id, FoundProgram{*path, versionNumber(result.output)});
     }
     if (auto checked = terminalChecked_.find(id); checked != terminalChecked_.end() && checked->second == *path) co_return;
@@ -161,7 +160,7 @@ asio::awaitable<void> ProviderSetup::lookOne(string id, std::shared_ptr<Provider
 }
 
 asio::awaitable<void> ProviderSetup::checkTerminal(string id) {
-    auto self = self_;
+    auto self = weak_.weak();
     auto found = found_.find(id);
     if (found == found_.end() || !isProgramName(id)) co_return;
     const string path = found->second.path;
@@ -170,16 +169,16 @@ asio::awaitable<void> ProviderSetup::checkTerminal(string id) {
     arguments.push_back(whereCommand(id));
     platform::Environment env{{"HOME", home_}, {"PATH", "/usr/bin:/bin:/usr/sbin:/sbin"}, {"TERM", "dumb"}, {"SHELL", shell_}};
     RunResult result = co_await connect::run(clock_, shell_, std::move(arguments), std::move(env), false, terminalLimit);
-    if (!*self) co_return;
+    if (!self) co_return;
     auto answer = whereAnswer(result.output);
     setEntry(terminal_, id, answer && sameProgram(*answer, path) ? TerminalState::works : TerminalState::needsFix);
 }
 
 void ProviderSetup::addTerminalLineSoon(const string& id) {
-    auto work = [](std::shared_ptr<ProviderSetup*> self, string id) -> asio::awaitable<void> {
-        if (*self) co_await (*self)->addTerminalLine(std::move(id));
+    auto work = [](platform::WeakPtr<ProviderSetup> self, string id) -> asio::awaitable<void> {
+        if (self) co_await self->addTerminalLine(std::move(id));
     };
-    platform::spawn(loop_, work(self_, id)).detach();
+    platform::spawn(loop_, work(weak_.weak(), id)).detach();
 }
 
 void ProviderSetup::askTerminalFix(const string& id) { setEntry(terminal_, id, TerminalState::asking); }
@@ -187,7 +186,7 @@ void ProviderSetup::askTerminalFix(const string& id) { setEntry(terminal_, id, T
 void ProviderSetup::skipTerminalFix(const string& id) { setEntry(terminal_, id, TerminalState::needsFix); }
 
 asio::awaitable<void> ProviderSetup::addTerminalLine(string id) {
-    auto self = self_;
+    auto self = weak_.weak();
     auto found = found_.find(id);
     if (found == found_.end()) co_return;
     const string folder = std::filesystem::path(found->second.path).parent_path().string();
@@ -196,7 +195,7 @@ asio::awaitable<void> ProviderSetup::addTerminalLine(string id) {
         co_return;
     }
     co_await checkTerminal(id);
-    if (!*self) co_return;
+    if (!self) co_return;
     if (auto state = terminal_.find(id); state == terminal_.end() || state->second != TerminalState::works)
         setEntry(terminal_, id, TerminalState::failed);
 }
@@ -205,10 +204,10 @@ void ProviderSetup::install(const string& id, string command, platform::Environm
                             std::function<void()> then) {
     if (auto it = runs_.find(id); it != runs_.end() && it->second.kind == ProviderRun::Kind::installing) return;
     setEntry(runs_, id, ProviderRun::installing());
-    auto work = [](ProviderSetup* setup, std::shared_ptr<ProviderSetup*> self, platform::Clock& clock, string id,
+    auto work = [](ProviderSetup* setup, platform::WeakPtr<ProviderSetup> self, platform::Clock& clock, string id,
                    string command, platform::Environment environment, std::function<void()> then) -> asio::awaitable<void> {
         InstallerResult result = co_await runInstaller(clock, std::move(command), std::move(environment), installLimit);
-        if (!*self) co_return;
+        if (!self) co_return;
         if (result.status == 0) {
             setup->setEntry(setup->runs_, id, ProviderRun::finished(clock.now()));
             if (then) then();
@@ -216,7 +215,7 @@ void ProviderSetup::install(const string& id, string command, platform::Environm
             setup->setEntry(setup->runs_, id, ProviderRun::failed(installerTail(result.text, 8)));
         }
     };
-    platform::spawn(loop_, work(this, self_, clock_, id, std::move(command), std::move(environment), std::move(then)))
+    platform::spawn(loop_, work(this, weak_.weak(), clock_, id, std::move(command), std::move(environment), std::move(then)))
         .detach();
 }
 

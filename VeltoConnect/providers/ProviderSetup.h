@@ -18,9 +18,10 @@
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/providers/FirstRunStep.h"
 
 namespace velto::connect {
@@ -66,7 +67,7 @@ struct ProviderContext {
     bool operator==(const ProviderContext&) const = default;
 };
 
-class ProviderSetup : public Observed {
+class ProviderSetup : public platform::Model {
 public:
     // How long an own-copy ask counts as asked.
     static constexpr platform::Duration ownAskShown{20};
@@ -119,7 +120,7 @@ private:
     template <class K, class V>
     void removeEntry(std::map<K, V>& map, const K& key);
     bool save(const std::string& id, ProviderChoice choice, const std::optional<std::string>& stamp);
-    asio::awaitable<void> lookOne(std::string id, std::shared_ptr<ProviderSetup*> self);
+    asio::awaitable<void> lookOne(std::string id, platform::WeakPtr<ProviderSetup> self);
 
     platform::MainLoop& loop_;
     platform::Clock& clock_;
@@ -136,7 +137,7 @@ private:
     std::string home_;
     std::string shell_;
 
-    std::shared_ptr<ProviderSetup*> self_;
+    platform::WeakPtrFactory<ProviderSetup> weak_{this};
 };
 
 }  // namespace velto::connect

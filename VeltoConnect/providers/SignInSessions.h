@@ -2,7 +2,7 @@
 // Signing Claude Code and Codex in inside the application: the provider's own login command runs out of
 // sight, the sign-in page (and Codex's one-time code) is read from its output, a code the user pastes is
 // typed back, and the run's end is reported once. Nothing of the output is kept, logged or shown but the
-// page, its host and the device code.
+// page, its host and the device code. Main loop only.
 
 #include <cstdint>
 #include <functional>
@@ -17,9 +17,9 @@
 #include "Platform/dispatch/ChildProcess.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/net/Url.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/providers/SignInKind.h"
 
 namespace velto::connect {
@@ -80,7 +80,7 @@ private:
     SignInHosts hosts_;
 };
 
-class SignInSessions : public Observed {
+class SignInSessions : public platform::Model {
 public:
     // (code, flag): (1, true) cancelled, (124, false) timed out, (0, true) signed in, (2, true) code refused,
     // (status, false) failed.

@@ -1,17 +1,17 @@
 #pragma once
 // The phase of each provider's set-up step, and the step that couldn't be started. Memory only: a new
-// start of the application begins with none.
+// start of the application begins with none. Main loop only.
 
 #include <map>
 #include <optional>
 #include <string>
 
-#include "VeltoConnect/observed/Observed.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoConnect/providers/SetupStep.h"
 
 namespace velto::connect {
 
-class StepPhases : public Observed {
+class StepPhases : public platform::Model {
 public:
     const std::map<std::string, StepPhase>& phases() const { return phases_; }
     std::optional<StepPhase> phase(const std::string& bot) const;

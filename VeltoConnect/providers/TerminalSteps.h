@@ -14,14 +14,14 @@
 
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/workspace/Workspace.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoConnect/providers/SetupStep.h"
 
 namespace velto::connect {
 
-class TerminalSteps : public Observed {
+class TerminalSteps : public platform::Model {
 public:
     // The text of the script that runs a step and writes its exit status to `marker`.
     using Script = std::function<std::string(const SetupStep& step, const std::filesystem::path& marker)>;

@@ -33,15 +33,10 @@ kit::VeltoPlaces placesIn(const platform::Environment& env) {
     });
 }
 
-ConnectUpdates* alive(const std::weak_ptr<ConnectUpdates*>& weak) {
-    auto self = weak.lock();
-    return self ? *self : nullptr;
-}
-
 // A coroutine of its own, so that it holds what it needs in its parameters.
-asio::awaitable<AppUpdater::CustomResult> installThroughTool(std::weak_ptr<ConnectUpdates*> weak, fs::path tool,
+asio::awaitable<AppUpdater::CustomResult> installThroughTool(platform::WeakPtr<ConnectUpdates> weak, fs::path tool,
                                                              kit::UpdateOffer offer, AppUpdater::Reporter progress) {
-    auto* self = alive(weak);
+    auto* self = weak.get();
     if (!self) co_return AppUpdater::CustomResult{false, std::string(ConnectUpdates::didntFinish), false};
     co_return co_await self->updateWithSetupTool(std::move(tool), std::move(offer), std::move(progress));
 }
@@ -54,8 +49,7 @@ ConnectUpdates::ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock,
       clock_(clock),
       environment_(std::move(environment)),
       updater_(std::move(updater)),
-      handoff_(std::move(handoff)),
-      self_(std::make_shared<ConnectUpdates*>(this)) {
+      handoff_(std::move(handoff)) {
     relaunch = [](const Path& app) { return kit::AppUpdateInstaller::relaunch(app, ::getpid(), "/bin/sh"); };
     terminate = [] { platform::Workspace::shared().quit(); };
     exitProcess = [](int status) { std::_Exit(status); };
@@ -66,14 +60,13 @@ ConnectUpdates::ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock,
         }).detach();
     };
     bundle = updater_->running();
-    updater_->onChange([weak = std::weak_ptr<ConnectUpdates*>(self_)] {
-        if (auto* self = alive(weak)) self->changed();
+    updater_->onChange([weak = weak_.weak()] {
+        if (auto* self = weak.get()) self->changed();
     });
 }
 
 ConnectUpdates::~ConnectUpdates() {
-    *self_ = nullptr;
-    self_.reset();
+    weak_.invalidate();
     handoffTask_.cancel();
 }
 
@@ -118,13 +111,13 @@ void ConnectUpdates::start(HomeSetup& home, RunningNow running) {
     started_ = true;
     home_ = &home;
     running_ = std::move(running);
-    std::weak_ptr<ConnectUpdates*> weak = self_;
+    platform::WeakPtr<ConnectUpdates> weak = weak_.weak();
     updater_->waitReason = [weak]() -> std::optional<std::string> {
-        auto* self = alive(weak);
+        auto* self = weak.get();
         return self ? self->waitReason() : std::nullopt;
     };
     updater_->onInstalled = [weak](const Path& installed) {
-        if (auto* self = alive(weak)) self->relaunchAfterInstall(installed);
+        if (auto* self = weak.get()) self->relaunchAfterInstall(installed);
     };
     if (auto tool = home.launcher())
         updater_->customInstall = [weak, tool = *tool](kit::UpdateOffer offer, AppUpdater::Reporter progress) {
@@ -170,9 +163,9 @@ asio::awaitable<AppUpdater::CustomResult> ConnectUpdates::updateWithSetupTool(Pa
 
 void ConnectUpdates::relaunchAfterInstall(const Path& installed) {
     if (!relaunch || !relaunch(installed)) return;
-    std::weak_ptr<ConnectUpdates*> weak = self_;
+    platform::WeakPtr<ConnectUpdates> weak = weak_.weak();
     loop_.post([weak] {
-        if (auto* self = alive(weak); self && self->terminate) self->terminate();
+        if (auto* self = weak.get(); self && self->terminate) self->terminate();
     });
     // However termination goes, the process ends soon after the new copy was asked to open, also when
     // a hung shutdown has stopped the main loop.
@@ -192,10 +185,10 @@ void ConnectUpdates::listenForHandoff() {
 
 void ConnectUpdates::armHandoffWatch() {
     if (listener_) return;
-    std::weak_ptr<ConnectUpdates*> weak = self_;
+    platform::WeakPtr<ConnectUpdates> weak = weak_.weak();
     // Gone: watched again once it is back, and a note that came meanwhile is looked at then.
     auto again = [weak] {
-        if (auto* self = alive(weak)) {
+        if (auto* self = weak.get()) {
             self->listener_.reset();
             self->waitingForFolder_.reset();
             self->armHandoffWatch();
@@ -206,7 +199,7 @@ void ConnectUpdates::armHandoffWatch() {
     auto watch = platform::FolderWatch::open(
         loop_, folder,
         [weak] {
-            if (auto* self = alive(weak)) self->checkHandoff();
+            if (auto* self = weak.get()) self->checkHandoff();
         },
         [this, again] { loop_.post(again); });
     if (watch) {
@@ -227,25 +220,25 @@ void ConnectUpdates::armHandoffWatch() {
 void ConnectUpdates::checkHandoff() {
     if (handoffTask_.valid()) return;
     if (!handoff_.pending(updater_->installedVersion())) return;
-    handoffTask_ = platform::spawn(loop_, attempts(self_));
+    handoffTask_ = platform::spawn(loop_, attempts(weak_.weak()));
     changed();
 }
 
-asio::awaitable<void> ConnectUpdates::attempts(std::weak_ptr<ConnectUpdates*> weak) {
+asio::awaitable<void> ConnectUpdates::attempts(platform::WeakPtr<ConnectUpdates> weak) {
     std::shared_ptr<AppUpdater> updater;
     platform::Clock* clock = nullptr;
-    if (auto* self = alive(weak)) {
+    if (auto* self = weak.get()) {
         updater = self->updater_;
         clock = &self->clock_;
     }
     for (int attempt = 0; updater && attempt < handoffAttempts; ++attempt) {
-        auto* self = alive(weak);
+        auto* self = weak.get();
         if (!self) co_return;
         auto note = self->handoff_.pending(updater->installedVersion());
         if (!note) break;
         co_await updater->checkNow();
         co_await updater->prepare();
-        self = alive(weak);
+        self = weak.get();
         if (!self) co_return;
         auto offer = updater->readyOffer();
         if (!offer) offer = updater->offer();
@@ -258,7 +251,7 @@ asio::awaitable<void> ConnectUpdates::attempts(std::weak_ptr<ConnectUpdates*> we
         }
         if (!co_await clock->sleep(handoffPause)) break;
     }
-    if (auto* self = alive(weak)) {
+    if (auto* self = weak.get()) {
         // Ending by itself: let the task go rather than cancel it.
         self->handoffTask_.detach();
         self->handoffTask_ = platform::Task();

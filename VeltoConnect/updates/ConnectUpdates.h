@@ -16,9 +16,10 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/FolderWatch.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/observed/Observed.h"
 #include "VeltoKit/updater/AppUpdater.h"
 #include "VeltoKit/updater/UpdateHandoff.h"
 
@@ -26,7 +27,7 @@ namespace velto::connect {
 
 class HomeSetup;
 
-class ConnectUpdates : public Observed {
+class ConnectUpdates : public platform::Model {
 public:
     using Path = std::filesystem::path;
     // The names of the bots running a reply now, as the panel's words give them.
@@ -96,7 +97,7 @@ public:
     platform::Duration setupLimit{1200};
 
 private:
-    asio::awaitable<void> attempts(std::weak_ptr<ConnectUpdates*> weak);
+    asio::awaitable<void> attempts(platform::WeakPtr<ConnectUpdates> weak);
     void listenForHandoff();
     // Watches the connect folder for hand-offs; while it is missing, the nearest folder above it that
     // exists, to watch again once it is back.
@@ -115,8 +116,7 @@ private:
     std::unique_ptr<platform::FolderWatch> listener_;
     std::unique_ptr<platform::FolderWatch> waitingForFolder_;
     bool started_ = false;
-    // Hooks and tasks that outlive this object see it gone through this.
-    std::shared_ptr<ConnectUpdates*> self_;
+    platform::WeakPtrFactory<ConnectUpdates> weak_{this};
 };
 
 }  // namespace velto::connect

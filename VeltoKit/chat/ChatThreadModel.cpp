@@ -56,11 +56,10 @@ void ChatThreadModel::tell(ChatThreadField field) {
 }
 
 void ChatThreadModel::tellNow(ChatThreadField field) {
-    observed_[static_cast<std::size_t>(field)].changed();
-    for (const auto& o : observers_) o(field);
+    fields_.changed(field);
 }
 
-void ChatThreadModel::read(ChatThreadField field) const { observed_[static_cast<std::size_t>(field)].read(); }
+void ChatThreadModel::read(ChatThreadField field) const { fields_.read(field); }
 
 std::shared_ptr<MessageModel> ChatThreadModel::message(const std::string& id) const {
     auto it = byID_.find(id);

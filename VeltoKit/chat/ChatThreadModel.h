@@ -3,7 +3,6 @@
 // the questions waiting, a counter for the chat's end, and the facts drawn from the replies' work logs
 // (context use, latest plan, changed files), kept only once a screen asked for them. Main loop only.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/chat/ChatChanges.h"
 #include "VeltoKit/chat/MessageModel.h"
@@ -55,7 +54,7 @@ public:
                  const std::optional<std::set<std::string>>& changed = std::nullopt);
 
     // Told which field was written: `messages` and `tail` on every write, the others when they differ.
-    void observe(std::function<void(ChatThreadField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(ChatThreadField)> observer) { fields_.observe(std::move(observer)); }
 
 private:
     struct Seen {
@@ -114,9 +113,7 @@ private:
     std::optional<Usage> keptUsage_;
     std::optional<std::vector<AcpPlanEntry>> keptPlan_;
     std::vector<ReplyChanges> keptChanges_;
-
-    std::array<platform::Observed, 11> observed_;
-    std::vector<std::function<void(ChatThreadField)>> observers_;
+    platform::FieldNotices<ChatThreadField> fields_;
 };
 
 }  // namespace velto::kit

@@ -48,19 +48,19 @@ HistoryLogsStore::HistoryLogsStore(HubReaderContext context, std::shared_ptr<Hub
 }
 
 HistoryLogsStore::Tab HistoryLogsStore::tab() const {
-    observed_[static_cast<int>(HistoryLogsField::tab)].read();
+    fields_.read(HistoryLogsField::tab);
     return tab_;
 }
 void HistoryLogsStore::setTab(Tab value) { set(tab_, value, HistoryLogsField::tab); }
 
 const std::string& HistoryLogsStore::search() const {
-    observed_[static_cast<int>(HistoryLogsField::search)].read();
+    fields_.read(HistoryLogsField::search);
     return search_;
 }
 void HistoryLogsStore::setSearch(std::string value) { set(search_, std::move(value), HistoryLogsField::search); }
 
 const std::optional<std::string>& HistoryLogsStore::openChat() const {
-    observed_[static_cast<int>(HistoryLogsField::openChat)].read();
+    fields_.read(HistoryLogsField::openChat);
     return openChat_;
 }
 void HistoryLogsStore::setOpenChat(std::optional<std::string> value) {
@@ -71,7 +71,7 @@ void HistoryLogsStore::setOpenChat(std::optional<std::string> value) {
 }
 
 bool HistoryLogsStore::problemsOnly() const {
-    observed_[static_cast<int>(HistoryLogsField::problemsOnly)].read();
+    fields_.read(HistoryLogsField::problemsOnly);
     return problemsOnly_;
 }
 void HistoryLogsStore::setProblemsOnly(bool value) {
@@ -82,11 +82,11 @@ void HistoryLogsStore::setProblemsOnly(bool value) {
 }
 
 const std::optional<RecordsChat>& HistoryLogsStore::opened() const {
-    observed_[static_cast<int>(HistoryLogsField::opened)].read();
+    fields_.read(HistoryLogsField::opened);
     return opened_;
 }
 const std::optional<ReadProblem>& HistoryLogsStore::openProblem() const {
-    observed_[static_cast<int>(HistoryLogsField::openProblem)].read();
+    fields_.read(HistoryLogsField::openProblem);
     return openProblem_;
 }
 
@@ -159,9 +159,7 @@ std::string HistoryLogsStore::screenWords(std::string_view app, std::string_view
 }
 
 void HistoryLogsStore::tell(HistoryLogsField field) {
-    observed_[static_cast<int>(field)].changed();
-    auto observers = observers_;
-    for (auto& o : observers) o(field);
+    fields_.changed(field);
 }
 
 }  // namespace velto::kit

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/PropertyList.h"
 #include "VeltoKit/hub/HubReader.h"
@@ -87,7 +87,7 @@ public:
                                    const platform::PropertyList* info, SystemVersion version);
 
     // Told which field was written, only when it changed.
-    void observe(std::function<void(HistoryLogsField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(HistoryLogsField)> observer) { fields_.observe(std::move(observer)); }
 
 private:
     // The problems-only flag as the log reader reads it.
@@ -126,9 +126,7 @@ private:
     bool problemsOnly_ = false;
     std::optional<RecordsChat> opened_;
     std::optional<ReadProblem> openProblem_;
-
-    std::array<platform::Observed, 6> observed_;
-    std::vector<std::function<void(HistoryLogsField)>> observers_;
+    platform::FieldNotices<HistoryLogsField> fields_;
 };
 
 }  // namespace velto::kit

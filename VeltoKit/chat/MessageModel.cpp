@@ -97,17 +97,16 @@ void MessageModel::tell(MessageModelField field) {
 }
 
 void MessageModel::tellNow(MessageModelField field) {
-    observed_[static_cast<std::size_t>(field)].changed();
-    for (const auto& o : observers_) o(field);
+    fields_.changed(field);
 }
 
 const Message& MessageModel::message() const {
-    observed_[static_cast<std::size_t>(MessageModelField::message)].read();
+    fields_.read(MessageModelField::message);
     return words_;
 }
 
 const std::optional<bool>& MessageModel::opened() const {
-    observed_[static_cast<std::size_t>(MessageModelField::opened)].read();
+    fields_.read(MessageModelField::opened);
     return opened_;
 }
 
@@ -118,7 +117,7 @@ void MessageModel::setOpened(std::optional<bool> value) {
 }
 
 const std::set<std::string>& MessageModel::openTools() const {
-    observed_[static_cast<std::size_t>(MessageModelField::openTools)].read();
+    fields_.read(MessageModelField::openTools);
     return openTools_;
 }
 
@@ -129,7 +128,7 @@ void MessageModel::setOpenTools(std::set<std::string> value) {
 }
 
 const std::set<std::string>& MessageModel::answersSent() const {
-    observed_[static_cast<std::size_t>(MessageModelField::answersSent)].read();
+    fields_.read(MessageModelField::answersSent);
     return answersSent_;
 }
 
@@ -140,7 +139,7 @@ void MessageModel::setAnswersSent(std::set<std::string> value) {
 }
 
 const std::map<std::string, std::string>& MessageModel::answerProblems() const {
-    observed_[static_cast<std::size_t>(MessageModelField::answerProblems)].read();
+    fields_.read(MessageModelField::answerProblems);
     return answerProblems_;
 }
 

@@ -3,7 +3,6 @@
 // what is listed and what is shown, and the reply read as markdown blocks, a streaming reply only as far
 // as its new bytes. Main loop only.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoKit/feeds/RunCardFold.h"
 #include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/worklog/ReplyBlocks.h"
@@ -73,7 +72,7 @@ public:
     ReplyBlocks blocks(int64_t noteId, std::string_view text);
 
     // Told which field was written: `message` on every take that changes it, the others when they differ.
-    void observe(std::function<void(MessageModelField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(MessageModelField)> observer) { fields_.observe(std::move(observer)); }
 
     // A quick test that two versions of a message show the same; the text is compared by length only.
     static bool looksSame(const Message& a, const Message& b);
@@ -154,9 +153,7 @@ private:
     std::map<int64_t, NoteBlocks> notes_;
     int64_t size_ = 0;
     RunCardFold::Facts fold_;
-
-    std::array<platform::Observed, 5> observed_;
-    std::vector<std::function<void(MessageModelField)>> observers_;
+    platform::FieldNotices<MessageModelField> fields_;
 };
 
 }  // namespace velto::kit

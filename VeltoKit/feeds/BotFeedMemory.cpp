@@ -8,25 +8,25 @@ BotFeedMemory& BotFeedMemory::shared() {
 }
 
 const std::optional<BotID>& BotFeedMemory::openFor() const {
-    observed_[static_cast<int>(BotFeedMemoryField::openFor)].read();
+    fields_.read(BotFeedMemoryField::openFor);
     return openFor_;
 }
 void BotFeedMemory::setOpenFor(std::optional<BotID> value) { set(openFor_, std::move(value), BotFeedMemoryField::openFor); }
 
 bool BotFeedMemory::whole() const {
-    observed_[static_cast<int>(BotFeedMemoryField::whole)].read();
+    fields_.read(BotFeedMemoryField::whole);
     return whole_;
 }
 void BotFeedMemory::setWhole(bool value) { set(whole_, value, BotFeedMemoryField::whole); }
 
 const BotFeedMemory::Tabs& BotFeedMemory::tabs() const {
-    observed_[static_cast<int>(BotFeedMemoryField::tabs)].read();
+    fields_.read(BotFeedMemoryField::tabs);
     return tabs_;
 }
 void BotFeedMemory::setTabs(Tabs value) { set(tabs_, std::move(value), BotFeedMemoryField::tabs); }
 
 const std::optional<BotID>& BotFeedMemory::pagePick() const {
-    observed_[static_cast<int>(BotFeedMemoryField::pagePick)].read();
+    fields_.read(BotFeedMemoryField::pagePick);
     return pagePick_;
 }
 void BotFeedMemory::setPagePick(std::optional<BotID> value) {

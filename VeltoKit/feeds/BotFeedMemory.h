@@ -2,14 +2,13 @@
 // The small memory of the bot feed page: which bot's feed is open and the tab each bot's feed last
 // showed. Lives as long as the process, never stored. Main loop only.
 
-#include <array>
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoKit/foundation/BotID.h"
 
 namespace velto::kit {
@@ -41,24 +40,19 @@ public:
     std::string tab(const BotID& bot, long waiting) const;
 
     // Told which field changed; an equal write tells none.
-    void observe(std::function<void(BotFeedMemoryField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(BotFeedMemoryField)> observer) { fields_.observe(std::move(observer)); }
 
 private:
     template <class T>
     void set(T& stored, T value, BotFeedMemoryField field) {
-        if (stored == value) return;
-        stored = std::move(value);
-        observed_[static_cast<int>(field)].changed();
-        auto observers = observers_;
-        for (auto& o : observers) o(field);
+        fields_.set(stored, std::move(value), field);
     }
 
     std::optional<BotID> openFor_;
     bool whole_ = false;
     Tabs tabs_;
     std::optional<BotID> pagePick_;
-    std::array<platform::Observed, 4> observed_;
-    std::vector<std::function<void(BotFeedMemoryField)>> observers_;
+    platform::FieldNotices<BotFeedMemoryField> fields_;
 };
 
 }  // namespace velto::kit

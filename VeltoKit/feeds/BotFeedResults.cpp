@@ -75,34 +75,32 @@ BotFeedResults& BotFeedResults::shared() {
 std::shared_ptr<BotFeedResults> BotFeedResults::make() { return std::shared_ptr<BotFeedResults>(new BotFeedResults()); }
 
 const BotFeedResults::CardsByBot& BotFeedResults::cardsByBot() const {
-    observed_[static_cast<int>(BotFeedResultsField::cardsByBot)].read();
+    fields_.read(BotFeedResultsField::cardsByBot);
     return cardsByBot_;
 }
 bool BotFeedResults::olderHub() const {
-    observed_[static_cast<int>(BotFeedResultsField::olderHub)].read();
+    fields_.read(BotFeedResultsField::olderHub);
     return olderHub_;
 }
 const std::map<std::string, std::vector<Message>>& BotFeedResults::byChat() const {
-    observed_[static_cast<int>(BotFeedResultsField::byChat)].read();
+    fields_.read(BotFeedResultsField::byChat);
     return byChat_;
 }
 const std::set<std::string>& BotFeedResults::read() const {
-    observed_[static_cast<int>(BotFeedResultsField::read)].read();
+    fields_.read(BotFeedResultsField::read);
     return read_;
 }
 const std::optional<std::string>& BotFeedResults::problem() const {
-    observed_[static_cast<int>(BotFeedResultsField::problem)].read();
+    fields_.read(BotFeedResultsField::problem);
     return problem_;
 }
 std::int64_t BotFeedResults::revision() const {
-    observed_[static_cast<int>(BotFeedResultsField::revision)].read();
+    fields_.read(BotFeedResultsField::revision);
     return revision_;
 }
 
 void BotFeedResults::tell(BotFeedResultsField field) {
-    observed_[static_cast<int>(field)].changed();
-    auto observers = observers_;
-    for (auto& o : observers) o(field);
+    fields_.changed(field);
 }
 
 void BotFeedResults::setProblem(std::optional<std::string> value) {

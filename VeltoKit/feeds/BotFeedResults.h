@@ -3,7 +3,6 @@
 // or, on a hub too old for them, the routines' chats with each bot message a result; and the result
 // rows built from them, newest first. Main loop only; views observe its fields.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,7 +16,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Clock.h"
 #include "VeltoKit/feeds/BotFeedRow.h"
 #include "VeltoKit/feeds/FeedRunCard.h"
@@ -76,7 +75,7 @@ public:
     static std::string tidy(std::string_view text);
 
     // Told which field changed; `read` on every insert.
-    void observe(std::function<void(BotFeedResultsField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(BotFeedResultsField)> observer) { fields_.observe(std::move(observer)); }
 
 private:
     BotFeedResults() = default;
@@ -102,9 +101,7 @@ private:
     std::optional<std::string> problem_;
     std::int64_t revision_ = 0;
     std::map<std::string, MadeResults> made_;
-
-    std::array<platform::Observed, 6> observed_;
-    std::vector<std::function<void(BotFeedResultsField)>> observers_;
+    platform::FieldNotices<BotFeedResultsField> fields_;
 };
 
 }  // namespace velto::kit

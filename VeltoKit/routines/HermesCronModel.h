@@ -16,7 +16,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"
@@ -114,13 +114,13 @@ private:
 
     HubReaderContext context_;
     ChangeKeys changeIDs_;
-    platform::ObservedValue<std::optional<HermesCronDraft>> editing_;
-    platform::ObservedValue<std::optional<HermesCronJob>> removing_;
-    platform::ObservedValue<std::set<std::string>> running_;
-    platform::ObservedValue<std::map<std::string, bool>> switching_;
-    platform::ObservedValue<std::map<std::string, std::string>> said_;
-    platform::ObservedValue<std::optional<std::string>> problem_;
-    platform::ObservedValue<std::optional<HermesMove>> moving_;
+    platform::Property<std::optional<HermesCronDraft>> editing_;
+    platform::Property<std::optional<HermesCronJob>> removing_;
+    platform::Property<std::set<std::string>> running_;
+    platform::Property<std::map<std::string, bool>> switching_;
+    platform::Property<std::map<std::string, std::string>> said_;
+    platform::Property<std::optional<std::string>> problem_;
+    platform::Property<std::optional<HermesMove>> moving_;
 };
 
 }  // namespace velto::kit

@@ -13,7 +13,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/routines/ChangeKeys.h"
@@ -92,10 +92,10 @@ private:
     HubReaderContext context_;
     ChangeKeys changeIDs_;
     std::map<std::string, std::shared_ptr<HubReader<RoutineList>>> histories_;
-    platform::ObservedValue<std::optional<std::string>> open_;
-    platform::ObservedValue<std::optional<RoutineDraft>> editing_;
-    platform::ObservedValue<std::optional<Routine>> removing_;
-    platform::ObservedValue<std::set<std::string>> running_;
+    platform::Property<std::optional<std::string>> open_;
+    platform::Property<std::optional<RoutineDraft>> editing_;
+    platform::Property<std::optional<Routine>> removing_;
+    platform::Property<std::set<std::string>> running_;
 };
 
 }  // namespace velto::kit

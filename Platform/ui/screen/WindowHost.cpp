@@ -58,10 +58,10 @@ struct WindowHost::Display {
 };
 
 WindowHost::WindowHost(platform::MainLoop& loop, platform::Clock& clock)
-    : loop_(loop), clock_(clock), self_(std::make_shared<WindowHost*>(this)) {}
+    : loop_(loop), clock_(clock) {}
 
 WindowHost::~WindowHost() {
-    *self_ = nullptr;
+    weak_.invalidate();
     for (auto& [id, placed] : placed_) placed->window = nullptr;
     tick_.cancel();
     tip_.cancel();
@@ -116,11 +116,11 @@ bool WindowHost::open(const std::string& id) {
         // first, while the window is still open.
         auto closeLater = [this, id](std::function<void()> before) {
             return [this, id, before] {
-                loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id, before] {
-                    auto self = weak.lock();
-                    if (!self || !*self || !(*self)->isOpen(id)) return;
+                loop_.post([weak = weak_.weak(), id, before] {
+                    auto self = weak;
+                    if (!self || !self->isOpen(id)) return;
                     if (before) before();
-                    (*self)->close(id);
+                    self->close(id);
                 });
             };
         };
@@ -165,10 +165,10 @@ void WindowHost::redrawEvery(platform::Duration every) {
 
 void WindowHost::armTick() {
     if (!tickEvery_ || open_.empty() || tick_.holds()) return;
-    tick_ = clock_.after(*tickEvery_, [weak = std::weak_ptr<WindowHost*>(self_)] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        WindowHost& host = **self;
+    tick_ = clock_.after(*tickEvery_, [weak = weak_.weak()] {
+        auto self = weak;
+        if (!self) return;
+        WindowHost& host = *self;
         host.tick_.release();
         host.dirty_ = true;
         host.armTick();
@@ -183,12 +183,12 @@ void WindowHost::armTip() {
     tip_.cancel();
     tipAt_ = due;
     if (!due) return;
-    tip_ = clock_.after(platform::Duration(std::max(0.0, *due - clock_.uptime().count())), [weak = std::weak_ptr<WindowHost*>(self_)] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        (*self)->tip_.release();
-        (*self)->tipAt_.reset();
-        (*self)->dirty_ = true;
+    tip_ = clock_.after(platform::Duration(std::max(0.0, *due - clock_.uptime().count())), [weak = weak_.weak()] {
+        auto self = weak;
+        if (!self) return;
+        self->tip_.release();
+        self->tipAt_.reset();
+        self->dirty_ = true;
     });
 }
 
@@ -201,8 +201,8 @@ void WindowHost::armDisplay() {
             // No connection to wait on: look for events on a short timer while windows are open.
             if (displayWaiting_) return;
             auto timer = std::make_shared<platform::TimerHandle>();
-            *timer = clock_.after(pollWithoutConnection, [weak = std::weak_ptr<WindowHost*>(self_), timer] {
-                if (auto self = weak.lock(); self && *self) (*self)->displayWaiting_ = true;
+            *timer = clock_.after(pollWithoutConnection, [weak = weak_.weak(), timer] {
+                if (weak) weak->displayWaiting_ = true;
             });
             timer->release();
             return;
@@ -212,11 +212,11 @@ void WindowHost::armDisplay() {
     if (display_->armed) return;
     display_->armed = true;
     display_->readable.async_wait(asio::posix::stream_descriptor::wait_read,
-                                  [weak = std::weak_ptr<WindowHost*>(self_)](std::error_code ec) {
-                                      auto self = weak.lock();
-                                      if (!self || !*self || ec) return;
-                                      (*self)->display_->armed = false;
-                                      (*self)->displayWaiting_ = true;
+                                  [weak = weak_.weak()](std::error_code ec) {
+                                      auto self = weak;
+                                      if (!self || ec) return;
+                                      self->display_->armed = false;
+                                      self->displayWaiting_ = true;
                                   });
 }
 
@@ -268,10 +268,10 @@ bool WindowHost::draw(const std::string& id, Open& open) {
     if (!open.told) {
         open.told = true;
         if (scene.appeared)
-            loop_.post([weak = std::weak_ptr<WindowHost*>(self_), id] {
-                auto self = weak.lock();
-                if (!self || !*self || !(*self)->isOpen(id)) return;
-                if (auto s = (*self)->scenes_.find(id); s != (*self)->scenes_.end() && s->second.appeared) s->second.appeared();
+            loop_.post([weak = weak_.weak(), id] {
+                auto self = weak;
+                if (!self || !self->isOpen(id)) return;
+                if (auto s = self->scenes_.find(id); s != self->scenes_.end() && s->second.appeared) s->second.appeared();
             });
     }
     return true;

@@ -16,6 +16,7 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Environment.h"
 #include "Platform/ui/Node.h"
@@ -122,7 +123,7 @@ private:
     std::uint64_t frames_ = 0;
     struct Display;
     std::unique_ptr<Display> display_;
-    std::shared_ptr<WindowHost*> self_;
+    platform::WeakPtrFactory<WindowHost> weak_{this};
 };
 
 // The file descriptor of the display connection the windows use, for waiting on it; none before a window

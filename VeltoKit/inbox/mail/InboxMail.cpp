@@ -81,38 +81,36 @@ InboxMail::InboxMail(HubReaderContext context, std::shared_ptr<HubAPI> client, p
 }
 
 MailFilter InboxMail::filter() const {
-    observed_[0].read();
+    fields_.read(InboxMailField::filter);
     return filter_;
 }
 const std::string& InboxMail::search() const {
-    observed_[1].read();
+    fields_.read(InboxMailField::search);
     return search_;
 }
 bool InboxMail::showsDone() const {
-    observed_[2].read();
+    fields_.read(InboxMailField::showsDone);
     return showsDone_;
 }
 const std::optional<std::string>& InboxMail::selection() const {
-    observed_[3].read();
+    fields_.read(InboxMailField::selection);
     return selection_;
 }
 const std::map<std::string, MailAnswer>& InboxMail::answers() const {
-    observed_[4].read();
+    fields_.read(InboxMailField::answers);
     return answers_;
 }
 const std::map<std::string, std::vector<MailReply>>& InboxMail::replies() const {
-    observed_[5].read();
+    fields_.read(InboxMailField::replies);
     return replies_;
 }
 const std::map<std::string, AskChat>& InboxMail::askChats() const {
-    observed_[6].read();
+    fields_.read(InboxMailField::askChats);
     return askChats_;
 }
 
 void InboxMail::tell(InboxMailField field) {
-    observed_[static_cast<int>(field)].changed();
-    auto observers = observers_;
-    for (auto& o : observers) o(field);
+    fields_.changed(field);
 }
 
 void InboxMail::setFilter(MailFilter value) {

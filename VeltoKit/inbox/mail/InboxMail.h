@@ -2,9 +2,8 @@
 // The observable model of the inbox screen: one list built from the feed the host hands in, the user's
 // answers and replies kept here, and the hub's earlier messages with their marks, read every 30 s while
 // watched. It filters and searches the list and carries out the user's marks, answers, replies and
-// questions, each recorded at once with its phase and sent in a task of its own.
+// questions, each recorded at once with its phase and sent in a task of its own. Main loop only.
 
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,7 +15,7 @@
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/dispatch/Awaitable.h"
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoKit/feeds/Feed.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/inbox/mail/EarlierMessages.h"
@@ -69,7 +68,7 @@ public:
     void setShowsDone(bool value);
     void setSelection(std::optional<std::string> value);
     // Told which field changed.
-    void observe(std::function<void(InboxMailField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(InboxMailField)> observer) { fields_.observe(std::move(observer)); }
 
     // The hub's earlier messages and marks.
     const std::shared_ptr<HubReader<EarlierMessages>> earlier;
@@ -175,9 +174,7 @@ private:
     std::map<std::string, AskChat> askChats_;
     std::map<std::string, MailItem> spokenAbout_;
     std::map<std::string, std::string> changeIDs_;
-
-    std::array<platform::Observed, 7> observed_;
-    std::vector<std::function<void(InboxMailField)>> observers_;
+    platform::FieldNotices<InboxMailField> fields_;
 };
 
 }  // namespace velto::kit

@@ -69,25 +69,6 @@ TEST(ChangeTrackingTest, DroppedOrNestedTrackings) {
     EXPECT_EQ(outer, 0);
 }
 
-TEST(ChangeTrackingTest, AnObservedValueTellsOnlyOfADifferentValue) {
-    ObservedValue<std::set<int>> held;
-    int calls = 0;
-    auto rearm = [&] { return Tracking::run([&] { (void)held.get(); }, [&] { ++calls; }); };
-    auto tracking = rearm();
-    EXPECT_FALSE(held.set({}));
-    EXPECT_FALSE(held.update([](std::set<int>& s) { return s.erase(1) > 0; }));
-    EXPECT_EQ(calls, 0) << "nothing differs";
-    EXPECT_TRUE(held.update([](std::set<int>& s) { return s.insert(1).second; }));
-    EXPECT_EQ(calls, 1);
-
-    // The model's own look, through `held`, is no read: only the build that read through `get` hears.
-    auto looked = Tracking::run([&] { (void)held.held(); }, [&] { calls += 10; });
-    tracking = rearm();
-    EXPECT_TRUE(held.set({2}));
-    EXPECT_EQ(held.get(), std::set<int>{2});
-    EXPECT_EQ(calls, 2);
-}
-
 // Held notices run when the outermost hold ends; an observer that throws doesn't stop the others, and its
 // exception reaches the one who ended the hold, as it would without a hold.
 TEST(NoticeHoldTest, AThrowingObserverIsHandedToTheCallerOnceAllWereTold) {

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
+
+using namespace velto::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Counter : public Model {
+public:
+    const std::string& name() const { return name_.get(); }
+    bool rename(std::string name) { return name_.set(std::move(name)); }
+    void bump() { assign(count_, count_ + 1); }
+    int count() const {
+        checkSequence();
+        return count_;
+    }
+
+private:
+    Property<std::string> name_;
+    int count_ = 0;
+};
+
+TEST(ModelTest, APropertyTellsTheBuildsThatReadItOnlyWhenItChanges) {
+    Counter counter;
+    int calls = 0;
+    auto tracking = Tracking::run([&] { (void)counter.name(); }, [&] { ++calls; });
+    EXPECT_FALSE(counter.rename(""));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(tracking.armed());
+    EXPECT_TRUE(counter.rename("a"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(tracking.armed());
+}
+
+TEST(ModelTest, APropertyTellsOnlyOfADifferentValue) {
+    Property<std::set<int>> held;
+    int calls = 0;
+    auto rearm = [&] { return Tracking::run([&] { (void)held.get(); }, [&] { ++calls; }); };
+    auto tracking = rearm();
+    EXPECT_FALSE(held.set({}));
+    EXPECT_FALSE(held.update([](std::set<int>& s) { return s.erase(1) > 0; }));
+    EXPECT_EQ(calls, 0) << "nothing differs";
+    EXPECT_TRUE(held.update([](std::set<int>& s) { return s.insert(1).second; }));
+    EXPECT_EQ(calls, 1);
+
+    // The model's own look, through `held`, is no read: only the build that read through `get` hears.
+    auto looked = Tracking::run([&] { (void)held.held(); }, [&] { calls += 10; });
+    tracking = rearm();
+    EXPECT_TRUE(held.set({2}));
+    EXPECT_EQ(held.get(), std::set<int>{2});
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(ModelTest, ObserversHearEachChangeAndNotAnEqualValue) {
+    Counter counter;
+    std::vector<int> heard;
+    counter.onChange([&] { heard.push_back(counter.count()); });
+    counter.bump();
+    counter.bump();
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+}
+
+enum class Mark { first, second };
+
+TEST(ModelTest, AFieldTellsTheBuildsThatReadItThenTheObserversWhichFieldChanged) {
+    FieldNotices<Mark> fields;
+    int first = 0, second = 0;
+    std::vector<Mark> heard;
+    fields.observe([&](Mark m) { heard.push_back(m); });
+    int calls = 0;
+    auto tracking = Tracking::run([&] { fields.read(Mark::second); }, [&] { ++calls; });
+    EXPECT_FALSE(fields.set(first, 0, Mark::first));
+    EXPECT_TRUE(fields.set(first, 1, Mark::first));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(fields.set(second, 2, Mark::second));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(heard, (std::vector<Mark>{Mark::first, Mark::second}));
+}
+
+struct Owner {
+    int ran = 0;
+    asio::awaitable<void> waitThenCount(WeakPtr<Owner> self, Clock& clock) {
+        co_await clock.sleep(5s);
+        if (!self) co_return;
+        ++self->ran;
+    }
+    WeakPtrFactory<Owner> weak{this};
+};
+
+TEST(ModelTest, AnAwaitedBodyDoesNotResumeIntoAnOwnerThatWent) {
+    MainLoop loop;
+    ManualClock clock{loop, Date{0}};
+    int* seen = nullptr;
+    auto kept = std::make_unique<Owner>();
+    auto gone = std::make_unique<Owner>();
+    spawn(loop, kept->waitThenCount(kept->weak.weak(), clock)).detach();
+    spawn(loop, gone->waitThenCount(gone->weak.weak(), clock)).detach();
+    auto later = gone->weak.bind([&](Owner& o) { seen = &o.ran; });
+    loop.runUntilIdle();
+    gone.reset();
+    clock.advance(5s);
+    later();
+    EXPECT_EQ(kept->ran, 1);
+    EXPECT_EQ(seen, nullptr);
+}
+
+TEST(ModelTest, InvalidatingCutsThePointersBeforeTheOwnerGoes) {
+    Owner owner;
+    auto pointer = owner.weak.weak();
+    EXPECT_EQ(pointer.get(), &owner);
+    owner.weak.invalidate();
+    EXPECT_FALSE(pointer);
+    EXPECT_FALSE(owner.weak.weak());
+}
+
+std::vector<std::string> faults;
+void noteFault(const char* what) { faults.emplace_back(what); }
+
+TEST(ModelTest, ASetFromAnotherThreadIsReportedInTheDebugBuild) {
+    faults.clear();
+    auto before = setSequenceFault(&noteFault);
+    Counter counter;
+    counter.rename("on its own thread");
+    counter.bump();
+    std::thread([&] { counter.rename("from elsewhere"); }).join();
+    std::thread([&] { counter.bump(); }).join();
+    setSequenceFault(before);
+    if (sequenceChecks) {
+        EXPECT_EQ(faults, (std::vector<std::string>{"a model property", "a model"}));
+    } else {
+        EXPECT_TRUE(faults.empty());
+    }
+}
+
+TEST(ModelDeathTest, ASetFromAnotherThreadStopsTheDebugBuild) {
+    if (!sequenceChecks) GTEST_SKIP() << "the release build checks no threads";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Counter counter;
+            counter.rename("here");
+            std::thread([&] { counter.rename("there"); }).join();
+        },
+        "a model property used from a thread other than its own");
+}
+
+TEST(ModelTest, AWeakPointerLookedAtFromAnotherThreadIsReported) {
+    faults.clear();
+    auto before = setSequenceFault(&noteFault);
+    Owner owner;
+    auto pointer = owner.weak.weak();
+    EXPECT_TRUE(pointer);
+    std::thread([&] { (void)pointer.get(); }).join();
+    setSequenceFault(before);
+    EXPECT_EQ(faults.size(), sequenceChecks ? 1u : 0u);
+}
+
+}  // namespace
