@@ -1,5 +1,6 @@
 #include "VeltoKit/history/ChatRecord.h"
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextSearch.h"
 

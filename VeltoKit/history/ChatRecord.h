@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::platform {
 class CaseInsensitiveFinder;

@@ -1,5 +1,7 @@
 #include "VeltoKit/history/LogRead.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>

@@ -1,5 +1,7 @@
 #include "VeltoKit/providers/Provider.h"
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include <algorithm>
 
 #include "VeltoKit/foundation/TimeShown.h"

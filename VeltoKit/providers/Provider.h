@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotTestRan.h"
 #include "VeltoKit/problems/PlainProblem.h"
 

@@ -1,5 +1,6 @@
 #include "VeltoKit/push/PushDeliveryReport.h"
 
+#include "Platform/foundation/Json.h"
 namespace velto::kit {
 
 using platform::json::Obj;

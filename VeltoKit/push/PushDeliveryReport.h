@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {
 

@@ -1,3 +1,4 @@
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/history/ChatRecord.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/history/ErrorReportGate.h"
 #include "VeltoKit/history/HelpReport.h"
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/providers/ProviderLogoRules.h"
 #include "VeltoKit/providers/ProviderSignInCommand.h"
 

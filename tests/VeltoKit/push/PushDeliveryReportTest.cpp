@@ -1,3 +1,4 @@
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/push/PushDeliveryReport.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
 #include "tests/support/TempDir.h"
 
 namespace velto::kit {
