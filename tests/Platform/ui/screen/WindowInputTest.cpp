@@ -199,7 +199,9 @@ TEST_F(WindowInput, AViewsStateSetFromTheLoopIsDrawn) {
     auto height = [&] { return windowHeight(windowId.load()); };
     std::atomic<int> before{0}, after{0};
     std::thread watcher([&] {
-        for (int i = 0; i < 1500 && (windowId.load() == 0 || height() <= 0); ++i) std::this_thread::sleep_for(20ms);
+        // The window may show at a first size before it fits "Asked" alone, far under 100 points.
+        for (int i = 0; i < 1500 && (windowId.load() == 0 || height() <= 0 || height() >= 100); ++i)
+            std::this_thread::sleep_for(20ms);
         before = height();
         loop.post([&] {
             if (kept) kept->set("told", true);
