@@ -2,6 +2,7 @@
 // Defaults of one domain kept in "<domain>.json" in a folder (by default under the XDG config folder).
 // Several processes may share a domain: each change is made under an advisory lock on the domain, to the
 // file as it is then, touching only the keys this process changed; reads pick up what others wrote.
+// Any thread: guarded by its mutex.
 
 #include <ctime>
 #include <filesystem>

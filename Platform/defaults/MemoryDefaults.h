@@ -1,5 +1,5 @@
 #pragma once
-// Defaults held in memory only, for tests.
+// Defaults held in memory only, for tests. Any thread: guarded by its mutex.
 
 #include <map>
 #include <mutex>

@@ -80,7 +80,7 @@ TimerHandle SystemClock::after(Duration delay, std::function<void()> callback) {
 }
 
 ManualClock::ManualClock(MainLoop& loop, Date start, Duration uptimeAtStart)
-    : loop_(loop), wall_(start), uptime_(uptimeAtStart), self_(std::make_shared<ManualClock*>(this)) {}
+    : loop_(loop), wall_(start), uptime_(uptimeAtStart) {}
 
 Date ManualClock::now() const {
     std::lock_guard lock(mutex_);
@@ -99,11 +99,10 @@ TimerHandle ManualClock::after(Duration delay, std::function<void()> callback) {
         key = Key{uptime_ + std::max(delay, Duration(0)), nextOrder_++};
         timers_.emplace(key, std::move(callback));
     }
-    std::weak_ptr<ManualClock*> weak = self_;
-    return TimerHandle([weak, key] {
-        if (auto self = weak.lock()) {
-            std::lock_guard lock((*self)->mutex_);
-            (*self)->timers_.erase(key);
+    return TimerHandle([weak = weak_.weak(), key] {
+        if (ManualClock* self = weak.get()) {
+            std::lock_guard lock(self->mutex_);
+            self->timers_.erase(key);
         }
     });
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Date.h"
 
 namespace velto::platform {
@@ -106,8 +107,8 @@ private:
     Duration uptime_;
     std::uint64_t nextOrder_ = 0;
     std::map<Key, std::function<void()>> timers_;
-    // Handles may outlive the clock; they check this before touching it.
-    std::shared_ptr<ManualClock*> self_;
+    // Handles may outlive the clock; they check it is still there before touching it.
+    WeakPtrFactory<ManualClock> weak_{this};
 };
 
 }  // namespace velto::platform

@@ -20,7 +20,8 @@ class MainLoop;
 
 namespace detail {
 
-// What a shared task keeps whatever its result type.
+// What a shared task keeps whatever its result type. Shared by its work, its handles and its waiters; a
+// cancel posted to the loop holds it too, so that it reaches the work after the last handle went.
 struct SharedTaskCore : std::enable_shared_from_this<SharedTaskCore> {
     explicit SharedTaskCore(MainLoop& loop) : loop(loop) {}
     virtual ~SharedTaskCore() = default;

@@ -1,7 +1,7 @@
 #pragma once
 // Stands in for the application's will-terminate notification: the program announces its end once its
 // main loop has stopped, and every observer still registered runs then, on that thread, in the order
-// the observers registered.
+// the observers registered. Any thread may observe: the observers are guarded by a mutex.
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 #pragma once
-// Collects log lines while it lives, so tests can assert the exact lines written.
+// Collects log lines while it lives, so tests can assert the exact lines written. Any thread: guarded by its mutex.
 
 #include <mutex>
 #include <string>

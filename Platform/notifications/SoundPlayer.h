@@ -1,6 +1,7 @@
 #pragma once
 // Plays one sound file at a time through a player program (here `paplay`, which reads CAF files),
 // stopped by ending its process group; the system's alert beep is given by the caller.
+// Any thread: guarded by its mutex.
 
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,7 @@
 #pragma once
 // The system's haptic feedback performer. There is no haptic hardware here: the default performer
 // counts the alignment requests and keeps the last one's time, nothing more; tests give their own.
+// Any thread: each performer here is guarded by its mutex.
 
 #include <cstddef>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 // Turns a tree with stateful views into a plain tree: each view is built with its state,
-// in the environment of its place, and state of views that left the tree is dropped.
+// in the environment of its place, and state of views that left the tree is dropped. Main loop only.
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 // View-local state (a fold's choice, a field's text, a measured height), kept under the
 // identity path of the view's place in the tree, so it survives rebuilds and goes away when
-// the view leaves its place.
+// the view leaves its place. Main loop only.
 
 #include <any>
 #include <cstdint>

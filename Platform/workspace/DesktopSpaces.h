@@ -5,6 +5,7 @@
 //
 // This machine has no such desktops. Its stand-in answers one display with two ordinary desktops, the
 // user on the first; a move changes nothing on screen but is remembered, so the window counts as landed.
+// Main loop only.
 
 #include <cstdint>
 #include <map>

@@ -2,6 +2,7 @@
 // The job operations the repair pass is given: reading an agent's job back from the service manager with
 // the running program's path and the facts of the application copies it lies in, booting a job out,
 // unregistering an agent, registering it again, and pausing on the application's clock.
+// Main loop only; the service manager is asked on the background pool.
 
 #include <map>
 #include <optional>

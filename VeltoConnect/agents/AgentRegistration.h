@@ -2,7 +2,7 @@
 // Keeping the hub's agents registered: each agent's property list in the bundle becomes a user unit
 // (Platform/services), unless this copy of the application must keep its hands off them. The rule for
 // that refusal, the agents' labels and programs, this copy's identity, the older installer's agent and
-// the list of jobs the user switched off live here too.
+// the list of jobs the user switched off live here too. Main loop only.
 
 #include <sys/types.h>
 

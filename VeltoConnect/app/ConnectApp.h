@@ -1,7 +1,7 @@
 #pragma once
 // The application delegate: the asks of the command line, of "velto-connect:" addresses, of a reopen and
 // of later copies, kept until the model exists and then carried out on it, and the companion app opened
-// after a launch at login.
+// after a launch at login. Main loop only.
 
 #include <optional>
 #include <string>

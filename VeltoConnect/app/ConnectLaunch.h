@@ -1,6 +1,6 @@
 #pragma once
 // What a launch argument, a "velto-connect:" address, a reopen or another copy asks of the application,
-// and the filter that drops an ask repeated within a second.
+// and the filter that drops an ask repeated within a second. Main loop only.
 
 #include <optional>
 #include <string>

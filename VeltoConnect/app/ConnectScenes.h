@@ -2,6 +2,7 @@
 // What the application's windows show: the panel (with the menu-bar label at its top, standing in for the
 // menu-bar item), "Away from home" and the welcome page, and the parts the panel places (the join code, the
 // providers screen, the away step and row, sign-in cards, update alerts), kept alive while they show.
+// Main loop only.
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // The menu-bar item as the desktop's tray item: the label's mark drawn as its icon, the percentage as its
-// label, title and tooltip; a click shows the panel hanging below the point clicked, or hides it.
+// label, title and tooltip; a click shows the panel hanging below the point clicked, or hides it. Main loop only.
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // The clock the windows' views wait on: the application's clock, except that each wait, once it has run,
 // asks for the windows to be drawn again, so a view state a wait changed (a "Copied" going back) shows at
-// once rather than at the next input.
+// once rather than at the next input. Main loop only, as the clock's timers are.
 
 #include <functional>
 

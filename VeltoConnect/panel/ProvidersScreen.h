@@ -1,6 +1,6 @@
 #pragma once
 // The first run's providers screen: one card per provider, a details section with commands and program
-// output, and the way on. While it shows, `ProvidersRefresh` keeps the providers model fresh.
+// output, and the way on. While it shows, `ProvidersRefresh` keeps the providers model fresh. Main loop only.
 
 #include <memory>
 #include <optional>

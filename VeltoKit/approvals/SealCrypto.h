@@ -1,7 +1,7 @@
 #pragma once
 // The few OpenSSL steps a sealed secret needs, behind one small wrapper: P-256 keys in the uncompressed
 // X9.63 form, ECDH, HKDF-SHA256 and AES-256-GCM. Key material lives in buffers that wipe themselves, and no
-// failure text carries any of it.
+// failure text carries any of it. Owned by the thread that made it: nothing in it is shared.
 
 #include <cstddef>
 #include <functional>

@@ -90,17 +90,17 @@ void BotToolsModel::pick(BotToolLevel picked, const BotTool& tool, std::optional
     const std::string pickKey = key(tool, bot);
     putPicking(pickKey, picked);
     putProblem(pickKey, std::nullopt);
-    platform::spawn(loop_, save(weak_from_this(), tool, std::move(picked), std::move(bot))).detach();
+    platform::spawn(loop_, save(weak_.weak(), tool, std::move(picked), std::move(bot))).detach();
 }
 
-asio::awaitable<void> BotToolsModel::save(std::weak_ptr<BotToolsModel> weak, BotTool tool, BotToolLevel level,
+asio::awaitable<void> BotToolsModel::save(platform::WeakPtr<BotToolsModel> weak, BotTool tool, BotToolLevel level,
                                           std::optional<std::string> bot) {
     const std::string pickKey = key(tool, bot);
     const std::string changeKey = pickKey + " " + level.rawValue();
     std::shared_ptr<HubAPI> client;
     std::string clientId;
     {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) co_return;
         client = self->client_;
         auto it = self->changeIDs_.find(changeKey);
@@ -114,7 +114,7 @@ asio::awaitable<void> BotToolsModel::save(std::weak_ptr<BotToolsModel> weak, Bot
     else
         outcome.emplace(co_await setBotTool(*client, tool.action, level, bot, clientId));
 
-    auto self = weak.lock();
+    auto* self = weak.get();
     if (!self) co_return;
     auto stillPicked = [&] {
         auto it = self->picking_.find(pickKey);
@@ -138,7 +138,6 @@ asio::awaitable<void> BotToolsModel::save(std::weak_ptr<BotToolsModel> weak, Bot
         if (stillPicked()) self->putPicking(pickKey, std::nullopt);
     }
     auto reader = self->list;
-    self.reset();
     co_await reader->refresh();
 }
 

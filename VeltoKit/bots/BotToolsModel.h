@@ -11,13 +11,14 @@
 #include <string_view>
 
 #include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/bots/BotTools.h"
 #include "VeltoKit/hub/HubReader.h"
 
 namespace velto::kit {
 
 // Main loop only. Made shared: saves hold it weakly, so one dropped mid-save takes no ending.
-class BotToolsModel : public std::enable_shared_from_this<BotToolsModel> {
+class BotToolsModel {
 public:
     using ClientIds = std::function<std::string()>;
     static constexpr platform::Duration every{60};
@@ -48,7 +49,7 @@ private:
     BotToolsModel(HubReaderContext context, std::shared_ptr<HubAPI> client, std::shared_ptr<HubReader<BotTools>> list,
                   ClientIds clientIds);
 
-    static asio::awaitable<void> save(std::weak_ptr<BotToolsModel> weak, BotTool tool, BotToolLevel level,
+    static asio::awaitable<void> save(platform::WeakPtr<BotToolsModel> weak, BotTool tool, BotToolLevel level,
                                       std::optional<std::string> bot);
     void putPicking(const std::string& key, std::optional<BotToolLevel> level);
     void putProblem(const std::string& key, std::optional<std::string> text);
@@ -60,6 +61,7 @@ private:
     std::map<std::string, std::string> problems_;
     std::map<std::string, std::string> changeIDs_;  // by pick key, a space and the level
     platform::Observed pickingSeen_, problemsSeen_;
+    platform::WeakPtrFactory<BotToolsModel> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -23,6 +23,8 @@ namespace velto::kit {
 
 class ReadingPace;
 
+// Made shared: a check under way holds it, so a watch dropped mid-check still makes its second read and
+// has the engine reconnect; the watch loop holds it weakly.
 class BotsCheck : public std::enable_shared_from_this<BotsCheck> {
 public:
     using Read = std::function<platform::Awaitable<platform::Result<std::vector<Bot>, HubFailure>>()>;

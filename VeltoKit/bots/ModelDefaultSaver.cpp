@@ -64,11 +64,11 @@ const HubSetting* ModelDefaultSaver::modelSetting(const Bot& bot, const HubSetti
 
 asio::awaitable<void> ModelDefaultSaver::read(Bot bot) {
     if (!bot.made || !api) co_return;
-    std::weak_ptr<ModelDefaultSaver> weak = weak_from_this();
+    platform::WeakPtr<ModelDefaultSaver> weak = weak_.weak();
     const std::string key = bot.id.rawValue();
     std::shared_ptr<HubAPI> hub = api;
     auto reply = co_await readBot(*hub, key);
-    auto self = weak.lock();
+    auto* self = weak.get();
     if (!self || !reply) co_return;
     self->putMade(key, std::move(reply).value());
 }
@@ -127,10 +127,10 @@ asio::awaitable<void> ModelDefaultSaver::make(std::string picked, BotControl con
     input["model"] = value;
     input["clientId"] = found->second;
 
-    std::weak_ptr<ModelDefaultSaver> weak = weak_from_this();
+    platform::WeakPtr<ModelDefaultSaver> weak = weak_.weak();
     std::shared_ptr<HubAPI> hub = api;
     auto reply = co_await hub->actionAs<MadeBotAnswer>("bot.update", std::move(input));
-    auto self = weak.lock();
+    auto* self = weak.get();
     if (!self) co_return;
     if (reply) {
         self->putMade(key, std::move(reply).value().bot);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/bots/MadeBot.h"
 #include "VeltoKit/foundation/Bot.h"
 
@@ -25,7 +26,7 @@ class HubSettingsModel;
 struct HubSetting;
 
 // Main loop only. Made shared: saves hold it weakly, so one dropped mid-save takes no ending.
-class ModelDefaultSaver : public std::enable_shared_from_this<ModelDefaultSaver> {
+class ModelDefaultSaver {
 public:
     using ClientIds = std::function<std::string()>;
 
@@ -66,6 +67,7 @@ private:
     // The client id of each attempted change, by bot key and value to store.
     std::map<std::pair<std::string, std::string>, std::string> attempts_;
     platform::Observed madeSeen_, savingSeen_, problemsSeen_;
+    platform::WeakPtrFactory<ModelDefaultSaver> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -49,10 +49,10 @@ ChatThreadModel::ChatThreadModel(std::string id, std::shared_ptr<WorkLogCache> l
     : id_(std::move(id)), logs_(std::move(logs)) {}
 
 void ChatThreadModel::tell(ChatThreadField field) {
-    if (auto self = weak_from_this().lock())
-        platform::NoticeHold::give([self = std::move(self), field] { self->tellNow(field); });
-    else
-        tellNow(field);
+    // Held notices of a model that went meanwhile have nobody left to tell.
+    platform::NoticeHold::give([self = weak_.weak(), field] {
+        if (auto* model = self.get()) model->tellNow(field);
+    });
 }
 
 void ChatThreadModel::tellNow(ChatThreadField field) {

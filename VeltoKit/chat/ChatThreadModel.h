@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/chat/ChatChanges.h"
 #include "VeltoKit/chat/MessageModel.h"
@@ -25,7 +26,7 @@ class WorkLogCache;
 
 enum class ChatThreadField { chat, loaded, messages, busy, switched, questions, asked, tail, usage, plan, changes };
 
-class ChatThreadModel : public std::enable_shared_from_this<ChatThreadModel> {
+class ChatThreadModel {
 public:
     // The cache is shared with the engine and every message model: a model kept past its engine still reads.
     ChatThreadModel(std::string id, std::shared_ptr<WorkLogCache> logs);
@@ -114,6 +115,7 @@ private:
     std::optional<std::vector<AcpPlanEntry>> keptPlan_;
     std::vector<ReplyChanges> keptChanges_;
     platform::FieldNotices<ChatThreadField> fields_;
+    platform::WeakPtrFactory<ChatThreadModel> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -96,7 +96,7 @@ ReadProblem HistoryLogsStore::problemOf(const HubFailure& failure) const {
 }
 
 asio::awaitable<void> HistoryLogsStore::readOpened() {
-    auto self = shared_from_this();
+    auto self = weak_.weak();
     if (!openChat_) {
         set(opened_, std::optional<RecordsChat>(), HistoryLogsField::opened);
         set(openProblem_, std::optional<ReadProblem>(), HistoryLogsField::openProblem);
@@ -120,7 +120,7 @@ asio::awaitable<void> HistoryLogsStore::readOpened() {
         if (e.code() == asio::error::operation_aborted) co_return;
         throw;
     }
-    if (openChat_ != asked) co_return;
+    if (!self || openChat_ != asked) co_return;
     if (*read) {
         set(opened_, std::optional<RecordsChat>(std::move(*read).value()), HistoryLogsField::opened);
         co_return;

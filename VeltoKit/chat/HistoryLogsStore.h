@@ -16,6 +16,7 @@
 
 #include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/PropertyList.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/history/ChatRecord.h"
@@ -28,7 +29,7 @@ class HubAPI;
 
 enum class HistoryLogsField { tab, search, openChat, problemsOnly, opened, openProblem };
 
-class HistoryLogsStore : public std::enable_shared_from_this<HistoryLogsStore> {
+class HistoryLogsStore {
 public:
     enum class Tab { chats, log };
     static constexpr std::array<Tab, 2> allTabs{Tab::chats, Tab::log};
@@ -127,6 +128,7 @@ private:
     std::optional<RecordsChat> opened_;
     std::optional<ReadProblem> openProblem_;
     platform::FieldNotices<HistoryLogsField> fields_;
+    platform::WeakPtrFactory<HistoryLogsStore> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -90,10 +90,10 @@ MessageModel::MessageModel(const Message& message, std::shared_ptr<WorkLogCache>
     : id_(message.id), words_(message), logs_(std::move(logs)), size_(ChatWindow::size(message)), fold_(message) {}
 
 void MessageModel::tell(MessageModelField field) {
-    if (auto self = weak_from_this().lock())
-        platform::NoticeHold::give([self = std::move(self), field] { self->tellNow(field); });
-    else
-        tellNow(field);
+    // Held notices of a model that went meanwhile have nobody left to tell.
+    platform::NoticeHold::give([self = weak_.weak(), field] {
+        if (auto* model = self.get()) model->tellNow(field);
+    });
 }
 
 void MessageModel::tellNow(MessageModelField field) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/feeds/RunCardFold.h"
 #include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/worklog/ReplyBlocks.h"
@@ -35,7 +36,7 @@ struct ReplyParts {
 
 enum class MessageModelField { message, opened, openTools, answersSent, answerProblems };
 
-class MessageModel : public std::enable_shared_from_this<MessageModel> {
+class MessageModel {
 public:
     // Whoever holds the model holds the cache with it, so a model kept past its engine still reads.
     MessageModel(const Message& message, std::shared_ptr<WorkLogCache> logs);
@@ -154,6 +155,7 @@ private:
     int64_t size_ = 0;
     RunCardFold::Facts fold_;
     platform::FieldNotices<MessageModelField> fields_;
+    platform::WeakPtrFactory<MessageModel> weak_{this};
 };
 
 }  // namespace velto::kit

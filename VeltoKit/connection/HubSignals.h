@@ -1,5 +1,6 @@
 #pragma once
 // What the hub's last answers said and where it was reached, shared by the whole process.
+// Any thread: guarded by its mutex.
 
 #include <mutex>
 #include <optional>

@@ -1,6 +1,7 @@
 #pragma once
 // The service browser of this machine: the Avahi daemon, reached through its client library, on a
 // poll thread of its own per browse. Without a running daemon the browse fails at once.
+// Started and cancelled from any thread; its handlers run on the poll thread.
 
 #include <memory>
 

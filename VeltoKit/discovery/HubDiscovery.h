@@ -17,6 +17,8 @@
 
 namespace velto::kit {
 
+// Made shared: the browser's handlers look for it from the browser's own thread, and the route keepers'
+// sources keep it for as long as they may ask.
 class HubDiscovery : public std::enable_shared_from_this<HubDiscovery> {
 public:
     static constexpr std::string_view serviceType = "_velto._tcp";

@@ -114,11 +114,11 @@ void HubSettingsModel::queueChange(const HubSetting& setting, std::optional<std:
     std::shared_ptr<Link> before = queue_[id];
     auto link = std::make_shared<Link>(loop_.executor());
     queue_[id] = link;
-    platform::spawn(loop_, runQueued(weak_from_this(), std::move(before), link, setting, std::move(value), ticket))
+    platform::spawn(loop_, runQueued(weak_.weak(), std::move(before), link, setting, std::move(value), ticket))
         .detach();
 }
 
-asio::awaitable<void> HubSettingsModel::runQueued(std::weak_ptr<HubSettingsModel> weak, std::shared_ptr<Link> before,
+asio::awaitable<void> HubSettingsModel::runQueued(platform::WeakPtr<HubSettingsModel> weak, std::shared_ptr<Link> before,
                                                   std::shared_ptr<Link> link, HubSetting setting,
                                                   std::optional<std::string> value, std::int64_t ticket) {
     struct End {
@@ -127,7 +127,7 @@ asio::awaitable<void> HubSettingsModel::runQueued(std::weak_ptr<HubSettingsModel
     } end{*link};
     if (before) co_await before->wait();
     before.reset();
-    if (auto self = weak.lock()) co_await self->sendChange(std::move(setting), std::move(value), ticket);
+    if (HubSettingsModel* self = weak.get()) co_await self->sendChange(std::move(setting), std::move(value), ticket);
 }
 
 std::string HubSettingsModel::clientIdFor(const std::string& changeKey) {
@@ -141,6 +141,7 @@ asio::awaitable<void> HubSettingsModel::sendChange(HubSetting s, std::optional<s
     const std::string changeKey = id + " " + (v ? "set " + *v : std::string("reset"));
     const std::string clientId = clientIdFor(changeKey);
     const std::int64_t basedOn = current(s).seq;
+    auto self = weak_.weak();
 
     std::optional<platform::Result<HubSettings, HubFailure>> outcome;
     if (!client_)
@@ -149,6 +150,7 @@ asio::awaitable<void> HubSettingsModel::sendChange(HubSetting s, std::optional<s
         outcome.emplace(co_await setHubSetting(*client_, s.scope, s.key, *v, basedOn, clientId));
     else
         outcome.emplace(co_await resetHubSetting(*client_, s.scope, s.key, basedOn, clientId));
+    if (!self) co_return;
 
     auto latest = [&] { return tickets_[id] == ticket; };
     if (*outcome) {
@@ -165,8 +167,9 @@ asio::awaitable<void> HubSettingsModel::sendChange(HubSetting s, std::optional<s
             putPicking(id, std::nullopt);
         }
     }
+    auto historyReader = history;
     if (latest()) co_await list->refresh();
-    co_await history->refresh();
+    co_await historyReader->refresh();
 }
 
 void HubSettingsModel::undo(const HubSettingChange& change) {
@@ -174,19 +177,21 @@ void HubSettingsModel::undo(const HubSettingChange& change) {
         undoProblem_.reset();
         tell(Field::undoProblem);
     }
-    platform::spawn(loop_, [](std::shared_ptr<HubSettingsModel> self, HubSettingChange c) -> asio::awaitable<void> {
-        co_await self->runUndo(std::move(c));
-    }(shared_from_this(), change)).detach();
+    platform::spawn(loop_, [](platform::WeakPtr<HubSettingsModel> weak, HubSettingChange c) -> asio::awaitable<void> {
+        if (HubSettingsModel* self = weak.get()) co_await self->runUndo(std::move(c));
+    }(weak_.weak(), change)).detach();
 }
 
 asio::awaitable<void> HubSettingsModel::runUndo(HubSettingChange change) {
     const std::string changeKey = "undo " + change.id;
     const std::string clientId = clientIdFor(changeKey);
+    auto self = weak_.weak();
     std::optional<platform::Result<HubSettings, HubFailure>> outcome;
     if (!client_)
         outcome.emplace(HubFailure(HubError::notJoined()));
     else
         outcome.emplace(co_await undoHubSetting(*client_, change.id, clientId));
+    if (!self) co_return;
     if (*outcome) {
         changeIDs_.erase(changeKey);
         list->adjust([&](HubSettings& held) { held = outcome->value(); });
@@ -201,8 +206,9 @@ asio::awaitable<void> HubSettingsModel::runUndo(HubSettingChange change) {
             tell(Field::undoProblem);
         }
     }
+    auto historyReader = history;
     co_await list->refresh();
-    co_await history->refresh();
+    co_await historyReader->refresh();
 }
 
 }  // namespace velto::kit

@@ -12,14 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/foundation/HubSettings.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"
 
 namespace velto::kit {
 
-// Main loop only. Made shared: queued changes hold it weakly.
-class HubSettingsModel : public std::enable_shared_from_this<HubSettingsModel> {
+// Main loop only. Made shared: queued changes and undos hold it weakly.
+class HubSettingsModel {
 public:
     enum class Field { picking, problems, undoProblem };
 
@@ -64,7 +65,7 @@ private:
                      std::shared_ptr<HubReader<HubSettings>> list, std::shared_ptr<HubReader<HubSettingHistory>> history);
 
     void queueChange(const HubSetting& setting, std::optional<std::string> value);
-    static asio::awaitable<void> runQueued(std::weak_ptr<HubSettingsModel> weak, std::shared_ptr<Link> before,
+    static asio::awaitable<void> runQueued(platform::WeakPtr<HubSettingsModel> weak, std::shared_ptr<Link> before,
                                            std::shared_ptr<Link> link, HubSetting setting,
                                            std::optional<std::string> value, std::int64_t ticket);
     asio::awaitable<void> sendChange(HubSetting setting, std::optional<std::string> value, std::int64_t ticket);
@@ -85,6 +86,7 @@ private:
     std::map<std::string, std::int64_t> tickets_;
     std::map<std::string, std::shared_ptr<Link>> queue_;
     std::vector<std::function<void(Field)>> observers_;
+    platform::WeakPtrFactory<HubSettingsModel> weak_{this};
 };
 
 }  // namespace velto::kit

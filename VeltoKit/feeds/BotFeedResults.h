@@ -31,6 +31,8 @@ class ReadingPace;
 
 enum class BotFeedResultsField { cardsByBot, olderHub, byChat, read, problem, revision };
 
+// Made shared: each chat read runs on in a task of its own, not cancelled with its caller, and holds the
+// store so that its answer still lands in it.
 class BotFeedResults : public std::enable_shared_from_this<BotFeedResults> {
 public:
     static constexpr platform::Duration every{30};

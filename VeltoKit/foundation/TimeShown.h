@@ -1,7 +1,7 @@
 #pragma once
 // The kit's time words: how long ago a moment was ("just now", "5 min ago", "3 hr ago", "2 days ago"),
 // its clock ("4:31 PM", "Yesterday 11:50 PM") or both, as the user chose once for the process; and the
-// short wording of a duration of work ("59s", "12m", "2h 3m").
+// short wording of a duration of work ("59s", "12m", "2h 3m"). Any thread: guarded by its mutex.
 
 #include <array>
 #include <functional>

@@ -33,7 +33,7 @@ std::optional<DeviceNetwork::RouteMark> DeviceNetwork::markOf(const NetworkPath&
 void DeviceNetwork::start() {
     if (monitor_) return;
     monitor_ = makeMonitor_();
-    std::weak_ptr<DeviceNetwork> weak = weak_from_this();
+    platform::WeakPtr<DeviceNetwork> weak = weak_.weak();
     HubSignals* signals = &signals_;
     platform::MainLoop* loop = &loop_;
     monitor_->start([weak, signals, loop](const NetworkPath& path) {
@@ -41,7 +41,7 @@ void DeviceNetwork::start() {
         auto mark = markOf(path);
         signals->setOnline(online);
         loop->post([weak, online, mark] {
-            if (auto self = weak.lock()) self->update(online, mark);
+            if (auto* self = weak.get()) self->update(online, mark);
         });
     });
 }

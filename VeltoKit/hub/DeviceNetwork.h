@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/NetworkPathMonitor.h"
 
 namespace velto::kit {
 
-class DeviceNetwork : public std::enable_shared_from_this<DeviceNetwork> {
+class DeviceNetwork {
 public:
     struct RouteMark {
         std::optional<std::string> interface;
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<NetworkPathMonitor> monitor_;
     std::optional<RouteMark> lastRoute_;
     std::vector<std::function<void()>> observers_;
+    platform::WeakPtrFactory<DeviceNetwork> weak_{this};
 };
 
 }  // namespace velto::kit

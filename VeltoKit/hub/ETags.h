@@ -1,5 +1,6 @@
 #pragma once
 // The process's conditional-read cache: entity tags and bodies of recent GET replies.
+// Any thread: guarded by its mutex.
 
 #include <cstdint>
 #include <map>

@@ -1,6 +1,6 @@
 #pragma once
 // Turns the lines of one server-sent event stream into hub events, each with the id to keep once
-// the event has been taken.
+// the event has been taken. Owned by the thread that feeds it lines (the stream's session thread).
 
 #include <functional>
 #include <optional>

@@ -2,6 +2,7 @@
 // The kit's one road to the hub: builds each request with the key and the route header, reads it
 // conditionally, sends it on the chosen route, follows a move, resends once where that is safe, and
 // turns failures into HubError.
+// Its calls run on the loop that awaits them; the address ask, also touched off it, is guarded by its mutex.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>

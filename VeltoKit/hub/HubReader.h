@@ -20,6 +20,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/connection/HubSignals.h"
@@ -39,9 +40,9 @@ struct HubReaderContext {
 // The observed properties of a reader.
 enum class HubReaderField { value, updatedAt, state };
 
-// Main loop only. Made shared: its loop and its first-read series hold it weakly.
+// Main loop only. Made shared: its loop, its first-read series and the reads it awaits hold it weakly.
 template <class T>
-class HubReader : public std::enable_shared_from_this<HubReader<T>> {
+class HubReader {
 public:
     using Read = std::function<asio::awaitable<platform::Result<T, HubFailure>>()>;
     // Equal reads of a value type with an equality test are not stored again, so nobody is told.
@@ -81,28 +82,31 @@ public:
 
     // Keeps the reading loop going for as long as the calling task runs; returns once it is cancelled.
     asio::awaitable<void> watch() {
-        auto self = this->shared_from_this();
+        auto self = weak_.weak();
         ++watchers_;
         auto caller = co_await asio::this_coro::cancellation_state;
         // A loop spawned from the loop starts at once, so one for a caller already cancelled would read.
         if (caller.cancelled() == asio::cancellation_type::none && !reading_.valid()) {
             stopped_ = std::make_shared<bool>(false);
-            reading_ = platform::spawn(context_.loop, readingLoop(this->weak_from_this(), stopped_, context_));
+            reading_ = platform::spawn(context_.loop, readingLoop(weak_.weak(), stopped_, context_));
         }
         struct Leave {
-            HubReader& reader;
-            ~Leave() { reader.leave(); }
-        } leave{*this};
+            platform::WeakPtr<HubReader> reader;
+            ~Leave() {
+                if (HubReader* r = reader.get()) r->leave();
+            }
+        } leave{self};
+        platform::Clock& clock = context_.clock;
         for (;;) {
             auto state = co_await asio::this_coro::cancellation_state;
             if (state.cancelled() != asio::cancellation_type::none) break;
-            if (!co_await context_.clock.sleep(platform::Duration(3600))) break;
+            if (!co_await clock.sleep(platform::Duration(3600))) break;
         }
     }
 
     // One read now; only the newest look's outcome is applied.
     asio::awaitable<void> refresh() {
-        auto self = this->shared_from_this();
+        auto self = weak_.weak();
         const std::int64_t look = ++newestLook_;
         Read read = read_;
         std::optional<platform::Result<T, HubFailure>> outcome;
@@ -112,7 +116,7 @@ public:
             if (e.code() == asio::error::operation_aborted) co_return;
             throw;
         }
-        if (newestLook_ != look) co_return;
+        if (!self || newestLook_ != look) co_return;
         if (outcome->ok()) {
             T v = std::move(*outcome).value();
             bool same = false;
@@ -140,13 +144,12 @@ public:
     // Without a value, a few reads soon: after 0.5, 2, 4 and 8 s more, until one brings a value.
     void ensureRead() {
         if (value_ || ensuring_.valid()) return;
-        ensuring_ = platform::spawn(context_.loop, ensureSeries(this->weak_from_this(), context_));
+        ensuring_ = platform::spawn(context_.loop, ensureSeries(weak_.weak(), context_));
     }
 
     // The hub said the value may have changed: read again unless unwatched, paused or read less than
     // `freshWithin` seconds ago.
     asio::awaitable<void> changed(double freshWithin) {
-        auto self = this->shared_from_this();
         if (watchers_ == 0) co_return;
         if (!readsWhileAway && context_.pace.away()) co_return;
         if (freshWithin > 0 && updatedAt_ && state_ == ReadState::ready() &&
@@ -196,7 +199,7 @@ private:
         reading_ = platform::Task();
     }
 
-    static asio::awaitable<void> readingLoop(std::weak_ptr<HubReader> weak, std::shared_ptr<bool> stopped,
+    static asio::awaitable<void> readingLoop(platform::WeakPtr<HubReader> weak, std::shared_ptr<bool> stopped,
                                              HubReaderContext context) {
         for (;;) {
             // The flag also covers a cancel that hasn't reached this task yet.
@@ -206,7 +209,7 @@ private:
             bool pauses = false, hasValue = false;
             platform::Duration wait{};
             {
-                auto self = weak.lock();
+                HubReader* self = weak.get();
                 if (!self) co_return;
                 pauses = !self->readsWhileAway;
                 hasValue = self->value_.has_value();
@@ -215,7 +218,7 @@ private:
             // Without a value the first one is read even while away.
             if (hasValue && pauses) co_await context.pace.untilBack();
             if (*stopped) co_return;
-            if (auto self = weak.lock()) co_await self->refresh();
+            if (HubReader* self = weak.get()) co_await self->refresh();
             if (pauses)
                 co_await context.pace.nextLook(wait, context.clock);
             else
@@ -223,16 +226,16 @@ private:
         }
     }
 
-    static asio::awaitable<void> ensureSeries(std::weak_ptr<HubReader> weak, HubReaderContext context) {
+    static asio::awaitable<void> ensureSeries(platform::WeakPtr<HubReader> weak, HubReaderContext context) {
         static constexpr double waits[] = {0.5, 2, 4, 8};
         for (double w : waits) {
             co_await context.clock.sleep(platform::Duration(w));
-            auto self = weak.lock();
+            HubReader* self = weak.get();
             if (!self || self->value_) break;
             co_await self->refresh();
         }
         // Dropped, not cancelled: this is the task that the handle names.
-        if (auto self = weak.lock()) self->ensuring_.detach();
+        if (HubReader* self = weak.get()) self->ensuring_.detach();
     }
 
     HubReaderContext context_;
@@ -248,6 +251,7 @@ private:
     platform::Task ensuring_;
     std::vector<std::function<void(HubReaderField)>> observers_;
     platform::Observed observed_[3];  // by HubReaderField
+    platform::WeakPtrFactory<HubReader> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -29,6 +29,8 @@
 
 namespace velto::kit {
 
+// Made shared: a route choice under way holds it to its end, since every caller waiting on that choice
+// must be woken with its answer.
 class HubRoutes : public std::enable_shared_from_this<HubRoutes> {
 public:
     using ProbeResult = kit::ProbeResult;

@@ -1,5 +1,5 @@
 #pragma once
-// The last event id of the hub's event stream, shared by every copy of a client.
+// The last event id of the hub's event stream, shared by every copy of a client. Any thread: guarded by its mutex.
 
 #include <mutex>
 #include <optional>

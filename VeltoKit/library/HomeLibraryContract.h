@@ -4,6 +4,7 @@
 //
 // One record serves the whole process, whichever hub each caller talks to: a switch to another hub is
 // learned again at the first list call made more than a minute after the last "lacks it".
+// Any thread: guarded by its mutex.
 
 #include <functional>
 #include <mutex>

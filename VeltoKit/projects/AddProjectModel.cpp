@@ -86,27 +86,30 @@ void AddProjectModel::open(bool choosingFolder, Preset preset, bool send) {
     put(working_, false, Field::working);
     attempt_ = makeID_();
     setShowing(true);
-    platform::spawn(loop_, openTask(weak_from_this(), choosingFolder, std::move(preset), send)).detach();
+    platform::spawn(loop_, openTask(weak_.weak(), choosingFolder, std::move(preset), send)).detach();
 }
 
-asio::awaitable<void> AddProjectModel::openTask(std::weak_ptr<AddProjectModel> weak, bool choosingFolder,
+asio::awaitable<void> AddProjectModel::openTask(platform::WeakPtr<AddProjectModel> weak, bool choosingFolder,
                                                 Preset preset, bool send) {
-    auto self = weak.lock();
+    auto* self = weak.get();
     if (!self) co_return;
     co_await self->load();
+    if (self = weak.get(); !self) co_return;
     if (choosingFolder && self->canChooseFolder()) self->setChoosingFolder(true);
     if (!preset.empty()) self->fill(preset);
     if (send) co_await self->add();
 }
 
-asio::awaitable<void> AddProjectModel::loadTask(std::weak_ptr<AddProjectModel> weak) {
-    if (auto self = weak.lock()) co_await self->load();
+asio::awaitable<void> AddProjectModel::loadTask(platform::WeakPtr<AddProjectModel> weak) {
+    if (auto* self = weak.get()) co_await self->load();
 }
 
 asio::awaitable<void> AddProjectModel::load() {
     auto api = api_;
     if (!api) co_return;
+    auto self = weak_.weak();
     auto reply = co_await projectCategories(*api);
+    if (!self) co_return;
     if (reply) {
         ProjectCategories loaded = std::move(reply).value();
         if (loaded.notice) put(madeNote_, loaded.notice, Field::madeNote);
@@ -175,18 +178,22 @@ asio::awaitable<void> AddProjectModel::add() {
     }
     put(working_, true, Field::working);
     put(problem_, std::optional<std::string>(), Field::problem);
+    auto self = weak_.weak();
     auto reply = co_await addProject(*api, form_.order(attempt_));
+    if (!self) co_return;
     if (reply) {
         put(result_, std::optional<ProjectAddResult>(ProjectAddResult::of(reply.value())), Field::result);
         if (result_->kind == ProjectAddResult::Case::added) attempt_ = makeID_();
         if (onAdded) {
             auto told = onAdded;
             co_await told(result_);
+            if (!self) co_return;
         }
         put(working_, false, Field::working);
         co_return;
     }
     co_await load();
+    if (!self) co_return;
     const HubFailure& failure = reply.error();
     PlainProblem plainFailure = addPlainFailure(failure, couldNotAdd);
     std::string message = failureDescription(failure);
@@ -295,7 +302,7 @@ void AddProjectModel::another() {
     setForm(std::move(form));
     put(result_, std::optional<ProjectAddResult>(), Field::result);
     attempt_ = makeID_();
-    platform::spawn(loop_, loadTask(weak_from_this())).detach();
+    platform::spawn(loop_, loadTask(weak_.weak())).detach();
 }
 
 std::string AddProjectModel::headline(const ProjectAddResult& r) const {

@@ -14,6 +14,7 @@
 
 #include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/problems/PlainProblem.h"
@@ -23,7 +24,7 @@
 namespace velto::kit {
 
 // Main loop only. Made shared: the tasks it starts hold it weakly.
-class AddProjectModel : public std::enable_shared_from_this<AddProjectModel> {
+class AddProjectModel {
 public:
     enum class Field {
         api, showing, choosingFolder, form, categories, problem, result, working, madeNote, failure, thisComputer
@@ -137,9 +138,9 @@ private:
     void tell(Field field);
     void seen(Field field) const { observed_[static_cast<int>(field)].read(); }
     void chooseComputer();
-    static asio::awaitable<void> openTask(std::weak_ptr<AddProjectModel> weak, bool choosingFolder, Preset preset,
+    static asio::awaitable<void> openTask(platform::WeakPtr<AddProjectModel> weak, bool choosingFolder, Preset preset,
                                           bool send);
-    static asio::awaitable<void> loadTask(std::weak_ptr<AddProjectModel> weak);
+    static asio::awaitable<void> loadTask(platform::WeakPtr<AddProjectModel> weak);
 
     platform::MainLoop& loop_;
     MakeID makeID_;
@@ -158,6 +159,7 @@ private:
     std::optional<std::string> thisComputer_;
     std::vector<std::function<void(Field)>> observers_;
     platform::Observed observed_[11];  // by Field
+    platform::WeakPtrFactory<AddProjectModel> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -144,10 +144,12 @@ asio::awaitable<std::optional<std::string>> ProjectEditor::save() {
     const std::string clientId = known != changeIDs_.end() ? known->second : makeID_();
     changeIDs_[key] = clientId;
 
-    auto self = shared_from_this();
+    auto self = weak_.weak();
     auto api = client;
     platform::Result<ProjectProfile, HubFailure> reply = HubFailure(HubError::notJoined());
     if (api) reply = co_await saveProjectProfile(*api, sent.project, change, clientId);
+    // An editor that went meanwhile keeps nothing, but its caller still hears how the save went.
+    if (!self) co_return reply ? std::nullopt : std::optional<std::string>(failureDescription(reply.error()));
     if (reply) {
         changeIDs_.erase(key);
         const ProjectProfile saved = reply.value();

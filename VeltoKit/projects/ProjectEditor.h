@@ -12,6 +12,7 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/projects/ProjectProfile.h"
@@ -44,7 +45,7 @@ std::shared_ptr<HubReader<ProjectProfiles>> projectProfilesReader(HubReaderConte
                                                                   std::shared_ptr<HubAPI> client);
 
 // Main loop only. Made shared: the tasks it starts hold it weakly.
-class ProjectEditor : public std::enable_shared_from_this<ProjectEditor> {
+class ProjectEditor {
 public:
     enum class Field { draft, saving, problem };
     using MakeID = std::function<std::string()>;
@@ -106,6 +107,7 @@ private:
     std::map<std::string, std::string> changeIDs_;
     std::vector<std::function<void(Field)>> observers_;
     platform::Observed observed_[3];  // by Field
+    platform::WeakPtrFactory<ProjectEditor> weak_{this};
 };
 
 }  // namespace velto::kit

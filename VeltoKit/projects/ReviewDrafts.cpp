@@ -28,9 +28,9 @@ void ReviewDrafts::setProblems(std::map<std::string, std::string> problems) {
 }
 
 asio::awaitable<void> ReviewDrafts::load(std::string reviewId) {
-    std::weak_ptr<ReviewDrafts> weak = weak_from_this();
+    platform::WeakPtr<ReviewDrafts> weak = weak_.weak();
     std::shared_ptr<HubAPI> hub;
-    if (auto self = weak.lock()) {
+    if (auto* self = weak.get()) {
         if (!self->client) {
             auto problems = self->problems_;
             problems[reviewId] = errorDescription(HubError::notJoined());
@@ -42,7 +42,7 @@ asio::awaitable<void> ReviewDrafts::load(std::string reviewId) {
         co_return;
     }
     auto read = co_await review(*hub, reviewId);
-    auto self = weak.lock();
+    auto* self = weak.get();
     if (!self) co_return;
     if (read) {
         auto drafts = self->drafts_;

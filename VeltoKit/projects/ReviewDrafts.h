@@ -11,11 +11,12 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/projects/Review.h"
 
 namespace velto::kit {
 
-class ReviewDrafts : public std::enable_shared_from_this<ReviewDrafts> {
+class ReviewDrafts {
 public:
     static std::shared_ptr<ReviewDrafts> make(std::shared_ptr<HubAPI> client);
 
@@ -46,6 +47,7 @@ private:
     std::map<std::string, Review> drafts_;
     std::map<std::string, std::string> problems_;
     mutable platform::Observed observed_[2];
+    platform::WeakPtrFactory<ReviewDrafts> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -8,6 +8,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/routines/ChangeKeys.h"
@@ -17,12 +18,12 @@ namespace velto::kit {
 // `send(api, clientId)` runs only while the model lives and has a client; otherwise the change fails as
 // not joined. The model is held weakly across the send, so one dropped meanwhile isn't kept.
 template <class T, class Model, class Send, class Change = std::monostate>
-asio::awaitable<platform::Result<T, HubFailure>> sendChange(std::weak_ptr<Model> weak, ChangeKeys Model::*keys,
+asio::awaitable<platform::Result<T, HubFailure>> sendChange(platform::WeakPtr<Model> weak, ChangeKeys Model::*keys,
                                                              std::string key, Send send, Change change = {}) {
     std::shared_ptr<HubAPI> hub;
     std::string clientId;
     {
-        auto self = weak.lock();
+        Model* self = weak.get();
         if (!self) co_return HubFailure(HubError::notJoined());
         hub = self->client;
         clientId = ((*self).*keys).clientId(key, change);
@@ -32,7 +33,7 @@ asio::awaitable<platform::Result<T, HubFailure>> sendChange(std::weak_ptr<Model>
         outcome.emplace(HubFailure(HubError::notJoined()));
     else
         outcome.emplace(co_await send(*hub, clientId));
-    if (auto self = weak.lock()) {
+    if (Model* self = weak.get()) {
         if (*outcome)
             ((*self).*keys).answered(key, clientId);
         else

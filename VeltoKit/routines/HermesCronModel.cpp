@@ -106,7 +106,7 @@ asio::awaitable<bool> HermesCronModel::jobStep(Weak weak, std::string key, Herme
     auto outcome = co_await sendUnder<HermesCronResult>(weak, std::move(key), std::move(send), std::move(change));
     std::shared_ptr<JobListReader> reader;
     bool done = false;
-    if (auto self = weak.lock()) {
+    if (auto* self = weak.get()) {
         if (outcome) {
             const HermesCronResult& answer = outcome.value();
             self->putSaid(job.id(), answer.detail);
@@ -126,7 +126,7 @@ asio::awaitable<bool> HermesCronModel::jobStep(Weak weak, std::string key, Herme
 asio::awaitable<std::optional<std::string>> HermesCronModel::save(HermesCronDraft draft) {
     if (auto problem = draft.problem()) co_return problem;
     const std::string key = "save " + (draft.original ? draft.original->id() : std::string("new"));
-    Weak weak = weak_from_this();
+    Weak weak = weak_.weak();
     auto send = [draft](HubAPI& api, std::string clientId) { return saveHermesCron(api, draft, std::move(clientId)); };
     auto outcome = co_await sendUnder<HermesCronResult>(weak, key, send, HermesCronInput::Save(draft, {}));
     if (!outcome) co_return failureDescription(outcome.error());
@@ -134,7 +134,7 @@ asio::awaitable<std::optional<std::string>> HermesCronModel::save(HermesCronDraf
     if (!answer.outcome.done()) co_return answer.detail.empty() ? std::string("Hermes didn't change it.") : answer.detail;
     std::shared_ptr<JobListReader> reader;
     {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) co_return std::nullopt;
         if (draft.moves()) dropJob(*self->list, draft.original->id());
         if (answer.job) {
@@ -158,14 +158,14 @@ void HermesCronModel::setOn(const HermesCronJob& asked, bool on) {
         if (!on) shown.nextRunAt.reset();
         putJob(*list, shown);
     }
-    platform::spawn(context_.loop, switchTask(weak_from_this(), job, on)).detach();
+    platform::spawn(context_.loop, switchTask(weak_.weak(), job, on)).detach();
 }
 
 asio::awaitable<void> HermesCronModel::switchTask(Weak weak, HermesCronJob job, bool on) {
     std::string key = "toggle " + job.id() + (on ? " true" : " false");
     auto send = [job, on](HubAPI& api, std::string clientId) { return switchHermesCron(api, job, on, std::move(clientId)); };
     co_await jobStep(weak, std::move(key), job, send, std::monostate{});
-    if (auto self = weak.lock()) {
+    if (auto* self = weak.get()) {
         const auto& asked = self->switching_.held();
         auto it = asked.find(job.id());
         // A later switch that asked for the other state keeps its entry.
@@ -176,7 +176,7 @@ asio::awaitable<void> HermesCronModel::switchTask(Weak weak, HermesCronJob job, 
 void HermesCronModel::runNow(const HermesCronJob& job) {
     if (running_.held().contains(job.id())) return;
     putRunning(job.id(), true);
-    platform::spawn(context_.loop, runTask(weak_from_this(), job)).detach();
+    platform::spawn(context_.loop, runTask(weak_.weak(), job)).detach();
 }
 
 asio::awaitable<void> HermesCronModel::runTask(Weak weak, HermesCronJob job) {
@@ -185,17 +185,17 @@ asio::awaitable<void> HermesCronModel::runTask(Weak weak, HermesCronJob job) {
     // reason for the hub to run it twice.
     const auto ranAt = job.lastRunAt;
     co_await jobStep(weak, "run " + job.id(), job, send, ranAt);
-    if (auto self = weak.lock()) self->putRunning(job.id(), false);
+    if (auto* self = weak.get()) self->putRunning(job.id(), false);
 }
 
 void HermesCronModel::remove(const HermesCronJob& job) {
-    platform::spawn(context_.loop, removeTask(weak_from_this(), job)).detach();
+    platform::spawn(context_.loop, removeTask(weak_.weak(), job)).detach();
 }
 
 asio::awaitable<void> HermesCronModel::removeTask(Weak weak, HermesCronJob job) {
     auto send = [job](HubAPI& api, std::string clientId) { return removeHermesCron(api, job, std::move(clientId)); };
     const bool done = co_await jobStep(weak, "remove " + job.id(), job, send, std::monostate{});
-    if (auto self = weak.lock()) {
+    if (auto* self = weak.get()) {
         if (done) {
             dropJob(*self->list, job.id());
             self->putSaid(job.id(), std::nullopt);
@@ -206,16 +206,16 @@ asio::awaitable<void> HermesCronModel::removeTask(Weak weak, HermesCronJob job) 
 
 void HermesCronModel::startMove(const HermesCronJob& job) {
     setMoving(HermesMove(job, job.bot));
-    platform::spawn(context_.loop, readMoveTask(weak_from_this())).detach();
+    platform::spawn(context_.loop, readMoveTask(weak_.weak())).detach();
 }
 
-asio::awaitable<void> HermesCronModel::readMove() { co_await readMoveTask(weak_from_this()); }
+asio::awaitable<void> HermesCronModel::readMove() { co_await readMoveTask(weak_.weak()); }
 
 asio::awaitable<void> HermesCronModel::readMoveTask(Weak weak) {
     std::optional<HermesMove> asked;
     std::shared_ptr<HubAPI> hub;
     {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self || !self->moving_.held()) co_return;
         asked = self->moving_.held();
         hub = self->client;
@@ -227,7 +227,7 @@ asio::awaitable<void> HermesCronModel::readMoveTask(Weak weak) {
         }
     }
     auto outcome = co_await previewHermesMove(*hub, asked->job, asked->bot);
-    auto self = weak.lock();
+    auto* self = weak.get();
     if (!self || !self->moving_.held()) co_return;
     HermesMove shown = *self->moving_.held();
     if (!outcome) {
@@ -249,17 +249,17 @@ void HermesCronModel::moveBot(const BotID& bot) {
         shown.preview.reset();
         setMoving(std::move(shown));
     }
-    platform::spawn(context_.loop, readMoveTask(weak_from_this())).detach();
+    platform::spawn(context_.loop, readMoveTask(weak_.weak())).detach();
 }
 
 asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmMove() {
-    co_return co_await confirmTask(weak_from_this());
+    co_return co_await confirmTask(weak_.weak());
 }
 
 asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmTask(Weak weak) {
     std::optional<HermesMove> asked;
     {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self || !self->moving_.held() || !self->moving_.held()->canMove()) co_return std::nullopt;
         asked = self->moving_.held();
         HermesMove shown = *self->moving_.held();
@@ -273,7 +273,7 @@ asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmTask(We
     // A move to another bot is another change; the job's own fields may change with any list read.
     auto outcome = co_await sendUnder<HermesMoveResult>(weak, "move " + id, send, asked->bot);
     if (!outcome) {
-        if (auto self = weak.lock(); self && self->moving_.held()) {
+        if (auto* self = weak.get(); self && self->moving_.held()) {
             HermesMove shown = *self->moving_.held();
             shown.problem = failureDescription(outcome.error());
             shown.working = false;
@@ -285,7 +285,7 @@ asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmTask(We
     std::function<void(const Routine&)> moved;
     std::shared_ptr<JobListReader> reader;
     {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) co_return answer;
         self->putSaid(id, answer.detail);
         if (answer.state != "done") self->setProblem(answer.detail);
@@ -297,7 +297,7 @@ asio::awaitable<std::optional<HermesMoveResult>> HermesCronModel::confirmTask(We
     }
     if (moved) moved(answer.routine);
     // `moved` may have dropped the model.
-    if (weak.lock()) co_await reader->refresh();
+    if (weak.get()) co_await reader->refresh();
     co_return answer;
 }
 

@@ -17,6 +17,7 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"
@@ -31,7 +32,7 @@ namespace velto::kit {
 asio::awaitable<platform::Result<HermesCronList, HubFailure>> hermesCronJobs(HubAPI& api);
 
 // Main loop only. Made shared: its tasks hold it weakly, so one dropped mid-change takes no ending.
-class HermesCronModel : public std::enable_shared_from_this<HermesCronModel> {
+class HermesCronModel {
 public:
     static constexpr platform::Duration every{30};
 
@@ -95,7 +96,7 @@ private:
     HermesCronModel(HubReaderContext context, std::shared_ptr<HubAPI> client,
                     std::shared_ptr<HubReader<HermesCronList>> list, ChangeKeys::ClientIds clientIds);
 
-    using Weak = std::weak_ptr<HermesCronModel>;
+    using Weak = platform::WeakPtr<HermesCronModel>;
     // `change` tells a repeat from another change under the key: an equal one is a repeat (the draft of a
     // save, the lastRunAt of a run, the bot of a move; none for a switch or a removal).
     template <class T, class Send, class Change>
@@ -121,6 +122,7 @@ private:
     platform::Property<std::map<std::string, std::string>> said_;
     platform::Property<std::optional<std::string>> problem_;
     platform::Property<std::optional<HermesMove>> moving_;
+    platform::WeakPtrFactory<HermesCronModel> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -82,15 +82,15 @@ void RoutineModel::tell(const HubFailure& failure) {
 }
 
 template <class T, class Send>
-asio::awaitable<platform::Result<T, HubFailure>> RoutineModel::sendUnder(std::weak_ptr<RoutineModel> weak, std::string key,
+asio::awaitable<platform::Result<T, HubFailure>> RoutineModel::sendUnder(platform::WeakPtr<RoutineModel> weak, std::string key,
                                                                          Send send) {
     return sendChange<T>(std::move(weak), &RoutineModel::changeIDs_, std::move(key), std::move(send));
 }
 
-asio::awaitable<void> RoutineModel::afterChange(std::weak_ptr<RoutineModel> weak, std::string routineID) {
+asio::awaitable<void> RoutineModel::afterChange(platform::WeakPtr<RoutineModel> weak, std::string routineID) {
     std::shared_ptr<ListReader> reader, history;
     {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) co_return;
         reader = self->list;
         if (auto it = self->histories_.find(routineID); it != self->histories_.end()) history = it->second;
@@ -101,10 +101,10 @@ asio::awaitable<void> RoutineModel::afterChange(std::weak_ptr<RoutineModel> weak
 }
 
 template <class Send>
-asio::awaitable<void> RoutineModel::routineStep(std::weak_ptr<RoutineModel> weak, std::string key, std::string routineID,
+asio::awaitable<void> RoutineModel::routineStep(platform::WeakPtr<RoutineModel> weak, std::string key, std::string routineID,
                                                 Send send) {
     auto outcome = co_await sendUnder<Routine>(weak, std::move(key), std::move(send));
-    if (auto self = weak.lock()) {
+    if (auto* self = weak.get()) {
         if (outcome)
             putInto(*self->list, outcome.value());
         else
@@ -118,14 +118,14 @@ asio::awaitable<std::optional<std::string>> RoutineModel::save(RoutineDraft draf
     if (!normal) co_return normal.error().words;
     RoutineDraft toSave = std::move(normal).value();
     const std::string key = "save " + toSave.routineID.value_or("new");
-    std::weak_ptr<RoutineModel> weak = weak_from_this();
+    platform::WeakPtr<RoutineModel> weak = weak_.weak();
     auto outcome = co_await sendUnder<Routine>(weak, key, [toSave](HubAPI& api, std::string clientId) {
         return saveRoutine(api, toSave, std::move(clientId));
     });
     if (!outcome) co_return failureDescription(outcome.error());
     const Routine saved = std::move(outcome).value();
     {
-        auto self = weak.lock();
+        auto* self = weak.get();
         if (!self) co_return std::nullopt;
         putInto(*self->list, saved);
         self->setEditing(std::nullopt);
@@ -140,10 +140,10 @@ void RoutineModel::setOn(const Routine& routine, bool on) {
     if (!on) shown.nextRunAt.reset();
     shown.updatedAt = context_.clock.now();
     putInto(*list, shown);
-    platform::spawn(context_.loop, switchTask(weak_from_this(), routine, on)).detach();
+    platform::spawn(context_.loop, switchTask(weak_.weak(), routine, on)).detach();
 }
 
-asio::awaitable<void> RoutineModel::switchTask(std::weak_ptr<RoutineModel> weak, Routine routine, bool on) {
+asio::awaitable<void> RoutineModel::switchTask(platform::WeakPtr<RoutineModel> weak, Routine routine, bool on) {
     const std::string key = "toggle " + routine.id + (on ? " true" : " false");
     co_await routineStep(weak, key, routine.id, [id = routine.id, on](HubAPI& api, std::string clientId) {
         return switchRoutine(api, id, on, std::move(clientId));
@@ -153,39 +153,39 @@ asio::awaitable<void> RoutineModel::switchTask(std::weak_ptr<RoutineModel> weak,
 void RoutineModel::runNow(const Routine& routine) {
     if (running_.held().contains(routine.id)) return;
     putRunning(routine.id, true);
-    platform::spawn(context_.loop, runTask(weak_from_this(), routine)).detach();
+    platform::spawn(context_.loop, runTask(weak_.weak(), routine)).detach();
 }
 
-asio::awaitable<void> RoutineModel::runTask(std::weak_ptr<RoutineModel> weak, Routine routine) {
+asio::awaitable<void> RoutineModel::runTask(platform::WeakPtr<RoutineModel> weak, Routine routine) {
     auto outcome = co_await sendUnder<RoutineRun>(weak, "run " + routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
         return runRoutine(api, id, std::move(clientId));
     });
     if (!outcome)
-        if (auto self = weak.lock()) self->tell(outcome.error());
+        if (auto* self = weak.get()) self->tell(outcome.error());
     co_await afterChange(weak, routine.id);
-    if (auto self = weak.lock()) self->putRunning(routine.id, false);
+    if (auto* self = weak.get()) self->putRunning(routine.id, false);
 }
 
 void RoutineModel::newKey(const Routine& routine) {
-    platform::spawn(context_.loop, keyTask(weak_from_this(), routine)).detach();
+    platform::spawn(context_.loop, keyTask(weak_.weak(), routine)).detach();
 }
 
-asio::awaitable<void> RoutineModel::keyTask(std::weak_ptr<RoutineModel> weak, Routine routine) {
+asio::awaitable<void> RoutineModel::keyTask(platform::WeakPtr<RoutineModel> weak, Routine routine) {
     co_await routineStep(weak, "key " + routine.id, routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
         return newRoutineKey(api, id, std::move(clientId));
     });
 }
 
 void RoutineModel::remove(const Routine& routine) {
-    platform::spawn(context_.loop, removeTask(weak_from_this(), routine)).detach();
+    platform::spawn(context_.loop, removeTask(weak_.weak(), routine)).detach();
 }
 
-asio::awaitable<void> RoutineModel::removeTask(std::weak_ptr<RoutineModel> weak, Routine routine) {
+asio::awaitable<void> RoutineModel::removeTask(platform::WeakPtr<RoutineModel> weak, Routine routine) {
     auto outcome = co_await sendUnder<platform::Done>(weak, "remove " + routine.id, [id = routine.id](HubAPI& api, std::string clientId) {
         return removeRoutine(api, id, std::move(clientId));
     });
     std::shared_ptr<ListReader> reader;
-    if (auto self = weak.lock()) {
+    if (auto* self = weak.get()) {
         if (outcome) {
             if (self->open_.held() == routine.id) self->setOpen(std::nullopt);
         } else {

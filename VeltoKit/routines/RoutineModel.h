@@ -14,6 +14,7 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/dispatch/Model.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/routines/ChangeKeys.h"
@@ -25,7 +26,7 @@
 namespace velto::kit {
 
 // Main loop only. Made shared: its tasks hold it weakly, so one dropped mid-change takes no ending.
-class RoutineModel : public std::enable_shared_from_this<RoutineModel> {
+class RoutineModel {
 public:
     static constexpr platform::Duration every{15};
     static constexpr platform::Duration historyEvery{10};
@@ -74,18 +75,18 @@ private:
                  std::shared_ptr<HubReader<RoutineList>> list, ChangeKeys::ClientIds clientIds);
 
     template <class T, class Send>
-    static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(std::weak_ptr<RoutineModel> weak, std::string key,
+    static asio::awaitable<platform::Result<T, HubFailure>> sendUnder(platform::WeakPtr<RoutineModel> weak, std::string key,
                                                                       Send send);
-    static asio::awaitable<void> afterChange(std::weak_ptr<RoutineModel> weak, std::string routineID);
+    static asio::awaitable<void> afterChange(platform::WeakPtr<RoutineModel> weak, std::string routineID);
     // Sends a change whose answer is the routine as it now stands, shows it or tells the failure, and
     // reads the lists again.
     template <class Send>
-    static asio::awaitable<void> routineStep(std::weak_ptr<RoutineModel> weak, std::string key, std::string routineID,
+    static asio::awaitable<void> routineStep(platform::WeakPtr<RoutineModel> weak, std::string key, std::string routineID,
                                              Send send);
-    static asio::awaitable<void> switchTask(std::weak_ptr<RoutineModel> weak, Routine routine, bool on);
-    static asio::awaitable<void> runTask(std::weak_ptr<RoutineModel> weak, Routine routine);
-    static asio::awaitable<void> keyTask(std::weak_ptr<RoutineModel> weak, Routine routine);
-    static asio::awaitable<void> removeTask(std::weak_ptr<RoutineModel> weak, Routine routine);
+    static asio::awaitable<void> switchTask(platform::WeakPtr<RoutineModel> weak, Routine routine, bool on);
+    static asio::awaitable<void> runTask(platform::WeakPtr<RoutineModel> weak, Routine routine);
+    static asio::awaitable<void> keyTask(platform::WeakPtr<RoutineModel> weak, Routine routine);
+    static asio::awaitable<void> removeTask(platform::WeakPtr<RoutineModel> weak, Routine routine);
     void tell(const HubFailure& failure);
     void putRunning(const std::string& id, bool in);
 
@@ -96,6 +97,7 @@ private:
     platform::Property<std::optional<RoutineDraft>> editing_;
     platform::Property<std::optional<Routine>> removing_;
     platform::Property<std::set<std::string>> running_;
+    platform::WeakPtrFactory<RoutineModel> weak_{this};
 };
 
 }  // namespace velto::kit

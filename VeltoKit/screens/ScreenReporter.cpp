@@ -61,8 +61,8 @@ void ScreenReporter::noteLink(std::string_view url, const std::optional<ScreenLi
 
 void ScreenReporter::askWait(bool forLink) {
     if (waiting_.holds() && (!forLink || waitingForLink_)) return;
-    waiting_ = context_.clock.after(forLink ? linkDebounce : debounce, [weak = weak_from_this()] {
-        auto self = weak.lock();
+    waiting_ = context_.clock.after(forLink ? linkDebounce : debounce, [weak = weak_.weak()] {
+        auto* self = weak.get();
         if (!self) return;
         self->waiting_.release();
         self->waitingForLink_ = false;
@@ -75,9 +75,9 @@ void ScreenReporter::report() {
     std::optional<ScreenSnapshot> built;
     auto& loop = context_.loop;
     tracking_ = platform::Tracking::run([&] { built.emplace(build_()); },
-                                       [weak = weak_from_this(), &loop] {
+                                       [weak = weak_.weak(), &loop] {
                                            loop.post([weak] {
-                                               if (auto self = weak.lock()) self->askWait(false);
+                                               if (auto* self = weak.get()) self->askWait(false);
                                            });
                                        });
     ScreenSnapshot snapshot = std::move(*built);
@@ -89,10 +89,10 @@ void ScreenReporter::report() {
     }
     snapshot.at = stamp(context_.clock);
     written_ = snapshot;
-    asio::post(writer_->strand, [weak = weak_from_this(), &loop, file = file_, bytes = snapshot.fileText()] {
+    asio::post(writer_->strand, [weak = weak_.weak(), &loop, file = file_, bytes = snapshot.fileText()] {
         if (writeSnapshot(file, bytes)) return;
         loop.post([weak] {
-            if (auto self = weak.lock()) self->written_.reset();
+            if (auto* self = weak.get()) self->written_.reset();
         });
     });
 }

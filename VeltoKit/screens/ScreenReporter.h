@@ -14,6 +14,7 @@
 #include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/screens/ScreenSnapshot.h"
 #include "VeltoKit/screens/links/ScreenLink.h"
 
@@ -25,7 +26,7 @@ struct ScreenReporterContext {
     platform::BackgroundPool& pool;
 };
 
-class ScreenReporter : public std::enable_shared_from_this<ScreenReporter> {
+class ScreenReporter {
 public:
     using Build = std::function<ScreenSnapshot()>;
 
@@ -67,6 +68,7 @@ private:
     platform::Tracking tracking_;
     // The chain of writes, in the order the snapshots were made; shared with writes still running.
     std::shared_ptr<Writer> writer_;
+    platform::WeakPtrFactory<ScreenReporter> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -36,17 +36,17 @@ void VoiceAvailability::set(bool& field, bool value, VoiceAvailabilityField name
 }
 
 asio::awaitable<void> VoiceAvailability::refresh() {
-    auto self = shared_from_this();
+    auto self = weak_.weak();
     Read read = read_;
     auto answer = co_await read();
-    if (!answer || !answer.value()) co_return;
+    if (!self || !answer || !answer.value()) co_return;
     set(isSetUp_, *answer.value(), VoiceAvailabilityField::isSetUp);
     set(isKnown_, true, VoiceAvailabilityField::isKnown);
 }
 
 void VoiceAvailability::begin() {
     if (task_.valid()) return;
-    task_ = platform::spawn(context_.loop, poll(weak_from_this(), context_));
+    task_ = platform::spawn(context_.loop, poll(weak_.weak(), context_));
 }
 
 void VoiceAvailability::stop() {
@@ -54,16 +54,17 @@ void VoiceAvailability::stop() {
     task_ = platform::Task();
 }
 
-asio::awaitable<void> VoiceAvailability::poll(std::weak_ptr<VoiceAvailability> weak, Context context) {
+asio::awaitable<void> VoiceAvailability::poll(platform::WeakPtr<VoiceAvailability> weak, Context context) {
     for (;;) {
         if (co_await cancelled()) co_return;
         if (context.pace.away()) co_await context.pace.untilBack();
         if (co_await cancelled()) co_return;
         platform::Duration wait{};
         {
-            auto self = weak.lock();
+            auto* self = weak.get();
             if (!self) co_return;
             co_await self->refresh();
+            if (self = weak.get(); !self) co_return;
             wait = self->isKnown_ ? knownEvery : unknownEvery;
         }
         if (!co_await context.clock.sleep(wait)) co_return;

@@ -13,6 +13,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/ReadingPace.h"
 
@@ -21,7 +22,7 @@ namespace velto::kit {
 enum class VoiceAvailabilityField { isSetUp, isKnown };
 
 // Main loop only. Made shared: its poll holds it weakly.
-class VoiceAvailability : public std::enable_shared_from_this<VoiceAvailability> {
+class VoiceAvailability {
 public:
     // Whether voice is set up; none when it can't tell. May run off the main loop.
     using Read = std::function<asio::awaitable<platform::Result<std::optional<bool>>>()>;
@@ -58,7 +59,7 @@ public:
 
 private:
     VoiceAvailability(Context context, Read read) : context_(context), read_(std::move(read)) {}
-    static asio::awaitable<void> poll(std::weak_ptr<VoiceAvailability> weak, Context context);
+    static asio::awaitable<void> poll(platform::WeakPtr<VoiceAvailability> weak, Context context);
     void set(bool& field, bool value, VoiceAvailabilityField name);
 
     Context context_;
@@ -67,6 +68,7 @@ private:
     bool isKnown_ = false;
     platform::Task task_;
     std::vector<std::function<void(VoiceAvailabilityField)>> observers_;
+    platform::WeakPtrFactory<VoiceAvailability> weak_{this};
 };
 
 }  // namespace velto::kit

@@ -3,6 +3,8 @@
 // the application's place with the old copy kept for going back. Nothing unverified is unpacked: the
 // download's size, checksum and release signature are checked first, and again before a staged copy is
 // installed later.
+// Started from the main loop; its work runs on background threads, and the claims on folders they share are guarded
+// by a mutex.
 
 #include <asio.hpp>
 

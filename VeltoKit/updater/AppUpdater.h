@@ -2,7 +2,8 @@
 // The one object through which an application keeps itself current: the update address and schedule,
 // checks on the schedule and on request, the found update's stage (found, downloading, ready,
 // installing, installed), installs on request and at quit, and one status line. Main loop only.
-// Made with std::make_shared: its loop, downloads and progress lines hold it weakly.
+// Made with std::make_shared: its loop, downloads and progress lines hold it weakly; a check, a prepare and
+// an install under way hold it to their end, since each leaves files and settings to put in line.
 
 #include <asio.hpp>
 

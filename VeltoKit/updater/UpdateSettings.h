@@ -1,6 +1,7 @@
 #pragma once
 // The updater's three settings in the user defaults: the manifest's address (falling back to the one
 // the bundle carries), the schedule, and the last look. Every read and write goes to the store.
+// Any thread: it keeps nothing but the store, which guards itself.
 
 #include <memory>
 #include <optional>

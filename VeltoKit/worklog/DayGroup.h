@@ -1,6 +1,7 @@
 #pragma once
 // Dated rows under day titles: "Today", "Yesterday", a short day ("Tue, Dec 15") or "Earlier" for a row
 // without a time. Rows keep their order; an unsorted list can give two groups with one title.
+// Owned by the thread that made it.
 
 #include <memory>
 #include <optional>

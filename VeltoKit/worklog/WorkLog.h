@@ -1,6 +1,7 @@
 #pragma once
 // The visible log of one bot turn, folded one session update at a time: notes, thinking, runs of tool
 // steps, questions with their answers, the plan, notices, board lines, context usage and changed files.
+// A builder is owned by the thread that made it.
 
 #include <cstdint>
 #include <functional>

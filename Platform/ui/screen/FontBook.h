@@ -3,6 +3,7 @@
 // styles' sizes in their weights, its monospaced face, and whatever face holds a character DejaVu lacks.
 // Text is measured and drawn with the same layout, in points, with unhinted metrics, so a size measured
 // for a window at one density holds at every other.
+// Owned by the thread that made it: its measure cache has no lock.
 
 #include <cstddef>
 #include <optional>

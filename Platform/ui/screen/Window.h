@@ -2,6 +2,7 @@
 // A window on this machine's display (GLFW, with no GL context) that draws a view tree with Cairo into an
 // image at the window's size and puts it on the window; or the same drawing with no window and no display
 // at all (`offscreen`), for pictures. Either writes what it shows to a PNG file.
+// Main thread only, as the window system asks.
 
 #include <cstdint>
 #include <filesystem>

@@ -37,7 +37,8 @@ struct ChatRead {
     std::optional<std::string> bot;
 };
 
-// Main loop only. Made shared: every task an action starts holds the model until it ends.
+// Main loop only. Made shared: every task an action starts holds the model until it ends, so the phase
+// of a mark, answer or reply already sent is still put in place.
 class InboxMail : public std::enable_shared_from_this<InboxMail> {
 public:
     static constexpr platform::Duration every{30};

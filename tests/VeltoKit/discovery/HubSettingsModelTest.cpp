@@ -224,6 +224,22 @@ TEST_F(HubSettingsModelTest, QueuedChangesOutliveNothing) {
     EXPECT_EQ(hub->callsOf("settings.set").size(), 1u) << "the change queued behind is dropped with the model";
 }
 
+// The undo's answer comes after the model went: it goes with its owner, and the answer is not applied.
+TEST_F(HubSettingsModelTest, AnUndoUnderWayOutlivesNothing) {
+    readList();
+    const HubSettingChange change{"c7", 4, "hub", "board.delay", "Delay", "5", "10", "Ann", "mac", Date{0}, true};
+    hub->reply("settings.undo", settingsText(6, "5"));
+    std::weak_ptr<HubSettingsModel> weak = model;
+    model->undo(change);
+    settle();
+    ASSERT_EQ(hub->callsOf("settings.undo").size(), 1u);
+    model.reset();
+    EXPECT_TRUE(weak.expired()) << "the undo under way holds the model weakly";
+    settle(3s);
+    EXPECT_EQ(hub->callsOf("settings.read").size(), 1u) << "nothing is read again for a model that went";
+    EXPECT_TRUE(hub->callsOf("settings.history").empty());
+}
+
 TEST(HubSettingsActions, InputsAndReplies) {
     platform::MainLoop loop;
     test::RecordingHub hub;

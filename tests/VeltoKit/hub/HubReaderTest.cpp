@@ -356,6 +356,22 @@ TEST_F(HubReaderTest, AReaderLetGoEndsItsTasks) {
     EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
+// Neither a watch nor the read under way keeps a reader its owner let go: the answer lands in nothing and
+// the watch's end touches nothing.
+TEST_F(HubReaderTest, AReaderLetGoMidReadTakesNoAnswer) {
+    answers = {{1, 10s}};
+    auto r = reader(30s);
+    std::weak_ptr<HubReader<int>> weak = r;
+    auto watching = start(r->watch());
+    ASSERT_EQ(reads, 1);
+    r.reset();
+    EXPECT_TRUE(weak.expired());
+    clock.advance(10s);
+    stop(watching);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
 TEST_F(HubReaderTest, AnEqualValueTellsNoValueObserver) {
     answers = {{1}, {1}};
     auto r = reader(30s, 1);
