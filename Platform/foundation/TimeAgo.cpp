@@ -1,6 +1,7 @@
 #include "Platform/foundation/TimeAgo.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace velto::platform {
 

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Text.h"
@@ -24,12 +27,51 @@ bool isAscii(std::string_view text) {
 
 bool isWidthForm(UChar32 c) { return c == 0x3000 || (c >= 0xFF01 && c <= 0xFFEE); }
 
+// Whether the UTF-8 text may hold a width form: U+3000 is E3 80 80, U+FF01 to U+FFEE are EF BC 81 to
+// EF BF AE (the replacement character, EF BF BD, is none).
+bool hasWidthForms(std::string_view text) {
+    if (text.find("\xE3\x80\x80") != std::string_view::npos) return true;
+    for (std::size_t i = text.find('\xEF'); i != std::string_view::npos && i + 2 < text.size(); i = text.find('\xEF', i + 1)) {
+        const auto second = static_cast<unsigned char>(text[i + 1]), third = static_cast<unsigned char>(text[i + 2]);
+        if ((second >= 0xBC && second <= 0xBE) || (second == 0xBF && third <= 0xAE)) return true;
+    }
+    return false;
+}
+
+// The characters that a character break may not come before or after: marks, joiners, Hangul jamo
+// and syllables, prepended signs and regional indicators.
+const icu::UnicodeSet& joiners() {
+    static const icu::UnicodeSet* set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* kinds = new icu::UnicodeSet(
+            icu::UnicodeString(u"[[:GCB=Extend:][:GCB=ZWJ:][:GCB=SpacingMark:][:GCB=Prepend:][:GCB=L:][:GCB=V:][:GCB=T:]"
+                               u"[:GCB=LV:][:GCB=LVT:][:GCB=Regional_Indicator:]]"),
+            status);
+        // Without the set every text takes the break iterator.
+        if (U_FAILURE(status)) kinds->clear().complement();
+        kinds->freeze();
+        return kinds;
+    }();
+    return *set;
+}
+
+const icu::UnicodeSet& nonspacingMarks() {
+    static const icu::UnicodeSet* set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* marks = new icu::UnicodeSet(icu::UnicodeString(u"[:Mn:]"), status);
+        marks->freeze();
+        return marks;
+    }();
+    return *set;
+}
+
 // Width, then case (full folding), then accents: decomposed, with the nonspacing marks left out.
 std::u32string fold(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     if (isAscii(text)) {
-        for (char c : text) out.push_back(static_cast<char32_t>(platform::asciiLower(c)));
+        out.resize(text.size());
+        std::transform(text.begin(), text.end(), out.begin(), [](char c) { return static_cast<char32_t>(platform::asciiLower(c)); });
         return out;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -39,22 +81,33 @@ std::u32string fold(std::string_view text) {
     icu::UnicodeString source =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::UnicodeString narrow;
-    for (int32_t i = 0; i < source.length();) {
-        UChar32 c = source.char32At(i);
-        i += U16_LENGTH(c);
-        icu::UnicodeString plain;
-        if (isWidthForm(c) && compatible->getDecomposition(c, plain))
-            narrow.append(plain);
-        else
-            narrow.append(c);
+    if (!hasWidthForms(text)) {
+        narrow = std::move(source);
+    } else {
+        for (int32_t i = 0; i < source.length();) {
+            UChar32 c = source.char32At(i);
+            i += U16_LENGTH(c);
+            icu::UnicodeString plain;
+            if (isWidthForm(c) && compatible->getDecomposition(c, plain))
+                narrow.append(plain);
+            else
+                narrow.append(c);
+        }
     }
     narrow.foldCase(U_FOLD_CASE_DEFAULT);
     icu::UnicodeString split = decomposed->normalize(narrow, status);
     if (U_FAILURE(status)) return out;
+    // Taken run by run between the marks, so a text without them is one copy.
+    const icu::UnicodeSet& marks = nonspacingMarks();
     for (int32_t i = 0; i < split.length();) {
-        UChar32 c = split.char32At(i);
-        i += U16_LENGTH(c);
-        if (u_charType(c) != U_NON_SPACING_MARK) out.push_back(static_cast<char32_t>(c));
+        const int32_t end = marks.span(split, i, USET_SPAN_NOT_CONTAINED);
+        if (end > i) {
+            const icu::UnicodeString run = split.tempSubStringBetween(i, end);
+            const std::size_t had = out.size();
+            out.resize(had + static_cast<std::size_t>(run.countChar32()));
+            run.toUTF32(reinterpret_cast<UChar32*>(out.data() + had), static_cast<int32_t>(out.size() - had), status);
+        }
+        i = marks.span(split, end, USET_SPAN_CONTAINED);
     }
     return out;
 }
@@ -68,6 +121,16 @@ template <class IsStart>
 std::size_t firstPlace(const std::u32string& query, const std::u32string& text, IsStart&& isStart) {
     const std::size_t m = query.size();
     if (m == 0 || m > text.size()) return std::u32string::npos;
+    // The library's search first: where the query is nowhere, or its first place starts and ends
+    // characters, no walk of ours is needed.
+    const std::size_t bytes = m * sizeof(char32_t);
+    if (const void* hit = memmem(text.data(), text.size() * sizeof(char32_t), query.data(), bytes); !hit) {
+        return std::u32string::npos;
+    } else if (const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - reinterpret_cast<const char*>(text.data()));
+               offset % sizeof(char32_t) == 0) {
+        const std::size_t at = offset / sizeof(char32_t);
+        if (isStart(at) && isStart(at + m)) return at;
+    }
     // border[i]: the length of the longest proper prefix of query[0..i] that also ends it.
     thread_local std::vector<std::uint32_t> border;
     border.assign(m, 0);
@@ -117,21 +180,48 @@ PaletteText::PaletteText(std::string_view text) : chars_(fold(text)) {
 
 void PaletteText::segment() {
     starts_.clear();
-    starts_.reserve(chars_.size() + 1);
-    const bool ascii = std::all_of(chars_.begin(), chars_.end(), [](char32_t c) { return c < 0x80; });
-    icu::BreakIterator* breaks = ascii ? nullptr : characterBreaks();
+    const std::size_t n = chars_.size();
+    const icu::UnicodeString wide =
+        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(n));
+    // Without a character that joins its neighbours, every code point starts a character but a line feed
+    // after a carriage return.
+    const bool joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
+    icu::BreakIterator* breaks = joined ? characterBreaks() : nullptr;
     if (!breaks) {
-        for (std::size_t i = 0; i < chars_.size(); ++i)
-            if (i == 0 || chars_[i] != U'\n' || chars_[i - 1] != U'\r') starts_.push_back(static_cast<std::uint32_t>(i));
+        starts_.resize(n);
+        const auto* chars = reinterpret_cast<const wchar_t*>(chars_.data());
+        std::size_t out = 0;
+        auto put = [&](std::size_t from, std::size_t to) {
+            std::iota(starts_.begin() + static_cast<std::ptrdiff_t>(out), starts_.begin() + static_cast<std::ptrdiff_t>(out + to - from),
+                      static_cast<std::uint32_t>(from));
+            out += to - from;
+        };
+        std::size_t from = 0;
+        for (std::size_t i = 0;;) {
+            const wchar_t* cr = i < n ? std::wmemchr(chars + i, L'\r', n - i) : nullptr;
+            if (!cr) break;
+            const auto at = static_cast<std::size_t>(cr - chars);
+            if (at + 1 < n && chars_[at + 1] == U'\n') {
+                put(from, at + 1);
+                from = at + 2;
+            }
+            i = at + 1;
+        }
+        put(from, n);
+        starts_.resize(out);
     } else {
-        icu::UnicodeString wide = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()),
-                                                                static_cast<int32_t>(chars_.size()));
+        starts_.reserve(n + 1);
         breaks->setText(wide);
-        // Boundaries come in UTF-16 units; walk the code points alongside.
+        // Boundaries come in UTF-16 units; walk the code points alongside, unless each is one unit.
+        const bool units = static_cast<std::size_t>(wide.length()) == n;
         int32_t unit = 0;
         std::uint32_t index = 0;
         for (int32_t boundary = breaks->first(); boundary != icu::BreakIterator::DONE && boundary < wide.length();
              boundary = breaks->next()) {
+            if (units) {
+                starts_.push_back(static_cast<std::uint32_t>(boundary));
+                continue;
+            }
             while (unit < boundary) {
                 unit += U16_LENGTH(wide.char32At(unit));
                 ++index;
@@ -139,7 +229,7 @@ void PaletteText::segment() {
             starts_.push_back(index);
         }
     }
-    starts_.push_back(static_cast<std::uint32_t>(chars_.size()));
+    starts_.push_back(static_cast<std::uint32_t>(n));
 }
 
 std::optional<int> PaletteMatch::score(std::string_view query, std::string_view text, bool loosely) {
@@ -175,11 +265,29 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     std::size_t first = 0;
     std::size_t last = 0;
     const std::size_t length = t.length(), wanted = letters.length();
-    for (std::size_t i = 0; i < length && matched < wanted; ++i) {
-        if (!same(t, i, letters, matched)) continue;
+    // Each letter's next place is found by its first code point with the library's search, then taken
+    // where a character of the text starts there and is that letter whole.
+    static_assert(sizeof(wchar_t) == sizeof(char32_t));
+    const auto* chars = reinterpret_cast<const wchar_t*>(t.chars_.data());
+    for (std::size_t i = 0; i < length && matched < wanted;) {
+        const auto lead = static_cast<wchar_t>(letters.chars_[letters.starts_[matched]]);
+        const std::size_t from = t.starts_[i];
+        const wchar_t* hit = std::wmemchr(chars + from, lead, t.chars_.size() - from);
+        if (!hit) break;
+        const auto place = static_cast<std::uint32_t>(hit - chars);
+        const auto start = std::lower_bound(t.starts_.begin() + static_cast<std::ptrdiff_t>(i), t.starts_.end() - 1, place);
+        i = static_cast<std::size_t>(start - t.starts_.begin());
+        if (i >= length) break;
+        // Inside a character: the search goes on from the next one.
+        if (*start != place) continue;
+        if (!same(t, i, letters, matched)) {
+            ++i;
+            continue;
+        }
         if (matched == 0) first = i;
         last = i;
         ++matched;
+        ++i;
     }
     if (matched < wanted) return std::nullopt;
     const auto gaps = static_cast<int>(std::min<std::size_t>(last - first + 1 - matched, 1000));

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/NextByte.h"
 #include "VeltoKit/worklog/StepScan.h"
 
 namespace velto::kit {
@@ -245,14 +246,31 @@ std::optional<Match> spaces(View s, std::size_t i) {
 
 using Step = std::optional<Match> (*)(View, std::size_t);
 
-// In this order: hashes go first so that a path made of one keeps nothing of it.
-constexpr std::array<Step, 7> steps{hash, homePath, absolutePath, relativeFile, branchPath, committed, spaces};
+// A step with what any match of it needs: the bytes it may start with (any, when none are named) and
+// whether a slash must come at or after its start. The bytes between are passed over with memchr.
+struct Rule {
+    Step step;
+    View leads;
+    bool slash = false;
+};
 
-void replaceAll(View s, Step step, std::string& out) {
+// In this order: hashes go first so that a path made of one keeps nothing of it.
+constexpr std::array<Rule, 7> steps{Rule{hash, {}}, Rule{homePath, "~.", true}, Rule{absolutePath, "/", true},
+                                    Rule{relativeFile, {}, true}, Rule{branchPath, "bB"}, Rule{committed, "cC"},
+                                    Rule{spaces, {}}};
+
+void replaceAll(View s, const Rule& rule, std::string& out) {
     out.clear();
     std::size_t kept = 0;
+    platform::NextByteOf leads(s, rule.leads), slash(s, rule.slash ? "/" : "");
     for (std::size_t i = 0; i < s.size();) {
-        if (const auto m = step(s, i)) {
+        if (rule.slash && slash.from(i) == View::npos) break;
+        if (!rule.leads.empty()) {
+            // A byte below 0x80 starts a character in valid UTF-8.
+            i = leads.from(i);
+            if (i == View::npos) break;
+        }
+        if (const auto m = rule.step(s, i)) {
             out.append(s.substr(kept, i - kept)).append(m->with).append(m->also);
             i = kept = m->end;
         } else {

@@ -276,11 +276,7 @@ std::string short_(std::string_view text) {
     const std::string_view head = platform::graphemePrefix(title, 1);
     if (changed || isLowercaseLetter(head)) {
         if (allLowercase(list.front())) {
-            std::string upper;
-            icu::UnicodeString::fromUTF8(icu::StringPiece(head.data(), static_cast<int32_t>(head.size())))
-                .toUpper(icu::Locale::getRoot())
-                .toUTF8String(upper);
-            title.replace(0, head.size(), upper);
+            title.replace(0, head.size(), platform::uppercased(head));
         }
     }
     return title;

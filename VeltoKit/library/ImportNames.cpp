@@ -217,28 +217,17 @@ bool isCommandLine(std::string_view text) {
     return i > 0 && i < text.size() && text[i] == ' ';
 }
 
-// Unicode white space, as code-point runs.
+// Unicode white space, as code-point runs; bytes that aren't UTF-8 come out repaired.
 Words whiteSpaceSplit(std::string_view text) {
+    const std::string repaired = platform::utf8WithReplacement(text);
     Words out;
-    std::u32string word;
-    for (char32_t c : points(text)) {
-        if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
-            if (!word.empty()) out.push_back(utf8(word));
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
-    }
-    if (!word.empty()) out.push_back(utf8(word));
+    for (const std::string_view word : platform::splitAtWhitespace(repaired)) out.emplace_back(word);
     return out;
 }
 
 std::string trimmedOf(std::string_view text, std::u32string_view marks) {
-    std::u32string p = points(text);
-    size_t from = 0, to = p.size();
-    while (from < to && marks.find(p[from]) != std::u32string_view::npos) ++from;
-    while (to > from && marks.find(p[to - 1]) != std::u32string_view::npos) --to;
-    return utf8(p.substr(from, to - from));
+    const std::string repaired = platform::utf8WithReplacement(text);
+    return std::string(platform::trimIf(repaired, [marks](char32_t c) { return marks.find(c) != std::u32string_view::npos; }));
 }
 
 std::optional<std::string> hostOf(std::string_view text) {

@@ -7,9 +7,11 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/utf8.h>
 
 #include "Platform/foundation/CalendarDays.h"
 #include "Platform/foundation/SkeletonDate.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/foundation/ShortTime.h"
@@ -68,13 +70,10 @@ std::string rowWhen(const RoutineEntry& e) {
             // Only the first character is lowered; the event's own words stay as they are.
             std::string name = ev->event.name();
             if (!name.empty()) {
-                std::string lowered;
-                icu::UnicodeString first = icu::UnicodeString::fromUTF8(name);
-                const int32_t end = first.moveIndex32(0, 1);
-                icu::UnicodeString head(first, 0, end);
-                head.toLower(icu::Locale::getRoot());
-                lowered = utf8(head) + utf8(icu::UnicodeString(first, end));
-                name = lowered;
+                name = platform::utf8WithReplacement(name);
+                std::size_t end = 0;
+                U8_FWD_1(name.data(), end, name.size());
+                name = platform::lowercased(std::string_view(name).substr(0, end)) + name.substr(end);
             }
             return "When " + name;
         }

@@ -12,6 +12,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/NextByte.h"
 #include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
@@ -265,12 +266,34 @@ std::vector<std::string> RoutineTrigger::cronPieces(std::string_view text, std::
         for (UChar32 c = 0; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = u_isUWhiteSpace(c);
         return table;
     }();
+    // The bytes white space may start with: the ASCII ones and the lead bytes of the others. Every other
+    // byte belongs to a piece, so the runs between are passed over whole.
+    static const std::string starts = [] {
+        std::string out;
+        for (UChar32 c = 0; c < 0x80; ++c)
+            if (asciiWhite[static_cast<std::size_t>(c)]) out += static_cast<char>(c);
+        for (UChar32 c = 0x80; c <= 0x10FFFF; ++c)
+            if (u_isUWhiteSpace(c)) {
+                char lead[U8_MAX_LENGTH];
+                int32_t n = 0;
+                U8_APPEND_UNSAFE(lead, n, c);
+                if (out.find(lead[0]) == std::string::npos) out += lead[0];
+            }
+        return out;
+    }();
     std::vector<std::string> out;
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    platform::NextByteOf next(text.substr(0, static_cast<std::size_t>(length)), starts);
     // Each piece is taken whole once its end is found.
     int32_t start = -1;
     for (int32_t i = 0; i < length;) {
+        const std::size_t candidate = next.from(static_cast<std::size_t>(i));
+        if (const int32_t to = candidate < static_cast<std::size_t>(length) ? static_cast<int32_t>(candidate) : length; to > i) {
+            if (start < 0) start = i;
+            i = to;
+            continue;
+        }
         const int32_t at = i;
         bool white = false;
         if (bytes[i] < 0x80) {

@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 
 #include "VeltoKit/foundation/HubKeyPrefix.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/problems/ProblemText.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
@@ -164,7 +165,7 @@ std::string FirstRunSetup::safeFailure(std::optional<std::string_view> text) {
 
     std::string result = utf8(s);
     auto found = words(s);
-    std::string lowered = utf8(UnicodeString(s).toLower(icu::Locale::getRoot()));
+    const std::string lowered = platform::lowercased(result);
     bool accepted = platform::graphemeCount(result) <= 140 && found.size() >= 3;
     for (auto phrase : technicalPhrases) accepted = accepted && lowered.find(phrase) == std::string::npos;
     for (const auto& word : found) accepted = accepted && !machineWords().contains(word);

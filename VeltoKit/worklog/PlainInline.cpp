@@ -1,7 +1,9 @@
 // The visible text of inline markdown, in one pass plus the emphasis matching; every lookup is
 // prepared up front, so no input makes it quadratic. White space and line breaks stay as written.
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/Hex.h"
+#include "Platform/foundation/NextByte.h"
 #include "VeltoKit/worklog/ReplyBlocks.h"
 
 namespace velto::kit {
@@ -20,19 +23,24 @@ bool asciiPunctuation(char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
 
-// Code spans: a run of n backticks up to the next run of exactly n. Gives, for each opening run's
-// position, where its closing run starts (npos when unmatched).
-std::vector<std::size_t> codeSpans(std::string_view s) {
-    std::vector<std::size_t> close(s.size(), std::string_view::npos);
+// Code spans: a run of n backticks up to the next run of exactly n. Gives each opening run's position
+// and where its closing run starts, in order.
+struct CodeSpans {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    // Where the run at `at` closes, or npos when it opens no span.
+    std::size_t closeOf(std::size_t at) const {
+        auto it = std::lower_bound(spans.begin(), spans.end(), std::pair{at, std::size_t{0}});
+        return it != spans.end() && it->first == at ? it->second : std::string_view::npos;
+    }
+};
+
+CodeSpans codeSpans(std::string_view s) {
+    CodeSpans out;
     struct Run {
         std::size_t at, length;
     };
     std::vector<Run> runs;
-    for (std::size_t i = 0; i < s.size();) {
-        if (s[i] != '`') {
-            ++i;
-            continue;
-        }
+    for (std::size_t i = s.find('`'); i != std::string_view::npos; i = s.find('`', i)) {
         std::size_t j = i;
         while (j < s.size() && s[j] == '`') ++j;
         runs.push_back({i, j - i});
@@ -56,14 +64,14 @@ std::vector<std::size_t> codeSpans(std::string_view s) {
     for (std::size_t k = 0; k < runs.size();) {
         const bool escaped = runs[k].at > 0 && s[runs[k].at - 1] == '\\';
         if (!escaped && nextSame[k] != std::string_view::npos) {
-            close[runs[k].at] = runs[nextSame[k]].at;
+            out.spans.emplace_back(runs[k].at, runs[nextSame[k]].at);
             const std::size_t after = nextSame[k];
             k = after + 1;
         } else {
             ++k;
         }
     }
-    return close;
+    return out;
 }
 
 struct Node {
@@ -160,34 +168,42 @@ std::size_t autolink(std::string_view s, std::size_t i, std::string& out) {
 }  // namespace
 
 std::string plainInline(std::string_view s) {
-    const std::vector<std::size_t> code = codeSpans(s);
+    const CodeSpans code = codeSpans(s);
 
-    // Brackets and parentheses matched in one pass, skipping code spans and escapes.
-    std::vector<std::size_t> match(s.size(), std::string_view::npos);
+    // Brackets and parentheses matched in one pass, skipping code spans and escapes: each opener's
+    // place with its closer's, ordered by the opener.
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
     {
         std::vector<std::size_t> brackets, parens;
-        for (std::size_t i = 0; i < s.size(); ++i) {
+        platform::NextByteOf next(s, "\\`[]()");
+        for (std::size_t i = next.from(0); i < s.size(); i = next.from(i + 1)) {
             const char c = s[i];
             if (c == '\\' && i + 1 < s.size() && asciiPunctuation(s[i + 1])) {
                 ++i;
-            } else if (c == '`' && code[i] != std::string_view::npos) {
-                i = code[i];
+            } else if (const std::size_t close = c == '`' ? code.closeOf(i) : std::string_view::npos;
+                       close != std::string_view::npos) {
+                i = close;
                 while (i + 1 < s.size() && s[i + 1] == '`') ++i;
             } else if (c == '[') {
                 brackets.push_back(i);
             } else if (c == ']' && !brackets.empty()) {
-                match[brackets.back()] = i;
+                pairs.emplace_back(brackets.back(), i);
                 brackets.pop_back();
             } else if (c == '(') {
                 parens.push_back(i);
             } else if (c == ')' && !parens.empty()) {
-                match[parens.back()] = i;
+                pairs.emplace_back(parens.back(), i);
                 parens.pop_back();
             }
         }
+        std::sort(pairs.begin(), pairs.end());
     }
+    auto match = [&pairs](std::size_t at) {
+        auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair{at, std::size_t{0}});
+        return it != pairs.end() && it->first == at ? it->second : std::string_view::npos;
+    };
     // Where a link's text ends: jump from its "]" past the destination's ")".
-    std::vector<std::size_t> jump(s.size(), std::string_view::npos);
+    std::map<std::size_t, std::size_t> jump;
 
     std::vector<Node> nodes;
     std::string text;
@@ -196,10 +212,16 @@ std::string plainInline(std::string_view s) {
         text.clear();
     };
 
+    platform::NextByteOf next(s, "\\`&<![]*_~");
     for (std::size_t i = 0; i < s.size();) {
+        // Bytes no rule reads go on the text as they are.
+        const std::size_t special = std::min(next.from(i), s.size());
+        text.append(s.substr(i, special - i));
+        i = special;
+        if (i == s.size()) break;
         const char c = s[i];
-        if (jump[i] != std::string_view::npos) {
-            i = jump[i];
+        if (auto to = jump.find(i); to != jump.end()) {
+            i = to->second;
             continue;
         }
         if (c == '\\') {
@@ -217,17 +239,18 @@ std::string plainInline(std::string_view s) {
         if (c == '`') {
             std::size_t j = i;
             while (j < s.size() && s[j] == '`') ++j;
-            if (code[i] == std::string_view::npos) {
+            const std::size_t close = code.closeOf(i);
+            if (close == std::string_view::npos) {
                 text.append(s.substr(i, j - i));
                 i = j;
                 continue;
             }
-            std::string_view inside = s.substr(j, code[i] - j);
+            std::string_view inside = s.substr(j, close - j);
             if (inside.size() >= 2 && inside.front() == ' ' && inside.back() == ' ' &&
                 inside.find_first_not_of(' ') != std::string_view::npos)
                 inside = inside.substr(1, inside.size() - 2);
             text.append(inside);
-            i = code[i] + (j - i);
+            i = close + (j - i);
             continue;
         }
         if (c == '&') {
@@ -244,12 +267,14 @@ std::string plainInline(std::string_view s) {
         }
         const bool image = c == '!' && i + 1 < s.size() && s[i + 1] == '[';
         const std::size_t open = image ? i + 1 : i;
-        if ((c == '[' || image) && match[open] != std::string_view::npos) {
-            const std::size_t close = match[open];
-            if (close + 1 < s.size() && s[close + 1] == '(' && match[close + 1] != std::string_view::npos) {
-                jump[close] = match[close + 1] + 1;
-                i = open + 1;
-                continue;
+        if (c == '[' || image) {
+            if (const std::size_t close = match(open); close != std::string_view::npos) {
+                if (const std::size_t end = close + 1 < s.size() && s[close + 1] == '(' ? match(close + 1) : std::string_view::npos;
+                    end != std::string_view::npos) {
+                    jump[close] = end + 1;
+                    i = open + 1;
+                    continue;
+                }
             }
         }
         if (c == '*' || c == '_' || c == '~') {

@@ -264,11 +264,14 @@ std::optional<UChar32> nextScalar(std::string_view text, std::size_t& i, bool wh
     return c;
 }
 
-// Reads the bytes of `text` past the span's, marking where those that are not `trimmed` begin and end.
+bool continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
+
+// Reads text[i, stop) one code point at a time, as `scan` does; false when a code point cut at the end
+// of the text waits for more bytes (then `i` is where it starts).
 template <class Trimmed>
-void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
-    std::size_t i = span.scanned;
-    while (i < text.size()) {
+bool scanForward(std::string_view text, std::size_t& i, std::size_t stop, Span& span, bool whole, Trimmed& trimmed,
+                 bool untilFirst) {
+    while (i < stop && !(untilFirst && span.from)) {
         const std::size_t at = i;
         // A byte below 0x80 is a whole code point: no decoding, and nothing waits on more bytes.
         if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
@@ -280,12 +283,56 @@ void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
             continue;
         }
         const std::optional<UChar32> c = nextScalar(text, i, whole);
-        if (!c) break;
+        if (!c) return false;
         if (*c < 0 || !trimmed(*c)) {
             if (!span.from) span.from = at;
             span.to = i;
         }
     }
+    return true;
+}
+
+// Where the last code point of text[i, k) that is not `trimmed` ends, or npos; `i` and `k` are where
+// code points start and k's byte is none's continuation. Read from the back, so a long text costs its
+// trimmed tail only: a byte below 0x80 or a lead byte always starts a code point.
+template <class Trimmed>
+std::size_t lastKept(std::string_view text, std::size_t i, std::size_t k, Trimmed& trimmed) {
+    while (k > i) {
+        if (const auto b = static_cast<unsigned char>(text[k - 1]); b < 0x80) {
+            if (!trimmed(static_cast<UChar32>(b))) return k;
+            --k;
+            continue;
+        }
+        std::size_t start = k - 1;
+        while (start > i && k - start < U8_MAX_LENGTH && continuation(text[start])) --start;
+        std::size_t end = start;
+        UChar32 c;
+        U8_NEXT(text.data(), end, text.size(), c);
+        // A code point that doesn't end at k, or doesn't read, leaves bytes that read as no character.
+        if (continuation(text[start]) || end != k || c < 0 || !trimmed(c)) return k;
+        k = start;
+    }
+    return std::string_view::npos;
+}
+
+// Reads the bytes of `text` past the span's, marking where those that are not `trimmed` begin and end.
+// Only the first and the last such characters are looked for, so a long line costs its ends.
+template <class Trimmed>
+void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
+    std::size_t i = span.scanned;
+    // Near the end a code point may be cut; those bytes are read one by one from a code point's start.
+    std::size_t tail = text.size() > U8_MAX_LENGTH ? text.size() - U8_MAX_LENGTH : 0;
+    while (tail > i && continuation(text[tail])) --tail;
+    if (tail <= i) tail = i;
+    if (!span.from && !scanForward(text, i, tail, span, whole, trimmed, true)) {
+        span.scanned = i;
+        return;
+    }
+    if (i < tail) {
+        if (const std::size_t end = lastKept(text, i, tail, trimmed); end != std::string_view::npos) span.to = end;
+        i = tail;
+    }
+    scanForward(text, i, text.size(), span, whole, trimmed, false);
     span.scanned = i;
 }
 

@@ -80,6 +80,24 @@ TEST(PaletteMatch, FirstPlaceOnCharacterBoundaries) {
         EXPECT_EQ(PaletteMatch::score(c.query, c.text, false), c.score) << c.query.substr(0, 20) << " / " << c.text.substr(0, 20);
 }
 
+// A loose letter counts only where a whole character of the text is that letter, whatever code points
+// inside other characters match its first one; a carriage return and line feed make one character.
+TEST(PaletteMatch, LooseLettersOnCharacterBoundaries) {
+    struct Case {
+        std::string query;
+        std::string text;
+        Score score;
+    };
+    const Case cases[] = {
+        {"\U0001F1F7z", "\U0001F1EB\U0001F1F7 \U0001F1F7xz", 200 - 4},
+        {"\U0001F1F7z", "\U0001F1EB\U0001F1F7xz", std::nullopt},
+        {"\u0436b", "\u0436\r\nb", 200 - 4},
+        {"\u1100b", "\u1100\u1161b \u1100xb", 200 - 4},
+        {"gk", "g\u0915\u093Fk", 200 - 4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PaletteMatch::score(c.query, c.text, true), c.score) << c.query << " / " << c.text;
+}
+
 status::Check check(std::string name, std::string machine, std::string kind, std::optional<std::string> label,
                     std::optional<std::string> title = std::nullopt) {
     status::Check c;
