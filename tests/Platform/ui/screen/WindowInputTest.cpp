@@ -142,7 +142,8 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
             loop.post([&] { loop.post([&] { drawn = true; }); });
             waitFor([&] { return drawn.load(); });
         };
-        waitFor([&] { return windowId.load() != 0 && height() > 0; });
+        // The window may show at a first size before it fits its closed content, far under 200 points.
+        waitFor([&] { return windowId.load() != 0 && height() > 0 && height() < 200; });
         const std::string id = std::to_string(windowId.load());
         closedHeight = height();
         // Press and release back to back, well within a millisecond of each other. Nothing draws again
