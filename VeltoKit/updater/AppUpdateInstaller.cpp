@@ -685,9 +685,9 @@ bool AppUpdateInstaller::relaunch(const Path& app, std::optional<int32_t> afterQ
                                        platform::processEnvironment()};
         launch.output = platform::LaunchOptions::Output::inherit;
         // A session of its own, so that the script outlives this process and its group; reaped by the
-        // runner while this process lives, inherited by init once it ends.
+        // shared reaper while this process lives, inherited by init once it ends.
         launch.ownSession = true;
-        started = platform::startRun(launch, nullptr, nullptr, [](platform::RunResult) {}).started();
+        started = platform::launchDetached(launch);
     }
     std::lock_guard guard(relaunchLock);
     lastRelaunch = started ? RelaunchRecord::started : RelaunchRecord::failedToStart;
