@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <future>
 
 #include "Platform/dispatch/ChildProcess.h"
 #include "Platform/foundation/BundleFacts.h"
@@ -100,12 +99,9 @@ std::optional<std::string> BuiltInHub::runSecretTool(const std::vector<std::stri
 }
 
 std::optional<std::string> secretToolAnswer(const BuiltInHubFacts& facts, const std::vector<std::string>& arguments) {
-    auto answer = std::make_shared<std::promise<platform::RunResult>>();
-    auto result = answer->get_future();
-    platform::startRun(facts.secretTool, arguments, facts.environment, false, platform::noLimit,
-                       std::make_shared<platform::RunControl>(), nullptr,
-                       [answer](platform::RunResult r) { answer->set_value(std::move(r)); });
-    platform::RunResult run = result.get();
+    // Asked for once, by a caller that needs the key before it goes on.
+    platform::LaunchOptions launch{facts.secretTool, arguments, facts.environment};
+    platform::RunResult run = platform::runAndWait(launch, std::string());
     if (run.status != 0) return std::nullopt;
     return std::string(platform::trimWhitespace(run.output));
 }

@@ -1,7 +1,10 @@
 #pragma once
-// A few threads for blocking work (processes, disk, HTTP); a coroutine hops there and back.
+// A few threads for blocking work (processes, disk, HTTP); a coroutine hops there and back. The one way
+// off the loop: a loop's own pool for work that ends, and the shared unjoined threads below for work that
+// can't be cut short.
 
 #include <asio/any_io_executor.hpp>
+#include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/post.hpp>
@@ -15,6 +18,8 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "Platform/dispatch/LoopReturn.h"
 
 namespace velto::platform {
 
@@ -50,6 +55,25 @@ private:
     std::once_flag made_;
     std::optional<asio::thread_pool> pool_;
 };
+
+// For work that can't be cut short (an unpack, a name lookup): a few threads the process shares and never
+// joins, so that quitting never waits for them. The work must hold only what it owns (copies, shared
+// pointers), never its caller's loop or objects.
+void postUnjoined(std::function<void()> work);
+
+// Runs `work` there and resumes the calling coroutine on its own loop with the result; when that loop has
+// gone first, the result is dropped rather than handed to it.
+template <class R>
+asio::awaitable<R> runUnjoined(std::function<R()> work) {
+    auto result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<R>)>(
+        [&work](auto handler) {
+            auto executor = asio::get_associated_executor(handler);
+            auto back = std::make_shared<LoopReturn<std::optional<R>>>(executor, std::move(handler));
+            postUnjoined([job = std::move(work), back] { (*back)(std::optional<R>(job())); });
+        },
+        asio::use_awaitable);
+    co_return std::move(*result);
+}
 
 template <class F, class R>
 asio::awaitable<R> BackgroundPool::run(F work) {

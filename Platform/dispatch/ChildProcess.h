@@ -1,12 +1,13 @@
 #pragma once
 // Child processes: a program by path with an explicit argument list and a complete environment, in a
 // process group of its own, with a time limit; output bounded; it answers exactly once. Every child this
-// system starts goes through `startRun`, the one place that calls posix_spawn. RunControl and RunLimit are
-// safe from any thread; the run itself is kept by a runner thread that reads, waits and reaps.
+// system starts goes through here, the one place that calls posix_spawn. A run is kept by the loop it was
+// started on (its exit through ProcessExitWatch, its output and its timers there); a caller that must block
+// waits in its own thread, and a child nobody awaits is reaped by one reaper the process shares, so no run
+// has a thread of its own. RunControl and RunLimit are safe from any thread.
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,7 +21,13 @@
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 
+namespace asio {
+class io_context;
+}
+
 namespace velto::platform {
+
+class Clock;
 
 struct RunResult {
     // What a run answers when the child's end could not be learnt (it was reaped elsewhere).
@@ -56,10 +63,6 @@ public:
     pid_t pid() const;
     bool stopRequested() const;
 
-    // Blocks until the program has ended and was reaped, which may be after the answer (at the time limit);
-    // at once when it never started. Never on the main loop.
-    void waitForEnd();
-
     // The runner's side.
     void started(pid_t pid, int input, std::weak_ptr<RunStopper> run);
     void closeInput();
@@ -69,7 +72,6 @@ private:
     friend void stopProcessGroup(RunControl& control);
 
     mutable std::mutex lock_;
-    std::condition_variable endedChanged_;
     pid_t pid_ = 0;
     int input_ = -1;
     bool stopRequested_ = false;
@@ -128,13 +130,26 @@ struct LaunchOptions {
     Duration limit = noLimit;
 };
 
-// Starts the run and calls `answer` exactly once: on a runner thread, or at once on this thread when the
-// program can't be started. `onData` gets each chunk of output as it arrives, on a runner thread, in order.
-RunLimit startRun(const LaunchOptions& launch, std::shared_ptr<RunControl> control, RunData onData,
-                  std::function<void(RunResult)> answer);
-// The same for output read into the answer.
-RunLimit startRun(const std::string& program, const std::vector<std::string>& arguments,
-              const Environment& environment, bool errors, Duration limit,
-              std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer);
+// Starts the run on `context`, the loop this is called on, and calls `answer` exactly once there (at once,
+// on this thread, when the program can't be started). `onData` gets each chunk of output there, in order.
+// `clock` keeps the limit, the 2 s from SIGTERM to SIGKILL and the second that output still in the pipe
+// may take once the program has ended; without one, real-time timers on the loop do. When the loop goes
+// first, nothing more is called and the program is left to the shared reaper.
+RunLimit startRun(asio::io_context& context, Clock* clock, const LaunchOptions& launch,
+                  std::shared_ptr<RunControl> control, RunData onData, std::function<void(RunResult)> answer);
+
+// For a caller that truly blocks (a tool's synchronous step), never on a loop: runs the program on this
+// thread and answers when it has ended, on real time. `input`, when given, goes to its standard input,
+// which then closes; otherwise that is /dev/null. At the limit it answers at once and the shared reaper
+// stops the group (SIGKILL 2 s after SIGTERM) and reaps it; with `untilGone` this waits for that too.
+// `inputTaken`, when given, says whether all of the input was written.
+RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::string>& input = std::nullopt,
+                     bool untilGone = false, bool* inputTaken = nullptr);
+
+// Starts a program whose end nobody awaits on a loop (its output is never read): the shared reaper reaps it
+// and calls `ended` with its status on the reaper's thread; `control` (its standard input a pipe, as with
+// a run) can stop it. False when it couldn't start.
+bool launchDetached(const LaunchOptions& launch, std::function<void(int32_t status)> ended = nullptr,
+                    std::shared_ptr<RunControl> control = nullptr);
 
 }  // namespace velto::platform

@@ -63,7 +63,11 @@ Duration SystemClock::uptime() const {
 }
 
 TimerHandle SystemClock::after(Duration delay, std::function<void()> callback) {
-    auto timer = std::make_shared<asio::steady_timer>(loop_.context());
+    return timerOn(loop_.context(), delay, std::move(callback));
+}
+
+TimerHandle timerOn(asio::io_context& context, Duration delay, std::function<void()> callback) {
+    auto timer = std::make_shared<asio::steady_timer>(context);
     auto cancelled = std::make_shared<bool>(false);
     // Clamped so that "never" (a huge delay) doesn't overflow the timer's integer ticks.
     Duration bounded = std::clamp(delay, Duration(0), Duration(1e9));

@@ -13,6 +13,10 @@
 #include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Date.h"
 
+namespace asio {
+class io_context;
+}
+
 namespace velto::platform {
 
 class MainLoop;
@@ -62,6 +66,10 @@ public:
     // In a task on the main loop: true once `delay` has passed, false as soon as the task is cancelled.
     asio::awaitable<bool> sleep(Duration delay);
 };
+
+// A real-time timer on `context` (what SystemClock's timers are): `callback` runs there once `delay` has passed.
+// For work that keeps time on a loop it was handed without a clock.
+TimerHandle timerOn(asio::io_context& context, Duration delay, std::function<void()> callback);
 
 // Real time: the system wall clock, CLOCK_BOOTTIME, and Asio timers on the main loop.
 // Timers here run on CLOCK_MONOTONIC, which pauses while the machine sleeps.

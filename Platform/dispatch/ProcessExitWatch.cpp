@@ -49,6 +49,21 @@ struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::
         return reaped;
     }
 
+    // The child's end without reaping it. Caller holds the mutex.
+    std::optional<int> peekLocked() {
+        if (reaped) return status;
+        siginfo_t info{};
+        for (;;) {
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) break;
+            if (errno == EINTR) continue;
+            reaped = true;
+            status = -1;
+            return status;
+        }
+        if (info.si_pid == 0) return std::nullopt;
+        return info.si_code == CLD_EXITED ? W_EXITCODE(info.si_status & 0xff, 0) : (info.si_status & 0x7f);
+    }
+
     void arm() {
         descriptor->async_wait(asio::posix::stream_descriptor::wait_read,
                                [self = shared_from_this()](const asio::error_code& ec) { self->ready(ec); });
@@ -60,13 +75,18 @@ struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::
         int raw = 0;
         {
             std::lock_guard lock(mutex);
-            if (!reapLocked()) {
+            std::optional<int> ended;
+            if (keepUnreaped)
+                ended = peekLocked();
+            else if (reapLocked())
+                ended = status;
+            if (!ended) {
                 arm();
                 return;
             }
             deliver = std::move(callback);
             callback = nullptr;
-            raw = status;
+            raw = *ended;
         }
         dropDescriptor();
         if (deliver) deliver(raw);
@@ -76,6 +96,7 @@ struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::
     pid_t pid = -1;
     int pidfd = -1;
     bool reaped = false;
+    bool keepUnreaped = false;
     int status = 0;
     std::function<void(int)> callback;
     std::optional<asio::posix::stream_descriptor> descriptor;
@@ -107,6 +128,30 @@ void ProcessExitWatch::onExit(MainLoop& loop, std::function<void(int)> callback)
     if (state_->descriptor) return;
     state_->descriptor.emplace(loop.context(), state_->pidfd);
     state_->arm();
+}
+
+void ProcessExitWatch::onEnd(asio::io_context& context, std::function<void(int)> callback) {
+    std::lock_guard lock(state_->mutex);
+    state_->keepUnreaped = true;
+    if (auto ended = state_->peekLocked()) {
+        asio::post(context, [callback = std::move(callback), raw = *ended] { callback(raw); });
+        return;
+    }
+    state_->callback = std::move(callback);
+    if (state_->descriptor) return;
+    state_->descriptor.emplace(context, state_->pidfd);
+    state_->arm();
+}
+
+void ProcessExitWatch::reap() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->reaped) return;
+    int raw = 0;
+    pid_t r;
+    do r = ::waitpid(state_->pid, &raw, 0);
+    while (r < 0 && errno == EINTR);
+    state_->reaped = true;
+    state_->status = r == state_->pid ? raw : -1;
 }
 
 std::optional<int> ProcessExitWatch::wait(std::optional<Duration> limit) {

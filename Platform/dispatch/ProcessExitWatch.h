@@ -11,6 +11,10 @@
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Result.h"
 
+namespace asio {
+class io_context;
+}
+
 namespace velto::platform {
 
 class MainLoop;
@@ -30,6 +34,13 @@ public:
     // main loop once the child has ended. Set it once, on the loop's thread. If the child was already
     // reaped by wait(), the status is delivered at once (through the loop).
     void onExit(MainLoop& loop, std::function<void(int rawStatus)> callback);
+
+    // As onExit, on `context`, but the ended child is left unreaped until reap(): while it stays a zombie its
+    // pid, and the id of the group it leads, can't be handed to another process, so a late signal to the
+    // group is safe. The status reads as -1 when something else reaped it.
+    void onEnd(asio::io_context& context, std::function<void(int rawStatus)> callback);
+    // Reaps the child once onEnd has told its end (or at once when it has ended); harmless once reaped.
+    void reap();
 
     // Blocks the calling thread (never the main loop) until the child ends or `limit` passes; gives the
     // raw wait status, or nothing at the limit. With no limit it waits as long as it takes.

@@ -12,9 +12,10 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <tuple>
 #include <vector>
+
+#include "Platform/dispatch/BackgroundPool.h"
 
 namespace velto::platform {
 namespace {
@@ -168,10 +169,11 @@ public:
     std::optional<TransportError> connect(const Dial& dial) {
         auto lookup = std::make_shared<Lookup>(dial);
         if (!lookup->numeric()) {
-            // A name is looked up on a thread of its own, so that the exchange's limits and its
-            // cancellation still hold while the resolver waits; a lookup given up on ends by itself.
+            // A name is looked up on the shared unjoined threads, so that the exchange's limits and its
+            // cancellation still hold while the resolver waits; a lookup given up on ends by itself, with
+            // only its own record to write into.
             if (lookup->ready.fd < 0) return failure(TransportCode::other, "Couldn't start a transfer.");
-            std::thread([lookup] { lookup->run(); }).detach();
+            platform::postUnjoined([lookup] { lookup->run(); });
             if (auto stop = wait(lookup->ready.fd, POLLIN, connectDeadline_)) return stop;
         }
         std::lock_guard g(lookup->lock);

@@ -40,12 +40,15 @@ bool SoundPlayer::play(const std::filesystem::path& file) {
         std::lock_guard g(lock_);
         playing_ = playing;
     }
-    startRun(program_, {"--volume=65536", file.string()}, environment_, false, noLimit, playing->control, nullptr,
-             [playing](RunResult) {
-                 std::lock_guard g(playing->lock);
-                 playing->done = true;
-                 playing->ended.notify_all();
-             });
+    // Nobody waits on a loop for it: the shared reaper tells its end.
+    LaunchOptions launch{program_, {"--volume=65536", file.string()}, environment_};
+    launch.output = LaunchOptions::Output::discard;
+    auto ended = [playing](int32_t) {
+        std::lock_guard g(playing->lock);
+        playing->done = true;
+        playing->ended.notify_all();
+    };
+    if (!launchDetached(launch, ended, playing->control)) ended(RunResult::couldNotStartStatus);
     return true;
 }
 

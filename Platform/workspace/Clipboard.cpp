@@ -1,7 +1,6 @@
 #include "Platform/workspace/Clipboard.h"
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -19,15 +18,9 @@ bool runWithInput(const std::filesystem::path& program, const std::vector<std::s
     LaunchOptions launch{program.string(), arguments, env};
     launch.output = LaunchOptions::Output::discard;
     launch.limit = std::chrono::duration_cast<Duration>(limit);
-    auto control = std::make_shared<RunControl>();
-    std::promise<RunResult> answer;
-    auto ended = answer.get_future();
-    startRun(launch, control, nullptr, [&answer](RunResult result) { answer.set_value(std::move(result)); });
-    const bool sent = input.empty() || control->send(input);
-    control->closeInput();
-    const RunResult result = ended.get();
     // Stopped at the limit, it is gone before the next text is handed over.
-    control->waitForEnd();
+    bool sent = false;
+    const RunResult result = runAndWait(launch, std::string(input), true, &sent);
     return sent && !result.timedOut && result.status == 0;
 }
 

@@ -23,9 +23,8 @@ Workspace::Workspace(Environment environment, Starter start)
             // The opener's output is nobody's; only its end is kept. Whatever it starts runs on by itself.
             LaunchOptions launch{program, arguments, env};
             launch.output = LaunchOptions::Output::discard;
-            startRun(launch, nullptr, {}, [ended = std::move(ended)](RunResult result) {
-                if (ended) ended(result.status);
-            });
+            // No loop waits on it; the shared reaper tells its end (handed to the loop when there is one).
+            if (!launchDetached(launch, ended) && ended) ended(RunResult::couldNotStartStatus);
             return true;
         };
 }

@@ -47,6 +47,10 @@ void ConnectAppDelegate::handOver(const std::vector<std::string>& words) {
         if (word == "reopen") reopen();
         else if (auto a = askNamed(word)) ask(*a);
     }
+    // Says that the hand-over was taken and acted on, so that what it didn't show can be told apart.
+    std::string taken;
+    for (const auto& word : words) taken += (taken.empty() ? "" : " ") + word;
+    appLog().info("Took the asks of another copy: %{public}s", taken);
 }
 
 void ConnectAppDelegate::labelAppeared(ConnectModel& model) {

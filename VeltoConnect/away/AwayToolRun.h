@@ -35,7 +35,7 @@ struct AwayToolRun {
 
 // Runs the tool with the away arguments followed by the data places' root arguments (found for this
 // environment's home folder), in that environment, error output discarded, the time limit kept by the
-// clock. `onLine` gets each complete line on the runner's thread, in order.
+// clock. `onLine` gets each complete line on the run's loop, in order.
 asio::awaitable<AwayToolRun> runAwayTool(platform::Clock& clock, std::filesystem::path tool, std::vector<std::string> arguments,
                                          std::function<void(const kit::setup::AwayProgress&)> onLine,
                                          platform::Duration limit, platform::Environment environment);

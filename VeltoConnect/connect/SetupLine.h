@@ -39,7 +39,7 @@ struct SetupLine {
     bool operator==(const SetupLine&) const = default;
 };
 
-// Fed with each chunk of output on the runner's thread; a last line without a line feed is never read.
+// Fed with each chunk of output on the run's loop; a last line without a line feed is never read.
 using LineCollector = kit::setup::LineReader<SetupLine>;
 
 template <class Line>
@@ -95,7 +95,7 @@ struct SetupEnding {
 };
 
 // Runs the tool by its path with the process's environment as given, its error output discarded and no
-// input, and ends the run by the rule above. `onLine` gets each completed line on the runner's thread.
+// input, and ends the run by the rule above. `onLine` gets each completed line on the run's loop.
 asio::awaitable<SetupEnding> runSetupTool(std::string program, std::vector<std::string> arguments,
                                           platform::Environment environment, platform::Duration limit,
                                           std::function<void(const SetupLine&)> onLine);

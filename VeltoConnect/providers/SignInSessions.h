@@ -48,7 +48,7 @@ struct SignInSession {
     bool operator==(const SignInSession&) const = default;
 };
 
-// The output reader of one run, fed on the runner's thread.
+// The output reader of one run, fed on the run's loop.
 class SignInReader {
 public:
     // Kept output passing this many characters is cut to the last `keep`.

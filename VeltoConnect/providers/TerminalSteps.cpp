@@ -115,9 +115,9 @@ bool TerminalSteps::runWithoutTerminal(const fs::path& script, const std::string
     launch.output = platform::LaunchOptions::Output::toFile;
     launch.outputFile = setup_.folder / (bot + ".text");
     launch.errors = true;
-    // Not waited for by the model, but reaped by the runner, or a finished script would look alive to
-    // signal 0.
-    return platform::startRun(launch, nullptr, nullptr, [](platform::RunResult) {}).started();
+    // Not waited for by the model, but reaped by the shared reaper, or a finished script would look alive
+    // to signal 0.
+    return platform::launchDetached(launch);
 }
 
 std::vector<TerminalSteps::Finished> TerminalSteps::takeFinished() {

@@ -8,19 +8,21 @@ namespace velto::connect {
 
 namespace {
 
-// Starts the run and hands back its limit's far end; the answer resumes the task on its own executor.
-asio::awaitable<RunResult> start(std::string& program, std::vector<std::string>& arguments,
+// Starts the run on the task's own loop and resumes the task there with the answer.
+asio::awaitable<RunResult> start(platform::Clock* clock, std::string& program, std::vector<std::string>& arguments,
                                  platform::Environment& environment, bool errors, platform::Duration limit,
-                                 std::shared_ptr<RunControl> control, RunData onData,
-                                 std::function<void(RunLimit)> started) {
+                                 std::shared_ptr<RunControl> control, RunData onData) {
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(RunResult)>(
         [&](auto handler) {
             auto executor = asio::get_associated_executor(handler);
-            // The answer may come after the loop has gone; then it is dropped.
+            auto& context = static_cast<asio::io_context&>(asio::query(executor, asio::execution::context));
+            // Dropped with its handler when the loop goes first.
             auto back = std::make_shared<platform::LoopReturn<RunResult>>(executor, std::move(handler));
-            RunLimit far = startRun(program, arguments, environment, errors, limit, std::move(control),
-                                    std::move(onData), [back](RunResult result) { (*back)(std::move(result)); });
-            if (started) started(std::move(far));
+            platform::LaunchOptions launch{program, arguments, environment};
+            launch.errors = errors;
+            launch.limit = limit;
+            startRun(context, clock, launch, std::move(control), std::move(onData),
+                     [back](RunResult result) { (*back)(std::move(result)); });
         },
         asio::use_awaitable);
 }
@@ -30,20 +32,15 @@ asio::awaitable<RunResult> start(std::string& program, std::vector<std::string>&
 asio::awaitable<RunResult> run(std::string program, std::vector<std::string> arguments,
                                platform::Environment environment, bool errors, platform::Duration limit,
                                std::shared_ptr<RunControl> control, RunData onData) {
-    co_return co_await start(program, arguments, environment, errors, limit, std::move(control), std::move(onData),
-                             nullptr);
+    co_return co_await start(nullptr, program, arguments, environment, errors, limit, std::move(control),
+                             std::move(onData));
 }
 
 asio::awaitable<RunResult> run(platform::Clock& clock, std::string program, std::vector<std::string> arguments,
                                platform::Environment environment, bool errors, platform::Duration limit,
                                std::shared_ptr<RunControl> control, RunData onData) {
-    // Lives in this frame: the answer, or the task's end, cancels the timer.
-    platform::TimerHandle timer;
-    co_return co_await start(program, arguments, environment, errors, platform::noLimit, std::move(control),
-                             std::move(onData), [&](RunLimit far) {
-                                 timer = clock.after(std::max(limit, platform::Duration(0)),
-                                                     [far] { far.passed(); });
-                             });
+    co_return co_await start(&clock, program, arguments, environment, errors, limit, std::move(control),
+                             std::move(onData));
 }
 
 }  // namespace velto::connect

@@ -25,14 +25,15 @@ using platform::RunStopper;
 using platform::startRun;
 using platform::stopProcessGroup;
 
-// startRun from a task: resumes on the task's executor with the answer, or is dropped quietly when that loop has
-// gone by then.
+// A run from a task on its main loop: the program's end and output arrive there, and the task resumes there
+// with the answer (dropped quietly when that loop has gone by then). The limit, the kill that follows a
+// stop and the wait for the last output are kept on real time on that loop.
 asio::awaitable<RunResult> run(std::string program, std::vector<std::string> arguments,
                                platform::Environment environment, bool errors, platform::Duration limit,
                                std::shared_ptr<RunControl> control = nullptr, RunData onData = nullptr);
 
-// The same with the time limit kept by `clock`'s timer, so virtual time in tests takes the runner's own
-// time-limit road (124, `timedOut`, the group stopped). The task runs on the clock's main loop.
+// The same with those times kept by `clock`, so virtual time in tests takes the runner's own roads (124,
+// `timedOut`, the group stopped, SIGKILL 2 s after SIGTERM). The task runs on the clock's main loop.
 asio::awaitable<RunResult> run(platform::Clock& clock, std::string program, std::vector<std::string> arguments,
                                platform::Environment environment, bool errors, platform::Duration limit,
                                std::shared_ptr<RunControl> control = nullptr, RunData onData = nullptr);

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <thread>
 
 
+#include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/ChildProcess.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/BundleFacts.h"
@@ -38,19 +38,6 @@ using platform::Result;
 using Path = AppUpdateInstaller::Path;
 
 namespace {
-
-// Runs blocking work on a thread of its own and resumes the caller on its executor, exactly once.
-template <class R>
-asio::awaitable<R> offThread(std::function<R()> work) {
-    auto result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<R>)>(
-        [&work](auto handler) {
-            auto executor = asio::get_associated_executor(handler);
-            auto back = std::make_shared<platform::LoopReturn<std::optional<R>>>(executor, std::move(handler));
-            std::thread([job = std::move(work), back] { (*back)(std::optional<R>(job())); }).detach();
-        },
-        asio::use_awaitable);
-    co_return std::move(*result);
-}
 
 // However deep an unpacked tree goes.
 void removeQuietly(const Path& path) {
@@ -619,7 +606,7 @@ asio::awaitable<Result<AppUpdateInstaller::Staged, UpdateError>> AppUpdateInstal
         return result;
     };
     hold.reset();
-    auto staged = co_await offThread(std::move(checks));
+    auto staged = co_await platform::runUnjoined(std::move(checks));
     co_return staged;
 }
 
@@ -635,7 +622,7 @@ asio::awaitable<Result<Path, UpdateError>> AppUpdateInstaller::apply(Staged stag
         if (progress) progress("Replacing the app");
         return self.applyNow(staged, replacing, installed, true);
     };
-    auto done = co_await offThread(std::move(work));
+    auto done = co_await platform::runUnjoined(std::move(work));
     co_return done;
 }
 
@@ -648,7 +635,7 @@ asio::awaitable<Result<Path, UpdateError>> AppUpdateInstaller::install(UpdateOff
         if (progress) progress("Replacing the app");
         return self.applyNow(s, replacing, installed, false);
     };
-    auto done = co_await offThread(std::move(work));
+    auto done = co_await platform::runUnjoined(std::move(work));
     co_return done;
 }
 
@@ -685,9 +672,9 @@ bool AppUpdateInstaller::relaunch(const Path& app, std::optional<int32_t> afterQ
                                        platform::processEnvironment()};
         launch.output = platform::LaunchOptions::Output::inherit;
         // A session of its own, so that the script outlives this process and its group; reaped by the
-        // runner while this process lives, inherited by init once it ends.
+        // shared reaper while this process lives, inherited by init once it ends.
         launch.ownSession = true;
-        started = platform::startRun(launch, nullptr, nullptr, [](platform::RunResult) {}).started();
+        started = platform::launchDetached(launch);
     }
     std::lock_guard guard(relaunchLock);
     lastRelaunch = started ? RelaunchRecord::started : RelaunchRecord::failedToStart;

@@ -1,7 +1,6 @@
 #include "VeltoKit/updater/SystemCommands.h"
 
 #include <filesystem>
-#include <future>
 #include <memory>
 
 #include "Platform/dispatch/ChildProcess.h"
@@ -22,11 +21,11 @@ CommandResult SystemCommands::run(const std::string& program, const std::vector<
 
 CommandResult SystemCommands::run(const std::string& program, const std::vector<std::string>& arguments,
                                   double seconds) {
-    auto answer = std::make_shared<std::promise<platform::RunResult>>();
-    auto result = answer->get_future();
-    platform::startRun(program, arguments, platform::processEnvironment(), true, platform::Duration(seconds), nullptr,
-                       nullptr, [answer](platform::RunResult r) { answer->set_value(std::move(r)); });
-    auto r = result.get();
+    // Its caller blocks by design (a step of the installer's off the loop), so it waits here.
+    platform::LaunchOptions launch{program, arguments, platform::processEnvironment()};
+    launch.errors = true;
+    launch.limit = platform::Duration(seconds);
+    auto r = platform::runAndWait(launch);
     if (r.timedOut)
         return {timedOut, std::filesystem::path(program).filename().string() + " didn't finish in " +
                               std::to_string(static_cast<long long>(seconds)) + " seconds, so it was stopped."};

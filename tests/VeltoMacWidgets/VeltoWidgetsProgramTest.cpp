@@ -60,10 +60,10 @@ protected:
 
     // Standard output, and with `errors` standard error too.
     Ran run(const std::vector<std::string>& args, bool errors = false, bool display = true) const {
-        std::promise<platform::RunResult> done;
-        platform::startRun(VELTO_WIDGETS_PROGRAM, args, environment(display), errors, platform::Duration(120),
-                           std::make_shared<platform::RunControl>(), {}, [&](platform::RunResult r) { done.set_value(std::move(r)); });
-        auto r = done.get_future().get();
+        platform::LaunchOptions launch{VELTO_WIDGETS_PROGRAM, args, environment(display)};
+        launch.errors = errors;
+        launch.limit = platform::Duration(120);
+        auto r = platform::runAndWait(launch, std::string());
         return Ran{r.status, r.output};
     }
 

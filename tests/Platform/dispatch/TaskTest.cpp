@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -158,6 +163,63 @@ TEST_F(BackgroundPoolTest, VoidWorkAndThrownErrorsReachTheCoroutine) {
     ASSERT_TRUE(moveOnly);
     EXPECT_EQ(*moveOnly, 7);
     EXPECT_EQ(caught, "disk gone");
+}
+
+
+TEST(UnjoinedWork, RunsOffTheLoopAndTheTaskResumesOnIt) {
+    MainLoop loop;
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id workThread;
+    int answer = 0;
+    bool resumedOnLoop = false;
+    auto body = [&]() -> asio::awaitable<void> {
+        answer = co_await runUnjoined<int>([&] {
+            workThread = std::this_thread::get_id();
+            return 42;
+        });
+        resumedOnLoop = loop.isCurrentThread();
+    };
+    auto task = spawn(loop, body());
+    ASSERT_TRUE(loop.runUntil([&] { return task.done(); }));
+    EXPECT_EQ(answer, 42);
+    EXPECT_NE(workThread, mainThread);
+    EXPECT_TRUE(resumedOnLoop);
+}
+
+// Quitting while an unpack or a lookup is under way: the loop goes at once, without waiting for the work,
+// and the result that comes later is dropped, never handed to the task or its loop.
+TEST(UnjoinedWork, AResultArrivingAfterItsLoopWentIsDropped) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> working{false};
+    bool resumed = false;
+    std::weak_ptr<int> result;
+    {
+        auto loop = std::make_unique<MainLoop>();
+        auto kept = std::make_unique<int>(0);
+        auto body = [&, into = kept.get()]() -> asio::awaitable<void> {
+            auto value = co_await runUnjoined<std::shared_ptr<int>>([&working, &result, released] {
+                auto made = std::make_shared<int>(7);
+                result = made;
+                working = true;
+                released.wait();
+                return made;
+            });
+            // Reached only while the loop and what the task writes into still live.
+            *into = *value;
+            resumed = true;
+        };
+        spawn(*loop, body()).detach();
+        ASSERT_TRUE(loop->runUntil([&] { return working.load(); }));
+        loop.reset();
+        kept.reset();
+    }
+    release.set_value();
+    // Every copy of the result goes once the hand-back has been refused.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!result.expired() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(result.expired()) << "the result was kept somewhere";
+    EXPECT_FALSE(resumed);
 }
 
 }  // namespace

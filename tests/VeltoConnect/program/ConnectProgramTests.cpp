@@ -295,7 +295,15 @@ TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
         EXPECT_NE(second->errors().find(line), std::string::npos) << second->errors();
     }
     EXPECT_TRUE(first->running());
-    std::this_thread::sleep_for(300ms);
+    // Both hand-overs were taken and acted on before the windows are looked at.
+    const std::string taken = "Took the asks of another copy:";
+    auto takenCount = [&] {
+        const std::string errors = first->errors();
+        std::size_t count = 0;
+        for (auto at = errors.find(taken); at != std::string::npos; at = errors.find(taken, at + 1)) ++count;
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return takenCount() >= 2 || !first->running(); })) << first->errors();
     EXPECT_FALSE(shows("Away from home"));
 
     // An address of the application's own scheme is acted on by the copy that runs.

@@ -37,17 +37,43 @@ struct Outcome {
     Duration took{};
 };
 
+// A run on a loop of its own, waited for on that loop; `clock` keeps its times when given.
 Outcome runNow(const std::string& program, const std::vector<std::string>& args, Environment env = usualPath,
                bool errors = false, Duration limit = 20s, std::shared_ptr<RunControl> control = nullptr,
                RunData onData = nullptr) {
-    std::promise<RunResult> answered;
-    auto future = answered.get_future();
+    platform::MainLoop loop;
+    std::optional<RunResult> got;
     const auto start = std::chrono::steady_clock::now();
-    startRun(program, args, env, errors, limit, std::move(control), std::move(onData),
-             [&answered](RunResult r) { answered.set_value(std::move(r)); });
-    RunResult r = future.get();
-    return {std::move(r), std::chrono::steady_clock::now() - start};
+    platform::LaunchOptions launch{program, args, env};
+    launch.errors = errors;
+    launch.limit = limit;
+    startRun(loop.context(), nullptr, launch, std::move(control), std::move(onData),
+             [&got](RunResult r) { got = std::move(r); });
+    EXPECT_TRUE(loop.runUntil([&] { return got.has_value(); }, 30s)) << program;
+    return {got.value_or(RunResult{}), std::chrono::steady_clock::now() - start};
 }
+
+// A run kept on a loop with a manual clock, for the tests that move its times by hand.
+struct ClockedRun {
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, platform::Date{1000}};
+    std::optional<RunResult> got;
+    std::string printed;
+    std::shared_ptr<RunControl> control = std::make_shared<RunControl>();
+
+    void start(const std::string& script, Duration limit) {
+        platform::LaunchOptions launch{"/bin/sh", {"-c", script}, usualPath};
+        launch.limit = limit;
+        startRun(loop.context(), &clock, launch, control, [this](std::string_view chunk) { printed.append(chunk); },
+                 [this](RunResult r) { got = std::move(r); });
+    }
+    // Waits on the loop for real events (output, an exit).
+    bool until(const std::function<bool()>& done) { return loop.runUntil(done, 10s); }
+    void advance(Duration by) {
+        clock.advance(by);
+        loop.runUntilIdle();
+    }
+};
 
 Outcome sh(const std::string& script, bool errors = false, Duration limit = 20s) {
     return runNow("/bin/sh", {"-c", script}, usualPath, errors, limit);
@@ -69,6 +95,8 @@ bool isZombie(pid_t pid) {
     const auto close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
+
+bool reaped(pid_t pid) { return ::kill(pid, 0) < 0 && errno == ESRCH; }
 
 // Processes end a moment after their signal; wait for that, within a safety limit.
 bool endsWithin(pid_t pid, Duration limit) {
@@ -158,34 +186,63 @@ TEST(Runner, OnlyTheStandardDescriptorsReachTheChild) {
     EXPECT_EQ(r.output, "0 1 2 ");
 }
 
-TEST(Runner, OutputPastTheCapKeepsASuffixAndEveryChunkReachesTheCaller) {
+TEST(Runner, OutputPastTheCapKeepsASuffixAndEveryChunkReachesTheCallerOnTheLoop) {
     std::string whole;
     for (int i = 1; i <= 30000; ++i) whole += std::to_string(i) + "\n";
-    std::mutex m;
     std::string streamed;
     std::thread::id caller = std::this_thread::get_id();
-    bool offCaller = true;
+    bool onLoop = true;
     auto [r, took] = runNow("/usr/bin/seq", {"1", "30000"}, {}, false, 20s, nullptr, [&](std::string_view chunk) {
-        std::lock_guard g(m);
         streamed.append(chunk);
-        offCaller = offCaller && std::this_thread::get_id() != caller;
+        onLoop = onLoop && std::this_thread::get_id() == caller;
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_GE(r.output.size(), 32000u);
     EXPECT_LE(r.output.size(), 64000u);
     EXPECT_TRUE(whole.ends_with(r.output)) << "kept bytes are not the stream's end";
-    std::lock_guard g(m);
     EXPECT_EQ(streamed, whole);
-    EXPECT_TRUE(offCaller);
+    EXPECT_TRUE(onLoop);
+}
+
+std::size_t threadsOfThisProcess() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// Runs are kept by the loop they were started on: none brings a thread of its own.
+TEST(Runner, RunsOnALoopStartNoThreads) {
+    platform::MainLoop loop;
+    platform::ManualClock clock(loop, platform::Date{1000});
+    const std::size_t before = threadsOfThisProcess();
+    int answered = 0;
+    std::string printed;
+    for (int i = 0; i < 3; ++i) {
+        platform::LaunchOptions launch{"/bin/sh", {"-c", "echo up; read line"}, usualPath};
+        launch.limit = Duration(60);
+        startRun(loop.context(), &clock, launch, std::make_shared<RunControl>(),
+                 [&](std::string_view chunk) { printed.append(chunk); }, [&](RunResult) { ++answered; });
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return printed == "up\nup\nup\n"; }, 10s)) << printed;
+    EXPECT_EQ(threadsOfThisProcess(), before);
+    clock.advance(Duration(60));
+    ASSERT_TRUE(loop.runUntil([&] { return answered == 3; }, 10s));
+    EXPECT_EQ(threadsOfThisProcess(), before);
 }
 
 TEST(Runner, ChildrenHoldingTheOutputOpenDelayTheAnswerByAtMostASecond) {
-    auto [r, took] = sh("sleep 30 & echo $!", false, 20s);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_GE(took, 0.9s);
-    EXPECT_LT(took, 3s);
-    const pid_t grandchild = static_cast<pid_t>(std::stol(r.output));
+    ClockedRun run;
+    run.start("sleep 30 & echo $!", Duration(20));
+    // The limit's timer, then the wait for the last output once the shell has ended.
+    ASSERT_TRUE(run.until([&] { return run.clock.pendingTimers() == 2; }));
+    run.advance(Duration(0.9));
+    EXPECT_FALSE(run.got) << "answered before the output's second was up";
+    run.advance(Duration(0.1));
+    ASSERT_TRUE(run.got);
+    EXPECT_EQ(run.got->status, 0);
+    EXPECT_FALSE(run.got->timedOut);
+    EXPECT_EQ(run.clock.pendingTimers(), 0u);
+    const pid_t grandchild = static_cast<pid_t>(std::stol(run.got->output));
     ::kill(grandchild, SIGKILL);
 }
 
@@ -197,67 +254,96 @@ TEST(Runner, LimitsOutsideTheUsualRange) {
 }
 
 TEST(Runner, TheTimeLimitEndsTheProgramAndItsChildren) {
-    auto [r, took] = sh("sleep 30 & echo $!; wait", false, 0.3s);
-    EXPECT_EQ(r.status, 124);
-    EXPECT_TRUE(r.timedOut);
-    EXPECT_GE(took, 0.3s);
-    EXPECT_LT(took, 2s);
-    const pid_t grandchild = static_cast<pid_t>(std::stol(r.output));
+    ClockedRun run;
+    run.start("sleep 30 & echo $!; wait", Duration(0.3));
+    ASSERT_TRUE(run.until([&] { return run.printed.ends_with("\n"); }));
+    run.advance(Duration(0.29));
+    EXPECT_FALSE(run.got) << "ended before its limit";
+    run.advance(Duration(0.01));
+    ASSERT_TRUE(run.got);
+    EXPECT_EQ(run.got->status, 124);
+    EXPECT_TRUE(run.got->timedOut);
+    const pid_t grandchild = static_cast<pid_t>(std::stol(run.got->output));
     EXPECT_TRUE(endsWithin(grandchild, 5s)) << "the grandchild survived the time limit";
 }
 
 TEST(Runner, ProgramsThatIgnoreTermAreKilledTwoSecondsLaterWhileTheGroupIdIsStillHeld) {
     // The shell and its child both ignore TERM, so only the KILL 2 s later ends them.
-    auto [r, took] = sh("trap '' TERM; sleep 30 & echo $! $$; wait", false, 0.3s);
-    EXPECT_EQ(r.status, 124);
-    std::istringstream ids(r.output);
+    ClockedRun run;
+    run.start("trap '' TERM; sleep 30 & echo $! $$; wait", Duration(0.3));
+    ASSERT_TRUE(run.until([&] { return run.printed.ends_with("\n"); }));
+    run.advance(Duration(0.3));
+    ASSERT_TRUE(run.got);
+    EXPECT_EQ(run.got->status, 124);
+    std::istringstream ids(run.got->output);
     pid_t grandchild = 0, child = 0;
     ids >> grandchild >> child;
-    ASSERT_GT(child, 0) << r.output;
+    ASSERT_GT(child, 0) << run.got->output;
+    run.advance(Duration(1.9));
     EXPECT_TRUE(alive(grandchild)) << "TERM alone should not have ended it";
+    EXPECT_TRUE(alive(child));
+    run.advance(Duration(0.1));
     EXPECT_TRUE(endsWithin(grandchild, 5s)) << "no KILL reached the group";
     EXPECT_TRUE(endsWithin(child, 5s));
+    EXPECT_TRUE(run.until([&] { return reaped(child); })) << "the leader was left a zombie";
 }
 
 TEST(Runner, ALeaderThatDiesOnTermStaysUnreapedUntilTheGroupHasHadItsKill) {
     // The leader ends on TERM at once; its child ignores TERM. Until the KILL the leader's id, which is
     // the group's id, must stay taken so the KILL can't reach a group that reused it.
-    auto [r, took] = sh("(trap '' TERM; sleep 30) & echo $! $$; wait", false, 0.3s);
-    EXPECT_EQ(r.status, 124);
-    std::istringstream ids(r.output);
+    ClockedRun run;
+    run.start("(trap '' TERM; sleep 30) & echo $! $$; wait", Duration(0.3));
+    ASSERT_TRUE(run.until([&] { return run.printed.ends_with("\n"); }));
+    run.advance(Duration(0.3));
+    ASSERT_TRUE(run.got);
+    EXPECT_EQ(run.got->status, 124);
+    std::istringstream ids(run.got->output);
     pid_t subshell = 0, leader = 0;
     ids >> subshell >> leader;
-    ASSERT_GT(leader, 0) << r.output;
-    std::this_thread::sleep_for(0.5s);
+    ASSERT_GT(leader, 0) << run.got->output;
+    ASSERT_TRUE(run.until([&] { return isZombie(leader); })) << "the leader didn't end on TERM";
+    run.advance(Duration(1.9));
     EXPECT_TRUE(isZombie(leader)) << "the leader was reaped before the group's KILL";
     EXPECT_TRUE(alive(subshell));
+    run.advance(Duration(0.1));
     EXPECT_TRUE(endsWithin(subshell, 5s));
-    EXPECT_TRUE(endsWithin(leader, 5s) && !isZombie(leader));
+    EXPECT_TRUE(run.until([&] { return reaped(leader); }));
+}
+
+// Starts `script` on `loop` with `control`; the answer lands in `got`.
+void startOn(platform::MainLoop& loop, const std::string& script, std::shared_ptr<RunControl> control,
+             std::optional<RunResult>& got, RunData onData = nullptr) {
+    platform::LaunchOptions launch{"/bin/sh", {"-c", script}, usualPath};
+    launch.limit = 20s;
+    startRun(loop.context(), nullptr, launch, std::move(control), std::move(onData),
+             [&got](RunResult r) { got = std::move(r); });
 }
 
 TEST(Runner, AControlTypesIntoTheProgramAndFailsOnceItHasEnded) {
+    platform::MainLoop loop;
     auto control = std::make_shared<RunControl>();
-    std::promise<RunResult> answered;
-    startRun("/bin/sh", {"-c", "read line; echo \"got $line\""}, usualPath, false, 20s, control, nullptr,
-             [&](RunResult r) { answered.set_value(std::move(r)); });
+    std::optional<RunResult> got;
+    startOn(loop, "read line; echo \"got $line\"", control, got);
     EXPECT_GT(control->pid(), 0);
     EXPECT_TRUE(control->send("hello\n"));
-    EXPECT_EQ(answered.get_future().get(), (RunResult{0, "got hello\n", false}));
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 20s));
+    EXPECT_EQ(*got, (RunResult{0, "got hello\n", false}));
     EXPECT_FALSE(control->send("late\n"));
 }
 
 TEST(Runner, WritingToAProgramThatClosedItsInputFailsWithoutSigpipe) {
+    platform::MainLoop loop;
     auto control = std::make_shared<RunControl>();
-    std::promise<RunResult> answered;
-    startRun("/bin/sh", {"-c", "exec 0<&-; sleep 1"}, usualPath, false, 20s, control, nullptr,
-             [&](RunResult r) { answered.set_value(std::move(r)); });
+    std::optional<RunResult> got;
+    startOn(loop, "exec 0<&-; sleep 1", control, got);
     bool failed = false;
     for (int i = 0; i < 100 && !failed; ++i) {
         failed = !control->send(std::string(4096, 'x'));
         if (!failed) std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(failed);
-    EXPECT_EQ(answered.get_future().get().status, 0);
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 20s));
+    EXPECT_EQ(got->status, 0);
 }
 
 TEST(Runner, StopEndsTheGroupEvenWhenAskedBeforeTheStart) {
@@ -268,13 +354,12 @@ TEST(Runner, StopEndsTheGroupEvenWhenAskedBeforeTheStart) {
     EXPECT_FALSE(r.timedOut);
     EXPECT_LT(took, 5s);
 
+    platform::MainLoop loop;
     auto control = std::make_shared<RunControl>();
-    std::promise<RunResult> answered;
-    startRun("/bin/sh", {"-c", "echo up; sleep 30"}, usualPath, false, 20s, control,
-             [&](std::string_view) { stopProcessGroup(*control); },
-             [&](RunResult r) { answered.set_value(std::move(r)); });
-    auto stopped = answered.get_future().get();
-    EXPECT_EQ(stopped, (RunResult{143, "up\n", false}));
+    std::optional<RunResult> got;
+    startOn(loop, "echo up; sleep 30", control, got, [&](std::string_view) { stopProcessGroup(*control); });
+    ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 20s));
+    EXPECT_EQ(*got, (RunResult{143, "up\n", false}));
 }
 
 [[noreturn]] void runWithChildrenReapedElsewhere() {
@@ -296,8 +381,6 @@ asio::awaitable<void> runOnLoop(platform::MainLoop& loop, std::optional<RunResul
     got = co_await run("/bin/sh", std::move(args), usualPath, false, Duration(20));
     onLoop = loop.isCurrentThread();
 }
-
-bool reaped(pid_t pid) { return ::kill(pid, 0) < 0 && errno == ESRCH; }
 
 bool reapedWithin(pid_t pid, Duration limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -329,52 +412,59 @@ TEST(Runner, AnAnswerForALoopThatHasGoneIsDropped) {
     EXPECT_FALSE(got);
 }
 
-// A run still going when the process exits gets no call once exit has begun: the statics that data
-// handlers and answers use are being destroyed by then. An exit step that takes its time (made before
-// the run, so it comes after the runner's own) leaves room for the output to arrive.
+// A child the shared reaper keeps gets no call once exit has begun: the statics that its callers' handlers
+// use are being destroyed by then. An exit step that takes its time (made before the run, so it comes after
+// the runner's own) leaves room for the end to arrive.
+platform::LaunchOptions sleepBriefly() { return {"/bin/sh", {"-c", "sleep 0.2"}, usualPath}; }
+
 TEST(RunnerDeathTest, NoCallbackRunsOnceTheProcessIsExiting) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             static std::atomic<bool> exiting{false};
             std::atexit([] { std::this_thread::sleep_for(600ms); });
-            startRun("/bin/sh", {"-c", "sleep 0.2; echo late"}, usualPath, false, 20s, nullptr,
-                     [](std::string_view) {
-                         if (exiting) _exit(3);
-                     },
-                     [](RunResult) {
-                         if (exiting) _exit(4);
-                     });
+            platform::launchDetached(sleepBriefly(), [](int32_t) {
+                if (exiting) _exit(4);
+            });
             exiting = true;
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }
 
-// When waiting itself fails the run ends at once: the program's group is killed, the program reaped, and
-// the answer says its end is unknown.
+// When waiting itself fails a blocking run ends at once: the program's group is killed, the program
+// reaped, and the answer says its end is unknown.
 TEST(Runner, AWaitThatFailsEndsTheRunAndReapsTheProgram) {
     // The sanitizers' own checks need a descriptor when they first meet a type; meet them all now.
     ASSERT_EQ(sh("echo warm").result.output, "warm\n");
-    auto control = std::make_shared<RunControl>();
-    std::promise<RunResult> answered;
-    auto future = answered.get_future();
-    std::atomic<bool> printed{false};
-    startRun("/bin/sh", {"-c", "while :; do echo x; sleep 0.01; done"}, usualPath, false, 20s, control,
-             [&](std::string_view) { printed = true; }, [&](RunResult r) { answered.set_value(std::move(r)); });
-    const pid_t pid = control->pid();
-    ASSERT_GT(pid, 0);
-    while (!printed) std::this_thread::sleep_for(1ms);
+    test::TempDir dir;
+    const auto started = dir / "started";
+    platform::LaunchOptions launch{
+        "/bin/sh", {"-c", "echo $$ > '" + started.string() + ".new'; mv '" + started.string() + ".new' '" +
+                              started.string() + "'; while :; do echo x; sleep 0.01; done"},
+        usualPath};
+    launch.limit = 20s;
+    // Nothing the sanitizers meet for the first time while descriptors are short: a plain slot and a flag.
+    RunResult r;
+    std::atomic<bool> answered{false};
+    std::thread waiter([&] {
+        r = platform::runAndWait(launch);
+        answered = true;
+    });
+    while (!std::filesystem::exists(started)) std::this_thread::sleep_for(1ms);
+    const pid_t pid = static_cast<pid_t>(std::stol(test::readWholeFile(started)));
     // poll() refuses more descriptors than the process may have open; the next output wakes the runner.
     rlimit usual{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
     rlimit low = usual;
     low.rlim_cur = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    const bool answeredInTime = future.wait_for(5s) == std::future_status::ready;
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!answered && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    const bool answeredInTime = answered;
     ::setrlimit(RLIMIT_NOFILE, &usual);
+    waiter.join();
     ASSERT_TRUE(answeredInTime);
-    auto r = future.get();
     EXPECT_EQ(r.status, RunResult::unknownStatus);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.output.substr(0, 2), "x\n");
