@@ -197,7 +197,7 @@ std::size_t SignInReader::kept() const {
     return text_.size();
 }
 
-// The runner's thread reaches the main loop through this while the sessions live.
+// The run's handlers reach the sessions through this, and find none once they went.
 struct SignInSessions::Hand {
     std::mutex lock;
     platform::MainLoop* loop = nullptr;
