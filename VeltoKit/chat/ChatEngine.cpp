@@ -17,33 +17,26 @@
 
 namespace velto::kit {
 
-std::shared_ptr<ChatEngine> ChatEngine::make(ChatEngineContext context, std::shared_ptr<HubAPI> client,
-                                             std::shared_ptr<UnsentStore> store, platform::Duration resendWait,
-                                             platform::Duration frame, platform::Duration listPace,
-                                             RetryPause retryPause, platform::Duration steadyAfter,
-                                             platform::Duration sendRetryWait, bool keepsChats) {
-    return std::shared_ptr<ChatEngine>(new ChatEngine(context, std::move(client), std::move(store), resendWait, frame,
-                                                      listPace, std::move(retryPause), steadyAfter, sendRetryWait,
-                                                      keepsChats));
+std::shared_ptr<ChatEngine> ChatEngine::make(ChatEngineContext context, ChatEngineOptions options) {
+    return std::shared_ptr<ChatEngine>(new ChatEngine(context, std::move(options)));
 }
 
-ChatEngine::ChatEngine(ChatEngineContext context, std::shared_ptr<HubAPI> client, std::shared_ptr<UnsentStore> store,
-                       platform::Duration resendWait, platform::Duration frame, platform::Duration listPace,
-                       RetryPause retryPause, platform::Duration steadyAfter, platform::Duration sendRetryWait,
-                       bool keepsChats)
+ChatEngine::ChatEngine(ChatEngineContext context, ChatEngineOptions options)
     : signals(&context.signals),
       context_(context),
-      frame_(frame),
-      listPace_(listPace),
+      frame_(options.frame),
+      listPace_(options.listPace),
       // So the first paced notice is held back by at most listPace less a second.
       listToldAt_(context.clock.uptime() - platform::Duration(1)),
-      retryPause_(std::move(retryPause)),
-      steadyAfter_(steadyAfter),
-      client_(std::move(client)),
-      store_(std::move(store)),
-      resendWait_(resendWait),
-      sendRetryWait_(sendRetryWait) {
-    if (keepsChats && client_ && store_ && context_.pool) cache_ = std::make_shared<ChatCache>(store_->folder(), *context_.pool);
+      retryPause_(std::move(options.retryPause)),
+      steadyAfter_(options.steadyAfter),
+      client_(std::move(options.client)),
+      store_(std::move(options.store)),
+      resendWait_(options.resendWait),
+      sendRetryWait_(options.sendRetryWait) {
+    if (!retryPause_) retryPause_ = &ChatEngine::retryPause;
+    if (options.keepsChats && client_ && store_ && context_.pool)
+        cache_ = std::make_shared<ChatCache>(store_->folder(), *context_.pool);
 }
 
 ChatEngine::~ChatEngine() = default;

@@ -77,6 +77,8 @@ enum class ChatEngineField {
 };
 inline constexpr std::size_t chatEngineFieldCount = 28;
 
+struct ChatEngineOptions;
+
 class ChatEngine : public std::enable_shared_from_this<ChatEngine>, public RoutineEngine {
 public:
     using RetryPause = std::function<platform::Duration(int attempt, bool refused)>;
@@ -102,11 +104,7 @@ public:
 
     // Nothing starts and nothing is read until `start()`. A chat cache is kept only with `keepsChats`,
     // a client, a store and a pool.
-    static std::shared_ptr<ChatEngine> make(ChatEngineContext context, std::shared_ptr<HubAPI> client,
-                                            std::shared_ptr<UnsentStore> store, platform::Duration resendWait,
-                                            platform::Duration frame, platform::Duration listPace,
-                                            RetryPause retryPause, platform::Duration steadyAfter,
-                                            platform::Duration sendRetryWait, bool keepsChats);
+    static std::shared_ptr<ChatEngine> make(ChatEngineContext context, ChatEngineOptions options);
     ~ChatEngine();
     ChatEngine(const ChatEngine&) = delete;
     ChatEngine& operator=(const ChatEngine&) = delete;
@@ -312,10 +310,7 @@ public:
     const std::map<std::string, platform::Date>& pendingReads() const { return pendingReads_; }
 
 private:
-    ChatEngine(ChatEngineContext context, std::shared_ptr<HubAPI> client, std::shared_ptr<UnsentStore> store,
-               platform::Duration resendWait, platform::Duration frame, platform::Duration listPace,
-               RetryPause retryPause, platform::Duration steadyAfter, platform::Duration sendRetryWait,
-               bool keepsChats);
+    ChatEngine(ChatEngineContext context, ChatEngineOptions options);
 
     void read(ChatEngineField field) const;
     void tell(ChatEngineField field);
@@ -500,6 +495,28 @@ private:
 
     std::vector<std::function<void(ChatEngineField)>> observers_;
     std::array<platform::Observed, chatEngineFieldCount> observed_;
+};
+
+// What an engine is made with, named by the host in this order:
+// `ChatEngine::make(context, {.client = hub, .store = store, .resendWait = ..., ...})`.
+struct ChatEngineOptions {
+    // None: the engine never connects and shows `notJoined` once started.
+    std::shared_ptr<HubAPI> client;
+    // None: nothing is restored or kept.
+    std::shared_ptr<UnsentStore> store;
+    // The wait before a message the hub may have is sent again.
+    platform::Duration resendWait;
+    // The batching frame of text deltas and live updates; zero hands each on at once.
+    platform::Duration frame;
+    // The least time between two paced notices of the state.
+    platform::Duration listPace;
+    // The pause before reconnect attempt n; any thread.
+    ChatEngine::RetryPause retryPause = &ChatEngine::retryPause;
+    // How long a connection must last before the attempts count from the start again.
+    platform::Duration steadyAfter;
+    // The wait before the one automatic retry of a failed send.
+    platform::Duration sendRetryWait;
+    bool keepsChats = false;
 };
 
 }  // namespace velto::kit

@@ -41,9 +41,12 @@ struct BotEngineCalls : ::testing::Test {
 
     std::shared_ptr<ChatEngine> make(bool withClient) {
         ChatEngineContext context{loop, clock, widgets, nullptr, signals};
-        return ChatEngine::make(context, withClient ? hub : nullptr, nullptr, platform::Duration(5),
-                                platform::Duration(0), platform::Duration(0.2), &ChatEngine::retryPause,
-                                platform::Duration(30), platform::Duration(2), false);
+        return ChatEngine::make(context, {.client = withClient ? hub : nullptr,
+                                          .resendWait = platform::Duration(5),
+                                          .frame = platform::Duration(0),
+                                          .listPace = platform::Duration(0.2),
+                                          .steadyAfter = platform::Duration(30),
+                                          .sendRetryWait = platform::Duration(2)});
     }
     void SetUp() override {
         engine = make(true);
