@@ -49,7 +49,7 @@ platform::Duration ChatEngine::retryPause(int attempt, bool refused) {
 
 // Observation.
 
-void ChatEngine::read(ChatEngineField field) const { observed_[static_cast<std::size_t>(field)].read(); }
+void ChatEngine::read(ChatEngineField field) const { fields_.read(field); }
 
 void ChatEngine::tell(ChatEngineField field) {
     // Under a notice hold (a change's follow-ups) they hear once every open chat's model holds the change.
@@ -60,11 +60,7 @@ void ChatEngine::tell(ChatEngineField field) {
     tellNow(field);
 }
 
-void ChatEngine::tellNow(ChatEngineField field) {
-    observed_[static_cast<std::size_t>(field)].changed();
-    auto observers = observers_;
-    for (auto& o : observers) o(field);
-}
+void ChatEngine::tellNow(ChatEngineField field) { fields_.changed(field); }
 
 const ChatState& ChatEngine::state() const {
     read(ChatEngineField::state);

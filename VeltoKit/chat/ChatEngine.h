@@ -9,7 +9,6 @@
 // live link (ChatEngineLive.cpp), event application (ChatEngineEvents.cpp), loads and open chats
 // (ChatEngineLoads.cpp) and saving (ChatEngineSaving.cpp).
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,6 +25,7 @@
 #include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/SharedTask.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/chat/AlertDesk.h"
@@ -75,7 +75,6 @@ enum class ChatEngineField {
     drafts, projectDrafts, outbox, problem, picked, showing, showingSaved, threadLoads, newChatProject,
     pickedComputer, replyingTo, newChatPart, newChatSettings, newGroup, membersRefused, settingsChanged,
 };
-inline constexpr std::size_t chatEngineFieldCount = 28;
 
 struct ChatEngineOptions;
 
@@ -114,7 +113,7 @@ public:
     static platform::Duration retryPause(int attempt, bool refused);
 
     // Told which key moved; only on a change.
-    void observe(std::function<void(ChatEngineField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(ChatEngineField)> observer) { fields_.observe(std::move(observer)); }
 
     // Observed reads.
     const ChatState& state() const;
@@ -493,8 +492,7 @@ private:
     bool started_ = false;
     bool starting_ = false;
 
-    std::vector<std::function<void(ChatEngineField)>> observers_;
-    std::array<platform::Observed, chatEngineFieldCount> observed_;
+    platform::FieldNotices<ChatEngineField> fields_;
 };
 
 // What an engine is made with, named by the host in this order:
