@@ -129,7 +129,7 @@ TEST_F(BotEngineCalls, ALookForABotNotListedOrRefusedChangesNoBots) {
     hub->reply("bot.update", madeBot("hermes", ""));
     EXPECT_TRUE(await(setBotLook(engine, BotID::hermes(), BotLook{"bolt", "#FF0000"})).ok());
     EXPECT_EQ(engine->state().bots, before);
-    EXPECT_EQ(toldOf(ChatEngineField::bots), 0u);
+    EXPECT_EQ(toldOf(ChatStoreField::bots), 0u);
 
     hub->fail("bot.update", HubError::server("No such bot."));
     const auto refused = await(setBotLook(engine, BotID::claude(), BotLook{"bolt", "#FF0000"}));
