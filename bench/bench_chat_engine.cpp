@@ -73,9 +73,11 @@ struct Rig {
     platform::WidgetCenter centre{[this] { return clock.now(); }};
     WidgetRefresh widgets{loop, clock, centre};
     std::shared_ptr<ChatEngine> engine =
-        ChatEngine::make(ChatEngineContext{loop, clock, widgets, nullptr}, nullptr, nullptr, platform::Duration(5),
-                         platform::Duration(0.05), platform::Duration(0.2), &ChatEngine::retryPause,
-                         platform::Duration(30), platform::Duration(2), false);
+        ChatEngine::make(ChatEngineContext{loop, clock, widgets, nullptr}, {.resendWait = platform::Duration(5),
+                                                                    .frame = platform::Duration(0.05),
+                                                                    .listPace = platform::Duration(0.2),
+                                                                    .steadyAfter = platform::Duration(30),
+                                                                    .sendRetryWait = platform::Duration(2)});
 };
 
 void deltas(benchmark::State& bench) {

@@ -3,13 +3,19 @@
 // event stream, reconnects and catches up, loads what screens open, reports presence and read marks, and
 // keeps drafts, the outbox and the last chats on disk.
 //
-// Main loop only. Made shared: every task it starts holds it weakly and checks after each wait that it
-// still lives and was not cancelled. Observed per key, as HubReader is: `observe` names the key that
-// moved, and reads register with change tracking. The work is split by owner over its own files: the
-// live link (ChatEngineLive.cpp), event application (ChatEngineEvents.cpp), loads and open chats
-// (ChatEngineLoads.cpp) and saving (ChatEngineSaving.cpp).
+// A facade over four owners, each with its fields and its observed keys: the live link (ChatLiveLink.h:
+// the connection, the event stream's task, reconnect pauses, the frame of pieces, presence), the store
+// (ChatStore.h: bots, chats, threads, open models, loads), the outbox (ChatOutbox.h: drafts, the queue,
+// senders, composer choices) and the keeping on disk (ChatPersistence.h: unsent saves, the chat cache).
+// The engine's own work runs across them, by seam over its files: the live loop and catch-up
+// (ChatEngineLive.cpp), event application (ChatEngineEvents.cpp), loads and open chats
+// (ChatEngineLoads.cpp), sending (ChatEngineSending.cpp) and saving (ChatEngineSaving.cpp).
+//
+// Main loop only, checked by the model base in the debug build. Made shared: its tasks hold it weakly and
+// check after each wait that it still lives and was not cancelled; the hooks and helpers of other
+// subsystems get it shared. Observed per key: `observe` names the key that moved, and reads register with
+// change tracking.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +26,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 #include <vector>
 
 #include "Platform/dispatch/Awaitable.h"
@@ -32,7 +39,11 @@
 #include "VeltoKit/chat/ChatAtWork.h"
 #include "VeltoKit/chat/ChatCache.h"
 #include "VeltoKit/chat/ChatEngineTypes.h"
+#include "VeltoKit/chat/ChatLiveLink.h"
+#include "VeltoKit/chat/ChatOutbox.h"
+#include "VeltoKit/chat/ChatPersistence.h"
 #include "VeltoKit/chat/ChatState.h"
+#include "VeltoKit/chat/ChatStore.h"
 #include "VeltoKit/chat/ChatThreadModel.h"
 #include "VeltoKit/chat/Outbox.h"
 #include "VeltoKit/chat/Route.h"
@@ -69,44 +80,38 @@ struct ChatEngineContext {
     platform::BackgroundPool* pool = nullptr;
 };
 
-// The observed keys: the observed fields by their own names, and the four derived from the state.
-enum class ChatEngineField {
-    connection, lostAt, dataAt, failure, deviceOnline, fit, state, chats, bots, atWork, archived, archivedLoad,
-    drafts, projectDrafts, outbox, problem, picked, showing, showingSaved, threadLoads, newChatProject,
-    pickedComputer, replyingTo, newChatPart, newChatSettings, newGroup, membersRefused, settingsChanged,
-};
-inline constexpr std::size_t chatEngineFieldCount = 28;
+// The observed keys: every observed field by its own name in its owner, and the four derived from the
+// state (`state`, `chats`, `bots`, `atWork`) in the store's.
+using ChatEngineField = std::variant<LiveLinkField, ChatStoreField, OutboxField, PersistenceField>;
+
+struct ChatEngineOptions;
 
 class ChatEngine : public std::enable_shared_from_this<ChatEngine>, public RoutineEngine {
+    // First, so the names below that reach into them bind to owners laid out already.
+    ChatEngineContext context_;
+    ChatStore store_;
+    ChatLiveLink link_;
+    ChatOutbox outbox_;
+    ChatPersistence persist_;
+
 public:
-    using RetryPause = std::function<platform::Duration(int attempt, bool refused)>;
+    using RetryPause = ChatLiveLink::RetryPause;
     // Changes of one chat: the message ids that changed, or none for the whole chat.
-    using ChangeSet = std::map<std::string, std::optional<std::set<std::string>>, std::less<>>;
+    using ChangeSet = ChatStore::ChangeSet;
     // The sending side's loop for one route; none: queued messages wait.
     using SenderLoop = std::function<platform::Awaitable<void>(std::weak_ptr<ChatEngine>, Route)>;
 
     static constexpr std::int64_t appProtocol = 2;
-    static constexpr std::size_t threadModelsKept = 12;
     static constexpr int chatsLoadedAhead = 8;
     static constexpr int loadsAtOnce = 4;
     static constexpr int triesPerSend = 2;
-    static constexpr platform::Duration saveDelay{0.3};
-    static constexpr platform::Duration cacheDelay{5};
-    static constexpr platform::Duration warmEvery{60};
     static constexpr platform::Duration presenceEvery{120};
-    static constexpr platform::Duration presenceAtMost{20};
-    static constexpr platform::Duration unheldReadEvery{5};
     static constexpr platform::Duration routeSettle{0.5};
-    static constexpr platform::Duration silentFor{20};
     static constexpr std::string_view partialThread = "The hub returned only part of this chat. Try again.";
 
     // Nothing starts and nothing is read until `start()`. A chat cache is kept only with `keepsChats`,
     // a client, a store and a pool.
-    static std::shared_ptr<ChatEngine> make(ChatEngineContext context, std::shared_ptr<HubAPI> client,
-                                            std::shared_ptr<UnsentStore> store, platform::Duration resendWait,
-                                            platform::Duration frame, platform::Duration listPace,
-                                            RetryPause retryPause, platform::Duration steadyAfter,
-                                            platform::Duration sendRetryWait, bool keepsChats);
+    static std::shared_ptr<ChatEngine> make(ChatEngineContext context, ChatEngineOptions options);
     ~ChatEngine();
     ChatEngine(const ChatEngine&) = delete;
     ChatEngine& operator=(const ChatEngine&) = delete;
@@ -116,7 +121,7 @@ public:
     static platform::Duration retryPause(int attempt, bool refused);
 
     // Told which key moved; only on a change.
-    void observe(std::function<void(ChatEngineField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(ChatEngineField)> observer);
 
     // Observed reads.
     const ChatState& state() const;
@@ -160,7 +165,7 @@ public:
 
     HubSignals* signals;
     std::function<bool()> someoneHere = [] { return true; };
-    WorkLogCache& logs() { return *logs_; }
+    WorkLogCache& logs() { return store_.logs(); }
 
     // Hooks, called on the main loop; each may call back into the engine.
     std::function<void(const Route&, const std::string&)> onChatStarted;
@@ -280,7 +285,7 @@ public:
     platform::Awaitable<std::optional<ChatPlaces>> places(Route of);
 
     // An ended save (kept or not) held the message: on disk it comes back with its client id.
-    bool saveHeld(const std::string& clientId) const { return savedIDs_.count(clientId) > 0; }
+    bool saveHeld(const std::string& clientId) const { return persist_.saveHeld(clientId); }
     // Out of the outbox, its words and photos back into their draft (not for a retry).
     void takeBackMessage(const OutgoingMessage& message);
 
@@ -292,58 +297,36 @@ public:
     ChatCache::Contents cacheSnapshot() const;
 
     // What the sending side changes.
-    Outbox& outboxForChange() { return outbox_; }
-    void outboxChanged() { tell(ChatEngineField::outbox); }
-    std::unordered_map<Route, Draft>& draftsForChange() { return drafts_; }
-    void draftsChanged() { tell(ChatEngineField::drafts); }
-    // Routes whose failed send was retried once, and one task per route that sends.
-    std::unordered_set<Route> sendRetried;
-    Senders senders;
-    std::map<std::string, std::string> actionIDs;
-    platform::Duration resendWait() const { return resendWait_; }
-    platform::Duration sendRetryWait() const { return sendRetryWait_; }
+    Outbox& outboxForChange() { return outbox_.heldOutbox(); }
+    void outboxChanged() { outbox_.tell(OutboxField::outbox); }
+    std::unordered_map<Route, Draft>& draftsForChange() { return outbox_.heldDrafts(); }
+    void draftsChanged() { outbox_.tell(OutboxField::drafts); }
+    // Routes whose failed send was retried once, one task per route that sends, and per action key the
+    // client id a retry repeats; the outbox's own.
+    std::unordered_set<Route>& sendRetried = outbox_.sendRetried;
+    Senders& senders = outbox_.senders;
+    std::map<std::string, std::string>& actionIDs = outbox_.actionIDs;
+    platform::Duration resendWait() const { return outbox_.resendWait(); }
+    platform::Duration sendRetryWait() const { return outbox_.sendRetryWait(); }
     const std::shared_ptr<HubAPI>& client() const { return client_; }
-    bool started() const { return started_; }
-    bool hasCache() const { return static_cast<bool>(cache_); }
+    bool started() const { return persist_.started(); }
+    bool hasCache() const { return static_cast<bool>(persist_.cache()); }
     // The models kept of open chats, for the screens that show them.
-    std::size_t modelCount() const { return threadModels_.size(); }
-    bool holdsModel(const std::string& chatID) const { return threadModels_.count(chatID) > 0; }
-    const std::set<std::string, std::less<>>& staleThreads() const { return staleThreads_; }
-    const std::map<std::string, platform::Date>& pendingReads() const { return pendingReads_; }
+    std::size_t modelCount() const { return store_.modelCount(); }
+    bool holdsModel(const std::string& chatID) const { return store_.holdsModel(chatID); }
+    const std::set<std::string, std::less<>>& staleThreads() const { return store_.staleThreads; }
+    const std::map<std::string, platform::Date>& pendingReads() const { return store_.pendingReads; }
 
 private:
-    ChatEngine(ChatEngineContext context, std::shared_ptr<HubAPI> client, std::shared_ptr<UnsentStore> store,
-               platform::Duration resendWait, platform::Duration frame, platform::Duration listPace,
-               RetryPause retryPause, platform::Duration steadyAfter, platform::Duration sendRetryWait,
-               bool keepsChats);
+    ChatEngine(ChatEngineContext context, ChatEngineOptions options);
 
-    void read(ChatEngineField field) const;
-    void tell(ChatEngineField field);
-    void tellNow(ChatEngineField field);
-    template <class T>
-    void set(T& stored, T value, ChatEngineField field) {
-        if (stored == value) return;
-        stored = std::move(value);
-        tell(field);
-    }
-    void setConnection(HubConnection v) { set(connection_, v, ChatEngineField::connection); }
-    void setLostAt(std::optional<platform::Date> v) { set(lostAt_, v, ChatEngineField::lostAt); }
-    void setDataAt(std::optional<platform::Date> v) { set(dataAt_, v, ChatEngineField::dataAt); }
-    void setFailure(ConnectionFailure v) { set(failure_, v, ChatEngineField::failure); }
-    void setFit(HubFit v) { set(fit_, v, ChatEngineField::fit); }
-    void setShowingSaved(bool v) { set(showingSaved_, v, ChatEngineField::showingSaved); }
-    void setThreadLoad(const std::string& chatID, std::optional<LoadState> v);
     platform::Duration now() const;
     platform::Date date() const;
-    bool live() const { return connection_ == HubConnection::live; }
+    bool live() const { return link_.live(); }
 
-    // Follow-ups of a change of the state, in this order.
-    void stateTold();
-    void tellStateSoon();
-    void refreshMarks(bool chatsChanged, bool recheck);
-    void refreshModels(const std::optional<ChangeSet>& changes);
-    void saveCacheSoon();
-    // The whole follow-up of a change told at once.
+    // The whole follow-up of a change of the state told at once: observers of `state`, the chat list
+    // when it moved, the marks of chats at work, the open models (all of them, or those changed), and a
+    // save of the chat cache.
     void changedNow(std::int64_t revisionBefore, const std::optional<ChangeSet>& changes);
     bool inUse(const std::string& chatID) const;
     void trimModels();
@@ -360,10 +343,6 @@ private:
     static platform::Awaitable<void> liveLoop(std::weak_ptr<ChatEngine> weak, std::shared_ptr<HubAPI> client,
                                               RetryPause retryPause, platform::Duration steadyAfter,
                                               platform::Clock& clock, platform::MainLoop& loop);
-    void markConnecting();
-    void markLost(bool refused);
-    void receive(HubEvent event);
-    void flushPieces();
     static platform::Awaitable<bool> catchUp(std::weak_ptr<ChatEngine> weak);
     bool needsReload(const Chat& chat, const std::map<std::string, platform::Date, std::less<>>& before) const;
     void restartOutbox();
@@ -374,8 +353,6 @@ private:
     static platform::Awaitable<void> loadAll(std::weak_ptr<ChatEngine> weak, std::vector<std::string> ids);
 
     // Events.
-    HubEvent resolvePatch(HubEvent event) const;
-    std::optional<std::string> reloadForUnheld(const HubEvent& event);
     void landFromOutbox(const Message& message);
 
     // Loads.
@@ -391,10 +368,6 @@ private:
 
     // Sending.
     void queue(OutgoingMessage message);
-    Draft* draftSlot(const Route& route, const std::optional<std::string>& project, const std::optional<std::string>& part,
-                     bool make);
-    void eraseDraftSlot(const Route& route, const std::optional<std::string>& project,
-                        const std::optional<std::string>& part);
     void askAutomaticRetry(const Route& route);
     void writeDraftSlot(const Route& route, Draft draft);
     static platform::Awaitable<std::optional<HubFailure>> uploadPhotos(std::weak_ptr<ChatEngine> weak,
@@ -404,102 +377,29 @@ private:
                                                                     std::vector<HubEvent> events, bool slim,
                                                                     bool reload);
 
-    // Saving.
-    platform::Awaitable<void> saveCacheNow();
-
-    ChatEngineContext context_;
-    // Observed fields.
-    HubConnection connection_ = HubConnection::connecting;
-    std::optional<platform::Date> lostAt_;
-    std::optional<platform::Date> dataAt_;
-    ConnectionFailure failure_ = ConnectionFailure::none;
-    std::optional<bool> deviceOnline_;
-    HubFit fit_ = HubFit::unknown;
-    std::vector<Chat> archived_;
-    LoadState archivedLoad_;
-    std::unordered_map<Route, Draft> drafts_;
-    std::unordered_map<ProjectDraftKey, Draft> projectDrafts_;
-    Outbox outbox_;
-    std::optional<std::string> problem_;
-    std::map<std::string, std::string> picked_;
-    std::optional<std::string> showing_;
-    bool showingSaved_ = false;
-    std::map<std::string, LoadState, std::less<>> threadLoads_;
-    std::optional<std::string> newChatProject_;
-    std::unordered_map<Route, std::string> pickedComputer_;
-    std::map<std::string, RunReply> replyingTo_;
-    std::optional<std::string> newChatPart_;
-    std::map<BotID, std::map<std::string, std::string>> newChatSettings_;
-    std::optional<GroupStart> newGroup_;
-    bool membersRefused_ = false;
-    std::int64_t settingsChanged_ = 0;
-
-    // The state, told under `state`, `chats`, `bots` and `atWork`.
-    ChatState stored_;
-    std::vector<ChatWorkMark> workMarks_;
-
-    // Open chats.
-    std::map<std::string, std::shared_ptr<ChatThreadModel>, std::less<>> threadModels_;
-    std::vector<std::string> threadOrder_;
-    std::map<std::string, int, std::less<>> onScreen_;
-    // Shared with every thread and message model handed out, which may outlive the engine.
-    std::shared_ptr<WorkLogCache> logs_ = std::make_shared<WorkLogCache>(400);
-
-    // Live link.
-    std::vector<HubEvent> pendingPieces_;
-    platform::Task pieceFlush_;
-    platform::Duration frame_;
-    platform::Duration listPace_;
-    platform::Task listNotice_;
-    platform::Duration listToldAt_;
-    std::optional<platform::Duration> heardAt_;
-    platform::Task live_;
-    platform::Task presence_;
-    platform::Task routeChange_;
-    platform::Task resyncing_;
-    platform::Task catchUpLoads_;
-    RetryPause retryPause_;
-    platform::Duration steadyAfter_;
-    std::set<std::string, std::less<>> cachedThreads_;
-    // Threads shown from the cache and not read from the hub since: read whole once.
-    std::set<std::string, std::less<>> fromCache_;
-    std::map<std::string, platform::Duration, std::less<>> warmedAt_;
-    bool refreshingChats_ = false;
-
-    // Loads.
-    std::map<std::string, platform::SharedTask<bool>, std::less<>> loading_;
-    std::set<std::string, std::less<>> loadAgain_;
-    struct Arrivals {
-        int waiting = 0;
-        std::vector<HubEvent> events;
-    };
-    std::map<std::string, Arrivals, std::less<>> arrivals_;
-    std::set<std::string, std::less<>> staleThreads_;
-    std::map<std::string, platform::Duration, std::less<>> presentAt_;
-    std::map<std::string, platform::Date> pendingReads_;
-    std::map<std::string, platform::Duration, std::less<>> unheldReadAt_;
-
-    // Saving.
     std::shared_ptr<HubAPI> client_;
-    std::shared_ptr<UnsentStore> store_;
-    std::shared_ptr<ChatCache> cache_;
-    platform::Task cacheSave_;
-    platform::SharedTask<std::optional<std::string>> saving_;
-    // The outbox's client ids in the newest save that has ended (kept or not), by the order saves were
-    // asked: a sender offers a message only once one holds it.
-    std::set<std::string> savedIDs_;
-    std::uint64_t savesAsked_ = 0;
-    std::uint64_t savesEnded_ = 0;
-    platform::Task pendingSave_;
-    platform::Duration resendWait_;
-    platform::Duration sendRetryWait_;
+};
 
-    AlertDesk alertDesk_;
-    bool started_ = false;
-    bool starting_ = false;
-
-    std::vector<std::function<void(ChatEngineField)>> observers_;
-    std::array<platform::Observed, chatEngineFieldCount> observed_;
+// What an engine is made with, named by the host in this order:
+// `ChatEngine::make(context, {.client = hub, .store = store, .resendWait = ..., ...})`.
+struct ChatEngineOptions {
+    // None: the engine never connects and shows `notJoined` once started.
+    std::shared_ptr<HubAPI> client;
+    // None: nothing is restored or kept.
+    std::shared_ptr<UnsentStore> store;
+    // The wait before a message the hub may have is sent again.
+    platform::Duration resendWait;
+    // The batching frame of text deltas and live updates; zero hands each on at once.
+    platform::Duration frame;
+    // The least time between two paced notices of the state.
+    platform::Duration listPace;
+    // The pause before reconnect attempt n; any thread.
+    ChatEngine::RetryPause retryPause = &ChatEngine::retryPause;
+    // How long a connection must last before the attempts count from the start again.
+    platform::Duration steadyAfter;
+    // The wait before the one automatic retry of a failed send.
+    platform::Duration sendRetryWait;
+    bool keepsChats = false;
 };
 
 }  // namespace velto::kit

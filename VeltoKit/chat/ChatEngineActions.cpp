@@ -34,19 +34,19 @@ platform::Awaitable<void> ChatEngine::loadArchived() {
     auto weak = weak_from_this();
     std::shared_ptr<HubAPI> client = client_;
     if (!client) {
-        set(archivedLoad_, LoadState::failed(failureDescription(HubError::notJoined())), ChatEngineField::archivedLoad);
+        store_.setArchivedLoad(LoadState::failed(failureDescription(HubError::notJoined())));
         co_return;
     }
-    set(archivedLoad_, LoadState::loading(), ChatEngineField::archivedLoad);
+    store_.setArchivedLoad(LoadState::loading());
     auto read = co_await client->archivedChats();
     auto self = weak.lock();
     if (!self) co_return;
     if (!read) {
-        self->set(self->archivedLoad_, LoadState::failed(failureDescription(read.error())), ChatEngineField::archivedLoad);
+        self->store_.setArchivedLoad(LoadState::failed(failureDescription(read.error())));
         co_return;
     }
-    self->set(self->archived_, std::move(read).value(), ChatEngineField::archived);
-    self->set(self->archivedLoad_, LoadState::loaded(), ChatEngineField::archivedLoad);
+    self->store_.setArchived(std::move(read).value());
+    self->store_.setArchivedLoad(LoadState::loaded());
 }
 
 platform::Awaitable<void> ChatEngine::archive(std::string chatID) {
@@ -71,21 +71,21 @@ platform::Awaitable<bool> ChatEngine::unarchive(Chat chat) {
     }
     auto self = weak.lock();
     if (!self) co_return false;
-    auto list = self->archived_;
+    auto list = self->store_.heldArchived();
     std::erase_if(list, [&](const Chat& c) { return c.id == chat.id; });
-    self->set(self->archived_, std::move(list), ChatEngineField::archived);
+    self->store_.setArchived(std::move(list));
     co_return true;
 }
 
 std::map<std::string, std::string> ChatEngine::settings(const Route& of) {
     if (auto chatID = of.chatID()) {
-        read(ChatEngineField::settingsChanged);
-        read(ChatEngineField::state);
-        auto found = stored_.settings.find(*chatID);
-        return found == stored_.settings.end() ? std::map<std::string, std::string>{} : found->second;
+        store_.read(ChatStoreField::settingsChanged);
+        store_.read(ChatStoreField::state);
+        auto found = store_.stored.settings.find(*chatID);
+        return found == store_.stored.settings.end() ? std::map<std::string, std::string>{} : found->second;
     }
-    read(ChatEngineField::newChatSettings);
-    for (const auto& [bot, values] : newChatSettings_)
+    outbox_.read(OutboxField::newChatSettings);
+    for (const auto& [bot, values] : outbox_.heldNewChatSettings())
         if (bot == *of.bot()) return values;
     return {};
 }
@@ -95,20 +95,20 @@ platform::Awaitable<void> ChatEngine::choose(std::string value, BotControl contr
     auto chosen = settings(on);
     chosen[control.id] = value;
     if (!on.chatID()) {
-        auto all = newChatSettings_;
+        auto all = outbox_.heldNewChatSettings();
         all[*on.bot()] = chosen;
         setNewChatSettings(std::move(all));
         co_return;
     }
     const std::string chatID = *on.chatID();
     std::optional<std::map<std::string, std::string>> previous;
-    if (auto found = stored_.settings.find(chatID); found != stored_.settings.end()) previous = found->second;
+    const auto& held = store_.stored.settings;
+    if (auto found = held.find(chatID); found != held.end()) previous = found->second;
     auto record = [](ChatEngine& engine, const std::string& id, std::map<std::string, std::string> values) {
-        const std::int64_t revision = engine.stored_.chatsRevision;
-        engine.stored_.setSettings(std::move(values), id);
+        const std::int64_t revision = engine.store_.stored.chatsRevision;
+        engine.store_.stored.setSettings(std::move(values), id);
         engine.changedNow(revision, std::nullopt);
-        ++engine.settingsChanged_;
-        engine.tell(ChatEngineField::settingsChanged);
+        engine.store_.settingsMayHaveChanged();
     };
     record(*this, chatID, chosen);
     std::shared_ptr<HubAPI> client = client_;
@@ -118,15 +118,15 @@ platform::Awaitable<void> ChatEngine::choose(std::string value, BotControl contr
     if (!self || saved) co_return;
     self->setProblem(failureDescription(saved.error()));
     // Put back only what this choice wrote: a later choice or the hub's events win.
-    auto now = self->stored_.settings.find(chatID);
-    if (now == self->stored_.settings.end() || now->second != chosen) co_return;
+    auto now = self->store_.stored.settings.find(chatID);
+    if (now == self->store_.stored.settings.end() || now->second != chosen) co_return;
     record(*self, chatID, previous.value_or(std::map<std::string, std::string>{}));
 }
 
 platform::Awaitable<std::optional<ChatPlaces>> ChatEngine::places(Route of) {
     std::shared_ptr<HubAPI> client = client_;
     if (!client) co_return std::nullopt;
-    const std::optional<std::string> project = of.bot() ? newChatProject_ : std::nullopt;
+    const std::optional<std::string> project = of.bot() ? outbox_.heldNewChatProject() : std::nullopt;
     auto read = co_await kit::places(*client, std::move(of), project);
     if (!read) co_return std::nullopt;
     co_return std::move(read).value();
@@ -180,7 +180,7 @@ platform::Awaitable<std::optional<std::string>> ChatEngine::setMembers(std::stri
     if (!done) {
         const HubFailure& failure = done.error();
         if (std::holds_alternative<HubError>(failure) && std::get<HubError>(failure).is<HubError::Server>())
-            self->set(self->membersRefused_, true, ChatEngineField::membersRefused);
+            self->outbox_.setMembersRefused(true);
         co_return failureDescription(failure);
     }
     if (thread) self->installThread(*thread, {});

@@ -6,21 +6,16 @@
 
 namespace velto::kit {
 
-Draft ChatEngine::draft(const Route& on) {
-    read(on.bot() && newChatProject_ ? ChatEngineField::projectDrafts : ChatEngineField::drafts);
-    const std::optional<std::string> part = newChatProject_ ? newChatPart_ : std::nullopt;
-    if (const Draft* slot = draftSlot(on, newChatProject_, part, false)) return *slot;
-    return {};
-}
+Draft ChatEngine::draft(const Route& on) { return outbox_.draft(on); }
 
 void ChatEngine::writeDraftSlot(const Route& route, Draft draft) {
-    const std::optional<std::string> project = route.bot() ? newChatProject_ : std::nullopt;
-    const std::optional<std::string> part = project ? newChatPart_ : std::nullopt;
+    const std::optional<std::string> project = route.bot() ? outbox_.heldNewChatProject() : std::nullopt;
+    const std::optional<std::string> part = project ? outbox_.heldNewChatPart() : std::nullopt;
     if (draft.isEmpty()) {
-        eraseDraftSlot(route, project, part);
+        outbox_.eraseDraftSlot(route, project, part);
     } else {
-        *draftSlot(route, project, part, true) = std::move(draft);
-        tell(project ? ChatEngineField::projectDrafts : ChatEngineField::drafts);
+        *outbox_.draftSlot(route, project, part, true) = std::move(draft);
+        outbox_.tell(project ? OutboxField::projectDrafts : OutboxField::drafts);
     }
     saveUnsentSoon();
 }

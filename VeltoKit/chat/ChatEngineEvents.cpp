@@ -4,7 +4,6 @@
 #include <memory>
 
 #include <asio/awaitable.hpp>
-#include <asio/this_coro.hpp>
 
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/status/WidgetRefresh.h"
@@ -35,44 +34,8 @@ void noteChanged(ChatEngine::ChangeSet& changes, const std::string& chat, const 
 
 }  // namespace
 
-HubEvent ChatEngine::resolvePatch(HubEvent event) const {
-    if (!event.is<HubEvent::MessageStatusChanged>()) return event;
-    const MessagePatch& patch = event.as<HubEvent::MessageStatusChanged>().patch;
-    auto thread = stored_.threads.find(patch.chatId);
-    if (thread == stored_.threads.end()) return event;
-    const auto& messages = thread->second;
-    for (auto m = messages.rbegin(); m != messages.rend(); ++m)
-        if (m->id == patch.id) return HubEvent{HubEvent::MessageChanged{patch.applied(*m)}};
-    return event;
-}
-
-std::optional<std::string> ChatEngine::reloadForUnheld(const HubEvent& event) {
-    const std::string* chat = nullptr;
-    const std::string* message = nullptr;
-    if (event.is<HubEvent::Delta>()) {
-        chat = &event.as<HubEvent::Delta>().delta.chatId;
-        message = &event.as<HubEvent::Delta>().delta.messageId;
-    } else if (event.is<HubEvent::Update>()) {
-        chat = &event.as<HubEvent::Update>().update.chatId();
-        message = &event.as<HubEvent::Update>().update.messageId();
-    } else {
-        return std::nullopt;
-    }
-    auto thread = stored_.threads.find(*chat);
-    if (thread == stored_.threads.end()) return std::nullopt;
-    const auto& messages = thread->second;
-    for (auto m = messages.rbegin(); m != messages.rend(); ++m)
-        if (m->id == *message) return std::nullopt;
-    const platform::Duration at = now();
-    std::erase_if(unheldReadAt_, [&](const auto& entry) { return at - entry.second >= unheldReadEvery; });
-    const std::string key = *chat + "/" + *message;
-    if (unheldReadAt_.count(key)) return std::nullopt;
-    unheldReadAt_[key] = at;
-    return *chat;
-}
-
 void ChatEngine::applyEvents(std::vector<HubEvent> events) {
-    for (HubEvent& e : events) e = resolvePatch(std::move(e));
+    for (HubEvent& e : events) e = store_.resolvePatch(std::move(e));
 
     ChangeSet changes;
     std::vector<std::string> reload;
@@ -84,17 +47,17 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
     bool botsKnownBefore = false;
     std::optional<BotID> newChatBotBefore;
     if (hasBots) {
-        botsBefore = stored_.bots;
-        botsKnownBefore = stored_.botsKnown;
-        newChatBotBefore = stored_.newChatBot;
+        botsBefore = store_.stored.bots;
+        botsKnownBefore = store_.stored.botsKnown;
+        newChatBotBefore = store_.stored.newChatBot;
     }
-    const std::int64_t revision = stored_.chatsRevision;
+    const std::int64_t revision = store_.stored.chatsRevision;
     bool onlyPieces = true, listMoved = false, botsSeen = false;
 
     for (const HubEvent& event : events) {
-        if (auto id = reloadForUnheld(event)) addReload(*id);
+        if (auto id = store_.reloadForUnheld(event)) addReload(*id);
 
-        Heard heard = alertDesk_.hear(event, stored_, date());
+        Heard heard = store_.alertDesk.hear(event, store_.stored, date());
         if (heard.news) {
             if (onNews) onNews(*heard.news);
             context_.widgets.changed(date());
@@ -111,16 +74,16 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
         } else if (event.is<HubEvent::ChatRemoved>()) {
             const std::string id = event.as<HubEvent::ChatRemoved>().id;
             if (onChatRemoved) onChatRemoved(id);
-            if (auto thread = stored_.threads.find(id); thread != stored_.threads.end()) {
+            if (auto thread = store_.stored.threads.find(id); thread != store_.stored.threads.end()) {
                 std::vector<std::string> ids;
                 for (const Message& m : thread->second) ids.push_back(m.id);
-                logs_->forget(id, ids);
+                store_.logs().forget(id, ids);
             }
             changes.insert_or_assign(id, std::nullopt);
             listMoved = true;
         } else if (event.is<HubEvent::MessageChanged>()) {
             const Message& m = event.as<HubEvent::MessageChanged>().message;
-            if (auto thread = stored_.threads.find(m.chatId); thread != stored_.threads.end()) {
+            if (auto thread = store_.stored.threads.find(m.chatId); thread != store_.stored.threads.end()) {
                 const auto& held = thread->second;
                 const bool known = std::any_of(held.rbegin(), held.rend(), [&](const Message& h) { return h.id == m.id; });
                 if (!known) landFromOutbox(m);
@@ -133,8 +96,7 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
             const std::string& message = event.is<HubEvent::Delta>() ? event.as<HubEvent::Delta>().delta.messageId
                                                                      : event.as<HubEvent::Update>().update.messageId();
             noteChanged(changes, chat, message);
-            if (auto model = threadModels_.find(chat); model != threadModels_.end())
-                if (auto words = model->second->message(message)) words->letWordsGo();
+            store_.letWordsGo(chat, message);
             if (event.is<HubEvent::Update>() && event.as<HubEvent::Update>().update.update().sessionUpdate().starts_with("_"))
                 listMoved = true;
         } else if (event.is<HubEvent::Plan>()) {
@@ -155,66 +117,52 @@ void ChatEngine::applyEvents(std::vector<HubEvent> events) {
         } else if (event.is<HubEvent::Status>()) {
             if (onStatusChanged) onStatusChanged();
         } else if (event.is<HubEvent::Resync>()) {
-            if (client_ && !resyncing_.valid() && live())
-                resyncing_ = platform::spawn(context_.loop, resyncBody(weak_from_this(), client_));
+            if (client_ && !link_.resyncing.valid() && live())
+                link_.resyncing = platform::spawn(context_.loop, resyncBody(weak_from_this(), client_));
         }
         if (!event.is<HubEvent::Delta>() && !event.is<HubEvent::Update>()) onlyPieces = false;
         if (const std::string* chat = eventChat(event)) {
-            if (auto waiting = arrivals_.find(*chat); waiting != arrivals_.end()) waiting->second.events.push_back(event);
+            store_.arrived(*chat, event);
         }
-        if (auto id = stored_.apply(event)) addReload(*id);
+        if (auto id = store_.stored.apply(event)) addReload(*id);
     }
 
     // The engine's observers hear with the models' once every open chat's model holds this batch.
     platform::NoticeHold hold;
     if (onlyPieces) {
-        tellStateSoon();
+        store_.tellStateSoon();
     } else {
-        tell(ChatEngineField::state);
-        stateTold();
+        store_.tell(ChatStoreField::state);
+        store_.stateTold();
     }
-    refreshMarks(stored_.chatsRevision != revision, listMoved);
-    if (botsSeen && (stored_.bots != botsBefore || stored_.botsKnown != botsKnownBefore ||
-                     stored_.newChatBot != newChatBotBefore)) {
-        tell(ChatEngineField::bots);
+    store_.refreshMarks(store_.stored.chatsRevision != revision, listMoved);
+    if (botsSeen && (store_.stored.bots != botsBefore || store_.stored.botsKnown != botsKnownBefore ||
+                     store_.stored.newChatBot != newChatBotBefore)) {
+        store_.tell(ChatStoreField::bots);
         if (onBotsChanged) onBotsChanged();
     }
-    refreshModels(changes);
-    saveCacheSoon();
+    store_.refreshModels(changes);
+    persist_.saveCacheSoon();
     hold.end();
     for (const std::string& id : reload)
-        if (!loading_.count(id)) (void)startLoad(id);
+        if (!store_.loading.count(id)) (void)startLoad(id);
     for (const HubEvent& event : events) {
         if (!event.is<HubEvent::ChatChanged>()) continue;
         const Chat& c = event.as<HubEvent::ChatChanged>().chat;
-        if (c.unread && showing_ == c.id && someoneHere()) markRead(c.id);
+        if (c.unread && store_.heldShowing() == c.id && someoneHere()) markRead(c.id);
     }
 }
 
 void ChatEngine::landFromOutbox(const Message& message) {
-    std::optional<OutgoingMessage> landed = outbox_.land(message);
+    std::optional<OutgoingMessage> landed = outbox_.heldOutbox().land(message);
     if (!landed) return;
-    tell(ChatEngineField::outbox);
+    outbox_.tell(OutboxField::outbox);
     if (senders.count(landed->route)) return;
-    outbox_.remove(landed->clientId);
-    tell(ChatEngineField::outbox);
-    saveUnsentSoon();
+    outbox_.heldOutbox().remove(landed->clientId);
+    outbox_.tell(OutboxField::outbox);
+    persist_.saveUnsentSoon();
 }
 
-void ChatEngine::saveUnsentSoon() {
-    pendingSave_.cancel();
-    pendingSave_ = platform::spawn(
-        context_.loop, [](std::weak_ptr<ChatEngine> weak, platform::Clock& clock) -> asio::awaitable<void> {
-            if (!co_await clock.sleep(saveDelay)) co_return;
-            auto self = weak.lock();
-            if (!self) co_return;
-            self->pendingSave_.detach();
-            self->pendingSave_ = platform::Task();
-            // Held weakly across the save too: it re-checks after each wait.
-            ChatEngine* engine = self.get();
-            self.reset();
-            if (!weak.expired()) co_await engine->saveNow();
-        }(weak_from_this(), context_.clock));
-}
+void ChatEngine::saveUnsentSoon() { persist_.saveUnsentSoon(); }
 
 }  // namespace velto::kit

@@ -32,14 +32,14 @@ struct CancelOnExit {
 }  // namespace
 
 void ChatEngine::retryNow() {
-    if (!started_ || !client_) return;
+    if (!persist_.started() || !client_) return;
     startLive();
 }
 
 void ChatEngine::startLive() {
-    live_.cancel();
-    live_ = platform::spawn(context_.loop, liveLoop(weak_from_this(), client_, retryPause_, steadyAfter_,
-                                                    context_.clock, context_.loop));
+    link_.liveTask.cancel();
+    link_.liveTask = platform::spawn(context_.loop, liveLoop(weak_from_this(), client_, link_.retryPause(),
+                                                             link_.steadyAfter(), context_.clock, context_.loop));
 }
 
 platform::Awaitable<void> ChatEngine::liveLoop(std::weak_ptr<ChatEngine> weak, std::shared_ptr<HubAPI> client,
@@ -53,7 +53,7 @@ platform::Awaitable<void> ChatEngine::liveLoop(std::weak_ptr<ChatEngine> weak, s
         {
             auto self = weak.lock();
             if (!self) co_return;
-            self->markConnecting();
+            self->link_.markConnecting();
         }
         {
             HubEventStream stream = client->events(loop.executor());
@@ -68,8 +68,8 @@ platform::Awaitable<void> ChatEngine::liveLoop(std::weak_ptr<ChatEngine> weak, s
                 HubEvent event = std::move(*next.value());
                 auto self = weak.lock();
                 if (!self) co_return;
-                self->heardAt_ = clock.uptime();
-                if (self->connection_ != HubConnection::live) {
+                self->link_.heard();
+                if (self->link_.heldConnection() != HubConnection::live) {
                     self.reset();
                     const bool caughtUp = co_await catchUp(weak);
                     if (!caughtUp) break;
@@ -78,19 +78,19 @@ platform::Awaitable<void> ChatEngine::liveLoop(std::weak_ptr<ChatEngine> weak, s
                     if (!self) co_return;
                 }
                 if (event.is<HubEvent::Alive>()) continue;
-                self->setDataAt(clock.now());
-                self->receive(std::move(event));
+                self->link_.setDataAt(clock.now());
+                self->link_.receive(std::move(event));
             }
             auto self = weak.lock();
             if (!self) co_return;
             if (failed && std::holds_alternative<HubError>(*failed) && std::get<HubError>(*failed).is<HubError::Refused>()) {
-                self->setConnection(HubConnection::refused);
+                self->link_.setConnection(HubConnection::refused);
                 refused = true;
             } else {
-                self->setFailure(failed ? failureKind(*failed) : ConnectionFailure::noAnswer);
+                self->link_.setFailure(failed ? failureKind(*failed) : ConnectionFailure::noAnswer);
             }
             if (co_await cancelled()) co_return;
-            self->markLost(refused);
+            self->link_.markLost(refused);
         }
         const bool steady = connectedAt && clock.uptime() - *connectedAt >= steadyAfter;
         const int n = steady ? 0 : attempt;
@@ -99,85 +99,33 @@ platform::Awaitable<void> ChatEngine::liveLoop(std::weak_ptr<ChatEngine> weak, s
     }
 }
 
-void ChatEngine::markConnecting() {
-    if (connection_ == HubConnection::lost || connection_ == HubConnection::refused) return;
-    setConnection(HubConnection::connecting);
-}
-
-void ChatEngine::markLost(bool refused) {
-    if (refused) return;
-    setConnection(HubConnection::lost);
-    if (!lostAt_) setLostAt(date());
-}
-
-void ChatEngine::receive(HubEvent event) {
-    if (!event.is<HubEvent::Delta>() && !event.is<HubEvent::Update>()) {
-        flushPieces();
-        std::vector<HubEvent> one;
-        one.push_back(std::move(event));
-        applyEvents(std::move(one));
-        return;
-    }
-    pendingPieces_.push_back(std::move(event));
-    if (frame_ <= platform::Duration(0)) {
-        flushPieces();
-        return;
-    }
-    if (pieceFlush_.valid()) return;
-    pieceFlush_ = platform::spawn(
-        context_.loop,
-        [](std::weak_ptr<ChatEngine> weak, platform::Clock& clock, platform::Duration frame) -> asio::awaitable<void> {
-            co_await clock.sleep(frame);
-            auto self = weak.lock();
-            if (!self || co_await cancelled()) co_return;
-            self->pieceFlush_.detach();
-            self->pieceFlush_ = platform::Task();
-            self->flushPieces();
-        }(weak_from_this(), context_.clock, frame_));
-}
-
-void ChatEngine::flushPieces() {
-    pieceFlush_.cancel();
-    pieceFlush_ = platform::Task();
-    if (pendingPieces_.empty()) return;
-    std::vector<HubEvent> batch = std::move(pendingPieces_);
-    pendingPieces_.clear();
-    applyEvents(std::move(batch));
-}
-
 void ChatEngine::resume() {
-    if (!started_ || !client_) return;
-    if (connection_ == HubConnection::notJoined) return;
+    if (!persist_.started() || !client_) return;
+    if (link_.heldConnection() == HubConnection::notJoined) return;
     startPresence();
-    if (connection_ == HubConnection::refused) {
+    if (link_.heldConnection() == HubConnection::refused) {
         retryNow();
         return;
     }
-    if (!live_.valid()) {
+    if (!link_.liveTask.valid()) {
         startLive();
         return;
     }
-    if (connection_ == HubConnection::live && heardAt_ && now() - *heardAt_ > silentFor) retryNow();
+    if (link_.live() && link_.silent()) retryNow();
 }
 
-void ChatEngine::pause() {
-    live_.cancel();
-    live_ = platform::Task();
-    presence_.cancel();
-    presence_ = platform::Task();
-    if (!lostAt_) setLostAt(date());
-}
+void ChatEngine::pause() { link_.pause(); }
 
 // Catch-up.
 
 void ChatEngine::replaceChats(std::vector<Chat> list) {
-    const std::int64_t revision = stored_.chatsRevision;
-    stored_.setChats(std::move(list));
+    const std::int64_t revision = store_.stored.chatsRevision;
+    store_.stored.setChats(std::move(list));
     changedNow(revision, std::nullopt);
 }
 
 bool ChatEngine::needsReload(const Chat& chat, const std::map<std::string, platform::Date, std::less<>>& before) const {
-    if (!stored_.threads.count(chat.id)) return false;
+    if (!store_.stored.threads.count(chat.id)) return false;
     auto it = before.find(chat.id);
     if (it == before.end() || it->second != chat.updatedAt) return true;
     return chat.busy;
@@ -186,10 +134,10 @@ bool ChatEngine::needsReload(const Chat& chat, const std::map<std::string, platf
 platform::Awaitable<bool> ChatEngine::catchUp(std::weak_ptr<ChatEngine> weak) {
     auto self = weak.lock();
     if (!self) co_return false;
-    self->flushPieces();
-    self->catchUpLoads_.cancel();
-    self->catchUpLoads_ = platform::Task();
-    const auto before = chatTimes(self->stored_);
+    self->link_.flushPieces();
+    self->link_.catchUpLoads.cancel();
+    self->link_.catchUpLoads = platform::Task();
+    const auto before = chatTimes(self->store_.stored);
     std::shared_ptr<HubAPI> client = self->client_;
     platform::MainLoop& loop = self->context_.loop;
     self.reset();
@@ -203,7 +151,7 @@ platform::Awaitable<bool> ChatEngine::catchUp(std::weak_ptr<ChatEngine> weak) {
 
     self = weak.lock();
     if (!self) co_return false;
-    if (hello) self->setFit(hubFit(hello.value(), appProtocol));
+    if (hello) self->link_.setFit(hubFit(hello.value(), appProtocol));
     if (!chats || !*chats) co_return false;
     self->replaceChats(std::move(*chats).value());
 
@@ -211,61 +159,61 @@ platform::Awaitable<bool> ChatEngine::catchUp(std::weak_ptr<ChatEngine> weak) {
     auto add = [&reload](const std::string& id) {
         if (std::find(reload.begin(), reload.end(), id) == reload.end()) reload.push_back(id);
     };
-    for (const Chat& c : self->stored_.chats)
+    for (const Chat& c : self->store_.stored.chats)
         if (self->needsReload(c, before)) add(c.id);
-    for (const std::string& id : self->cachedThreads_) {
-        auto thread = self->stored_.threads.find(id);
-        if (thread == self->stored_.threads.end()) continue;
+    for (const std::string& id : self->store_.cachedThreads) {
+        auto thread = self->store_.stored.threads.find(id);
+        if (thread == self->store_.stored.threads.end()) continue;
         if (std::any_of(thread->second.begin(), thread->second.end(),
                         [](const Message& m) { return m.status.isOpen(); }))
             add(id);
     }
-    keepStale(self->staleThreads_, self->cachedThreads_, self->stored_);
-    for (const std::string& id : self->staleThreads_) add(id);
-    for (const std::string& id : reload) self->staleThreads_.insert(id);
+    keepStale(self->store_.staleThreads, self->store_.cachedThreads, self->store_.stored);
+    for (const std::string& id : self->store_.staleThreads) add(id);
+    for (const std::string& id : reload) self->store_.staleThreads.insert(id);
 
-    self->setShowingSaved(false);
-    self->setConnection(HubConnection::live);
-    self->setLostAt(std::nullopt);
-    self->setFailure(ConnectionFailure::none);
-    self->setDataAt(self->date());
+    self->persist_.setShowingSaved(false);
+    self->link_.setConnection(HubConnection::live);
+    self->link_.setLostAt(std::nullopt);
+    self->link_.setFailure(ConnectionFailure::none);
+    self->link_.setDataAt(self->date());
     self->sendRetried.clear();
     self->restartOutbox();
     self->sendPendingReads();
-    self->catchUpLoads_ = platform::spawn(self->context_.loop, catchUpLoadsBody(weak, std::move(reload)));
+    self->link_.catchUpLoads = platform::spawn(self->context_.loop, catchUpLoadsBody(weak, std::move(reload)));
     co_return true;
 }
 
 void ChatEngine::restartOutbox() {
-    if (fit_ == HubFit::olderHub) {
-        const std::vector<OutgoingMessage> messages = outbox_.messages;
+    if (link_.heldFit() == HubFit::olderHub) {
+        const std::vector<OutgoingMessage> messages = outbox_.heldOutbox().messages;
         bool changed = false;
         for (const OutgoingMessage& m : messages) {
             if (senders.count(m.route)) continue;
-            takeBack(m, outbox_, newGroup_, drafts_);
+            takeBack(m, outbox_.heldOutbox(), outbox_.heldNewGroup(), outbox_.heldDrafts());
             changed = true;
         }
         if (changed) {
-            tell(ChatEngineField::outbox);
-            tell(ChatEngineField::drafts);
-            tell(ChatEngineField::newGroup);
-            saveUnsentSoon();
+            outbox_.tell(OutboxField::outbox);
+            outbox_.tell(OutboxField::drafts);
+            outbox_.tell(OutboxField::newGroup);
+            persist_.saveUnsentSoon();
         }
         return;
     }
-    for (const Route& route : outbox_.routes()) sendQueued(route);
+    for (const Route& route : outbox_.heldOutbox().routes()) sendQueued(route);
 }
 
 void ChatEngine::sendPendingReads() {
-    const std::map<std::string, platform::Date> reads = std::move(pendingReads_);
-    pendingReads_.clear();
+    const std::map<std::string, platform::Date> reads = std::move(store_.pendingReads);
+    store_.pendingReads.clear();
     for (const auto& [id, upTo] : reads) {
-        const Chat* c = stored_.chat(id);
+        const Chat* c = store_.stored.chat(id);
         // A chat that changed since the mark was made has news the user hasn't seen.
         if (!c || c->updatedAt != upTo) continue;
         if (c->unread) {
-            const std::int64_t revision = stored_.chatsRevision;
-            stored_.markRead(id);
+            const std::int64_t revision = store_.stored.chatsRevision;
+            store_.stored.markRead(id);
             changedNow(revision, ChangeSet{{id, std::nullopt}});
         }
         sendRead(id, upTo, true);
@@ -279,14 +227,14 @@ platform::Awaitable<void> ChatEngine::catchUpLoadsBody(std::weak_ptr<ChatEngine>
         if (!self) co_return;
         if (self->onChatsLoaded) {
             auto hook = self->onChatsLoaded;
-            std::vector<Chat> chats = self->stored_.chats;
+            std::vector<Chat> chats = self->store_.stored.chats;
             self.reset();
             co_await hook(std::move(chats));
             self = weak.lock();
             if (!self) co_return;
         }
         self->context_.widgets.changed(self->date());
-        showing = self->showing_;
+        showing = self->store_.heldShowing();
     }
     if (showing && !co_await cancelled()) {
         auto self = weak.lock();
@@ -305,9 +253,9 @@ platform::Awaitable<void> ChatEngine::catchUpLoadsBody(std::weak_ptr<ChatEngine>
     {
         auto self = weak.lock();
         if (!self) co_return;
-        const auto& chats = self->stored_.chats;
+        const auto& chats = self->store_.stored.chats;
         for (std::size_t i = 0; i < chats.size() && i < static_cast<std::size_t>(chatsLoadedAhead); ++i)
-            if (!self->stored_.threads.count(chats[i].id)) ahead.push_back(chats[i].id);
+            if (!self->store_.stored.threads.count(chats[i].id)) ahead.push_back(chats[i].id);
     }
     co_await loadAll(weak, std::move(ahead));
 }
@@ -351,8 +299,8 @@ platform::Awaitable<void> ChatEngine::resyncBody(std::weak_ptr<ChatEngine> weak,
     auto self = weak.lock();
     if (!self) co_return;
     auto done = [&self] {
-        self->resyncing_.detach();
-        self->resyncing_ = platform::Task();
+        self->link_.resyncing.detach();
+        self->link_.resyncing = platform::Task();
     };
     if (!chats) {
         done();
@@ -360,8 +308,8 @@ platform::Awaitable<void> ChatEngine::resyncBody(std::weak_ptr<ChatEngine> weak,
         co_return;
     }
     self->replaceChats(std::move(chats).value());
-    const std::optional<std::string> showing = self->showing_;
-    if (showing && self->stored_.threads.count(*showing)) {
+    const std::optional<std::string> showing = self->store_.heldShowing();
+    if (showing && self->store_.stored.threads.count(*showing)) {
         auto load = self->startLoad(*showing);
         self.reset();
         co_await load.wait();
@@ -369,8 +317,8 @@ platform::Awaitable<void> ChatEngine::resyncBody(std::weak_ptr<ChatEngine> weak,
         if (!self) co_return;
     }
     std::vector<std::string> ids;
-    for (const Chat& c : self->stored_.chats)
-        if (self->stored_.threads.count(c.id) && (!showing || c.id != *showing)) ids.push_back(c.id);
+    for (const Chat& c : self->store_.stored.chats)
+        if (self->store_.stored.threads.count(c.id) && (!showing || c.id != *showing)) ids.push_back(c.id);
     self.reset();
     co_await loadAll(weak, std::move(ids));
     self = weak.lock();

@@ -28,12 +28,12 @@ asio::awaitable<bool> cancelledNow() {
 }  // namespace
 
 platform::SharedTask<bool> ChatEngine::startLoad(const std::string& chatID) {
-    if (auto it = loading_.find(chatID); it != loading_.end()) {
-        loadAgain_.insert(chatID);
+    if (auto it = store_.loading.find(chatID); it != store_.loading.end()) {
+        store_.loadAgain.insert(chatID);
         return it->second;
     }
     auto task = platform::SharedTask<bool>::start(context_.loop, loadBody(weak_from_this(), chatID));
-    loading_.insert_or_assign(chatID, task);
+    store_.loading.insert_or_assign(chatID, task);
     return task;
 }
 
@@ -43,18 +43,18 @@ platform::Awaitable<bool> ChatEngine::loadBody(std::weak_ptr<ChatEngine> weak, s
     {
         auto self = weak.lock();
         if (!self) co_return false;
-        self->loadAgain_.erase(chatID);
+        self->store_.loadAgain.erase(chatID);
     }
     bool result = co_await loadThread(weak, chatID);
     for (int repeats = 0;; ++repeats) {
         auto self = weak.lock();
         if (!self) co_return result;
-        if (repeats >= repeatsAfterFirst || !self->loadAgain_.count(chatID)) {
-            self->loadAgain_.erase(chatID);
-            self->loading_.erase(chatID);
+        if (repeats >= repeatsAfterFirst || !self->store_.loadAgain.count(chatID)) {
+            self->store_.loadAgain.erase(chatID);
+            self->store_.loading.erase(chatID);
             co_return result;
         }
-        self->loadAgain_.erase(chatID);
+        self->store_.loadAgain.erase(chatID);
         self.reset();
         result = co_await loadThread(weak, chatID);
     }
@@ -63,11 +63,11 @@ platform::Awaitable<bool> ChatEngine::loadBody(std::weak_ptr<ChatEngine> weak, s
 platform::Awaitable<bool> ChatEngine::loadThread(std::weak_ptr<ChatEngine> weak, std::string chatID) {
     auto self = weak.lock();
     if (!self || !self->client_) co_return false;
-    if (!self->stored_.threads.count(chatID)) self->setThreadLoad(chatID, LoadState::loading());
+    if (!self->store_.stored.threads.count(chatID)) self->store_.setThreadLoad(chatID, LoadState::loading());
     // A thread shown from the cache lost its older messages and some update fields there, and an
     // anchored read brings only newer ones: read it whole once.
     std::optional<std::string> anchor;
-    if (!self->fromCache_.count(chatID)) anchor = self->stored_.settledAnchor(chatID);
+    if (!self->store_.fromCache.count(chatID)) anchor = self->store_.stored.settledAnchor(chatID);
     const std::int64_t mark = self->beginArrivals(chatID);
     std::shared_ptr<HubAPI> client = self->client_;
     self.reset();
@@ -78,7 +78,7 @@ platform::Awaitable<bool> ChatEngine::loadThread(std::weak_ptr<ChatEngine> weak,
         if (reply && reply.value().page) {
             self = weak.lock();
             if (!self) co_return false;
-            auto merged = self->stored_.messages(chatID, *anchor, reply.value());
+            auto merged = self->store_.stored.messages(chatID, *anchor, reply.value());
             self.reset();
             if (!merged) {
                 read = co_await fullThread(client, chatID);
@@ -99,17 +99,17 @@ platform::Awaitable<bool> ChatEngine::loadThread(std::weak_ptr<ChatEngine> weak,
     if (!self) co_return false;
     if (read) {
         std::vector<HubEvent> events = self->endArrivals(chatID, mark);
-        self->fromCache_.erase(chatID);
+        self->store_.fromCache.erase(chatID);
         self->installThread(read.value(), events);
-        self->setThreadLoad(chatID, std::nullopt);
-        self->staleThreads_.erase(chatID);
+        self->store_.setThreadLoad(chatID, std::nullopt);
+        self->store_.staleThreads.erase(chatID);
         co_return true;
     }
     (void)self->endArrivals(chatID, mark);
-    if (self->stored_.threads.count(chatID))
-        self->staleThreads_.insert(chatID);
+    if (self->store_.stored.threads.count(chatID))
+        self->store_.staleThreads.insert(chatID);
     else
-        self->setThreadLoad(chatID, LoadState::failed(failureDescription(read.error())));
+        self->store_.setThreadLoad(chatID, LoadState::failed(failureDescription(read.error())));
     co_return false;
 }
 
@@ -149,71 +149,48 @@ platform::Awaitable<platform::Result<ChatThread, HubFailure>> ChatEngine::fullTh
 
 void ChatEngine::installThread(const ChatThread& thread, const std::vector<HubEvent>& replaying) {
     const std::string id = thread.chat.id;
-    const std::int64_t revision = stored_.chatsRevision;
-    stored_.setThread(thread);
+    const std::int64_t revision = store_.stored.chatsRevision;
+    store_.stored.setThread(thread);
     bool needsReload = false;
     for (const HubEvent& e : replaying)
-        if (auto again = stored_.apply(e); again && *again == id) needsReload = true;
+        if (auto again = store_.stored.apply(e); again && *again == id) needsReload = true;
     changedNow(revision, ChangeSet{{id, std::nullopt}});
     if (needsReload) {
-        if (loading_.count(id))
-            loadAgain_.insert(id);
+        if (store_.loading.count(id))
+            store_.loadAgain.insert(id);
         else
             (void)startLoad(id);
     }
-    if (thread.settings) {
-        ++settingsChanged_;
-        tell(ChatEngineField::settingsChanged);
-    }
+    if (thread.settings) store_.settingsMayHaveChanged();
 }
 
-std::int64_t ChatEngine::beginArrivals(const std::string& chatID) {
-    Arrivals& entry = arrivals_[chatID];
-    const auto mark = static_cast<std::int64_t>(entry.events.size());
-    ++entry.waiting;
-    return mark;
-}
+std::int64_t ChatEngine::beginArrivals(const std::string& chatID) { return store_.beginArrivals(chatID); }
 
 std::vector<HubEvent> ChatEngine::endArrivals(const std::string& chatID, std::int64_t mark) {
-    auto it = arrivals_.find(chatID);
-    if (it == arrivals_.end()) return {};
-    auto& events = it->second.events;
-    const auto from = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int64_t>(mark, 0)), events.size());
-    std::vector<HubEvent> out(events.begin() + static_cast<std::ptrdiff_t>(from), events.end());
-    if (it->second.waiting < 2)
-        arrivals_.erase(it);
-    else
-        --it->second.waiting;
-    return out;
+    return store_.endArrivals(chatID, mark);
 }
 
-LoadState ChatEngine::load(const std::string& chatID) const {
-    read(ChatEngineField::state);
-    read(ChatEngineField::threadLoads);
-    if (stored_.threads.count(chatID)) return LoadState::loaded();
-    auto it = threadLoads_.find(chatID);
-    return it == threadLoads_.end() ? LoadState::idle() : it->second;
-}
+LoadState ChatEngine::load(const std::string& chatID) const { return store_.load(chatID); }
 
 std::vector<std::string> ChatEngine::busyChatsNotLoaded() const {
-    read(ChatEngineField::state);
-    read(ChatEngineField::connection);
+    store_.read(ChatStoreField::state);
+    (void)link_.connection();
     std::vector<std::string> out;
     if (!live()) return out;
-    for (const Chat& c : stored_.chats)
-        if (c.busy && !stored_.threads.count(c.id)) out.push_back(c.id);
+    for (const Chat& c : store_.stored.chats)
+        if (c.busy && !store_.stored.threads.count(c.id)) out.push_back(c.id);
     return out;
 }
 
 std::vector<std::string> ChatEngine::mainChatsNotLoaded() const {
-    read(ChatEngineField::state);
-    read(ChatEngineField::connection);
-    read(ChatEngineField::showingSaved);
+    store_.read(ChatStoreField::state);
+    (void)link_.connection();
+    (void)persist_.showingSaved();
     std::vector<std::string> out;
-    if (!live() || showingSaved_) return out;
-    for (const Chat& c : stored_.chats) {
-        if (out.size() >= threadModelsKept) break;
-        if (c.main.value_or(false) && !stored_.threads.count(c.id)) out.push_back(c.id);
+    if (!live() || persist_.heldShowingSaved()) return out;
+    for (const Chat& c : store_.stored.chats) {
+        if (out.size() >= ChatStore::threadModelsKept) break;
+        if (c.main.value_or(false) && !store_.stored.threads.count(c.id)) out.push_back(c.id);
     }
     return out;
 }
@@ -221,35 +198,26 @@ std::vector<std::string> ChatEngine::mainChatsNotLoaded() const {
 void ChatEngine::open(const std::string& chatID) {
     present(chatID);
     warm(chatID);
-    ++onScreen_[chatID];
-    (void)thread(chatID);
-    std::erase(threadOrder_, chatID);
-    threadOrder_.push_back(chatID);
+    store_.opened(chatID);
     trimModels();
     // A thread from the cache holds only its newest messages: opened, it is read whole once.
-    if (stored_.threads.count(chatID) && !staleThreads_.count(chatID) && !fromCache_.count(chatID)) return;
-    if (loading_.count(chatID)) return;
+    if (store_.stored.threads.count(chatID) && !store_.staleThreads.count(chatID) && !store_.fromCache.count(chatID))
+        return;
+    if (store_.loading.count(chatID)) return;
     (void)startLoad(chatID);
 }
 
 void ChatEngine::close(const std::string& chatID) {
-    auto it = onScreen_.find(chatID);
-    if (it == onScreen_.end()) return;
-    if (it->second < 2)
-        onScreen_.erase(it);
-    else
-        --it->second;
-    trimModels();
+    if (store_.closed(chatID)) trimModels();
 }
 
 void ChatEngine::present(const std::string& chatID) {
     if (!client_) return;
-    if (const Chat* c = stored_.chat(chatID); c && c->unread) {
+    if (const Chat* c = store_.stored.chat(chatID); c && c->unread) {
         markRead(chatID);
         return;
     }
-    if (auto it = presentAt_.find(chatID); it != presentAt_.end() && now() - it->second < presenceAtMost) return;
-    presentAt_[chatID] = now();
+    if (!link_.mayPresent(chatID)) return;
     platform::spawn(context_.loop, [](std::shared_ptr<HubAPI> client, std::string id) -> asio::awaitable<void> {
         (void)co_await client->markRead(std::move(id));
     }(client_, chatID)).detach();
@@ -257,7 +225,7 @@ void ChatEngine::present(const std::string& chatID) {
 
 void ChatEngine::sendRead(const std::string& chatID, platform::Date upTo, bool retry) {
     if (!client_) return;
-    pendingReads_.erase(chatID);
+    store_.pendingReads.erase(chatID);
     platform::spawn(context_.loop,
                     [](std::weak_ptr<ChatEngine> weak, std::shared_ptr<HubAPI> client, std::string id,
                        platform::Date upTo, bool retry) -> asio::awaitable<void> {
@@ -265,18 +233,18 @@ void ChatEngine::sendRead(const std::string& chatID, platform::Date upTo, bool r
                         if (sent) co_return;
                         auto self = weak.lock();
                         if (!self) co_return;
-                        const Chat* c = self->stored_.chat(id);
+                        const Chat* c = self->store_.stored.chat(id);
                         if (retry && self->live() && c && c->updatedAt == upTo)
                             self->sendRead(id, upTo, false);
                         else
-                            self->pendingReads_[id] = upTo;
+                            self->store_.pendingReads[id] = upTo;
                     }(weak_from_this(), client_, chatID, upTo, retry))
         .detach();
 }
 
 void ChatEngine::startPresence() {
-    if (presence_.valid()) return;
-    presence_ = platform::spawn(context_.loop, presenceLoop(weak_from_this(), context_.clock));
+    if (link_.presenceTask.valid()) return;
+    link_.presenceTask = platform::spawn(context_.loop, presenceLoop(weak_from_this(), context_.clock));
 }
 
 platform::Awaitable<void> ChatEngine::presenceLoop(std::weak_ptr<ChatEngine> weak, platform::Clock& clock) {
@@ -285,8 +253,8 @@ platform::Awaitable<void> ChatEngine::presenceLoop(std::weak_ptr<ChatEngine> wea
         if (!co_await clock.sleep(presenceEvery)) co_return;
         auto self = weak.lock();
         if (!self || co_await cancelledNow()) co_return;
-        if (self->showing_ && self->live_.valid() && self->live() && self->someoneHere()) {
-            const std::string id = *self->showing_;
+        if (self->store_.heldShowing() && self->link_.liveTask.valid() && self->live() && self->someoneHere()) {
+            const std::string id = *self->store_.heldShowing();
             self->present(id);
         }
     }

@@ -45,39 +45,17 @@ auto settingsOf(Map& map, const BotID& bot) {
 
 }  // namespace
 
-Draft* ChatEngine::draftSlot(const Route& route, const std::optional<std::string>& project,
-                             const std::optional<std::string>& part, bool make) {
-    if (route.bot() && project) {
-        ProjectDraftKey key{*route.bot(), *project, part};
-        auto found = projectDrafts_.find(key);
-        if (found != projectDrafts_.end()) return &found->second;
-        return make ? &projectDrafts_[key] : nullptr;
-    }
-    auto found = drafts_.find(route);
-    if (found != drafts_.end()) return &found->second;
-    return make ? &drafts_[route] : nullptr;
-}
-
-void ChatEngine::eraseDraftSlot(const Route& route, const std::optional<std::string>& project,
-                                const std::optional<std::string>& part) {
-    if (route.bot() && project) {
-        if (projectDrafts_.erase(ProjectDraftKey{*route.bot(), *project, part})) tell(ChatEngineField::projectDrafts);
-        return;
-    }
-    if (drafts_.erase(route)) tell(ChatEngineField::drafts);
-}
-
 void ChatEngine::queue(OutgoingMessage message) {
     const Route route = message.route;
-    outbox_.messages.push_back(std::move(message));
-    tell(ChatEngineField::outbox);
+    outbox_.heldOutbox().messages.push_back(std::move(message));
+    outbox_.tell(OutboxField::outbox);
     sendQueued(route);
 }
 
 void ChatEngine::send(const Route& on, bool startsOwnChat) {
-    const std::optional<std::string> project = on.bot() ? newChatProject_ : std::nullopt;
-    const std::optional<std::string> part = project ? newChatPart_ : std::nullopt;
-    const Draft* slot = draftSlot(on, project, part, false);
+    const std::optional<std::string> project = on.bot() ? outbox_.heldNewChatProject() : std::nullopt;
+    const std::optional<std::string> part = project ? outbox_.heldNewChatPart() : std::nullopt;
+    const Draft* slot = outbox_.draftSlot(on, project, part, false);
     if (!slot || !slot->canSend()) return;
     if (!client_) {
         setProblem(std::string(notConnected));
@@ -88,7 +66,7 @@ void ChatEngine::send(const Route& on, bool startsOwnChat) {
         return;
     }
     const Draft draft = *slot;
-    eraseDraftSlot(on, project, part);
+    outbox_.eraseDraftSlot(on, project, part);
 
     OutgoingMessage m{.clientId = newClientId ? newClientId() : platform::Uuid::random().text(), .route = on,
                       .text = draft.words()};
@@ -96,23 +74,24 @@ void ChatEngine::send(const Route& on, bool startsOwnChat) {
     if (auto bot = on.bot()) {
         m.project = project;
         m.part = part;
-        if (auto found = settingsOf(newChatSettings_, *bot); found != newChatSettings_.end()) m.settings = found->second;
-        if (newGroup_ && newGroup_->lead() == *bot) {
-            m.group = newGroup_;
+        const auto& chosen = outbox_.heldNewChatSettings();
+        if (auto found = settingsOf(chosen, *bot); found != chosen.end()) m.settings = found->second;
+        if (outbox_.heldNewGroup() && outbox_.heldNewGroup()->lead() == *bot) {
+            m.group = outbox_.heldNewGroup();
             setNewGroup(std::nullopt);
         }
     }
     if (startsOwnChat) m.startsOwnChat = true;
-    if (auto found = pickedComputer_.find(on); found != pickedComputer_.end()) {
+    if (auto found = outbox_.heldPickedComputer().find(on); found != outbox_.heldPickedComputer().end()) {
         m.computer = found->second;
-        auto picked = pickedComputer_;
+        auto picked = outbox_.heldPickedComputer();
         picked.erase(on);
         setPickedComputer(std::move(picked));
     }
     if (auto chatID = on.chatID()) {
-        if (auto found = replyingTo_.find(*chatID); found != replyingTo_.end()) {
+        if (auto found = outbox_.heldReplyingTo().find(*chatID); found != outbox_.heldReplyingTo().end()) {
             m.aboutRun = found->second.runId;
-            auto replying = replyingTo_;
+            auto replying = outbox_.heldReplyingTo();
             replying.erase(*chatID);
             setReplyingTo(std::move(replying));
         }
@@ -127,9 +106,10 @@ void ChatEngine::startChat(std::string text, BotID with) {
     }
     OutgoingMessage m{.clientId = newClientId ? newClientId() : platform::Uuid::random().text(),
                       .route = Route::new_(with), .text = std::move(text)};
-    m.project = newChatProject_;
-    m.part = m.project ? newChatPart_ : std::nullopt;
-    if (auto found = settingsOf(newChatSettings_, with); found != newChatSettings_.end()) m.settings = found->second;
+    m.project = outbox_.heldNewChatProject();
+    m.part = m.project ? outbox_.heldNewChatPart() : std::nullopt;
+    const auto& chosen = outbox_.heldNewChatSettings();
+    if (auto found = settingsOf(chosen, with); found != chosen.end()) m.settings = found->second;
     m.startsOwnChat = true;
     queue(std::move(m));
 }
@@ -152,9 +132,10 @@ void ChatEngine::startChats(std::string text, std::vector<DraftPhoto> photos, st
         OutgoingMessage m{.clientId = newClientId ? newClientId() : platform::Uuid::random().text(),
                           .route = Route::new_(bot), .text = words};
         m.photos = photos;
-        m.project = newChatProject_;
-        m.part = m.project ? newChatPart_ : std::nullopt;
-        if (auto found = settingsOf(newChatSettings_, bot); found != newChatSettings_.end()) m.settings = found->second;
+        m.project = outbox_.heldNewChatProject();
+        m.part = m.project ? outbox_.heldNewChatPart() : std::nullopt;
+        const auto& chosen = outbox_.heldNewChatSettings();
+        if (auto found = settingsOf(chosen, bot); found != chosen.end()) m.settings = found->second;
         m.startsOwnChat = true;
         queue(std::move(m));
     }
@@ -165,13 +146,13 @@ bool ChatEngine::canRetry(const Message& failed) {
     const auto model = thread(failed.chatId);
     const auto& shown = model->messages();
     if (shown.empty() || shown.back()->id() != failed.id) return false;
-    read(ChatEngineField::outbox);
-    return !outbox_.isRetrying(failed.id);
+    outbox_.read(OutboxField::outbox);
+    return !outbox_.heldOutbox().isRetrying(failed.id);
 }
 
 void ChatEngine::retry(const Message& failed) {
-    auto held = stored_.threads.find(failed.chatId);
-    if (held == stored_.threads.end() || !canRetry(failed)) return;
+    auto held = store_.stored.threads.find(failed.chatId);
+    if (held == store_.stored.threads.end() || !canRetry(failed)) return;
     const std::vector<Message>& messages = held->second;
     auto at = std::find_if(messages.begin(), messages.end(), [&](const Message& m) { return m.id == failed.id; });
     if (at == messages.end()) return;
@@ -187,21 +168,21 @@ void ChatEngine::retry(const Message& failed) {
 }
 
 void ChatEngine::sendAgain(const OutgoingMessage& message) {
-    if (!outbox_.message(message.clientId)) return;
+    if (!outbox_.heldOutbox().message(message.clientId)) return;
     sendQueued(message.route);
 }
 
 void ChatEngine::takeBackMessage(const OutgoingMessage& message) {
     const OutgoingMessage m = message;
-    outbox_.remove(m.clientId);
-    tell(ChatEngineField::outbox);
-    if (m.group && !newGroup_) setNewGroup(m.group);
+    outbox_.heldOutbox().remove(m.clientId);
+    outbox_.tell(OutboxField::outbox);
+    if (m.group && !outbox_.heldNewGroup()) setNewGroup(m.group);
     // A retried reply is already in the chat: its words in a draft would send it a third time.
     if (!m.retrying) {
-        Draft* slot = draftSlot(m.route, m.route.bot() ? m.project : std::nullopt, m.part, true);
+        Draft* slot = outbox_.draftSlot(m.route, m.route.bot() ? m.project : std::nullopt, m.part, true);
         slot->takeBack(m.text, m.photos);
-        if (slot->isEmpty()) eraseDraftSlot(m.route, m.route.bot() ? m.project : std::nullopt, m.part);
-        tell(m.route.bot() && m.project ? ChatEngineField::projectDrafts : ChatEngineField::drafts);
+        if (slot->isEmpty()) outbox_.eraseDraftSlot(m.route, m.route.bot() ? m.project : std::nullopt, m.part);
+        outbox_.tell(m.route.bot() && m.project ? OutboxField::projectDrafts : OutboxField::drafts);
     }
     saveUnsentSoon();
 }
@@ -213,9 +194,9 @@ void ChatEngine::askAutomaticRetry(const Route& route) {
                                       platform::Duration wait) -> asio::awaitable<void> {
         (void)co_await clock.sleep(wait);
         auto self = weak.lock();
-        if (!self || !self->live() || self->senders.count(route) || !self->outbox_.next(route)) co_return;
+        if (!self || !self->live() || self->senders.count(route) || !self->outbox_.heldOutbox().next(route)) co_return;
         self->sendQueued(route);
-    }(weak_from_this(), route, context_.clock, sendRetryWait_))
+    }(weak_from_this(), route, context_.clock, outbox_.sendRetryWait()))
         .detach();
 }
 
@@ -233,7 +214,7 @@ platform::Awaitable<void> ChatEngine::routeSender(std::weak_ptr<ChatEngine> weak
         {
             auto self = weak.lock();
             if (!self) co_return;
-            next = self->outbox_.next(current);
+            next = self->outbox_.heldOutbox().next(current);
             if (!next) {
                 self->senders.erase(current);
                 platform::spawn(self->context_.loop, self->saveNow()).detach();
@@ -255,8 +236,8 @@ platform::Awaitable<void> ChatEngine::routeSender(std::weak_ptr<ChatEngine> weak
         auto self = weak.lock();
         if (!self) co_return;
         if (!outcome) {
-            self->outbox_.mark(OutgoingMessage::Stage::notSent, current);
-            self->tell(ChatEngineField::outbox);
+            self->outbox_.heldOutbox().mark(OutgoingMessage::Stage::notSent, current);
+            self->outbox_.tell(OutboxField::outbox);
             self->askAutomaticRetry(current);
             self->senders.erase(current);
             platform::spawn(self->context_.loop, self->saveNow()).detach();
@@ -272,7 +253,7 @@ platform::Awaitable<void> ChatEngine::routeSender(std::weak_ptr<ChatEngine> weak
         }
         const Route old = current;
         current = *outcome;
-        if (self->outbox_.next(old)) self->sendQueued(old);
+        if (self->outbox_.heldOutbox().next(old)) self->sendQueued(old);
     }
 }
 
@@ -303,8 +284,8 @@ platform::Awaitable<std::optional<HubFailure>> ChatEngine::uploadPhotos(std::wea
             failed = result->error();
             continue;
         }
-        self->outbox_.attach(result->value(), m.clientId);
-        self->tell(ChatEngineField::outbox);
+        self->outbox_.heldOutbox().attach(result->value(), m.clientId);
+        self->outbox_.tell(OutboxField::outbox);
     }
     if (auto self = weak.lock()) self->saveUnsentSoon();
     co_return failed;
@@ -316,7 +297,7 @@ platform::Awaitable<std::optional<Route>> ChatEngine::deliver(std::weak_ptr<Chat
         auto self = weak.lock();
         if (!self || !self->client_) co_return std::nullopt;
         client = self->client_;
-        self->outbox_.offer(m.clientId);
+        self->outbox_.heldOutbox().offer(m.clientId);
     }
     if (auto failed = co_await uploadPhotos(weak, m)) {
         auto self = weak.lock();
@@ -330,7 +311,7 @@ platform::Awaitable<std::optional<Route>> ChatEngine::deliver(std::weak_ptr<Chat
     {
         auto self = weak.lock();
         if (!self) co_return std::nullopt;
-        if (auto held = self->outbox_.message(m.clientId)) working = *held;
+        if (auto held = self->outbox_.heldOutbox().message(m.clientId)) working = *held;
         reload = working.unconfirmed;
     }
     for (;;) {
@@ -339,18 +320,18 @@ platform::Awaitable<std::optional<Route>> ChatEngine::deliver(std::weak_ptr<Chat
         {
             auto self = weak.lock();
             if (!self) co_return std::nullopt;
-            auto held = self->outbox_.message(m.clientId);
+            auto held = self->outbox_.heldOutbox().message(m.clientId);
             if (held && held->landed) {
-                self->outbox_.remove(m.clientId);
-                self->tell(ChatEngineField::outbox);
+                self->outbox_.heldOutbox().remove(m.clientId);
+                self->outbox_.tell(OutboxField::outbox);
                 self->saveUnsentSoon();
                 co_return m.route;
             }
             if (held) working = *held;
             if (auto chatID = working.route.chatID()) {
                 mark = self->beginArrivals(*chatID);
-                auto thread = self->stored_.threads.find(*chatID);
-                slim = thread != self->stored_.threads.end() && !thread->second.empty();
+                auto thread = self->store_.stored.threads.find(*chatID);
+                slim = thread != self->store_.stored.threads.end() && !thread->second.empty();
             }
         }
         auto answer = co_await callFor(client, working, slim);
@@ -366,7 +347,7 @@ platform::Awaitable<std::optional<Route>> ChatEngine::deliver(std::weak_ptr<Chat
         {
             auto self = weak.lock();
             if (!self) co_return std::nullopt;
-            if (hubNeverGotIt(failure) || self->fit_ == HubFit::olderHub) {
+            if (hubNeverGotIt(failure) || self->link_.heldFit() == HubFit::olderHub) {
                 self->takeBackMessage(working);
                 self->setProblem(failureDescription(failure));
                 co_return m.route;
@@ -381,7 +362,7 @@ platform::Awaitable<std::optional<Route>> ChatEngine::deliver(std::weak_ptr<Chat
                 auto self = weak.lock();
                 if (!self) co_return std::nullopt;
                 clock = &self->context_.clock;
-                wait = self->resendWait_;
+                wait = self->outbox_.resendWait();
             }
             (void)co_await clock->sleep(wait);
         }
@@ -412,7 +393,7 @@ platform::Awaitable<std::optional<Route>> ChatEngine::finishDelivery(std::weak_p
     if (!self) co_return std::nullopt;
     if (!reloaded) {
         if (slim) {
-            if (auto merged = self->stored_.messages(chatID, answer.messages)) {
+            if (auto merged = self->store_.stored.messages(chatID, answer.messages)) {
                 answer.messages = std::move(*merged);
                 answer.page.reset();
                 self->installThread(answer, events);
@@ -421,29 +402,29 @@ platform::Awaitable<std::optional<Route>> ChatEngine::finishDelivery(std::weak_p
             self->installThread(answer, events);
         }
     }
-    self->outbox_.remove(working.clientId);
-    self->tell(ChatEngineField::outbox);
+    self->outbox_.heldOutbox().remove(working.clientId);
+    self->outbox_.tell(OutboxField::outbox);
     self->saveUnsentSoon();
     if (working.route.chatID()) co_return working.route;
 
     const BotID bot = *working.route.bot();
     const Route made = Route::chat(chatID);
-    const std::int64_t revision = self->stored_.chatsRevision;
-    self->stored_.setSettings(working.settings, chatID);
+    const std::int64_t revision = self->store_.stored.chatsRevision;
+    self->store_.stored.setSettings(working.settings, chatID);
     self->changedNow(revision, ChangeSet{{chatID, std::nullopt}});
-    ++self->settingsChanged_;
-    self->tell(ChatEngineField::settingsChanged);
-    auto settings = self->newChatSettings_;
+    self->store_.settingsMayHaveChanged();
+    auto settings = self->outbox_.heldNewChatSettings();
     if (auto found = settingsOf(settings, bot); found != settings.end()) settings.erase(found);
     self->setNewChatSettings(std::move(settings));
-    self->outbox_.move(working.route, made);
-    self->tell(ChatEngineField::outbox);
+    self->outbox_.heldOutbox().move(working.route, made);
+    self->outbox_.tell(OutboxField::outbox);
     const std::optional<std::string> project = working.route.bot() ? working.project : std::nullopt;
-    if (Draft* typed = self->draftSlot(working.route, project, working.part, false); typed && !typed->isEmpty()) {
+    Draft* typed = self->outbox_.draftSlot(working.route, project, working.part, false);
+    if (typed && !typed->isEmpty()) {
         Draft moving = *typed;
-        self->eraseDraftSlot(working.route, project, working.part);
-        self->drafts_.insert_or_assign(made, std::move(moving));
-        self->tell(ChatEngineField::drafts);
+        self->outbox_.eraseDraftSlot(working.route, project, working.part);
+        self->outbox_.heldDrafts().insert_or_assign(made, std::move(moving));
+        self->outbox_.tell(OutboxField::drafts);
     }
     if (self->onChatStarted) self->onChatStarted(working.route, chatID);
     co_return made;
@@ -483,18 +464,18 @@ platform::Awaitable<std::optional<std::string>> ChatEngine::answer(std::string c
     auto self = weak.lock();
     if (!self) co_return std::nullopt;
     if (!done) co_return failureDescription(done.error());
-    auto picked = self->picked_;
+    auto picked = self->outbox_.heldPicked();
     picked[requestId] = optionId;
-    self->set(self->picked_, std::move(picked), ChatEngineField::picked);
+    self->outbox_.setPicked(std::move(picked));
     co_return std::nullopt;
 }
 
 AskAnswer ChatEngine::answer(const std::string& requestId, const AskAnswer& given,
                              const std::vector<AskChoice>& choices) {
     if (!given.answered || given.picked) return given;
-    read(ChatEngineField::picked);
-    auto sent = picked_.find(requestId);
-    if (sent == picked_.end()) return given;
+    outbox_.read(OutboxField::picked);
+    auto sent = outbox_.heldPicked().find(requestId);
+    if (sent == outbox_.heldPicked().end()) return given;
     for (const AskChoice& choice : choices)
         if (choice.optionId == sent->second) return AskAnswer::answeredWith(choice.name);
     return given;
@@ -505,7 +486,7 @@ platform::Awaitable<void> ChatEngine::stop(std::string chatID) {
     std::shared_ptr<HubAPI> client = client_;
     if (!client) co_return;
     std::string open;
-    if (auto thread = stored_.threads.find(chatID); thread != stored_.threads.end()) {
+    if (auto thread = store_.stored.threads.find(chatID); thread != store_.stored.threads.end()) {
         for (auto m = thread->second.rbegin(); m != thread->second.rend(); ++m)
             if (m->status.isOpen()) {
                 open = m->id;

@@ -15,11 +15,11 @@
 namespace velto::kit {
 
 platform::Awaitable<void> ChatEngine::start() {
-    if (started_ || starting_) co_return;
-    starting_ = true;
+    if (persist_.started() || persist_.starting()) co_return;
+    persist_.beginStart();
     auto weak = weak_from_this();
-    std::shared_ptr<UnsentStore> store = store_;
-    std::shared_ptr<ChatCache> cache = cache_;
+    std::shared_ptr<UnsentStore> store = persist_.store();
+    std::shared_ptr<ChatCache> cache = persist_.cache();
     // The two reads run at once.
     using Cached = std::optional<ChatCache::Contents>;
     std::optional<platform::SharedTask<Cached>> cacheRead;
@@ -37,36 +37,36 @@ platform::Awaitable<void> ChatEngine::start() {
         // What was typed or queued while the store was read wins.
         bool draftsMoved = false, projectDraftsMoved = false;
         for (auto& [route, draft] : restored->drafts)
-            if (drafts_.try_emplace(route, draft).second) draftsMoved = true;
+            if (outbox_.heldDrafts().try_emplace(route, draft).second) draftsMoved = true;
         for (auto& [key, draft] : restored->projectDrafts)
-            if (projectDrafts_.try_emplace(key, draft).second) projectDraftsMoved = true;
-        if (draftsMoved) tell(ChatEngineField::drafts);
-        if (projectDraftsMoved) tell(ChatEngineField::projectDrafts);
+            if (outbox_.heldProjectDrafts().try_emplace(key, draft).second) projectDraftsMoved = true;
+        if (draftsMoved) outbox_.tell(OutboxField::drafts);
+        if (projectDraftsMoved) outbox_.tell(OutboxField::projectDrafts);
 
         std::set<std::string> storedIDs;
         for (const OutgoingMessage& m : restored->outbox) storedIDs.insert(m.clientId);
         // On disk already: no save needs to come before they are offered again.
-        if (self->savesEnded_ == 0) self->savedIDs_ = storedIDs;
+        persist_.restored(storedIDs);
         std::vector<OutgoingMessage> meanwhile;
-        for (const OutgoingMessage& m : outbox_.messages)
+        for (const OutgoingMessage& m : outbox_.heldOutbox().messages)
             if (!storedIDs.count(m.clientId)) meanwhile.push_back(m);
         Outbox next;
         next.messages = restored->outbox;
         for (const Route& route : next.routes()) next.mark(OutgoingMessage::Stage::notSent, route);
         next.messages.insert(next.messages.end(), meanwhile.begin(), meanwhile.end());
-        set(outbox_, std::move(next), ChatEngineField::outbox);
+        outbox_.setOutbox(std::move(next));
     }
-    started_ = true;
-    starting_ = false;
+    persist_.endStart();
 
     if (!client_) {
-        setConnection(HubConnection::notJoined);
+        link_.setConnection(HubConnection::notJoined);
         co_return;
     }
     startPresence();
     if (cached) showSaved(*cached);
-    for (const Route& route : outbox_.routes()) {
-        const bool sending = std::any_of(outbox_.messages.begin(), outbox_.messages.end(), [&](const OutgoingMessage& m) {
+    for (const Route& route : outbox_.heldOutbox().routes()) {
+        const auto& messages = outbox_.heldOutbox().messages;
+        const bool sending = std::any_of(messages.begin(), messages.end(), [&](const OutgoingMessage& m) {
             return m.route == route && m.stage == OutgoingMessage::Stage::sending;
         });
         if (sending) sendQueued(route);
@@ -85,48 +85,48 @@ platform::Awaitable<void> ChatEngine::start() {
 }
 
 void ChatEngine::showSaved(const ChatCache::Contents& contents) {
-    if (!stored_.chats.empty() || stored_.botsKnown) return;
+    if (!store_.stored.chats.empty() || store_.stored.botsKnown) return;
     if (contents.chats.empty() && !contents.botsKnown) return;
     std::set<std::string, std::less<>> ids;
     for (const ChatThread& t : contents.threads) ids.insert(t.chat.id);
-    cachedThreads_ = ids;
-    fromCache_ = std::move(ids);
+    store_.cachedThreads = ids;
+    store_.fromCache = std::move(ids);
     // Marked first, so the follow-ups don't schedule a write of what was just read.
-    setShowingSaved(true);
-    const std::int64_t revision = stored_.chatsRevision;
-    stored_.setChats(contents.chats);
-    if (contents.botsKnown) (void)stored_.apply(HubEvent{HubEvent::Bots{contents.bots, contents.newChatBot}});
-    for (const ChatThread& t : contents.threads) stored_.setThread(t);
+    persist_.setShowingSaved(true);
+    const std::int64_t revision = store_.stored.chatsRevision;
+    store_.stored.setChats(contents.chats);
+    if (contents.botsKnown) (void)store_.stored.apply(HubEvent{HubEvent::Bots{contents.bots, contents.newChatBot}});
+    for (const ChatThread& t : contents.threads) store_.stored.setThread(t);
     changedNow(revision, std::nullopt);
-    if (contents.botsKnown) tell(ChatEngineField::bots);
-    if (contents.savedAt) setDataAt(*contents.savedAt);
+    if (contents.botsKnown) store_.tell(ChatStoreField::bots);
+    if (contents.savedAt) link_.setDataAt(*contents.savedAt);
 }
 
 void ChatEngine::sendQueued(const Route& of) {
     // A copy: `of` may name a message of the outbox, which the marking below replaces.
     const Route route = of;
-    Outbox next = outbox_;
+    Outbox next = outbox_.heldOutbox();
     next.mark(OutgoingMessage::Stage::sending, route);
-    set(outbox_, std::move(next), ChatEngineField::outbox);
-    if (!started_ || senders.count(route) || !senderLoop) return;
+    outbox_.setOutbox(std::move(next));
+    if (!persist_.started() || senders.count(route) || !senderLoop) return;
     senders.insert_or_assign(route, platform::SharedTask<void>::start(context_.loop, senderLoop(weak_from_this(), route)));
 }
 
 void ChatEngine::onlineChanged(bool online) {
-    const bool back = online && deviceOnline_ == false;
+    const bool back = online && link_.heldDeviceOnline() == false;
     setDeviceOnline(online);
-    if (back && connection_ == HubConnection::lost) retryNow();
+    if (back && link_.heldConnection() == HubConnection::lost) retryNow();
 }
 
 void ChatEngine::routeChanged() {
-    routeChange_.cancel();
-    routeChange_ = platform::spawn(
+    link_.routeChange.cancel();
+    link_.routeChange = platform::spawn(
         context_.loop, [](std::weak_ptr<ChatEngine> weak, platform::Clock& clock) -> asio::awaitable<void> {
             if (!co_await clock.sleep(routeSettle)) co_return;
             std::shared_ptr<HubAPI> client;
             {
                 auto self = weak.lock();
-                if (!self || !self->started_ || !self->client_) co_return;
+                if (!self || !self->persist_.started() || !self->client_) co_return;
                 client = self->client_;
             }
             co_await client->networkChanged();
@@ -134,8 +134,8 @@ void ChatEngine::routeChanged() {
             if (state.cancelled() != asio::cancellation_type::none) co_return;
             auto self = weak.lock();
             if (!self) co_return;
-            if (self->live_.valid() && self->connection_ != HubConnection::refused &&
-                self->connection_ != HubConnection::notJoined)
+            if (self->link_.liveTask.valid() && self->link_.heldConnection() != HubConnection::refused &&
+                self->link_.heldConnection() != HubConnection::notJoined)
                 self->retryNow();
         }(weak_from_this(), context_.clock));
 }

@@ -41,9 +41,12 @@ struct BotEngineCalls : ::testing::Test {
 
     std::shared_ptr<ChatEngine> make(bool withClient) {
         ChatEngineContext context{loop, clock, widgets, nullptr, signals};
-        return ChatEngine::make(context, withClient ? hub : nullptr, nullptr, platform::Duration(5),
-                                platform::Duration(0), platform::Duration(0.2), &ChatEngine::retryPause,
-                                platform::Duration(30), platform::Duration(2), false);
+        return ChatEngine::make(context, {.client = withClient ? hub : nullptr,
+                                          .resendWait = platform::Duration(5),
+                                          .frame = platform::Duration(0),
+                                          .listPace = platform::Duration(0.2),
+                                          .steadyAfter = platform::Duration(30),
+                                          .sendRetryWait = platform::Duration(2)});
     }
     void SetUp() override {
         engine = make(true);
@@ -126,7 +129,7 @@ TEST_F(BotEngineCalls, ALookForABotNotListedOrRefusedChangesNoBots) {
     hub->reply("bot.update", madeBot("hermes", ""));
     EXPECT_TRUE(await(setBotLook(engine, BotID::hermes(), BotLook{"bolt", "#FF0000"})).ok());
     EXPECT_EQ(engine->state().bots, before);
-    EXPECT_EQ(toldOf(ChatEngineField::bots), 0u);
+    EXPECT_EQ(toldOf(ChatStoreField::bots), 0u);
 
     hub->fail("bot.update", HubError::server("No such bot."));
     const auto refused = await(setBotLook(engine, BotID::claude(), BotLook{"bolt", "#FF0000"}));

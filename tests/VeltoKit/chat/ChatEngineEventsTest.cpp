@@ -60,7 +60,7 @@ TEST_F(ChatEngineEvents, anObserverOfTheStateFindsTheOpenModelsAtTheSameFrame) {
     auto model = engine->thread("a");
     std::vector<std::string> stateSaw, modelSaw;
     engine->observe([&](ChatEngineField f) {
-        if (f != ChatEngineField::state) return;
+        if (f != ChatEngineField{ChatStoreField::state}) return;
         const auto& held = engine->state().threads.at("a");
         stateSaw.push_back(std::to_string(held.size()) + " " + held.back().text.str());
         const auto& models = model->messages();
@@ -155,7 +155,7 @@ TEST_F(ChatEngineEvents, aliveChangesNothingAndIsNotRecorded) {
     const std::int64_t mark = engine->beginArrivals("a");
     apply({HubEvent{HubEvent::Alive{}}});
     EXPECT_TRUE(engine->endArrivals("a", mark).empty());
-    EXPECT_EQ(toldOf(ChatEngineField::chats), 0u);
+    EXPECT_EQ(toldOf(ChatStoreField::chats), 0u);
 }
 
 TEST_F(ChatEngineEvents, aResyncWhileNotLiveStartsNothing) {

@@ -33,9 +33,12 @@ TEST(ChatEngineLoopback, connectsCatchesUpAndFollowsTheStream) {
     auto feed = rig.hub.stream();
     auto client = std::make_shared<HubClient>(rig.client());
     ChatEngineContext context{rig.loop, rig.clock, widgets, nullptr, rig.signals};
-    auto engine = ChatEngine::make(context, client, nullptr, platform::Duration(5), platform::Duration(0),
-                                   platform::Duration(0.2), &ChatEngine::retryPause, platform::Duration(30),
-                                   platform::Duration(2), false);
+    auto engine = ChatEngine::make(context, {.client = client,
+                                             .resendWait = platform::Duration(5),
+                                             .frame = platform::Duration(0),
+                                             .listPace = platform::Duration(0.2),
+                                             .steadyAfter = platform::Duration(30),
+                                             .sendRetryWait = platform::Duration(2)});
     engine->setShowing("c1");
     auto start = platform::spawn(rig.loop, engine->start());
     ASSERT_TRUE(rig.loop.runUntil([&] {

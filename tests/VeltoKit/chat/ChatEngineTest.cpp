@@ -57,10 +57,10 @@ TEST_F(EngineFixture, anEngineKeepsAChatCacheOnlyWithClientStoreAndTheAsk) {
 TEST_F(EngineFixture, anEqualValueTellsNoObserver) {
     engine->setShowing("a");
     engine->setShowing("a");
-    EXPECT_EQ(toldOf(ChatEngineField::showing), 1u);
+    EXPECT_EQ(toldOf(ChatStoreField::showing), 1u);
     engine->setDeviceOnline(false);  // from none
     engine->setDeviceOnline(false);
-    EXPECT_EQ(toldOf(ChatEngineField::deviceOnline), 1u);
+    EXPECT_EQ(toldOf(LiveLinkField::deviceOnline), 1u);
 }
 
 TEST_F(EngineFixture, aBatchOfPiecesTellsStatePacedAndChatsNothing) {
@@ -72,21 +72,21 @@ TEST_F(EngineFixture, aBatchOfPiecesTellsStatePacedAndChatsNothing) {
     told.clear();
     advance(1);  // the last notice is long past: the first paced one is told at once
     apply({deltaEvent("a", "m1", 0, "Hel")});
-    EXPECT_EQ(toldOf(ChatEngineField::state), 1u);
+    EXPECT_EQ(toldOf(ChatStoreField::state), 1u);
     apply({deltaEvent("a", "m1", 3, "lo")});
     apply({deltaEvent("a", "m1", 5, "!")});
-    EXPECT_EQ(toldOf(ChatEngineField::state), 1u) << "held to the pace";
+    EXPECT_EQ(toldOf(ChatStoreField::state), 1u) << "held to the pace";
     advance(0.2);
-    EXPECT_EQ(toldOf(ChatEngineField::state), 2u) << "one notice for both";
+    EXPECT_EQ(toldOf(ChatStoreField::state), 2u) << "one notice for both";
     EXPECT_EQ(engine->state().threads.at("a").back().text, "Hello!");
-    EXPECT_EQ(toldOf(ChatEngineField::chats), 0u);
+    EXPECT_EQ(toldOf(ChatStoreField::chats), 0u);
     EXPECT_FALSE(chatsMoved);
     // A change told at once cancels the paced notice.
     apply({deltaEvent("a", "m1", 6, "?")});
     apply({chatEvent(chatAt("b", 200))});
-    const auto stateTold = toldOf(ChatEngineField::state);
+    const auto stateTold = toldOf(ChatStoreField::state);
     advance(1);
-    EXPECT_EQ(toldOf(ChatEngineField::state), stateTold);
+    EXPECT_EQ(toldOf(ChatStoreField::state), stateTold);
     EXPECT_TRUE(chatsMoved);
 }
 
@@ -120,7 +120,7 @@ TEST_F(EngineFixture, aBotsEventWithTheSameBotsCallsNoHook) {
     apply({HubEvent{HubEvent::Bots{{b}, std::nullopt}}});
     apply({HubEvent{HubEvent::Bots{{b}, std::nullopt}}});
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(toldOf(ChatEngineField::bots), 1u);
+    EXPECT_EQ(toldOf(ChatStoreField::bots), 1u);
 }
 
 }  // namespace

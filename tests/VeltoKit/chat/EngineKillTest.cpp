@@ -96,9 +96,13 @@ TEST(EngineKill, ASendHeldWhenTheEngineDiedGoesAgainWithItsClientId) {
     auto client = std::make_shared<HubClient>(rig.client());
     auto store = std::make_shared<FileUnsentStore>(folder, pool, [] { return platform::Date{}; });
     ChatEngineContext context{rig.loop, rig.clock, widgets, nullptr, rig.signals, &pool};
-    auto engine = ChatEngine::make(context, client, store, platform::Duration(5), platform::Duration(0),
-                                   platform::Duration(0.2), &ChatEngine::retryPause, platform::Duration(30),
-                                   platform::Duration(2), false);
+    auto engine = ChatEngine::make(context, {.client = client,
+                                             .store = store,
+                                             .resendWait = platform::Duration(5),
+                                             .frame = platform::Duration(0),
+                                             .listPace = platform::Duration(0.2),
+                                             .steadyAfter = platform::Duration(30),
+                                             .sendRetryWait = platform::Duration(2)});
     engine->senderLoop = &ChatEngine::routeSender;
     platform::spawn(rig.loop, engine->start()).detach();
     ASSERT_TRUE(rig.loop.runUntil([&] { return engine->started() && engine->outbox().messages.empty(); },

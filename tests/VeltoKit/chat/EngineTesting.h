@@ -149,9 +149,15 @@ struct EngineFixture : ::testing::Test {
         ChatEngineContext context{loop, clock, widgets, nullptr};
         context.pool = &pool;
         context.network = network;
-        auto made = ChatEngine::make(context, withClient ? hub : nullptr, withStore ? store : nullptr,
-                                     platform::Duration(5), frame, platform::Duration(0.2), &ChatEngine::retryPause,
-                                     platform::Duration(30), platform::Duration(2), keepsChats);
+        auto made = ChatEngine::make(context, {.client = withClient ? hub : nullptr,
+                                               .store = withStore ? store : nullptr,
+                                               .resendWait = platform::Duration(5),
+                                               .frame = frame,
+                                               .listPace = platform::Duration(0.2),
+                                               .retryPause = &ChatEngine::retryPause,
+                                               .steadyAfter = platform::Duration(30),
+                                               .sendRetryWait = platform::Duration(2),
+                                               .keepsChats = keepsChats});
         made->observe([this](ChatEngineField f) { told.push_back(f); });
         return made;
     }

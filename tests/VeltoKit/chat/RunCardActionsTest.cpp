@@ -157,9 +157,9 @@ TEST_F(RunCardActions, aReplyToARunIsKeptPerChatAndACardWithoutARunChangesNothin
     reply(*engine, cardOf("card-1", "run-1", "Morning news"), "c1");
     reply(*engine, cardOf("card-2", "run-2", "Backups"), "c2");
     reply(*engine, cardOf("card-3", "run-3", ""), "c1");
-    const std::size_t before = toldOf(ChatEngineField::replyingTo);
+    const std::size_t before = toldOf(OutboxField::replyingTo);
     reply(*engine, cardOf("card-4", "", "Ignored"), "c1");
-    EXPECT_EQ(toldOf(ChatEngineField::replyingTo), before);
+    EXPECT_EQ(toldOf(OutboxField::replyingTo), before);
     EXPECT_EQ(engine->replyingTo(), (std::map<std::string, RunReply>{{"c1", RunReply{"run-3", ""}},
                                                                      {"c2", RunReply{"run-2", "Backups"}}}));
 }

@@ -172,10 +172,12 @@ TEST(ScreenPartsTest, ChatAndTroubleReadAnEngine) {
     velto::platform::ManualClock clock{loop, velto::platform::Date{1750000000}};
     velto::platform::WidgetCenter centre{[&clock] { return clock.now(); }};
     WidgetRefresh widgets{loop, clock, centre};
-    auto engine = ChatEngine::make(ChatEngineContext{loop, clock, widgets, nullptr}, nullptr, nullptr,
-                                   velto::platform::Duration(5), velto::platform::Duration(0.05),
-                                   velto::platform::Duration(0.2), &ChatEngine::retryPause,
-                                   velto::platform::Duration(30), velto::platform::Duration(2), false);
+    auto engine = ChatEngine::make(ChatEngineContext{loop, clock, widgets, nullptr},
+                                   {.resendWait = velto::platform::Duration(5),
+                                    .frame = velto::platform::Duration(0.05),
+                                    .listPace = velto::platform::Duration(0.2),
+                                    .steadyAfter = velto::platform::Duration(30),
+                                    .sendRetryWait = velto::platform::Duration(2)});
     ScreenSnapshot snap;
     EXPECT_TRUE(ScreenParts::chat(*engine, {}, std::nullopt, snap).empty());
     EXPECT_EQ(snap.state, ScreenState::loading) << "connecting, no chats";

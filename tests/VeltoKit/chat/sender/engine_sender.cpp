@@ -38,9 +38,13 @@ int main(int argc, char** argv) {
     auto store = std::make_shared<kit::FileUnsentStore>(std::filesystem::path(argv[1]), pool,
                                                         [] { return platform::Date{}; });
     kit::ChatEngineContext context{loop, clock, widgets, nullptr, signals, &pool};
-    auto engine = kit::ChatEngine::make(context, client, store, platform::Duration(5), platform::Duration(0),
-                                        platform::Duration(0.2), &kit::ChatEngine::retryPause,
-                                        platform::Duration(30), platform::Duration(2), false);
+    auto engine = kit::ChatEngine::make(context, {.client = client,
+                                                  .store = store,
+                                                  .resendWait = platform::Duration(5),
+                                                  .frame = platform::Duration(0),
+                                                  .listPace = platform::Duration(0.2),
+                                                  .steadyAfter = platform::Duration(30),
+                                                  .sendRetryWait = platform::Duration(2)});
     engine->senderLoop = &kit::ChatEngine::routeSender;
     platform::spawn(loop, engine->start()).detach();
     if (!loop.runUntil([&] { return engine->started(); })) return 1;
