@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -292,12 +293,17 @@ TEST(Runner, ALeaderThatDiesOnTermStaysUnreapedUntilTheGroupHasHadItsKill) {
     // The leader ends on TERM at once; its child ignores TERM. Until the KILL the leader's id, which is
     // the group's id, must stay taken so the KILL can't reach a group that reused it.
     ClockedRun run;
-    run.start("(trap '' TERM; sleep 30) & echo $! $$; wait", Duration(0.3));
-    ASSERT_TRUE(run.until([&] { return run.printed.ends_with("\n"); }));
+    // The subshell says "set" once it ignores TERM, so the TERM can't reach it before its trap.
+    run.start("(trap '' TERM; echo set; sleep 30) & echo $! $$; wait", Duration(0.3));
+    ASSERT_TRUE(run.until([&] { return std::ranges::count(run.printed, '\n') == 2; }));
     run.advance(Duration(0.3));
     ASSERT_TRUE(run.got);
     EXPECT_EQ(run.got->status, 124);
-    std::istringstream ids(run.got->output);
+    std::string printed = run.got->output;
+    const auto set = printed.find("set\n");
+    ASSERT_NE(set, std::string::npos) << printed;
+    printed.erase(set, 4);
+    std::istringstream ids(printed);
     pid_t subshell = 0, leader = 0;
     ids >> subshell >> leader;
     ASSERT_GT(leader, 0) << run.got->output;
@@ -453,6 +459,19 @@ TEST(Runner, AWaitThatFailsEndsTheRunAndReapsTheProgram) {
     });
     while (!std::filesystem::exists(started)) std::this_thread::sleep_for(1ms);
     const pid_t pid = static_cast<pid_t>(std::stol(test::readWholeFile(started)));
+    // The waiter watches the program's end through a descriptor it may not have opened yet; with the limit
+    // lowered first it would have none to open and would look now and then, which no poll() refuses.
+    auto holdsPidfd = [] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            std::error_code readError;
+            if (std::filesystem::read_symlink(entry.path(), readError).string() == "anon_inode:[pidfd]") return true;
+        }
+        return false;
+    };
+    for (const auto until = std::chrono::steady_clock::now() + 5s;
+         !holdsPidfd() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(1ms);
     // poll() refuses more descriptors than the process may have open; the next output wakes the runner.
     rlimit usual{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
