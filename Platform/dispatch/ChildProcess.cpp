@@ -258,6 +258,10 @@ private:
             if (fds[0].revents) {
                 uint64_t n;
                 [[maybe_unused]] ssize_t got = ::read(wake_, &n, sizeof n);
+                // The wake just read may be for a child handed over after the list above was taken: a stop
+                // it asks for would be lost if only the old list were looked at.
+                std::lock_guard guard(lock_);
+                children.assign(children_.begin(), children_.end());
             }
             now = SteadyClock::now();
             for (const auto& c : children) {
