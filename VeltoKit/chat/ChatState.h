@@ -12,7 +12,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/chat/ChatAtWork.h"
 #include "VeltoKit/chat/ChatGroup.h"

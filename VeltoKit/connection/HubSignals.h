@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/connection/ConnectionState.h"
 

@@ -20,7 +20,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Result.h"
