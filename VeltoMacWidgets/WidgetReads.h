@@ -15,6 +15,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"

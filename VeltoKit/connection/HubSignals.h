@@ -9,13 +9,16 @@
 
 #include "Platform/foundation/DateValue.h"
 #include "Platform/net/Url.h"
-#include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::platform {
 struct HttpResponse;
 }  // namespace velto::platform
 
 namespace velto::kit {
+
+// Complete as declared; their values are in ConnectionState.h, for a caller that names them.
+enum class ConnectionPlace;
+enum class ConnectionSearch;
 
 class HubSignals {
 public:
