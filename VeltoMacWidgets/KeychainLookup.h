@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::widgets {
 

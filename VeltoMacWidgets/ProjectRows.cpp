@@ -7,6 +7,7 @@
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/feeds/Feed.h"
+#include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/projects/ProjectOrder.h"
 #include "VeltoKit/projects/plans/PlanActions.h"

@@ -8,7 +8,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 #include "Platform/widgetkit/Widget.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/ui/Colour.h"
 #include "Platform/ui/Environment.h"
 #include "Platform/ui/Node.h"

@@ -14,7 +14,8 @@
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/dispatch/Clock.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"

@@ -15,6 +15,7 @@
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/worklog/BotFile.h"
 #include "VeltoKit/worklog/HistoryCalls.h"
 

@@ -27,6 +27,8 @@
 #include "Platform/widgetkit/WidgetCenter.h"
 #include "VeltoKit/chat/ChatCache.h"
 #include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/foundation/TextDelta.h"
 #include "VeltoKit/status/WidgetRefresh.h"
 
 namespace {

@@ -17,6 +17,9 @@
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/chat/ChatState.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/foundation/TextDelta.h"
 
 namespace {
 

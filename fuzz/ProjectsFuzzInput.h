@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/projects/ProjectAdd.h"
 #include "VeltoKit/projects/ProjectFiles.h"

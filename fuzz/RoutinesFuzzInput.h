@@ -17,6 +17,7 @@
 
 #include "Platform/foundation/CalendarDays.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/routines/AutomaticJobs.h"
 #include "VeltoKit/routines/HermesCronDraft.h"

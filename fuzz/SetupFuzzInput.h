@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/setup/Away.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Environment.h"
 
 namespace asio {

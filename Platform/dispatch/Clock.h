@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "Platform/dispatch/WeakPtr.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace asio {
 class io_context;

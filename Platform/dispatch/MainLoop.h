@@ -10,7 +10,7 @@
 #include <optional>
 #include <thread>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::platform {
 

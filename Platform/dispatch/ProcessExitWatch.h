@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Result.h"
 
 namespace asio {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/foundation/Date.h"
+
 namespace velto::platform::json {
 
 using Kind = DecodeError::Kind;

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Text.h"
 
 namespace velto::platform {

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Result.h"
 
 namespace velto::platform {

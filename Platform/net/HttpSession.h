@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/net/Url.h"
 

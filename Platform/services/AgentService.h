@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Awaitable.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/services/AgentUnit.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::ui {
 

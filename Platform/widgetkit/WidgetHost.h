@@ -13,7 +13,7 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Node.h"
 #include "Platform/widgetkit/Widget.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::platform {
 class Clock;

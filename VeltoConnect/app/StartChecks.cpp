@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoConnect/panel/Panel.h"
 
 namespace velto::connect {

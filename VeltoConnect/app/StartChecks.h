@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/connect/AppNotes.h"
 #include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoConnect/home/SetupProgress.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "Platform/dispatch/WeakPtr.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/workspace/DesktopSpaces.h"
 

@@ -10,7 +10,7 @@
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoConnect/connect/Tone.h"

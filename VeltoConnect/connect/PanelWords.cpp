@@ -5,6 +5,7 @@
 #include <unicode/reldatefmt.h>
 
 #include "Platform/foundation/AgoPhrase.h"
+#include "Platform/foundation/Date.h"
 
 namespace velto::connect {
 

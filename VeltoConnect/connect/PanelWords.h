@@ -8,7 +8,7 @@
 
 #include <unicode/locid.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::connect {
 

@@ -1,5 +1,6 @@
 #include "VeltoConnect/connect/Rechecks.h"
 
+#include "Platform/foundation/Date.h"
 #include "VeltoConnect/connect/ConnectWrites.h"
 #include "VeltoConnect/connect/PanelWords.h"
 

@@ -7,7 +7,7 @@
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 #include "Platform/workspace/Workspace.h"

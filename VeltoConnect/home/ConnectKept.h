@@ -14,7 +14,7 @@
 #include "Platform/dispatch/Awaitable.h"
 #include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Environment.h"
 #include "VeltoConnect/connect/SetupLine.h"
 

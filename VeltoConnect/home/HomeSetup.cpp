@@ -6,6 +6,7 @@
 
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Date.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 

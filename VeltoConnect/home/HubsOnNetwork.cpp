@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/net/Url.h"

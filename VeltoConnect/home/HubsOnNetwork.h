@@ -11,7 +11,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/discovery/ServiceBrowser.h"
 
 namespace velto::connect {

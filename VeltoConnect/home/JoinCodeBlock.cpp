@@ -1,6 +1,7 @@
 #include "VeltoConnect/home/JoinCodeBlock.h"
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/Logger.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoConnect/connect/Tone.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/connect/Tone.h"
 #include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/providers/ProviderSetup.h"

@@ -1,6 +1,7 @@
 #include "VeltoConnect/providers/ProviderSetup.h"
 
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/log/Logger.h"
 #include "VeltoConnect/connect/ConnectWrites.h"
 #include "VeltoConnect/runner/Runner.h"

@@ -20,7 +20,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Environment.h"
 #include "VeltoConnect/providers/FirstRunStep.h"
 

@@ -12,7 +12,7 @@
 
 #include "Platform/dispatch/ChildProcess.h"
 #include "Platform/dispatch/Clock.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Environment.h"
 
 namespace velto::connect {

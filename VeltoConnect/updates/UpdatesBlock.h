@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Platform/dispatch/MainLoop.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 #include "VeltoConnect/home/ConnectKept.h"

@@ -8,6 +8,7 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/feeds/Feed.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

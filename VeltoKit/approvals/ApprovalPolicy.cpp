@@ -7,6 +7,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::platform::json {
 // Any text but "allow" asks; a value that isn't text fails.

@@ -6,6 +6,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/problems/PlainWords.h"
 
 namespace velto::kit {

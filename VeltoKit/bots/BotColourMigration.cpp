@@ -6,6 +6,7 @@
 #include "VeltoKit/bots/BotColourNames.h"
 #include "VeltoKit/bots/BotMakerCalls.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

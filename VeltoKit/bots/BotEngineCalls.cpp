@@ -8,6 +8,7 @@
 #include "VeltoKit/bots/BotColourMigration.h"
 #include "VeltoKit/bots/MadeBot.h"
 #include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/hub/HubAPI.h"
 
 namespace velto::kit {

@@ -11,6 +11,7 @@
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/Empty.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/library/ImportNames.h"
 
 namespace velto::kit {

@@ -4,6 +4,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

@@ -8,7 +8,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"

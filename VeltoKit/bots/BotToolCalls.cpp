@@ -1,6 +1,7 @@
 #include "VeltoKit/bots/BotToolCalls.h"
 
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

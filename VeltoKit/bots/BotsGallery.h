@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/StatusWord.h"

@@ -6,6 +6,7 @@
 #include "VeltoKit/bots/ModelDefault.h"
 #include "VeltoKit/discovery/HubSettingsModel.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/problems/PlainWords.h"
 
 namespace velto::kit {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/AlertRules.h"
 #include "VeltoKit/foundation/Message.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Awaitable.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/foundation/Bot.h"

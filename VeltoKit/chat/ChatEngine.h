@@ -54,6 +54,7 @@
 #include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/feeds/RunReply.h"
 #include "VeltoKit/foundation/GroupStart.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/routines/RoutineEngine.h"
 
 namespace velto::platform {

@@ -8,6 +8,7 @@
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/chat/ChatPlaces.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/problems/PlainWords.h"
 
 namespace velto::kit {

@@ -6,6 +6,8 @@
 #include <asio/awaitable.hpp>
 
 #include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/foundation/MessagePatch.h"
 #include "VeltoKit/status/WidgetRefresh.h"
 
 namespace velto::kit {

@@ -10,7 +10,9 @@
 
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/chat/LiveRules.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubHello.h"
 #include "VeltoKit/status/WidgetRefresh.h"
 
 namespace velto::kit {

@@ -9,6 +9,7 @@
 #include "VeltoKit/chat/ActionIds.h"
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/connection/HubErrorRules.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/problems/PlainWords.h"
 

@@ -9,6 +9,7 @@
 #include <asio/this_coro.hpp>
 
 #include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/hub/DeviceNetwork.h"
 #include "VeltoKit/hub/HubAPI.h"
 

@@ -1,6 +1,7 @@
 #include "VeltoKit/chat/ChatEngineTypes.h"
 
 #include "VeltoKit/connection/NotConnectedYet.h"
+#include "VeltoKit/hub/HubHello.h"
 
 namespace velto::kit {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/InstallWay.h"
 #include "VeltoKit/hub/HubAPI.h"
 

@@ -4,6 +4,11 @@
 #include <unordered_map>
 
 #include "VeltoKit/chat/BotLooks.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/foundation/LiveUpdate.h"
+#include "VeltoKit/foundation/MessagePatch.h"
+#include "VeltoKit/foundation/TextDelta.h"
 #include "VeltoKit/status/StatusWords.h"
 
 namespace velto::kit {

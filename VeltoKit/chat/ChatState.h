@@ -12,15 +12,13 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/chat/ChatAtWork.h"
 #include "VeltoKit/chat/ChatGroup.h"
 #include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
-#include "VeltoKit/foundation/ChatThread.h"
-#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/foundation/StatusWord.h"
 
@@ -29,6 +27,13 @@ class Calendar;
 U_NAMESPACE_END
 
 namespace velto::kit {
+
+// Taken by reference only; their users include them.
+struct ChatThread;
+struct HubEvent;
+class LiveUpdate;
+struct MessagePatch;
+struct TextDelta;
 
 // A message's text length after the last delta applied to it.
 struct StreamedLength {

@@ -8,6 +8,7 @@
 #include <unicode/calendar.h>
 
 #include "Platform/dispatch/ChangeTracking.h"
+#include "VeltoKit/foundation/HubEvent.h"
 
 
 namespace velto::kit {

@@ -30,6 +30,7 @@
 #include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/chat/ChatThreadModel.h"
 #include "VeltoKit/chat/WorkLogCache.h"
+#include "VeltoKit/foundation/HubEvent.h"
 
 namespace velto::kit {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/connection/ConnectionState.h"
 #include "VeltoKit/connection/HubFailure.h"

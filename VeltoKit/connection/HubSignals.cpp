@@ -1,6 +1,7 @@
 #include "VeltoKit/connection/HubSignals.h"
 
 #include "Platform/net/HttpSession.h"
+#include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::kit {
 

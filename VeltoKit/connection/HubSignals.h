@@ -7,15 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/net/Url.h"
-#include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::platform {
 struct HttpResponse;
 }  // namespace velto::platform
 
 namespace velto::kit {
+
+// Complete as declared; their values are in ConnectionState.h, for a caller that names them.
+enum class ConnectionPlace;
+enum class ConnectionSearch;
 
 class HubSignals {
 public:

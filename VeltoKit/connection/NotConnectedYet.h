@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/connection/ConnectionState.h"
 
 namespace velto::kit {

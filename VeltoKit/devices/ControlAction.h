@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/devices/PowerAction.h"
 #include "VeltoKit/foundation/StatusWord.h"

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/hub/HubMemory.h"

@@ -15,6 +15,7 @@
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/feeds/RunCardCalls.h"
+#include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/ReadingPace.h"
 #include "VeltoKit/problems/PlainWords.h"

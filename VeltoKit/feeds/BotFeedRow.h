@@ -10,7 +10,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/feeds/Feed.h"
 #include "VeltoKit/feeds/FeedEntry.h"
 #include "VeltoKit/foundation/Attachment.h"

@@ -10,7 +10,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/feeds/BotFeedRow.h"
 #include "VeltoKit/routines/Routine.h"
 

@@ -6,6 +6,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

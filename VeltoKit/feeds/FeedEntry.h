@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/feeds/FeedButton.h"

@@ -9,7 +9,7 @@
 
 #include <unicode/calendar.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::kit {
 

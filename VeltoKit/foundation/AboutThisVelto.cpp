@@ -5,6 +5,7 @@
 
 #include <unicode/calendar.h>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 
 namespace velto::kit {

@@ -1,8 +1,10 @@
 #include "VeltoKit/foundation/AcpUpdate.h"
 
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/FieldSlots.h"
+#include "VeltoKit/foundation/HubTimeText.h"
 
 namespace velto::kit {
 

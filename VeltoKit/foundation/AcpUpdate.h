@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
-#include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/ApprovalMeans.h"
 #include "VeltoKit/foundation/ApprovalScope.h"
 #include "VeltoKit/foundation/AcpUpdateParts.h"

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
-#include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/MessageStatus.h"
 

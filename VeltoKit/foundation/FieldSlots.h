@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/foundation/BotID.h"
 

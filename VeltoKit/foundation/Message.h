@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
-#include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/RunCard.h"
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/Attachment.h"

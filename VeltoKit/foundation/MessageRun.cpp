@@ -3,6 +3,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/FieldSlots.h"
+#include "VeltoKit/foundation/HubTimeText.h"
 
 namespace velto::kit {
 

@@ -4,9 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
-#include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/MessageStatus.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::kit {
 

@@ -7,9 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
-#include "VeltoKit/foundation/HubTimeText.h"
 #include "VeltoKit/foundation/VeltoCard.h"
 
 namespace velto::kit {

@@ -7,6 +7,8 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Date.h"
+
 namespace velto::kit {
 
 std::string shortTime(platform::Date at, const icu::Locale& locale, const icu::TimeZone* zone) {

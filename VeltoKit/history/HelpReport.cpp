@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Text.h"
 #include "VeltoKit/problems/ProblemText.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/history/LogRead.h"
 
 namespace velto::kit {

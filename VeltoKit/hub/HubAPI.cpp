@@ -1,5 +1,11 @@
 #include "VeltoKit/hub/HubAPI.h"
 
+#include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/Attachment.h"
+#include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/GroupStart.h"
+
 namespace velto::kit {
 
 HubAPI::~HubAPI() = default;

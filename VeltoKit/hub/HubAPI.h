@@ -15,35 +15,27 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
-#include "Platform/foundation/Date.h"
-#include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
-#include "VeltoKit/foundation/Attachment.h"
-#include "VeltoKit/foundation/BotID.h"
-#include "VeltoKit/foundation/Chat.h"
-#include "VeltoKit/foundation/ChatThread.h"
-#include "VeltoKit/foundation/GroupStart.h"
-#include "VeltoKit/connection/HubError.h"
 #include "VeltoKit/connection/HubFailure.h"
-#include "VeltoKit/hub/HubEventStream.h"
 
 namespace velto::kit {
 
-// The reply of hello(): the hub's protocol and the lowest app protocol it accepts.
-struct HubHello {
-    std::int64_t hubProtocol = 0;
-    std::int64_t minAppProtocol = 0;
-    bool operator==(const HubHello&) const = default;
-    static HubHello read(const platform::json::Obj& o) {
-        return HubHello{o.required<std::int64_t>("protocol"), o.required<std::int64_t>("minAppProtocol")};
-    }
-};
+// Named only: a caller includes the records of the calls it makes (Chat.h, ChatThread.h, HubEventStream.h,
+// ...), and HubActionAs.h for a named action read as a record.
+class BotID;
+class HubEventStream;
+struct Attachment;
+struct Chat;
+struct ChatThread;
+struct GroupStart;
+struct HubHello;
 
 // A chat's control values: control id to the chosen value.
 using ChatSettings = std::map<std::string, std::string>;
@@ -107,24 +99,16 @@ public:
     // This device's network changed: what was learnt of the route no longer holds. Never fails.
     virtual asio::awaitable<void> networkChanged();
 
-    // A named action whose reply is read with the hub decoder as T.
+    // A named action whose reply is read with the hub decoder as T; defined in HubActionAs.h, which a
+    // caller includes.
     template <class T>
-    Call<T> actionAs(std::string name, platform::json::Ordered input) {
-        co_return readReply<T>(co_await action(std::move(name), std::move(input)));
-    }
+    Call<T> actionAs(std::string name, platform::json::Ordered input);
     template <class T>
-    Call<T> actionAs(std::string name, platform::json::Ordered input, platform::Duration timeout) {
-        co_return readReply<T>(co_await action(std::move(name), std::move(input), timeout));
-    }
+    Call<T> actionAs(std::string name, platform::json::Ordered input, platform::Duration timeout);
 
 private:
     template <class T>
-    static platform::Result<T, HubFailure> readReply(platform::Result<std::string, HubFailure> reply) {
-        if (!reply) return reply.error();
-        auto read = platform::json::decode<T>(platform::json::PaddedBytes(reply.value()));
-        if (!read) return HubFailure(read.error());
-        return std::move(read).value();
-    }
+    static platform::Result<T, HubFailure> readReply(platform::Result<std::string, HubFailure> reply);
 };
 
 }  // namespace velto::kit

@@ -6,8 +6,17 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/foundation/Attachment.h"
+#include "VeltoKit/foundation/Bot.h"
+#include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/GroupStart.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
 #include "VeltoKit/connection/HubErrorRules.h"
+#include "VeltoKit/foundation/Message.h"
+#include "VeltoKit/hub/HubEventStream.h"
+#include "VeltoKit/hub/HubHello.h"
 
 namespace velto::kit {
 

@@ -20,11 +20,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/log/Logger.h"
 #include "Platform/net/HttpSession.h"
 #include "VeltoKit/hub/ETags.h"
-#include "VeltoKit/foundation/Bot.h"
-#include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubRoutes.h"
 #include "VeltoKit/connection/HubSignals.h"
@@ -33,6 +32,10 @@
 #include "VeltoKit/hub/VoicePass.h"
 
 namespace velto::kit {
+
+// Named only in the calls below; their users include them.
+struct Bot;
+struct Message;
 
 // The running background ask for the hub's addresses; a newer one replaces an older one.
 class AddressAsk {

@@ -5,8 +5,16 @@
 
 #include <string>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/Logger.h"
+#include "VeltoKit/foundation/Attachment.h"
+#include "VeltoKit/foundation/Bot.h"
+#include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/GroupStart.h"
+#include "VeltoKit/foundation/Message.h"
 #include "VeltoKit/hub/Empty.h"
 #include "VeltoKit/hub/UntaggedRead.h"
 #include "VeltoKit/connection/HubErrorRules.h"

@@ -15,12 +15,12 @@
 
 #include "Platform/foundation/Result.h"
 #include "Platform/net/HttpSession.h"
-#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/connection/HubError.h"
 
 namespace velto::kit {
 
 class HubClient;
+struct HubEvent;  // a reader of the events includes HubEvent.h
 
 // What ended a stream: the hub's answer, or the transport's failure as it was (a cancellation included).
 using StreamFailure = std::variant<HubError, platform::TransportError>;

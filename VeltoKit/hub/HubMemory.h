@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/hub/HubCalls.h"
 
 namespace velto::kit {

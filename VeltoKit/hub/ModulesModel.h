@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Platform/defaults/UserDefaults.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/foundation/HubSettings.h"
 #include "VeltoKit/foundation/Modules.h"
 #include "VeltoKit/hub/HubAPI.h"

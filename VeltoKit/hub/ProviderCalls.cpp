@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

@@ -2,6 +2,7 @@
 
 #include "VeltoKit/hub/Empty.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/inbox/InboxButton.h"
 #include "VeltoKit/inbox/InboxKind.h"

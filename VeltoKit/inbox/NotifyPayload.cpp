@@ -10,6 +10,7 @@
 #include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/Empty.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/problems/PlainWords.h"
 
 namespace velto::kit {

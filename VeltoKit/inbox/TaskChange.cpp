@@ -1,7 +1,9 @@
 #include "VeltoKit/inbox/TaskChange.h"
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

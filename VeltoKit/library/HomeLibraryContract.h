@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::kit {
 

@@ -5,6 +5,7 @@
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/library/LibraryJson.h"
 #include "VeltoKit/library/OlderLibraries.h"
 #include "VeltoKit/library/SkillsLibrary.h"

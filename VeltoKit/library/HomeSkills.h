@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/library/Reach.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/library/ImportKind.h"
 
 namespace velto::kit {

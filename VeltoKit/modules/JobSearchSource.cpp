@@ -1,7 +1,9 @@
 #include "VeltoKit/modules/JobSearchSource.h"
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

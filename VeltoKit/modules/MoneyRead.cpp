@@ -1,5 +1,6 @@
 #include "VeltoKit/modules/MoneyRead.h"
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/hub/HubClient.h"
 
 namespace velto::kit {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Platform/foundation/Base64.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 

@@ -14,6 +14,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/TimeAgo.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/modules/JobSearchSource.h"
 
 namespace velto::kit {

@@ -6,7 +6,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/connection/ConnectionState.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/connection/HubError.h"

@@ -11,7 +11,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/ChatAtWork.h"
 #include "VeltoKit/devices/RunLine.h"
 #include "VeltoKit/foundation/Chat.h"

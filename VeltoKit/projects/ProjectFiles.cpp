@@ -6,6 +6,7 @@
 #include "Platform/foundation/PathName.h"
 #include "VeltoKit/foundation/ByteCount.h"
 #include "VeltoKit/hub/Empty.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/SwitchState.h"
 #include "VeltoKit/projects/plans/PlanActions.h"

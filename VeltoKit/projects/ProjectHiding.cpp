@@ -7,6 +7,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

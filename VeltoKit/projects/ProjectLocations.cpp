@@ -3,6 +3,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/PathName.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/ProjectNow.h"
 #include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/projects/ProjectProfile.h"

@@ -11,6 +11,7 @@
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextOrder.h"
 #include "Platform/foundation/Utf8.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/ProjectNow.h"
 #include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/projects/plans/PlanCount.h"

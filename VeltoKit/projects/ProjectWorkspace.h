@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/inbox/ItemOwner.h"
 #include "VeltoKit/projects/PlanPage.h"
 #include "VeltoKit/projects/ProjectChecklist.h"

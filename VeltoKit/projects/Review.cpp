@@ -10,6 +10,7 @@
 #include "Platform/foundation/PathName.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

@@ -6,6 +6,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/CountSum.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/projects/ReviewWords.h"
 
 namespace velto::kit {

@@ -1,5 +1,6 @@
 #include "VeltoKit/providers/Provider.h"
 
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include <algorithm>

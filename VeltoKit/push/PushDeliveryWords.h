@@ -9,7 +9,7 @@
 
 #include <unicode/calendar.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/push/PushDeliveryReport.h"
 
 namespace velto::kit {

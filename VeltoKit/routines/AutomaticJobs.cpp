@@ -6,6 +6,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/foundation/FirstMetGroups.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

@@ -6,6 +6,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/UpperFirst.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

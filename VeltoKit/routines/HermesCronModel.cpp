@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/dispatch/Task.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "VeltoKit/routines/ChangeSend.h"
 

@@ -9,7 +9,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/foundation/BotID.h"

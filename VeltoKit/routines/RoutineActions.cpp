@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/hub/Empty.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/routines/HermesCronList.h"
 
 namespace velto::kit {

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/routines/HermesCronList.h"

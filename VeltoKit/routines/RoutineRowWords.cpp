@@ -10,6 +10,7 @@
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/CalendarDays.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/SkeletonDate.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/routines/RoutineEntry.h"
 #include "VeltoKit/routines/RoutineList.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/inbox/Inbox.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/inbox/TaskItem.h"
 #include "VeltoKit/screens/ScreenSnapshot.h"

@@ -11,7 +11,7 @@
 
 #include <unicode/utypes.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/setup/BackupView.h"
 
 U_NAMESPACE_BEGIN

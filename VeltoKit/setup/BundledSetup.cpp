@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/setup/FirstRunSetup.h"

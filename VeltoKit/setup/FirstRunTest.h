@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/ChatThread.h"

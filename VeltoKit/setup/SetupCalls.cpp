@@ -1,7 +1,9 @@
 #include "VeltoKit/setup/SetupCalls.h"
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit::setup {
 

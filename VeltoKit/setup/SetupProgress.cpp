@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Json.h"

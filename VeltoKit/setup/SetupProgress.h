@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::kit::setup {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/devices/DeviceReading.h"
 #include "VeltoKit/status/HubState.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::kit::status::StateRefresh {
 

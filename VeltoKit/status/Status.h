@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/status/Check.h"

@@ -1,5 +1,7 @@
 #include "VeltoKit/status/StatusReads.h"
 
+#include "Platform/foundation/Json.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/hub/UntaggedRead.h"
 
 namespace velto::kit {

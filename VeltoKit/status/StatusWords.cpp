@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "VeltoKit/foundation/Bot.h"
+#include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 
 namespace velto::kit::status {

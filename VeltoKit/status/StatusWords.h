@@ -3,12 +3,15 @@
 
 #include <string>
 
-#include "VeltoKit/foundation/Bot.h"
-#include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/status/Check.h"
 #include "VeltoKit/status/HubState.h"
 #include "VeltoKit/status/Machine.h"
+
+namespace velto::kit {
+class BotID;
+struct Bot;
+}  // namespace velto::kit
 
 namespace velto::kit::status {
 

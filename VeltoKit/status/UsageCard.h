@@ -9,7 +9,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/status/PlanUsage.h"
 

@@ -10,6 +10,7 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/SkeletonDate.h"
 #include "Platform/foundation/TimeAgo.h"
 

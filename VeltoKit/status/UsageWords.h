@@ -6,7 +6,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 U_NAMESPACE_BEGIN
 class Calendar;

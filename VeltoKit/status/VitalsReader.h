@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/net/HttpSession.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/status/Vitals.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/net/Url.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/updater/UpdateRecords.h"
 

@@ -9,7 +9,7 @@
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/BundleFacts.h"
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/updater/UpdateRecords.h"
 
 namespace velto::kit {

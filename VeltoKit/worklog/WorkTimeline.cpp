@@ -10,6 +10,7 @@
 #include "Platform/foundation/Text.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

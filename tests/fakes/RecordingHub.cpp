@@ -8,7 +8,14 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "VeltoKit/foundation/Attachment.h"
+#include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/GroupStart.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/hub/Empty.h"
+#include "VeltoKit/hub/HubActionAs.h"
+#include "VeltoKit/hub/HubHello.h"
 
 namespace velto::test {
 
@@ -68,6 +75,21 @@ Ordered chat(const std::string& chatId) {
 }
 
 }  // namespace
+
+RecordingHub::RecordingHub(bool oldest) : oldest_(oldest) {}
+RecordingHub::~RecordingHub() = default;
+
+RecordingHub::Script RecordingHub::Script::open(std::vector<kit::HubEvent> events) {
+    return {std::move(events), Then::staysOpen, {}};
+}
+RecordingHub::Script RecordingHub::Script::ending(std::vector<kit::HubEvent> events) {
+    return {std::move(events), Then::ends, {}};
+}
+RecordingHub::Script RecordingHub::Script::failing(std::vector<kit::HubEvent> events, kit::StreamFailure failure) {
+    return {std::move(events), Then::fails, std::move(failure)};
+}
+
+void RecordingHub::script(Script s) { scripts_.push_back(std::move(s)); }
 
 std::vector<RecordingHub::Call> RecordingHub::callsOf(const std::string& name) const {
     std::vector<Call> out;

@@ -21,6 +21,7 @@
 
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubEventStream.h"
 
 namespace velto::test {
 
@@ -32,7 +33,9 @@ public:
         std::optional<platform::Duration> timeout;
     };
 
-    explicit RecordingHub(bool oldest = false) : oldest_(oldest) {}
+    // Out of line, so that a test builds one without the event records a script holds.
+    explicit RecordingHub(bool oldest = false);
+    ~RecordingHub() override;
 
     // One subscription of the event stream: its events, then what it does after them.
     struct Script {
@@ -42,14 +45,12 @@ public:
         std::optional<kit::StreamFailure> failure;  // with fails
 
         // Stays open: more can come through `subscriptions`.
-        static Script open(std::vector<kit::HubEvent> events) { return {std::move(events), Then::staysOpen, {}}; }
-        static Script ending(std::vector<kit::HubEvent> events) { return {std::move(events), Then::ends, {}}; }
-        static Script failing(std::vector<kit::HubEvent> events, kit::StreamFailure failure) {
-            return {std::move(events), Then::fails, std::move(failure)};
-        }
+        static Script open(std::vector<kit::HubEvent> events);
+        static Script ending(std::vector<kit::HubEvent> events);
+        static Script failing(std::vector<kit::HubEvent> events, kit::StreamFailure failure);
     };
     // Each `events` call takes the next script, in order.
-    void script(Script s) { scripts_.push_back(std::move(s)); }
+    void script(Script s);
     // The sources of the scripted streams given so far, in order, to feed the ones still open.
     std::vector<kit::HubEventStream::Source> subscriptions;
 

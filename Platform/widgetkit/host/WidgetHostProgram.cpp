@@ -12,6 +12,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Environment.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/screen/DesktopScale.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/status/Check.h"
 #include "VeltoKit/status/Status.h"

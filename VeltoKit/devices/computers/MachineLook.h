@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/devices/computers/CheckWords.h"
 #include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/status/Machine.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/devices/ControlAction.h"
 #include "VeltoKit/devices/ControlView.h"
 #include "VeltoKit/devices/PowerAction.h"

@@ -1,6 +1,8 @@
 #include "VeltoKit/devices/computers/RemoteControl.h"
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/hub/UntaggedRead.h"
 
 namespace velto::kit {

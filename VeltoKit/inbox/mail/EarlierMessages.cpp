@@ -9,6 +9,7 @@
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/Empty.h"
 #include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

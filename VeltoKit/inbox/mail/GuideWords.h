@@ -8,7 +8,7 @@
 
 #include <unicode/uversion.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/feeds/FeedEntry.h"
 #include "VeltoKit/feeds/ItemGuide.h"
 

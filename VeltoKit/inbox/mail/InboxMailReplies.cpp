@@ -3,6 +3,8 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/dispatch/Task.h"
+#include "VeltoKit/foundation/Attachment.h"
+#include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/inbox/mail/InboxMail.h"
 #include "VeltoKit/problems/PlainWords.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/feeds/FeedEntry.h"
 #include "VeltoKit/foundation/MessageStatus.h"
 #include "VeltoKit/inbox/mail/MailItem.h"

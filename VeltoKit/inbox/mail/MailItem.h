@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/feeds/FeedButton.h"
 #include "VeltoKit/feeds/FeedEntry.h"
 #include "VeltoKit/feeds/ItemThread.h"

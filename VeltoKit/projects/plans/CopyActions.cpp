@@ -1,5 +1,7 @@
 #include "VeltoKit/projects/plans/CopyActions.h"
 
+#include "VeltoKit/hub/HubActionAs.h"
+
 namespace velto::kit {
 
 PlanCall<ProjectCopies> projectCopies(HubAPI& api, std::string project) {

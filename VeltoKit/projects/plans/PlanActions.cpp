@@ -1,7 +1,9 @@
 #include "VeltoKit/projects/plans/PlanActions.h"
 
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/Empty.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 

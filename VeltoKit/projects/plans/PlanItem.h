@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/Blocked.h"
 #include "VeltoKit/projects/plans/PlanKind.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/projects/plans/CopyPlace.h"
 #include "VeltoKit/projects/plans/ProjectLease.h"

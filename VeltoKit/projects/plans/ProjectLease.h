@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 
 namespace velto::kit {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/PropertyList.h"
 #include "tests/support/TempDir.h"
 

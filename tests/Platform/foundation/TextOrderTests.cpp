@@ -8,6 +8,7 @@
 #include <unicode/timezone.h>
 
 #include "Platform/foundation/CalendarDays.h"
+#include "Platform/foundation/Date.h"
 
 namespace velto::platform {
 namespace {

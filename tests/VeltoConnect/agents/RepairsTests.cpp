@@ -7,6 +7,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "VeltoConnect/agents/RepairPass.h"
 #include "VeltoConnect/agents/Repairs.h"
 #include "tests/support/TempDir.h"

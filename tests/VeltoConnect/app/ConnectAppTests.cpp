@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/log/LogCapture.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"

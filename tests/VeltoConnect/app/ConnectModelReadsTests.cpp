@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 #include "tests/VeltoConnect/home/FakeSetupTool.h"
 

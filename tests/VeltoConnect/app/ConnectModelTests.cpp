@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
 namespace velto::connect {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "VeltoConnect/connect/LookLoop.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 

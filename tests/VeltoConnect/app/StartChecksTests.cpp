@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "VeltoConnect/app/StartChecks.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 

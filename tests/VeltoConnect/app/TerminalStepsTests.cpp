@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "Platform/foundation/AtomicFile.h"
+#include "Platform/foundation/Date.h"
 #include "VeltoConnect/providers/TerminalSteps.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 

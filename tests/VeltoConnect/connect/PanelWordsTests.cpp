@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/connect/PanelWords.h"
 
 namespace velto::connect {

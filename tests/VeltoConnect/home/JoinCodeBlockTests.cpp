@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/ui/Query.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/ui/Scene.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoConnect/panel/ConnectWords.h"
 
 namespace velto::connect {

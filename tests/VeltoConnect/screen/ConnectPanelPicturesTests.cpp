@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"

@@ -14,6 +14,7 @@
 #include "Platform/widgetkit/WidgetCenter.h"
 #include "VeltoKit/bots/BotEngineCalls.h"
 #include "VeltoKit/chat/ChatEngine.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/status/WidgetRefresh.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 #include "tests/fakes/RecordingHub.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "tests/fakes/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"

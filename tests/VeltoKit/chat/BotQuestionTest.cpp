@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/foundation/ChatThread.h"
 #include "tests/VeltoKit/chat/ChatTesting.h"
 #include "VeltoKit/chat/BotQuestion.h"
 #include "VeltoKit/chat/ChatState.h"

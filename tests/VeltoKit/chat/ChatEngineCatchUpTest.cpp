@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "VeltoKit/hub/HubHello.h"
 #include "tests/VeltoKit/chat/EngineTesting.h"
 
 namespace velto::kit::test {

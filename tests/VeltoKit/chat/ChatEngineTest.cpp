@@ -4,6 +4,7 @@
 
 #include "Platform/dispatch/ChangeTracking.h"
 #include "VeltoKit/connection/NotConnectedYet.h"
+#include "VeltoKit/hub/HubHello.h"
 #include "VeltoKit/status/StatusWords.h"
 #include "tests/VeltoKit/chat/EngineTesting.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "VeltoKit/foundation/ChatThread.h"
 #include "tests/VeltoKit/chat/ChatTesting.h"
 #include "VeltoKit/chat/BotLooks.h"
 #include "VeltoKit/chat/ChatState.h"

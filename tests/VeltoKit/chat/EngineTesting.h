@@ -24,6 +24,7 @@
 #include "Platform/widgetkit/WidgetCenter.h"
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/hub/DeviceNetwork.h"
+#include "VeltoKit/hub/HubHello.h"
 #include "VeltoKit/status/WidgetRefresh.h"
 #include "tests/VeltoKit/chat/ChatTesting.h"
 #include "tests/fakes/MemoryUnsentStore.h"

@@ -10,6 +10,7 @@
 
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Sha256.h"
 #include "Platform/log/LogCapture.h"
 #include "tests/support/RunOnLoop.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/net/HttpSession.h"
+#include "VeltoKit/connection/ConnectionState.h"
 #include "VeltoKit/connection/HubSignals.h"
 
 using namespace velto::kit;

@@ -5,6 +5,7 @@
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/feeds/BotFeedAsking.h"
 #include "VeltoKit/feeds/BotFeedTab.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"

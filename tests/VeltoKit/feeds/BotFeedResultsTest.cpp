@@ -14,6 +14,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/net/HttpSession.h"
 #include "VeltoKit/feeds/BotFeedResults.h"
+#include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "VeltoKit/hub/ReadingPace.h"
 #include "VeltoKit/problems/PlainWords.h"

@@ -5,6 +5,7 @@
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/feeds/BotFeedMemory.h"
 #include "VeltoKit/feeds/BotFeedRow.h"
 

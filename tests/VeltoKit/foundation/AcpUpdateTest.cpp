@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include "Platform/foundation/Date.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 
 namespace velto::kit {

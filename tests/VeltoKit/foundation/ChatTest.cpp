@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "VeltoKit/foundation/HubTimeText.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 
 namespace velto::kit {

@@ -5,6 +5,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/HubHello.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/fakes/RecordingHub.h"
 

@@ -2,7 +2,14 @@
 
 #include <functional>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/log/LogCapture.h"
+#include "VeltoKit/foundation/Attachment.h"
+#include "VeltoKit/foundation/Bot.h"
+#include "VeltoKit/foundation/BotID.h"
+#include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/GroupStart.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "tests/VeltoKit/hub/ClientRig.h"
 #include "tests/fakes/RecordingHub.h"

@@ -2,8 +2,10 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/log/LogCapture.h"
+#include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "VeltoKit/connection/HubErrorRules.h"
+#include "VeltoKit/hub/HubHello.h"
 #include "tests/VeltoKit/hub/ClientRig.h"
 
 using namespace velto::kit;

@@ -10,7 +10,10 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/log/LogCapture.h"
+#include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/HubEventStream.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "tests/fakes/FakeHub.h"
 

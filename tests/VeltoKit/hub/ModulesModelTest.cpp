@@ -4,6 +4,7 @@
 
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Json.h"
 #include "tests/fakes/RecordingHub.h"
 
 namespace velto::kit {

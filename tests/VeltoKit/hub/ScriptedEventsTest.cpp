@@ -7,6 +7,7 @@
 
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "tests/fakes/RecordingHub.h"
 #include "VeltoKit/hub/HubEventStream.h"
 

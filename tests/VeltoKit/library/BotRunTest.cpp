@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "VeltoKit/chat/ChatState.h"
+#include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/library/ImportEntry.h"
 #include "VeltoKit/library/ImportReceipt.h"
 #include "tests/VeltoKit/chat/ChatTesting.h"

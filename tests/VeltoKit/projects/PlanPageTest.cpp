@@ -7,6 +7,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/chat/ChatState.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 

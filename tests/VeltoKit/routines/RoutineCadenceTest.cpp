@@ -6,6 +6,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/routines/Routine.h"
 #include "VeltoKit/routines/RoutineTrigger.h"
 

@@ -10,6 +10,7 @@
 #include <unicode/timezone.h>
 
 #include "Platform/foundation/CalendarDays.h"
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/routines/HermesCronList.h"
 #include "VeltoKit/routines/Routine.h"
 

@@ -8,6 +8,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/widgetkit/WidgetCenter.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/chat/ChatTitle.h"

@@ -6,6 +6,7 @@
 #include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/screens/ScreenReadState.h"
 #include "VeltoKit/screens/ScreenSnapshot.h"
 #include "VeltoKit/screens/ScreenText.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/Json.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/setup/Away.h"
 #include "VeltoKit/setup/SetupCalls.h"

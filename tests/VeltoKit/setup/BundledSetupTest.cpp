@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoKit/setup/BundledSetup.h"
 #include "tests/support/TempDir.h"
 

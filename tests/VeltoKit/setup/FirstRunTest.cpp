@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/FirstRun.h"
 #include "VeltoKit/setup/SetupCalls.h"
 #include "tests/fakes/RecordingHub.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "VeltoKit/foundation/Bot.h"
+#include "VeltoKit/foundation/BotID.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 #include "VeltoKit/status/SettingsSection.h"
 #include "VeltoKit/status/StatusWords.h"

@@ -7,7 +7,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
-#include "Platform/foundation/Date.h"
+#include "Platform/foundation/DateValue.h"
 
 namespace velto::test {
 

@@ -1,6 +1,7 @@
 // The run history: reading runs, their words and notes, filters and options, the hub call, and rows
 // grouped by day.
 
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/worklog/ActivityRun.h"
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Json.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoKit/devices/computers/ComputerLook.h"
 #include "VeltoKit/devices/computers/DeviceKeys.h"

@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/projects/plans/DoneDayGroup.h"
 
 namespace velto::kit {

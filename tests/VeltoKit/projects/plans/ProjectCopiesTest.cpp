@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/foundation/Date.h"
 #include "VeltoKit/foundation/TimeShown.h"
 #include "VeltoKit/projects/plans/CopyActions.h"
 #include "tests/VeltoKit/foundation/RecordTesting.h"
