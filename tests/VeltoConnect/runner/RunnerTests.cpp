@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -366,6 +367,34 @@ TEST(Runner, StopEndsTheGroupEvenWhenAskedBeforeTheStart) {
     startOn(loop, "echo up; sleep 30", control, got, [&](std::string_view) { stopProcessGroup(*control); });
     ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 20s));
     EXPECT_EQ(*got, (RunResult{143, "up\n", false}));
+}
+
+// A program nobody waits for on a loop, stopped the moment it is handed over: the stop's wake-up can
+// reach the shared reaper together with the hand-over's, and must still end it.
+TEST(Runner, ADetachedProgramStoppedAtOnceEnds) {
+    struct End {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::optional<int32_t> status;
+    };
+    // The first round starts the reaper; the second finds it parked with nothing to watch.
+    for (int round = 0; round < 2; ++round) {
+        auto control = std::make_shared<RunControl>();
+        // Shared with the reaper, which may still tell the end after a failed check has left.
+        auto end = std::make_shared<End>();
+        ASSERT_TRUE(platform::launchDetached({"/bin/sh", {"-c", "exec sleep 30"}, usualPath},
+                                             [end](int32_t s) {
+                                                 std::lock_guard guard(end->lock);
+                                                 end->status = s;
+                                                 end->changed.notify_all();
+                                             },
+                                             control));
+        stopProcessGroup(*control);
+        std::unique_lock hold(end->lock);
+        // The KILL that follows a TERM comes 2 s later; the reaper reaps after it.
+        ASSERT_TRUE(end->changed.wait_for(hold, 10s, [&] { return end->status.has_value(); })) << "round " << round;
+        EXPECT_EQ(*end->status, 143);
+    }
 }
 
 [[noreturn]] void runWithChildrenReapedElsewhere() {
