@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/JsonWrite.h"
@@ -73,20 +76,27 @@ fs::path FileDefaults::defaultFolder(const Environment& env) {
     return config / "velto" / "defaults";
 }
 
+struct FileDefaults::Values : std::map<std::string, nlohmann::json, std::less<>> {};
+struct FileDefaults::Pending : std::map<std::string, std::optional<nlohmann::json>, std::less<>> {};
+
 FileDefaults::FileDefaults(std::string domain, fs::path folder)
     : domain_(std::move(domain)),
       file_(folder / (domain_ + ".json")),
-      lockFile_(std::move(folder) / ("." + domain_ + ".json.lock")) {
+      lockFile_(std::move(folder) / ("." + domain_ + ".json.lock")),
+      values_(std::make_unique<Values>()),
+      pending_(std::make_unique<Pending>()) {
     std::lock_guard lock(mutex_);
     refreshLocked(true);
 }
+
+FileDefaults::~FileDefaults() = default;
 
 void FileDefaults::refreshLocked(bool always) const {
     Stamp now = stampOf(file_);
     if (!always && now == read_) return;
     const bool moved = !(now == read_);
     read_ = now;
-    values_.clear();
+    values_->clear();
     keepAside_ = false;
     if (now.exists) {
         auto text = readFile(file_);
@@ -104,14 +114,14 @@ void FileDefaults::refreshLocked(bool always) const {
             }
             keepAside_ = true;
         } else {
-            for (auto& [key, value] : parsed->items()) values_.emplace(key, std::move(value));
+            for (auto& [key, value] : parsed->items()) values_->emplace(key, std::move(value));
         }
     }
-    for (const auto& [key, value] : pending_) {
+    for (const auto& [key, value] : *pending_) {
         if (value) {
-            values_.insert_or_assign(key, *value);
-        } else if (auto it = values_.find(key); it != values_.end()) {
-            values_.erase(it);
+            values_->insert_or_assign(key, *value);
+        } else if (auto it = values_->find(key); it != values_->end()) {
+            values_->erase(it);
         }
     }
 }
@@ -119,8 +129,8 @@ void FileDefaults::refreshLocked(bool always) const {
 std::optional<nlohmann::json> FileDefaults::get(std::string_view key) const {
     std::lock_guard lock(mutex_);
     refreshLocked(false);
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
+    auto it = values_->find(key);
+    if (it == values_->end()) return std::nullopt;
     return it->second;
 }
 
@@ -132,7 +142,7 @@ bool FileDefaults::set(std::string_view key, nlohmann::json value) {
 bool FileDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
     refreshLocked(false);
-    if (!values_.contains(key) && !pending_.contains(key)) return true;
+    if (!values_->contains(key) && !pending_->contains(key)) return true;
     return changeLocked(std::string(key), std::nullopt);
 }
 
@@ -140,19 +150,19 @@ std::vector<std::string> FileDefaults::keys() const {
     std::lock_guard lock(mutex_);
     refreshLocked(false);
     std::vector<std::string> out;
-    for (const auto& [key, value] : values_) out.push_back(key);
+    for (const auto& [key, value] : *values_) out.push_back(key);
     return out;
 }
 
 bool FileDefaults::changeLocked(std::string key, std::optional<nlohmann::json> value) {
-    pending_.insert_or_assign(std::move(key), std::move(value));
+    pending_->insert_or_assign(std::move(key), std::move(value));
     std::error_code ec;
     fs::create_directories(file_.parent_path(), ec);
     DomainLock domainLock(lockFile_);
     // The file as another process may have left it just now; the stamp alone can miss a quick rewrite.
     refreshLocked(true);
     if (!saveLocked()) return false;
-    pending_.clear();
+    pending_->clear();
     read_ = stampOf(file_);
     return true;
 }
@@ -179,7 +189,7 @@ bool FileDefaults::keepAsideLocked() {
 bool FileDefaults::saveLocked() {
     if (keepAside_ && !keepAsideLocked()) return false;
     nlohmann::json object = nlohmann::json::object();
-    for (const auto& [key, value] : values_) object[key] = value;
+    for (const auto& [key, value] : *values_) object[key] = value;
     // Text that isn't UTF-8 is saved with replacement characters rather than failing the whole save.
     std::string text = object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     auto saved = writeFileAtomically(file_, text, WriteOptions{.mode = 0600, .makeFolders = true});

@@ -6,12 +6,10 @@
 
 #include <ctime>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <sys/types.h>
-
-#include <nlohmann/json.hpp>
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/Environment.h"
@@ -24,6 +22,7 @@ public:
     // is a file that can't be read or is not a JSON object, which is left as it is until the next change
     // keeps it aside and writes anew.
     FileDefaults(std::string domain, std::filesystem::path folder = defaultFolder());
+    ~FileDefaults() override;
 
     // $XDG_CONFIG_HOME (when absolute) or $HOME/.config, then "velto/defaults".
     static std::filesystem::path defaultFolder();
@@ -62,12 +61,15 @@ private:
     std::filesystem::path file_;
     std::filesystem::path lockFile_;
     mutable std::mutex mutex_;
+    // Maps of keys to JSON values, kept in the .cpp so includers don't compile the JSON library.
+    struct Values;
+    struct Pending;
     // The file as last read, with `pending_` laid over it.
-    mutable std::map<std::string, nlohmann::json, std::less<>> values_;
+    std::unique_ptr<Values> values_;
     mutable Stamp read_;
     // Changes of this process not yet on disk (none: the key was removed); a failed save keeps them for
     // this run and the next save tries them again.
-    std::map<std::string, std::optional<nlohmann::json>, std::less<>> pending_;
+    std::unique_ptr<Pending> pending_;
     // The file on disk didn't read: it goes aside before the next write.
     mutable bool keepAside_ = false;
 };

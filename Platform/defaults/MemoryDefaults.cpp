@@ -1,35 +1,45 @@
 #include "Platform/defaults/MemoryDefaults.h"
 
+#include <map>
+
+#include <nlohmann/json.hpp>
+
 namespace velto::platform {
 
-MemoryDefaults::MemoryDefaults(nlohmann::json initial) {
+struct MemoryDefaults::Values : std::map<std::string, nlohmann::json, std::less<>> {};
+
+MemoryDefaults::MemoryDefaults() : values_(std::make_unique<Values>()) {}
+
+MemoryDefaults::~MemoryDefaults() = default;
+
+MemoryDefaults::MemoryDefaults(nlohmann::json initial) : MemoryDefaults() {
     if (!initial.is_object()) return;
-    for (auto& [key, value] : initial.items()) values_.emplace(key, value);
+    for (auto& [key, value] : initial.items()) values_->emplace(key, value);
 }
 
 std::optional<nlohmann::json> MemoryDefaults::get(std::string_view key) const {
     std::lock_guard lock(mutex_);
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
+    auto it = values_->find(key);
+    if (it == values_->end()) return std::nullopt;
     return it->second;
 }
 
 bool MemoryDefaults::set(std::string_view key, nlohmann::json value) {
     std::lock_guard lock(mutex_);
-    values_.insert_or_assign(std::string(key), std::move(value));
+    values_->insert_or_assign(std::string(key), std::move(value));
     return true;
 }
 
 bool MemoryDefaults::remove(std::string_view key) {
     std::lock_guard lock(mutex_);
-    if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+    if (auto it = values_->find(key); it != values_->end()) values_->erase(it);
     return true;
 }
 
 std::vector<std::string> MemoryDefaults::keys() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    for (const auto& [key, value] : values_) out.push_back(key);
+    for (const auto& [key, value] : *values_) out.push_back(key);
     return out;
 }
 

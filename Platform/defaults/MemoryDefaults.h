@@ -1,10 +1,8 @@
 #pragma once
 // Defaults held in memory only, for tests. Any thread: guarded by its mutex.
 
-#include <map>
+#include <memory>
 #include <mutex>
-
-#include <nlohmann/json.hpp>
 
 #include "Platform/defaults/UserDefaults.h"
 
@@ -12,8 +10,9 @@ namespace velto::platform {
 
 class MemoryDefaults final : public UserDefaults {
 public:
-    MemoryDefaults() = default;
+    MemoryDefaults();
     explicit MemoryDefaults(nlohmann::json initial);
+    ~MemoryDefaults() override;
 
     std::optional<nlohmann::json> get(std::string_view key) const override;
     bool set(std::string_view key, nlohmann::json value) override;
@@ -22,7 +21,9 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::string, nlohmann::json, std::less<>> values_;
+    // Kept in the .cpp so includers don't compile the JSON library.
+    struct Values;
+    std::unique_ptr<Values> values_;
 };
 
 }  // namespace velto::platform

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/FileDefaults.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/workspace/Workspace.h"

@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/FileDefaults.h"
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/log/LogCapture.h"

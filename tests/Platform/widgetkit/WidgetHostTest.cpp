@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"

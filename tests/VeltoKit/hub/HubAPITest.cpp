@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
+#include "VeltoKit/foundation/HubEvent.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "VeltoKit/hub/HubHello.h"
 #include "tests/fakes/FakeHub.h"

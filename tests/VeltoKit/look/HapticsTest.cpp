@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/defaults/MemoryDefaults.h"

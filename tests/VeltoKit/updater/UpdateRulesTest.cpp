@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/MemoryDefaults.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/UpdateSettings.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/defaults/MemoryDefaults.h"
 #include "VeltoKit/worklog/WorkDetail.h"
 
