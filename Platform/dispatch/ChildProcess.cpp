@@ -93,31 +93,38 @@ int pidfdOpen(pid_t pid) {
 #endif
 }
 
-// Writes all of `bytes`; a reader that has gone away gives false instead of a SIGPIPE for the process.
-bool writeWithoutSigpipe(int fd, std::string_view bytes) {
+// One write of `bytes` with SIGPIPE held back: a reader that has gone away gives -1 and EPIPE instead of a
+// signal for the process (one that was already pending stays pending).
+ssize_t writeOnceWithoutSigpipe(int fd, std::string_view bytes) {
     sigset_t pipeSet, old, pending;
     sigemptyset(&pipeSet);
     sigaddset(&pipeSet, SIGPIPE);
     sigpending(&pending);
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
     pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-    bool ok = true;
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !wasPending) {
+        timespec zero{};
+        while (::sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return n;
+}
+
+// Writes all of `bytes`; a reader that has gone away gives false instead of a SIGPIPE for the process.
+bool writeWithoutSigpipe(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        ssize_t n = writeOnceWithoutSigpipe(fd, bytes);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (errno == EPIPE && !wasPending) {
-                timespec zero{};
-                while (::sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-                }
-            }
-            ok = false;
-            break;
+            return false;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    return ok;
+    return true;
 }
 
 }  // namespace
@@ -712,18 +719,8 @@ RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::strin
             closeQuietly(in);
             return;
         }
-        sigset_t pipeSet, old;
-        sigemptyset(&pipeSet);
-        sigaddset(&pipeSet, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-        ssize_t n = ::write(in, left.data(), left.size());
+        ssize_t n = writeOnceWithoutSigpipe(in, left);
         if (n > 0) left.remove_prefix(static_cast<size_t>(n));
-        if (n < 0 && errno == EPIPE) {
-            timespec zero{};
-            while (::sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
         if ((n < 0 && errno != EAGAIN && errno != EINTR) || left.empty()) closeQuietly(in);
     };
     writeSome();
