@@ -79,9 +79,13 @@ TEST_F(Installs, Status127WithAndWithoutOutput) {
 }
 
 TEST_F(Installs, AtTheLimitTheInstallerAndItsChildStopAndTheStopLineIsAdded) {
-    // "working" is written before the child's file, so it was printed when the time runs out.
-    setup.install("codex", "echo working; sleep 60 & echo $! > \"" + (temp / "child").string() + "\"; wait", env,
-                  [&] { ++followUps; });
+    // "working" is written before the child's file, so it was printed when the time runs out. The file is
+    // moved into place whole, so it is never seen empty.
+    const std::string child = (temp / "child").string();
+    setup.install("codex",
+                  "echo working; sleep 60 & echo $! > \"" + child + ".new\"; mv \"" + child + ".new\" \"" + child +
+                      "\"; wait",
+                  env, [&] { ++followUps; });
     ASSERT_TRUE(loop.runUntil([&] { return clock.pendingTimers() > 0 && std::filesystem::exists(temp / "child"); }, 20s));
     clock.advance(ProviderSetup::installLimit - platform::Duration(1));
     EXPECT_EQ(setup.run("codex")->kind, ProviderRun::Kind::installing);
@@ -90,8 +94,8 @@ TEST_F(Installs, AtTheLimitTheInstallerAndItsChildStopAndTheStopLineIsAdded) {
     EXPECT_EQ(*setup.run("codex"),
               ProviderRun::failed("working\nStopped: it took too long, so it and everything it started were stopped."));
     EXPECT_EQ(followUps, 0);
-    const pid_t child = std::stoi(temp.read("child"));
-    EXPECT_TRUE(loop.runUntil([&] { return ::kill(child, 0) != 0; }, 10s)) << "the installer's child outlived it";
+    const pid_t childId = std::stoi(temp.read("child"));
+    EXPECT_TRUE(loop.runUntil([&] { return ::kill(childId, 0) != 0; }, 10s)) << "the installer's child outlived it";
 }
 
 TEST_F(Installs, TwoQuickCallsStartOneChildAndASuccessFollowsUpOnce) {
