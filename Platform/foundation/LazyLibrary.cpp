@@ -2,6 +2,19 @@
 
 #include <dlfcn.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTO_LAZY_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(VELTO_LAZY_UNDER_ASAN)
+// A library opened here gets its data of each thread from malloc. clang 16's leak checker watches those
+// blocks and takes one that starts 16 bytes into a page for a block of old C libraries, with its place
+// and size just before it: it reads them from the allocator's own header and faults while it checks.
+// Unwatched, what the blocks hold is still reached, as that of any other allocation.
+extern "C" const char* __lsan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 namespace velto::platform::lazy {
 
 void* open(const char* soname) { return ::dlopen(soname, RTLD_NOW | RTLD_LOCAL); }

@@ -12,6 +12,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/LazyLibrary.h"
 #include "Platform/net/HttpExchange.h"
 #include "Platform/net/PlainHttp.h"
 
@@ -49,7 +50,8 @@ http::Perform loadSecureTransport(std::string& problem) {
 #endif
     for (const auto& place : places) {
         if (!std::filesystem::exists(place, ec)) continue;
-        void* module = ::dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Opened as the other late libraries are, whose threads' data the sanitized build checks alike.
+        void* module = lazy::open(place.c_str());
         if (!module) {
             const char* why = ::dlerror();
             problem = std::string("The secure transport couldn't be loaded: ") + (why ? why : "no reason given");
