@@ -2,12 +2,9 @@
 
 #include <dlfcn.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELTO_LAZY_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VELTO_LAZY_UNDER_ASAN)
+#include "Platform/foundation/Sanitizers.h"
+
+#if defined(VELTO_ADDRESS_SANITIZER)
 // A library opened here gets its data of each thread from malloc. clang 16's leak checker watches those
 // blocks and takes one that starts 16 bytes into a page for a block of old C libraries, with its place
 // and size just before it: it reads them from the allocator's own header and faults while it checks.

@@ -5,12 +5,9 @@
 #include <cctype>
 #include <cmath>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELTO_FONTS_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(VELTO_FONTS_UNDER_ASAN)
+#include "Platform/foundation/Sanitizers.h"
+
+#if defined(VELTO_ADDRESS_SANITIZER)
 // Fontconfig keeps the patterns it matched for the life of the process and frees them nowhere.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif

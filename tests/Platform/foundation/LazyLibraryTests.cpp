@@ -8,16 +8,9 @@
 #include <thread>
 
 #include "Platform/foundation/LazyLibrary.h"
+#include "Platform/foundation/Sanitizers.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELTO_LEAKS_CHECKED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) && !defined(VELTO_LEAKS_CHECKED)
-#define VELTO_LEAKS_CHECKED 1
-#endif
-#if defined(VELTO_LEAKS_CHECKED)
+#if defined(VELTO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -45,7 +38,7 @@ TEST(LazyLibrary, CallsAreBoundOnceOrNotAtAll) {
     EXPECT_FALSE(lazyCalls<Elsewhere>("libvelto-no-such-library.so.1"));
 }
 
-#if defined(VELTO_LEAKS_CHECKED)
+#if defined(VELTO_ADDRESS_SANITIZER)
 // Makes threads until one's block of the library's data starts 16 bytes into a page, checks for leaks
 // while that thread lives, and ends: 0 once checked, 2 when no block ever lay there.
 [[noreturn]] void checkLeaksWhileABlockStartsAt16(void* (*threadData)()) {
@@ -66,7 +59,7 @@ TEST(LazyLibrary, CallsAreBoundOnceOrNotAtAll) {
 // just before it, as old C libraries had, and reads them from the allocator's own header there: it
 // faulted, and a program whose tests had all passed ended in its fatal error.
 TEST(LazyLibraryDeathTest, TheLeakCheckSurvivesALateLibrarysThreadDataAnywhere) {
-#if !defined(VELTO_LEAKS_CHECKED)
+#if !defined(VELTO_ADDRESS_SANITIZER)
     GTEST_SKIP() << "only the sanitized build checks for leaks";
 #else
     void* library = lazy::open(VELTO_THREAD_DATA_LIBRARY);

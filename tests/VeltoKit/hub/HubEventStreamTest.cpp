@@ -9,6 +9,7 @@
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/Sanitizers.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/HubEvent.h"
@@ -372,7 +373,7 @@ TEST(HubEventStream, DroppedBeforeItsLoopGoesEndsWithoutTheLoop) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELTO_ADDRESS_SANITIZER)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -380,7 +381,7 @@ namespace {
 
 // Bytes the program holds on its heap now.
 std::size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELTO_ADDRESS_SANITIZER)
     return __sanitizer_get_current_allocated_bytes();
 #else
     return mallinfo2().uordblks;

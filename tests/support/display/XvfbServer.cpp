@@ -10,9 +10,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/foundation/Sanitizers.h"
+
 #if defined(VELTO_LEAK_CHECK_AFTER_TESTS)
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELTO_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 #endif
@@ -40,7 +42,7 @@ void restore(const char* name, const std::optional<std::string>& value) {
 class LeakCheckBeforeExit : public ::testing::Environment {
 public:
     void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELTO_ADDRESS_SANITIZER)
         __lsan_do_leak_check();
 #endif
     }
