@@ -1114,15 +1114,22 @@ TEST_F(ConnectTray, ThePanelWindowKeepsItsContentsSize) {
     env.erase("DBUS_SESSION_BUS_ADDRESS");
     auto child = start(program, {}, env);
     ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
-    const auto panel = panels()[0];
     const fs::path hints = temp / "hints";
-    const std::string read = "DISPLAY=" + server.display() + " xprop -id " + std::to_string(panel.id) + " WM_NORMAL_HINTS > " +
-                             hints.string() + " 2>&1";
-    ASSERT_EQ(std::system(read.c_str()), 0);
-    // A window manager offers no handle to make it larger than what it shows.
-    const std::string said = velto::test::readWholeFile(hints);
-    EXPECT_NE(said.find("maximum size: 320 by " + std::to_string(panel.height)), std::string::npos) << said;
-    EXPECT_NE(said.find("minimum size: 320 by " + std::to_string(panel.height)), std::string::npos) << said;
+    // The panel may still be fitting its height to what it shows: the hints follow the size it settles on.
+    std::string said;
+    const bool fits = turnUntil([&] {
+        const auto shown = panels();
+        if (shown.size() != 1) return false;
+        const std::string read = "DISPLAY=" + server.display() + " xprop -id " + std::to_string(shown[0].id) +
+                                 " WM_NORMAL_HINTS > " + hints.string() + " 2>&1";
+        if (std::system(read.c_str()) != 0) return false;
+        said = velto::test::readWholeFile(hints);
+        const std::string size = "320 by " + std::to_string(shown[0].height);
+        // A window manager offers no handle to make it larger than what it shows.
+        return said.find("maximum size: " + size) != std::string::npos &&
+               said.find("minimum size: " + size) != std::string::npos;
+    });
+    EXPECT_TRUE(fits) << said;
     end(*child);
 }
 
