@@ -15,6 +15,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
+#include "VeltoKit/chat/ProjectNow.h"
 #include "VeltoKit/projects/ProjectAdd.h"
 #include "VeltoKit/projects/ProjectFiles.h"
 #include "VeltoKit/projects/ProjectHiding.h"

@@ -10,6 +10,7 @@
 #include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "VeltoKit/foundation/Bot.h"
 
 namespace velto::kit {
 

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "VeltoKit/foundation/Bot.h"
-
 namespace velto::platform {
 class MainLoop;
 }
 
 namespace velto::kit {
+
+struct Bot;
+struct BotLook;
 
 namespace BotLooks {
 

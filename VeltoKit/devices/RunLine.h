@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "VeltoKit/foundation/Chat.h"
+#include "VeltoKit/foundation/LastRun.h"
 
 namespace velto::kit {
 

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Platform/foundation/Json.h"
+#include "VeltoKit/foundation/BotID.h"
 
 namespace velto::kit {
 namespace {

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "Platform/foundation/JsonFwd.h"
-#include "VeltoKit/foundation/BotID.h"
 
 namespace velto::kit {
+
+class BotID;
 
 struct BotAsk {
     std::string bot;  // a BotID's raw value

@@ -9,7 +9,7 @@
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
-#include "VeltoKit/foundation/MessageStatus.h"
+#include "VeltoKit/foundation/LastRun.h"
 
 namespace velto::kit {
 
@@ -22,35 +22,6 @@ struct ChatCheck {
     static ChatCheck read(const platform::json::Obj& o);
     platform::json::Ordered toJson() const;
     bool operator==(const ChatCheck&) const = default;
-};
-
-struct LastRun {
-    struct Step {
-        std::string id;
-        std::string title;
-
-        static Step read(const platform::json::Obj& o);
-        platform::json::Ordered toJson() const;
-        bool operator==(const Step&) const = default;
-    };
-
-    std::string runId;
-    MessageStatus status = MessageStatus::done();
-    std::optional<platform::Date> endedAt;
-    std::vector<std::string> files;
-    int64_t fileCount = 0;
-    int64_t commands = 0;
-    std::vector<Step> stepsDone;
-    std::optional<std::string> problem;
-
-    // Without a count, the count is the number of files.
-    static LastRun make(std::string runId, MessageStatus status, std::optional<platform::Date> endedAt,
-                        std::vector<std::string> files, std::optional<int64_t> fileCount, int64_t commands,
-                        std::vector<Step> stepsDone, std::optional<std::string> problem);
-
-    static LastRun read(const platform::json::Obj& o);
-    platform::json::Ordered toJson() const;
-    bool operator==(const LastRun&) const = default;
 };
 
 struct Chat {

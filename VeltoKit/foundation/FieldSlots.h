@@ -16,7 +16,10 @@
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
-#include "VeltoKit/foundation/BotID.h"
+
+namespace velto::kit {
+class BotID;
+}
 
 namespace velto::kit::detail {
 
@@ -153,7 +156,8 @@ public:
             if (const auto* e = element(slot); e && e->type() == simdjson::dom::element_type::BOOL)
                 return e->get_bool().value_unsafe();
         } else if constexpr (std::is_same_v<T, BotID>) {
-            if (auto s = textIn(slot)) return BotID::fromRaw(*s);
+            // Through T, so that only the files that read a BotID need all of it.
+            if (auto s = textIn(slot)) return T::fromRaw(*s);
         }
         auto v = (*this)[slot];
         if (!v || v->isNull()) return std::nullopt;

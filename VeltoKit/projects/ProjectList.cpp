@@ -9,6 +9,7 @@
 #include "Platform/foundation/TextSearch.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/ChatState.h"
+#include "VeltoKit/chat/ProjectNow.h"
 #include "VeltoKit/foundation/FirstMetGroups.h"
 
 namespace velto::kit {

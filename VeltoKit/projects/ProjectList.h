@@ -9,13 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "VeltoKit/chat/ProjectNow.h"
 #include "VeltoKit/projects/plans/PlanCount.h"
 #include "VeltoKit/status/Status.h"
 
 namespace velto::kit {
 
+struct Chat;
 struct ChatState;
+struct InboxRow;
+struct ProjectNow;
 
 // One project from the chat state alone, without inbox asks.
 ProjectNow nowIn(const ChatState& state, const std::string& project);

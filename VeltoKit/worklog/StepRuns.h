@@ -9,11 +9,13 @@
 #include <variant>
 #include <vector>
 
-#include "VeltoKit/screens/links/ScreenLink.h"
+#include "VeltoKit/screens/links/ScreenPages.h"
 #include "VeltoKit/worklog/StepView.h"
 #include "VeltoKit/worklog/WorkLog.h"
 
 namespace velto::kit {
+
+class ScreenLink;
 
 struct StepRun {
     struct Fold {

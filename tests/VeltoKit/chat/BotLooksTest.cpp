@@ -8,6 +8,7 @@
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 #include "VeltoKit/chat/BotLooks.h"
 #include "VeltoKit/chat/NewChatBotPick.h"
+#include "VeltoKit/foundation/Bot.h"
 
 namespace velto::kit {
 namespace {

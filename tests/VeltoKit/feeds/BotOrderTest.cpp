@@ -4,6 +4,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/feeds/BotOrder.h"
+#include "VeltoKit/foundation/BotID.h"
 
 namespace velto::kit {
 namespace {

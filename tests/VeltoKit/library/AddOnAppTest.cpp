@@ -8,8 +8,8 @@
 namespace velto::kit {
 namespace {
 
-using test::addOn;
-using test::addOnNames;
+using velto::test::addOn;
+using velto::test::addOnNames;
 using Names = std::vector<std::string>;
 
 TEST(AddOnApp, MadeFromIdentifiers) {

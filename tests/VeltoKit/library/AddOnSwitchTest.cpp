@@ -13,8 +13,8 @@ namespace velto::kit {
 namespace {
 
 namespace json = platform::json;
-using test::addOn;
-using test::addOnNames;
+using velto::test::addOn;
+using velto::test::addOnNames;
 
 TEST(AddOnSwitch, EveryRoadOfTheOffer) {
     const AddOnApp codex = AddOnApp::codex(), hermes = AddOnApp::hermes();
@@ -138,13 +138,13 @@ TEST(AddOnSwitch, AnswersRead) {
 }
 
 TEST(AddOnSwitch, HubCalls) {
-    test::RecordingHub hub;
+    velto::test::RecordingHub hub;
     hub.reply("addon.preview", R"({"state":"done","plan":{"hash":"abc","file":"~/.codex/config.toml"}})");
     hub.reply("addon.switch", R"({"state":"done","detail":"Switched."})");
     const auto request = AddOnSwitchRequest::make(AddOnApp::hermes(), "mcp", "linear", true, std::pair(AddOnApp::codex(), "lin"));
-    auto preview = test::runToEnd(previewSwitch(hub, request));
+    auto preview = velto::test::runToEnd(previewSwitch(hub, request));
     ASSERT_TRUE(preview);
-    auto done = test::runToEnd(switchAddOn(hub, request, preview->plan->hash, "C1"));
+    auto done = velto::test::runToEnd(switchAddOn(hub, request, preview->plan->hash, "C1"));
     ASSERT_TRUE(done);
     EXPECT_EQ(done->detail, "Switched.");
     ASSERT_EQ(hub.calls.size(), 2u);
@@ -156,9 +156,9 @@ TEST(AddOnSwitch, HubCalls) {
     EXPECT_FALSE(hub.calls[1].timeout);
 
     hub.reply("addon.preview", R"([{"state":"done"}])");
-    EXPECT_FALSE(test::runToEnd(previewSwitch(hub, request)));
+    EXPECT_FALSE(velto::test::runToEnd(previewSwitch(hub, request)));
     hub.fail("addon.switch", HubError::server("No such app."));
-    auto refused = test::runToEnd(switchAddOn(hub, request, "abc", "C1"));
+    auto refused = velto::test::runToEnd(switchAddOn(hub, request, "abc", "C1"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), HubFailure(HubError::server("No such app.")));
 }
@@ -188,13 +188,13 @@ TEST(InstructionFiles, ReadAndAsked) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(*empty, InstructionsAnswer{});
 
-    test::RecordingHub hub;
+    velto::test::RecordingHub hub;
     hub.reply("bot.instructions", R"({"state":"done"})");
-    for (const BotID& bot : {BotID::hermes(), BotID::unknown("Scout-7")}) ASSERT_TRUE(test::runToEnd(instructions(hub, bot)));
+    for (const BotID& bot : {BotID::hermes(), BotID::unknown("Scout-7")}) ASSERT_TRUE(velto::test::runToEnd(instructions(hub, bot)));
     EXPECT_EQ(json::text(hub.calls[0].input), R"({"bot":"hermes"})");
     EXPECT_EQ(json::text(hub.calls[1].input), R"({"bot":"Scout-7"})");
     hub.reply("bot.instructions", R"("done")");
-    EXPECT_FALSE(test::runToEnd(instructions(hub, BotID::codex())));
+    EXPECT_FALSE(velto::test::runToEnd(instructions(hub, BotID::codex())));
 }
 
 }  // namespace

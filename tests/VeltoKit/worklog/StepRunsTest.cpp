@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "VeltoKit/screens/links/ScreenLink.h"
+
 using namespace velto::kit;
 
 namespace {
