@@ -121,15 +121,21 @@ template <class IsStart>
 std::size_t firstPlace(const std::u32string& query, const std::u32string& text, IsStart&& isStart) {
     const std::size_t m = query.size();
     if (m == 0 || m > text.size()) return std::u32string::npos;
-    // The library's search first: where the query is nowhere, or its first place starts and ends
-    // characters, no walk of ours is needed.
+    // The library's search first, for a few of its places: where the query is nowhere, or one of its
+    // first places starts and ends characters, no walk of ours is needed. The walk then starts from the
+    // last place tried, as no place before it is one.
     const std::size_t bytes = m * sizeof(char32_t);
-    if (const void* hit = memmem(text.data(), text.size() * sizeof(char32_t), query.data(), bytes); !hit) {
-        return std::u32string::npos;
-    } else if (const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - reinterpret_cast<const char*>(text.data()));
-               offset % sizeof(char32_t) == 0) {
-        const std::size_t at = offset / sizeof(char32_t);
-        if (isStart(at) && isStart(at + m)) return at;
+    std::size_t from = 0;
+    for (int tries = 0; tries < 8; ++tries) {
+        const char* rest = reinterpret_cast<const char*>(text.data() + from);
+        const void* hit = memmem(rest, (text.size() - from) * sizeof(char32_t), query.data(), bytes);
+        if (!hit) return std::u32string::npos;
+        // A place in the middle of a code point can't be one; the next whole one after it may.
+        const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - rest);
+        const std::size_t at = from + offset / sizeof(char32_t);
+        if (offset % sizeof(char32_t) == 0 && isStart(at) && isStart(at + m)) return at;
+        from = at + 1;
+        if (from + m > text.size()) return std::u32string::npos;
     }
     // border[i]: the length of the longest proper prefix of query[0..i] that also ends it.
     thread_local std::vector<std::uint32_t> border;
@@ -139,7 +145,7 @@ std::size_t firstPlace(const std::u32string& query, const std::u32string& text, 
         if (query[i] == query[k]) ++k;
         border[i] = static_cast<std::uint32_t>(k);
     }
-    for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    for (std::size_t i = from, k = 0; i < text.size(); ++i) {
         while (k > 0 && text[i] != query[k]) k = border[k - 1];
         if (text[i] == query[k]) ++k;
         if (k == m) {
@@ -163,19 +169,27 @@ icu::BreakIterator* characterBreaks() {
 
 }  // namespace
 
-PaletteText::PaletteText(std::string_view text) : chars_(fold(text)) {
-    auto first = std::find_if_not(chars_.begin(), chars_.end(), isWhite);
-    auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
-    chars_ = std::u32string(first, last);
+PaletteText::PaletteText(std::string_view text) : PaletteText(text, true) {}
+
+PaletteText PaletteText::matchedAgainst(std::string_view text) { return PaletteText(text, false); }
+
+PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text)) {
+    const auto first = std::find_if_not(chars_.begin(), chars_.end(), isWhite);
+    const auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
+    chars_.erase(last, chars_.end());
+    chars_.erase(chars_.begin(), first);
     segment();
+    spaced_ = std::any_of(chars_.begin(), chars_.end(), isWhite);
     // Made once here, so that a query matched loosely against many texts is stripped once.
-    if (std::any_of(chars_.begin(), chars_.end(), isWhite)) {
-        auto letters = std::shared_ptr<PaletteText>(new PaletteText());
-        std::copy_if(chars_.begin(), chars_.end(), std::back_inserter(letters->chars_),
-                     [](char32_t c) { return !isWhite(c); });
-        letters->segment();
-        letters_ = std::move(letters);
-    }
+    if (query && spaced_) letters_ = std::make_shared<const PaletteText>(withoutWhite());
+}
+
+PaletteText PaletteText::withoutWhite() const {
+    PaletteText letters;
+    letters.chars_ = chars_;
+    std::erase_if(letters.chars_, isWhite);
+    letters.segment();
+    return letters;
 }
 
 void PaletteText::segment() {
@@ -245,7 +259,11 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
         std::memcmp(t.chars_.data(), q.chars_.data(), t.chars_.size() * sizeof(char32_t)) == 0)
         return 1000;
 
-    auto isStart = [&t](std::size_t at) { return std::binary_search(t.starts_.begin(), t.starts_.end(), at); };
+    // Where every code point starts a character, any place does (starts_ is 0 to n then).
+    const bool everyPlace = t.starts_.size() == t.chars_.size() + 1;
+    auto isStart = [&t, everyPlace](std::size_t at) {
+        return everyPlace || std::binary_search(t.starts_.begin(), t.starts_.end(), at);
+    };
     if (const std::size_t at = firstPlace(q.chars_, t.chars_, isStart); at != std::u32string::npos) {
         if (at == 0) return 800 - extra;
         auto character = std::upper_bound(t.starts_.begin(), t.starts_.end(), at - 1) - 1;
@@ -254,7 +272,9 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     }
     if (!loosely) return std::nullopt;
 
-    const PaletteText& letters = q.letters_ ? *q.letters_ : q;
+    std::optional<PaletteText> stripped;
+    if (!q.letters_ && q.spaced_) stripped = q.withoutWhite();
+    const PaletteText& letters = q.letters_ ? *q.letters_ : stripped ? *stripped : q;
     if (letters.empty()) return std::nullopt;
     auto same = [](const PaletteText& a, std::size_t i, const PaletteText& b, std::size_t j) {
         const std::size_t from = a.starts_[i], n = a.starts_[i + 1] - from;
