@@ -9,12 +9,12 @@
 #include <vector>
 
 #include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/CharacterBreaks.h"
 #include "Platform/foundation/Text.h"
 
 namespace velto::kit {
@@ -157,16 +157,6 @@ std::size_t firstPlace(const std::u32string& query, const std::u32string& text, 
     return std::u32string::npos;
 }
 
-icu::BreakIterator* characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) it.reset();
-        return it;
-    }();
-    return breaks.get();
-}
-
 }  // namespace
 
 PaletteText::PaletteText(std::string_view text) : PaletteText(text, true) {}
@@ -200,7 +190,7 @@ void PaletteText::segment() {
     // Without a character that joins its neighbours, every code point starts a character but a line feed
     // after a carriage return.
     const bool joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
-    icu::BreakIterator* breaks = joined ? characterBreaks() : nullptr;
+    icu::BreakIterator* breaks = joined ? platform::threadCharacterBreaks() : nullptr;
     if (!breaks) {
         starts_.resize(n);
         const auto* chars = reinterpret_cast<const wchar_t*>(chars_.data());
