@@ -145,7 +145,16 @@ std::size_t firstPlace(const std::u32string& query, const std::u32string& text, 
         if (query[i] == query[k]) ++k;
         border[i] = static_cast<std::uint32_t>(k);
     }
+    // With nothing matched yet, the walk jumps to the next place of the query's first code point.
+    static_assert(sizeof(wchar_t) == sizeof(char32_t));
+    const auto* units = reinterpret_cast<const wchar_t*>(text.data());
+    const auto lead = static_cast<wchar_t>(query[0]);
     for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+        if (k == 0) {
+            const wchar_t* next = std::wmemchr(units + i, lead, text.size() - i);
+            if (!next) break;
+            i = static_cast<std::size_t>(next - units);
+        }
         while (k > 0 && text[i] != query[k]) k = border[k - 1];
         if (text[i] == query[k]) ++k;
         if (k == m) {
@@ -279,25 +288,37 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     // where a character of the text starts there and is that letter whole.
     static_assert(sizeof(wchar_t) == sizeof(char32_t));
     const auto* chars = reinterpret_cast<const wchar_t*>(t.chars_.data());
-    for (std::size_t i = 0; i < length && matched < wanted;) {
-        const auto lead = static_cast<wchar_t>(letters.chars_[letters.starts_[matched]]);
-        const std::size_t from = t.starts_[i];
-        const wchar_t* hit = std::wmemchr(chars + from, lead, t.chars_.size() - from);
-        if (!hit) break;
-        const auto place = static_cast<std::uint32_t>(hit - chars);
-        const auto start = std::lower_bound(t.starts_.begin() + static_cast<std::ptrdiff_t>(i), t.starts_.end() - 1, place);
-        i = static_cast<std::size_t>(start - t.starts_.begin());
-        if (i >= length) break;
-        // Inside a character: the search goes on from the next one.
-        if (*start != place) continue;
-        if (!same(t, i, letters, matched)) {
-            ++i;
-            continue;
+    // Where every code point of both is a character, each place found is that letter whole.
+    if (everyPlace && letters.starts_.size() == letters.chars_.size() + 1) {
+        for (std::size_t from = 0; matched < wanted; ++matched) {
+            const wchar_t* hit = std::wmemchr(chars + from, static_cast<wchar_t>(letters.chars_[matched]), length - from);
+            if (!hit) break;
+            const auto place = static_cast<std::size_t>(hit - chars);
+            if (matched == 0) first = place;
+            last = place;
+            from = place + 1;
         }
-        if (matched == 0) first = i;
-        last = i;
-        ++matched;
-        ++i;
+    } else {
+        for (std::size_t i = 0; i < length && matched < wanted;) {
+            const auto lead = static_cast<wchar_t>(letters.chars_[letters.starts_[matched]]);
+            const std::size_t from = t.starts_[i];
+            const wchar_t* hit = std::wmemchr(chars + from, lead, t.chars_.size() - from);
+            if (!hit) break;
+            const auto place = static_cast<std::uint32_t>(hit - chars);
+            const auto start = std::lower_bound(t.starts_.begin() + static_cast<std::ptrdiff_t>(i), t.starts_.end() - 1, place);
+            i = static_cast<std::size_t>(start - t.starts_.begin());
+            if (i >= length) break;
+            // Inside a character: the search goes on from the next one.
+            if (*start != place) continue;
+            if (!same(t, i, letters, matched)) {
+                ++i;
+                continue;
+            }
+            if (matched == 0) first = i;
+            last = i;
+            ++matched;
+            ++i;
+        }
     }
     if (matched < wanted) return std::nullopt;
     const auto gaps = static_cast<int>(std::min<std::size_t>(last - first + 1 - matched, 1000));
