@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -263,9 +264,16 @@ constexpr std::array<Rule, 7> steps{Rule{hash, {}}, Rule{homePath, "~.", true}, 
 void replaceAll(View s, const Rule& rule, std::string& out) {
     out.clear();
     std::size_t kept = 0;
-    platform::NextByteOf leads(s, rule.leads), slash(s, rule.slash ? "/" : "");
+    platform::NextByteOf leads(s, rule.leads);
+    // No match starts past the last slash of a rule that needs one.
+    const void* slashAt = rule.slash && !s.empty() ? memrchr(s.data(), '/', s.size()) : nullptr;
+    const std::size_t lastSlash = slashAt ? static_cast<std::size_t>(static_cast<const char*>(slashAt) - s.data()) : View::npos;
+    if (rule.slash && !slashAt) {
+        out.append(s);
+        return;
+    }
     for (std::size_t i = 0; i < s.size();) {
-        if (rule.slash && slash.from(i) == View::npos) break;
+        if (rule.slash && i > lastSlash) break;
         if (!rule.leads.empty()) {
             // A byte below 0x80 or a lead byte starts a character in valid UTF-8.
             i = leads.from(i);
