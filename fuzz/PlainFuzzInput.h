@@ -8,6 +8,7 @@
 // the groups in turn): a search by a piece's title finds that item in its group, and no section but the
 // pages of a blank query holds more than asked.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -87,16 +88,31 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
         items.push_back(std::move(item));
     }
     const PaletteCatalog catalog(items);
+    // A search is a function of the catalog and the query: a title that comes again (pieces often
+    // repeat) is checked against the sections found for it the first time.
+    struct Searched {
+        std::string_view title;
+        std::vector<PaletteSection> few, all;
+        bool folded;
+    };
+    std::vector<Searched> searched;
     for (std::size_t i = 0; i < items.size() && i < 8; ++i) {
         // A blank query lists every page.
         const bool blank = platform::trimWhitespace(items[i].title).empty();
-        for (const auto& section : catalog.search(items[i].title, 2, 2))
-            if (section.items.empty() || (section.items.size() > 2 && !(blank && section.group == PaletteGroup::pages)))
-                return "a palette section of the wrong size";
-        // The first title is the entry's why, folded above.
-        if (blank || (i == 0 ? why.empty() : PaletteText(items[i].title).empty())) continue;
+        auto seen = std::find_if(searched.begin(), searched.end(), [&](const Searched& s) { return s.title == items[i].title; });
+        if (seen == searched.end()) {
+            // The first title is the entry's why, folded above.
+            const bool folded = !blank && !(i == 0 ? why.empty() : PaletteText(items[i].title).empty());
+            searched.push_back({items[i].title, catalog.search(items[i].title, 2, 2),
+                                folded ? catalog.search(items[i].title, 2, items.size()) : std::vector<PaletteSection>{}, folded});
+            seen = searched.end() - 1;
+            for (const auto& section : seen->few)
+                if (section.items.empty() || (section.items.size() > 2 && !(blank && section.group == PaletteGroup::pages)))
+                    return "a palette section of the wrong size";
+        }
+        if (!seen->folded) continue;
         bool found = false;
-        for (const auto& section : catalog.search(items[i].title, 2, items.size()))
+        for (const auto& section : seen->all)
             for (const auto& item : section.items) found = found || (item.target == items[i].target && section.group == items[i].group);
         if (!found) return "a palette search that misses an item by its own title";
     }

@@ -32,4 +32,11 @@ private:
     std::array<std::size_t, 16> next_{};
 };
 
+// How often `byte` occurs in the text, counted from one to the next with memchr.
+inline std::size_t countOf(std::string_view text, char byte) {
+    std::size_t count = 0;
+    for (std::size_t i = text.find(byte); i != std::string_view::npos; i = text.find(byte, i + 1)) ++count;
+    return count;
+}
+
 }  // namespace velto::platform

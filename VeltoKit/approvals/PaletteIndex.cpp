@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "Platform/foundation/Utf8.h"
@@ -26,11 +28,11 @@ std::map<std::string, std::string, std::less<>> namesById(const std::vector<Row>
 
 // The title matched loosely, else half the best term matched strictly.
 template <class Folded>
-std::optional<int> itemScore(const PaletteText& query, const Folded& item) {
-    std::optional<int> best = PaletteMatch::score(query, item.title, true);
+std::optional<int> itemScore(const PaletteText& query, const Folded& item, const std::vector<PaletteText>& texts) {
+    std::optional<int> best = PaletteMatch::score(query, texts[item.title], true);
     std::optional<int> term;
-    for (const auto& text : item.terms)
-        if (auto s = PaletteMatch::score(query, text, false); s && (!term || *s > *term)) term = s;
+    for (const auto text : item.terms)
+        if (auto s = PaletteMatch::score(query, texts[text], false); s && (!term || *s > *term)) term = s;
     if (term && (!best || *term / 2 > *best)) best = *term / 2;
     return best;
 }
@@ -98,10 +100,17 @@ std::vector<PaletteSection> PaletteIndex::search(const std::vector<PaletteItem>&
 
 PaletteCatalog::PaletteCatalog(std::vector<PaletteItem> items) : items_(std::move(items)) {
     folded_.reserve(items_.size());
+    // Views into items_, which stays as it is from here on.
+    std::unordered_map<std::string_view, std::size_t> places;
+    auto place = [&](std::string_view text) {
+        auto [at, added] = places.try_emplace(text, texts_.size());
+        if (added) texts_.push_back(PaletteText::matchedAgainst(text));
+        return at->second;
+    };
     for (const auto& item : items_) {
-        Folded f{PaletteText(item.title), {}};
+        Folded f{place(item.title), {}};
         f.terms.reserve(item.terms.size());
-        for (const auto& text : item.terms) f.terms.emplace_back(text);
+        for (const auto& text : item.terms) f.terms.push_back(place(text));
         folded_.push_back(std::move(f));
     }
 }
@@ -117,12 +126,17 @@ std::vector<PaletteSection> PaletteCatalog::search(std::string_view query, std::
             if (item.group == PaletteGroup::pages) pages.items.push_back(item);
             if (item.group == PaletteGroup::chats) chats.push_back(&item);
         }
-        // Newest first; an undated chat counts as the distant past.
-        std::stable_sort(chats.begin(), chats.end(), [](const PaletteItem* a, const PaletteItem* b) {
+        // Newest first; an undated chat counts as the distant past; equals keep their order in the list
+        // (where they lie in it), so only the newest few need putting in order.
+        auto newer = [](const PaletteItem* a, const PaletteItem* b) {
             return a->updatedAt && (!b->updatedAt || *a->updatedAt > *b->updatedAt);
-        });
+        };
+        const std::size_t kept = std::min(recentChats, chats.size());
+        std::partial_sort(chats.begin(), chats.begin() + static_cast<std::ptrdiff_t>(kept), chats.end(),
+                          [&](const PaletteItem* a, const PaletteItem* b) { return newer(a, b) || (!newer(b, a) && a < b); });
+        chats.resize(kept);
         PaletteSection recent{PaletteGroup::chats, {}};
-        for (std::size_t i = 0; i < chats.size() && i < recentChats; ++i) recent.items.push_back(*chats[i]);
+        for (const auto* chat : chats) recent.items.push_back(*chat);
         if (!pages.items.empty()) sections.push_back(std::move(pages));
         if (!recent.items.empty()) sections.push_back(std::move(recent));
         return sections;
@@ -132,7 +146,7 @@ std::vector<PaletteSection> PaletteCatalog::search(std::string_view query, std::
     // Score and position in the list, per group; positions ascend as they are gathered.
     std::array<std::vector<std::pair<int, std::size_t>>, allPaletteGroups.size()> matches;
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (auto score = itemScore(folded, folded_[i]))
+        if (auto score = itemScore(folded, folded_[i], texts_))
             matches[static_cast<std::size_t>(items[i].group)].emplace_back(*score, i);
     for (auto group : allPaletteGroups) {
         auto& found = matches[static_cast<std::size_t>(group)];

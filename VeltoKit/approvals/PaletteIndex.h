@@ -45,12 +45,14 @@ public:
     std::vector<PaletteSection> search(std::string_view query, std::size_t recentChats, std::size_t perGroup) const;
 
 private:
+    // Places in texts_: a text that comes back (a project's name on each of its parts) is folded once.
     struct Folded {
-        PaletteText title;
-        std::vector<PaletteText> terms;
+        std::size_t title;
+        std::vector<std::size_t> terms;
     };
 
     std::vector<PaletteItem> items_;
+    std::vector<PaletteText> texts_;
     std::vector<Folded> folded_;
 };
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/CharacterBreaks.h"
 #include "Platform/foundation/Text.h"
 
 namespace velto::kit {
@@ -121,15 +121,21 @@ template <class IsStart>
 std::size_t firstPlace(const std::u32string& query, const std::u32string& text, IsStart&& isStart) {
     const std::size_t m = query.size();
     if (m == 0 || m > text.size()) return std::u32string::npos;
-    // The library's search first: where the query is nowhere, or its first place starts and ends
-    // characters, no walk of ours is needed.
+    // The library's search first, for a few of its places: where the query is nowhere, or one of its
+    // first places starts and ends characters, no walk of ours is needed. The walk then starts from the
+    // last place tried, as no place before it is one.
     const std::size_t bytes = m * sizeof(char32_t);
-    if (const void* hit = memmem(text.data(), text.size() * sizeof(char32_t), query.data(), bytes); !hit) {
-        return std::u32string::npos;
-    } else if (const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - reinterpret_cast<const char*>(text.data()));
-               offset % sizeof(char32_t) == 0) {
-        const std::size_t at = offset / sizeof(char32_t);
-        if (isStart(at) && isStart(at + m)) return at;
+    std::size_t from = 0;
+    for (int tries = 0; tries < 8; ++tries) {
+        const char* rest = reinterpret_cast<const char*>(text.data() + from);
+        const void* hit = memmem(rest, (text.size() - from) * sizeof(char32_t), query.data(), bytes);
+        if (!hit) return std::u32string::npos;
+        // A place in the middle of a code point can't be one; the next whole one after it may.
+        const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - rest);
+        const std::size_t at = from + offset / sizeof(char32_t);
+        if (offset % sizeof(char32_t) == 0 && isStart(at) && isStart(at + m)) return at;
+        from = at + 1;
+        if (from + m > text.size()) return std::u32string::npos;
     }
     // border[i]: the length of the longest proper prefix of query[0..i] that also ends it.
     thread_local std::vector<std::uint32_t> border;
@@ -139,7 +145,16 @@ std::size_t firstPlace(const std::u32string& query, const std::u32string& text, 
         if (query[i] == query[k]) ++k;
         border[i] = static_cast<std::uint32_t>(k);
     }
-    for (std::size_t i = 0, k = 0; i < text.size(); ++i) {
+    // With nothing matched yet, the walk jumps to the next place of the query's first code point.
+    static_assert(sizeof(wchar_t) == sizeof(char32_t));
+    const auto* units = reinterpret_cast<const wchar_t*>(text.data());
+    const auto lead = static_cast<wchar_t>(query[0]);
+    for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+        if (k == 0) {
+            const wchar_t* next = std::wmemchr(units + i, lead, text.size() - i);
+            if (!next) break;
+            i = static_cast<std::size_t>(next - units);
+        }
         while (k > 0 && text[i] != query[k]) k = border[k - 1];
         if (text[i] == query[k]) ++k;
         if (k == m) {
@@ -151,31 +166,29 @@ std::size_t firstPlace(const std::u32string& query, const std::u32string& text, 
     return std::u32string::npos;
 }
 
-icu::BreakIterator* characterBreaks() {
-    thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) it.reset();
-        return it;
-    }();
-    return breaks.get();
-}
-
 }  // namespace
 
-PaletteText::PaletteText(std::string_view text) : chars_(fold(text)) {
-    auto first = std::find_if_not(chars_.begin(), chars_.end(), isWhite);
-    auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
-    chars_ = std::u32string(first, last);
+PaletteText::PaletteText(std::string_view text) : PaletteText(text, true) {}
+
+PaletteText PaletteText::matchedAgainst(std::string_view text) { return PaletteText(text, false); }
+
+PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text)) {
+    const auto first = std::find_if_not(chars_.begin(), chars_.end(), isWhite);
+    const auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
+    chars_.erase(last, chars_.end());
+    chars_.erase(chars_.begin(), first);
     segment();
+    spaced_ = std::any_of(chars_.begin(), chars_.end(), isWhite);
     // Made once here, so that a query matched loosely against many texts is stripped once.
-    if (std::any_of(chars_.begin(), chars_.end(), isWhite)) {
-        auto letters = std::shared_ptr<PaletteText>(new PaletteText());
-        std::copy_if(chars_.begin(), chars_.end(), std::back_inserter(letters->chars_),
-                     [](char32_t c) { return !isWhite(c); });
-        letters->segment();
-        letters_ = std::move(letters);
-    }
+    if (query && spaced_) letters_ = std::make_shared<const PaletteText>(withoutWhite());
+}
+
+PaletteText PaletteText::withoutWhite() const {
+    PaletteText letters;
+    letters.chars_ = chars_;
+    std::erase_if(letters.chars_, isWhite);
+    letters.segment();
+    return letters;
 }
 
 void PaletteText::segment() {
@@ -186,7 +199,7 @@ void PaletteText::segment() {
     // Without a character that joins its neighbours, every code point starts a character but a line feed
     // after a carriage return.
     const bool joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
-    icu::BreakIterator* breaks = joined ? characterBreaks() : nullptr;
+    icu::BreakIterator* breaks = joined ? platform::threadCharacterBreaks() : nullptr;
     if (!breaks) {
         starts_.resize(n);
         const auto* chars = reinterpret_cast<const wchar_t*>(chars_.data());
@@ -245,7 +258,11 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
         std::memcmp(t.chars_.data(), q.chars_.data(), t.chars_.size() * sizeof(char32_t)) == 0)
         return 1000;
 
-    auto isStart = [&t](std::size_t at) { return std::binary_search(t.starts_.begin(), t.starts_.end(), at); };
+    // Where every code point starts a character, any place does (starts_ is 0 to n then).
+    const bool everyPlace = t.starts_.size() == t.chars_.size() + 1;
+    auto isStart = [&t, everyPlace](std::size_t at) {
+        return everyPlace || std::binary_search(t.starts_.begin(), t.starts_.end(), at);
+    };
     if (const std::size_t at = firstPlace(q.chars_, t.chars_, isStart); at != std::u32string::npos) {
         if (at == 0) return 800 - extra;
         auto character = std::upper_bound(t.starts_.begin(), t.starts_.end(), at - 1) - 1;
@@ -254,7 +271,9 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     }
     if (!loosely) return std::nullopt;
 
-    const PaletteText& letters = q.letters_ ? *q.letters_ : q;
+    std::optional<PaletteText> stripped;
+    if (!q.letters_ && q.spaced_) stripped = q.withoutWhite();
+    const PaletteText& letters = q.letters_ ? *q.letters_ : stripped ? *stripped : q;
     if (letters.empty()) return std::nullopt;
     auto same = [](const PaletteText& a, std::size_t i, const PaletteText& b, std::size_t j) {
         const std::size_t from = a.starts_[i], n = a.starts_[i + 1] - from;
@@ -269,25 +288,37 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     // where a character of the text starts there and is that letter whole.
     static_assert(sizeof(wchar_t) == sizeof(char32_t));
     const auto* chars = reinterpret_cast<const wchar_t*>(t.chars_.data());
-    for (std::size_t i = 0; i < length && matched < wanted;) {
-        const auto lead = static_cast<wchar_t>(letters.chars_[letters.starts_[matched]]);
-        const std::size_t from = t.starts_[i];
-        const wchar_t* hit = std::wmemchr(chars + from, lead, t.chars_.size() - from);
-        if (!hit) break;
-        const auto place = static_cast<std::uint32_t>(hit - chars);
-        const auto start = std::lower_bound(t.starts_.begin() + static_cast<std::ptrdiff_t>(i), t.starts_.end() - 1, place);
-        i = static_cast<std::size_t>(start - t.starts_.begin());
-        if (i >= length) break;
-        // Inside a character: the search goes on from the next one.
-        if (*start != place) continue;
-        if (!same(t, i, letters, matched)) {
-            ++i;
-            continue;
+    // Where every code point of both is a character, each place found is that letter whole.
+    if (everyPlace && letters.starts_.size() == letters.chars_.size() + 1) {
+        for (std::size_t from = 0; matched < wanted; ++matched) {
+            const wchar_t* hit = std::wmemchr(chars + from, static_cast<wchar_t>(letters.chars_[matched]), length - from);
+            if (!hit) break;
+            const auto place = static_cast<std::size_t>(hit - chars);
+            if (matched == 0) first = place;
+            last = place;
+            from = place + 1;
         }
-        if (matched == 0) first = i;
-        last = i;
-        ++matched;
-        ++i;
+    } else {
+        for (std::size_t i = 0; i < length && matched < wanted;) {
+            const auto lead = static_cast<wchar_t>(letters.chars_[letters.starts_[matched]]);
+            const std::size_t from = t.starts_[i];
+            const wchar_t* hit = std::wmemchr(chars + from, lead, t.chars_.size() - from);
+            if (!hit) break;
+            const auto place = static_cast<std::uint32_t>(hit - chars);
+            const auto start = std::lower_bound(t.starts_.begin() + static_cast<std::ptrdiff_t>(i), t.starts_.end() - 1, place);
+            i = static_cast<std::size_t>(start - t.starts_.begin());
+            if (i >= length) break;
+            // Inside a character: the search goes on from the next one.
+            if (*start != place) continue;
+            if (!same(t, i, letters, matched)) {
+                ++i;
+                continue;
+            }
+            if (matched == 0) first = i;
+            last = i;
+            ++matched;
+            ++i;
+        }
     }
     if (matched < wanted) return std::nullopt;
     const auto gaps = static_cast<int>(std::min<std::size_t>(last - first + 1 - matched, 1000));

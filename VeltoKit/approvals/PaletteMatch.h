@@ -16,6 +16,8 @@ namespace velto::kit {
 class PaletteText {
 public:
     explicit PaletteText(std::string_view text);
+    // A text only ever matched against, never a query: it skips the loose form a query keeps ready.
+    static PaletteText matchedAgainst(std::string_view text);
 
     bool empty() const { return chars_.empty(); }
     std::size_t length() const { return starts_.empty() ? 0 : starts_.size() - 1; }
@@ -23,11 +25,15 @@ public:
 private:
     friend struct PaletteMatch;
     PaletteText() = default;
+    PaletteText(std::string_view text, bool query);
     void segment();
+    PaletteText withoutWhite() const;
 
     std::u32string chars_;
     std::vector<std::uint32_t> starts_;  // where each character starts in chars_, then chars_.size()
-    // The text without its white space, as a loose match reads a query; none when it has none inside.
+    bool spaced_ = false;  // white space inside
+    // The text without its white space, as a loose match reads a query; none when it has none inside
+    // or was folded as a text only.
     std::shared_ptr<const PaletteText> letters_;
 };
 

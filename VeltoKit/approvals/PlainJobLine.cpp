@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Platform/foundation/NextByte.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/worklog/WorkRegex.h"
@@ -90,8 +91,8 @@ std::string PlainJobLine::line(std::string_view description) {
 }
 
 std::string PlainJobLine::dropUnclosedParenthesis(std::string_view text) {
-    auto opening = std::count(text.begin(), text.end(), '(');
-    auto closing = std::count(text.begin(), text.end(), ')');
+    const std::size_t opening = platform::countOf(text, '(');
+    const std::size_t closing = platform::countOf(text, ')');
     if (opening <= closing) return std::string(text);
     return std::string(platform::trimBlanks(text.substr(0, text.rfind('('))));
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
@@ -246,8 +247,9 @@ std::optional<Match> spaces(View s, std::size_t i) {
 
 using Step = std::optional<Match> (*)(View, std::size_t);
 
-// A step with what any match of it needs: the bytes it may start with (any, when none are named) and
-// whether a slash must come at or after its start. The bytes between are passed over with memchr.
+// A step with what any match of it needs: the bytes it may start with (any, when none are named; white
+// space beyond ASCII starts with C2, E1, E2 or E3) and whether a slash must come at or after its start.
+// The bytes between are passed over with memchr.
 struct Rule {
     Step step;
     View leads;
@@ -257,16 +259,23 @@ struct Rule {
 // In this order: hashes go first so that a path made of one keeps nothing of it.
 constexpr std::array<Rule, 7> steps{Rule{hash, {}}, Rule{homePath, "~.", true}, Rule{absolutePath, "/", true},
                                     Rule{relativeFile, {}, true}, Rule{branchPath, "bB"}, Rule{committed, "cC"},
-                                    Rule{spaces, {}}};
+                                    Rule{spaces, " \t\n\v\f\r\xC2\xE1\xE2\xE3"}};
 
 void replaceAll(View s, const Rule& rule, std::string& out) {
     out.clear();
     std::size_t kept = 0;
-    platform::NextByteOf leads(s, rule.leads), slash(s, rule.slash ? "/" : "");
+    platform::NextByteOf leads(s, rule.leads);
+    // No match starts past the last slash of a rule that needs one.
+    const void* slashAt = rule.slash && !s.empty() ? memrchr(s.data(), '/', s.size()) : nullptr;
+    const std::size_t lastSlash = slashAt ? static_cast<std::size_t>(static_cast<const char*>(slashAt) - s.data()) : View::npos;
+    if (rule.slash && !slashAt) {
+        out.append(s);
+        return;
+    }
     for (std::size_t i = 0; i < s.size();) {
-        if (rule.slash && slash.from(i) == View::npos) break;
+        if (rule.slash && i > lastSlash) break;
         if (!rule.leads.empty()) {
-            // A byte below 0x80 starts a character in valid UTF-8.
+            // A byte below 0x80 or a lead byte starts a character in valid UTF-8.
             i = leads.from(i);
             if (i == View::npos) break;
         }
@@ -285,6 +294,7 @@ bool isEndMark(UChar32 c) { return c == 0xB7 || (c < 0x80 && View(" ;:,.-").find
 }  // namespace
 
 std::optional<std::string> plainNote(std::string_view text) {
+    if (text.empty()) return std::nullopt;
     std::string keep;
     const View valid = Steps::scan::asIcuReads(text, keep);
     std::string note;

@@ -1,41 +1,34 @@
 #include "VeltoKit/devices/LibraryCategories.h"
 
-#include <memory>
 #include <set>
 
 #include <unicode/locid.h>
-#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 namespace velto::kit {
 
 namespace {
 
-// Every word of the table compiled once, in table order: a word with an optional plural ending, between
-// two characters that are no ASCII lower-case letter or digit.
-struct CategoryPatterns {
+// Every word of the table in table order, each found where it stands with an optional plural ending
+// between two characters that are no ASCII lower-case letter or digit. Found with the library's search
+// and a look at its neighbours: a pattern tried at every place of a long text cost the text's length
+// for each word.
+struct CategoryWords {
     struct Entry {
         const LibraryCategories::Category* category;
-        std::unique_ptr<icu::RegexPattern> pattern;
+        icu::UnicodeString word;
     };
     std::vector<Entry> entries;
 
-    static const CategoryPatterns& shared() {
-        static const CategoryPatterns patterns;
-        return patterns;
+    static const CategoryWords& shared() {
+        static const CategoryWords words;
+        return words;
     }
 
 private:
-    CategoryPatterns() {
+    CategoryWords() {
         for (const auto& category : LibraryCategories::all())
-            for (const auto& word : category.words) {
-                const std::string text = "[^a-z0-9]" + word + "(?:s|es)?[^a-z0-9]";
-                UErrorCode status = U_ZERO_ERROR;
-                UParseError where;
-                std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(
-                    icu::UnicodeString::fromUTF8(text), 0, where, status));
-                entries.push_back(Entry{&category, U_SUCCESS(status) ? std::move(p) : nullptr});
-            }
+            for (const auto& word : category.words) entries.push_back(Entry{&category, icu::UnicodeString::fromUTF8(word)});
     }
 };
 
@@ -44,13 +37,28 @@ icu::UnicodeString categoryLower(std::string_view text) {
     return std::move(wide.toLower(icu::Locale::getRoot()));
 }
 
-const LibraryCategories::Category* firstCategoryIn(const icu::UnicodeString& text) {
-    for (const auto& entry : CategoryPatterns::shared().entries) {
-        if (!entry.pattern) continue;
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> m(entry.pattern->matcher(text, status));
-        if (U_SUCCESS(status) && m->find(status) && U_SUCCESS(status)) return entry.category;
+// Half of a surrogate pair is neither a letter nor a digit, so a unit tells what its character is.
+bool outsideWord(char16_t c) { return !((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')); }
+
+bool standsIn(const icu::UnicodeString& text, const icu::UnicodeString& word) {
+    const int32_t n = text.length();
+    const int32_t m = word.length();
+    if (m == 0) return false;
+    const char16_t* units = text.getBuffer();
+    auto endsAt = [&](int32_t at) { return at < n && outsideWord(units[at]); };
+    for (int32_t at = text.indexOf(word, 1); at > 0; at = text.indexOf(word, at + 1)) {
+        if (!outsideWord(units[at - 1])) continue;
+        const int32_t after = at + m;
+        if (endsAt(after) || (after < n && units[after] == u's' && endsAt(after + 1)) ||
+            (after + 1 < n && units[after] == u'e' && units[after + 1] == u's' && endsAt(after + 2)))
+            return true;
     }
+    return false;
+}
+
+const LibraryCategories::Category* firstCategoryIn(const icu::UnicodeString& text) {
+    for (const auto& entry : CategoryWords::shared().entries)
+        if (standsIn(text, entry.word)) return entry.category;
     return nullptr;
 }
 

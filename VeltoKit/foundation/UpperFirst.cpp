@@ -1,9 +1,10 @@
 #include "VeltoKit/foundation/UpperFirst.h"
 
-#include <memory>
-
 #include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/unistr.h>
+
+#include "Platform/foundation/CharacterBreaks.h"
 
 namespace velto::kit {
 
@@ -11,11 +12,9 @@ std::string upperFirst(std::string_view text) {
     if (text.empty()) return "";
     icu::UnicodeString all =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    icu::BreakIterator* characters = platform::threadCharacterBreaks();
     int32_t end = all.moveIndex32(0, 1);
-    if (U_SUCCESS(status)) {
+    if (characters) {
         characters->setText(all);
         characters->first();
         end = characters->next();

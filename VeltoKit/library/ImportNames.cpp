@@ -217,11 +217,16 @@ bool isCommandLine(std::string_view text) {
     return i > 0 && i < text.size() && text[i] == ' ';
 }
 
-// Unicode white space, as code-point runs; bytes that aren't UTF-8 come out repaired.
-Words whiteSpaceSplit(std::string_view text) {
+// The words between runs of Unicode white space with one blank between each; bytes that aren't UTF-8
+// come out repaired.
+std::string singleSpaced(std::string_view text) {
     const std::string repaired = platform::utf8WithReplacement(text);
-    Words out;
-    for (const std::string_view word : platform::splitAtWhitespace(repaired)) out.emplace_back(word);
+    std::string out;
+    out.reserve(repaired.size());
+    for (const std::string_view word : platform::splitAtWhitespace(repaired)) {
+        if (!out.empty()) out += ' ';
+        out += word;
+    }
     return out;
 }
 
@@ -271,7 +276,7 @@ std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKi
         if (!joined && !library::isAllLower(text) && !library::isAllUpper(text)) return text.empty() ? std::nullopt : std::optional(text);
         if (text.find(' ') != std::string::npos) {
             // Blanks alone make no name.
-            std::string words = join(whiteSpaceSplit(text), " ");
+            std::string words = singleSpaced(text);
             if (words.empty()) return std::nullopt;
             return words;
         }
@@ -297,7 +302,7 @@ std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKi
 }
 
 std::optional<std::string> ImportNames::usableTitle(std::string_view title, ImportKind kind) {
-    std::string text = trimmedOf(join(whiteSpaceSplit(title), " "), U" .:-\u2013\u2014\"'`#*");
+    std::string text = trimmedOf(singleSpaced(title), U" .:-\u2013\u2014\"'`#*");
     if (text.empty() || platform::graphemeCount(text) > 60 || text.find('/') != std::string::npos || text[0] == '~')
         return std::nullopt;
     if (text.find(' ') == std::string::npos && platform::lowercased(text) == text) return plainName(text, kind);
@@ -321,7 +326,8 @@ std::string ImportNames::clean(std::string_view raw, ImportKind kind, const std:
     if (kind == ImportKind::rule)
         if (auto t = fileTitle(raw)) return *t;
     if (auto t = plainName(raw, kind)) return *t;
-    if (hint)
+    // A hint that is the raw name again names nothing the raw name didn't.
+    if (hint && *hint != raw)
         if (auto t = plainName(*hint, kind)) return *t;
     return "Unnamed " + std::string(singular(kind));
 }

@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "Platform/foundation/Text.h"
@@ -34,6 +36,21 @@ const std::vector<SymbolRow>& symbolRows() {
         {"chevron.left.forwardslash.chevron.right", {"code", "swift", "program"}},
     };
     return rows;
+}
+
+// Each row's keywords by their first byte, rows in order: a word is held only against the keywords it
+// may start with.
+using Keyed = std::vector<std::pair<std::size_t, std::string_view>>;
+const std::array<Keyed, 256>& keywordsByFirstByte() {
+    static const std::array<Keyed, 256> table = [] {
+        std::array<Keyed, 256> out;
+        const auto& rows = symbolRows();
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            for (std::string_view keyword : rows[row].keywords)
+                out[static_cast<unsigned char>(keyword.front())].emplace_back(row, keyword);
+        return out;
+    }();
+    return table;
 }
 
 bool letterOrNumber(UChar32 c) {
@@ -69,11 +86,21 @@ std::vector<std::string> symbolWords(std::string_view text) {
 
 std::optional<std::string> SkillSymbols::symbol(std::string_view name, std::string_view id) {
     const std::vector<std::string> words = symbolWords(platform::lowercased(std::string(name) + " " + std::string(id)));
-    for (const auto& row : symbolRows())
-        for (std::string_view keyword : row.keywords)
-            for (const auto& word : words)
-                if (word.starts_with(keyword)) return std::string(row.symbol);
-    return std::nullopt;
+    // The first row with a keyword that some word starts with.
+    const auto& rows = symbolRows();
+    std::size_t first = rows.size();
+    for (const auto& word : words) {
+        for (const auto& [row, keyword] : keywordsByFirstByte()[static_cast<unsigned char>(word.front())]) {
+            if (row >= first) break;
+            if (word.starts_with(keyword)) {
+                first = row;
+                break;
+            }
+        }
+        if (first == 0) break;
+    }
+    if (first == rows.size()) return std::nullopt;
+    return std::string(rows[first].symbol);
 }
 
 }  // namespace velto::kit

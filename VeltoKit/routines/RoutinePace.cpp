@@ -1,6 +1,7 @@
 #include "VeltoKit/routines/RoutinePace.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -32,6 +33,19 @@ std::vector<std::string_view> cut(std::string_view text, char at) {
         start = end + 1;
     }
     return out;
+}
+
+// The non-empty pieces between `at` as `cut` gives them, one at a time without a list: `f` says whether
+// to go on, and the answer is whether every piece went on.
+template <class F>
+bool eachPiece(std::string_view text, char at, F&& f) {
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t end = text.find(at, start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start && !f(text.substr(start, end - start))) return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 // Digits with an optional "+"; a number past 64 bits doesn't read.
@@ -109,40 +123,46 @@ std::vector<Date> cronTimes(std::string_view expr, const Day& day, const icu::Ca
 std::optional<std::vector<std::int64_t>> CronFields::field(std::string_view text, std::int64_t low, std::int64_t high,
                                                            const std::vector<std::string_view>& names) {
     std::set<std::int64_t> values;
-    for (auto piece : cut(text, ',')) {
-        auto parts = cut(piece, '/');
+    // A field of many pieces is read without a list for each piece.
+    const bool read = eachPiece(text, ',', [&](std::string_view piece) {
+        std::array<std::string_view, 2> parts;
+        std::size_t count = 0;
+        eachPiece(piece, '/', [&](std::string_view part) {
+            if (count < parts.size()) parts[count] = part;
+            return ++count <= parts.size();
+        });
         std::int64_t step = 1;
         bool stepped = false;
-        if (parts.size() == 2) {
+        if (count == 2) {
             auto s = wholeNumber(parts[1]);
-            if (!s || *s <= 0) return std::nullopt;
+            if (!s || *s <= 0) return false;
             step = *s;
             stepped = true;
-        } else if (parts.size() != 1) {
-            return std::nullopt;
+        } else if (count != 1) {
+            return false;
         }
         std::int64_t first = low, last = high;
         if (parts[0] != "*") {
-            auto bounds = cut(parts[0], '-');
-            if (bounds.empty()) return std::nullopt;
-            std::vector<std::int64_t> read;
-            for (auto b : bounds) {
+            std::size_t bounds = 0;
+            const bool readable = eachPiece(parts[0], '-', [&](std::string_view b) {
                 auto v = bound(b, names, low);
-                if (!v) return std::nullopt;
-                read.push_back(*v);
-            }
-            first = read.front();
-            last = read.back();
-            if (!(low <= first && first <= last && last <= high)) return std::nullopt;
-            if (read.size() != 2) last = stepped ? high : first;
+                if (!v) return false;
+                if (bounds++ == 0) first = *v;
+                last = *v;
+                return true;
+            });
+            if (!readable || bounds == 0) return false;
+            if (!(low <= first && first <= last && last <= high)) return false;
+            if (bounds != 2) last = stepped ? high : first;
         }
         // Stops before stepping past the bound, so a huge step can't overflow.
         for (std::int64_t v = first;; v += step) {
             values.insert(v);
             if (last - v < step) break;
         }
-    }
-    if (values.empty()) return std::nullopt;
+        return true;
+    });
+    if (!read || values.empty()) return std::nullopt;
     return std::vector<std::int64_t>(values.begin(), values.end());
 }
 

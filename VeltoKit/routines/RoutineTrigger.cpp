@@ -28,12 +28,16 @@ constexpr std::string_view shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fr
 constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::vector<std::string> fieldsOf(std::string_view text, std::string_view cuts = " \t\n\r\v\f") {
+    // A byte's place in a table, where a search of `cuts` for each byte cost a call.
+    std::array<bool, 256> cut{};
+    for (const char c : cuts) cut[static_cast<unsigned char>(c)] = true;
+    auto isCut = [&cut](char c) { return cut[static_cast<unsigned char>(c)]; };
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && cuts.find(text[i]) != std::string_view::npos) ++i;
+        while (i < text.size() && isCut(text[i])) ++i;
         const std::size_t start = i;
-        while (i < text.size() && cuts.find(text[i]) == std::string_view::npos) ++i;
+        while (i < text.size() && !isCut(text[i])) ++i;
         if (i > start) out.emplace_back(text.substr(start, i - start));
     }
     return out;

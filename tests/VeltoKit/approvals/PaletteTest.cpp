@@ -81,7 +81,8 @@ TEST(PaletteMatch, FirstPlaceOnCharacterBoundaries) {
 }
 
 // A loose letter counts only where a whole character of the text is that letter, whatever code points
-// inside other characters match its first one; a carriage return and line feed make one character.
+// inside other characters match its first one; a carriage return and line feed make one character. A
+// query's white space is left out, also from a query folded as a text only.
 TEST(PaletteMatch, LooseLettersOnCharacterBoundaries) {
     struct Case {
         std::string query;
@@ -94,8 +95,12 @@ TEST(PaletteMatch, LooseLettersOnCharacterBoundaries) {
         {"\u0436b", "\u0436\r\nb", 200 - 4},
         {"\u1100b", "\u1100\u1161b \u1100xb", 200 - 4},
         {"gk", "g\u0915\u093Fk", 200 - 4},
+        {" g \u3000k", "g\u0915\u093Fk", 200 - 4},
     };
-    for (const auto& c : cases) EXPECT_EQ(PaletteMatch::score(c.query, c.text, true), c.score) << c.query << " / " << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(PaletteMatch::score(c.query, c.text, true), c.score) << c.query << " / " << c.text;
+        EXPECT_EQ(PaletteMatch::score(PaletteText::matchedAgainst(c.query), PaletteText(c.text), true), c.score) << c.query;
+    }
 }
 
 status::Check check(std::string name, std::string machine, std::string kind, std::optional<std::string> label,
