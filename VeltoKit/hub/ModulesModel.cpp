@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/hub/HubCalls.h"
 
