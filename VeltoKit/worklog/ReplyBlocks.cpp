@@ -321,8 +321,13 @@ template <class Trimmed>
 void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
     std::size_t i = span.scanned;
     // Near the end a code point may be cut; those bytes are read one by one from a code point's start.
-    std::size_t tail = text.size() > U8_MAX_LENGTH ? text.size() - U8_MAX_LENGTH : 0;
-    while (tail > i && continuation(text[tail])) --tail;
+    // Nothing is cut when the text is whole or ends in a byte below 0x80: then the end is read from the
+    // back too, so a piece costs its trimmed tail rather than its bytes.
+    std::size_t tail = text.size();
+    if (!whole && !text.empty() && static_cast<unsigned char>(text.back()) >= 0x80) {
+        tail = text.size() > U8_MAX_LENGTH ? text.size() - U8_MAX_LENGTH : 0;
+        while (tail > i && continuation(text[tail])) --tail;
+    }
     if (tail <= i) tail = i;
     if (!span.from && !scanForward(text, i, tail, span, whole, trimmed, true)) {
         span.scanned = i;
@@ -664,6 +669,12 @@ MarkdownReader::MarkdownReader() : source_(ReplyBlocks::newSource()) {}
 MarkdownReader::MarkdownReader(std::string_view text) : MarkdownReader() { append(text); }
 
 MarkdownReader::Open::LineScan MarkdownReader::halfLine() const {
+    // Only a byte from 0x80 among the last few can start a code point that waits for more; without one
+    // the half line was read to its end, as a whole line would be.
+    const std::size_t near = pending_.size() > U8_MAX_LENGTH ? pending_.size() - U8_MAX_LENGTH : 0;
+    if (std::all_of(pending_.begin() + static_cast<std::ptrdiff_t>(near), pending_.end(),
+                    [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+        return open_.half;
     Open::LineScan s = open_.half;
     s.feed(pending_, true);
     return s;
