@@ -226,7 +226,8 @@ TEST(MessageModel, PartsOfAFinishedAndAnOpenMessage) {
 // streamed is read again.
 TEST(MessageModel, AReplyFinishedReadsAsItsFinalText) {
     const std::string streamed = "Hi\n\n| a | b |\n|---|---|\n| 1 | 2 |\n- x\n- y\n> quo";
-    for (const std::string& final : {streamed, streamed + "te", std::string("Hi\n\n| a | b |\n|---|---|\n| 1 | 3 |\n- x\n- y\n> quo")}) {
+    const std::string edited = "Hi\n\n| a | b |\n|---|---|\n| 1 | 3 |\n- x\n- y\n> quo";
+    for (const std::string& final : {streamed, streamed + "te", edited}) {
         auto cache = std::make_shared<WorkLogCache>(400);
         Message m = message("m1", "c1", "", MessageStatus::running());
         MessageModel model(m, cache);
