@@ -14,12 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/Hex.h"
 #include "Platform/foundation/Json.h"
-#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/AlertRules.h"
 #include "VeltoKit/chat/LocalAddresses.h"
@@ -28,6 +27,25 @@
 #include "VeltoKit/feeds/PictureMarks.h"
 
 namespace velto::fuzz {
+
+// A text chunk as the hub writes it. Its text is valid UTF-8, so only quotes, backslashes and control
+// characters are escaped; the runs between them are copied whole.
+inline std::string chunkText(std::string_view text) {
+    std::string out = R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":")";
+    out.reserve(out.size() + text.size() + text.size() / 8 + 4);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text, from, i - from);
+        if (c < 0x20) out += {'\\', 'u', '0', '0', platform::hexDigit(c >> 4), platform::hexDigit(c)};
+        else out += {'\\', static_cast<char>(c)};
+        from = i + 1;
+    }
+    out.append(text, from);
+    out += R"("}})";
+    return out;
+}
 
 inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size) {
     using namespace kit;
@@ -92,8 +110,7 @@ inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size
         while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
         const std::string piece = text.substr(from, to - from);
         from = to;
-        nlohmann::json chunk = {{"sessionUpdate", "agent_message_chunk"}, {"content", {{"type", "text"}, {"text", piece}}}};
-        auto update = platform::json::decodeWith<AcpUpdate>(platform::json::text(chunk), [](const platform::json::Obj& o) { return AcpUpdate::read(o); });
+        auto update = platform::json::decodeWith<AcpUpdate>(chunkText(piece), [](const platform::json::Obj& o) { return AcpUpdate::read(o); });
         if (!update) return "a chunk that doesn't read";
         model.letWordsGo();
         m.text += piece;

@@ -262,11 +262,11 @@ void MessageModel::build(const Message& m, const WorkLog& log, int64_t generatio
     ReplyParts& p = out.parts;
     const bool files = !m.attachments.empty();
     if (!m.status.isOpen()) {
+        p.answer = finalAnswer(m.text);
         noteReader_.reset();
         p.log = log;
         p.listed = log.withoutAnswer(m.text);
         p.shown = p.listed;
-        p.answer = finalAnswer(m.text);
         if (files) p.answer = removingPictureMarks(p.answer);
         p.answering = false;
         p.hasDetails = !p.listed.empty() || log.usage.has_value();
@@ -304,16 +304,16 @@ void MessageModel::build(const Message& m, const WorkLog& log, int64_t generatio
 }
 
 ReplyBlocks MessageModel::liveAnswer(int64_t note, const std::string& text, int64_t generation) {
-    const int64_t b = static_cast<int64_t>(text.size());
     // Appending is sound only where a character starts; a rewritten text may cut inside one.
-    if (noteReader_ && noteReader_->id == note && noteReader_->generation == generation && b >= noteReader_->bytes &&
-        startsCharacter(text, noteReader_->bytes)) {
-        if (b > noteReader_->bytes) {
-            noteReader_->reader.append(std::string_view(text).substr(static_cast<std::size_t>(noteReader_->bytes)));
-            noteReader_->bytes = b;
+    if (noteReader_ && noteReader_->id == note && noteReader_->generation == generation &&
+        text.size() >= noteReader_->text.size() && startsCharacter(text, static_cast<int64_t>(noteReader_->text.size()))) {
+        if (text.size() > noteReader_->text.size()) {
+            const std::string_view more = std::string_view(text).substr(noteReader_->text.size());
+            noteReader_->reader.append(more);
+            noteReader_->text.append(more);
         }
     } else {
-        noteReader_.emplace(NoteReader{note, generation, b, MarkdownReader(text)});
+        noteReader_.emplace(NoteReader{note, generation, text, MarkdownReader(text)});
     }
     return noteReader_->reader.snapshot();
 }
@@ -335,10 +335,19 @@ ReplyBlocks MessageModel::finalAnswer(const std::string& text) {
     const int64_t b = static_cast<int64_t>(text.size());
     const std::size_t h = textHash(text);
     if (answerRead_ && answerRead_->bytes == b && answerRead_->textHash == h) return answerRead_->blocks;
-    MarkdownReader reader(text);
-    std::vector<ReplyBlock> all = reader.blocks();
+    std::vector<ReplyBlock> all;
+    int64_t source = 0;
+    if (noteReader_ && noteReader_->text == text) {
+        // The reply ended as it streamed: its reader's blocks are the text's, and what it froze stays so.
+        all = noteReader_->reader.blocks();
+        source = noteReader_->reader.source();
+    } else {
+        MarkdownReader reader(text);
+        all = reader.blocks();
+        source = reader.source();
+    }
     const auto count = static_cast<int64_t>(all.size());
-    ReplyBlocks blocks(std::move(all), count, reader.source());
+    ReplyBlocks blocks(std::move(all), count, source);
     answerRead_ = AnswerRead{b, h, blocks};
     return blocks;
 }

@@ -104,7 +104,8 @@ private:
     struct NoteReader {
         int64_t id;
         int64_t generation;
-        int64_t bytes;
+        // What the reader has read, so a reply that ends as it streamed isn't read again.
+        std::string text;
         MarkdownReader reader;
     };
     struct AnswerRead {

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,29 @@ namespace {
 bool asciiPunctuation(char c) {
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
+
+// The next byte of a few in a text: the next bytes are looked up one by one in a table, so text dense
+// with marks costs a step per byte; past a short look memchr jumps, so a long run of plain text costs
+// no step per byte. The places asked for must only grow.
+class NextMark {
+public:
+    NextMark(std::string_view text, std::string_view bytes) : text_(text), bytes_(bytes) {
+        for (const char c : bytes) marks_[static_cast<unsigned char>(c)] = true;
+    }
+    std::size_t from(std::size_t i) {
+        for (const std::size_t near = std::min(text_.size(), i + 16); i < near; ++i)
+            if (marks_[static_cast<unsigned char>(text_[i])]) return i;
+        if (i >= text_.size()) return std::string_view::npos;
+        if (!far_) far_.emplace(text_, bytes_);
+        return far_->from(i);
+    }
+
+private:
+    std::string_view text_;
+    std::string_view bytes_;
+    std::array<bool, 256> marks_{};
+    std::optional<platform::NextByteOf> far_;
+};
 
 // Code spans: a run of n backticks up to the next run of exactly n. Gives each opening run's position
 // and where its closing run starts, in order.
@@ -75,7 +99,9 @@ CodeSpans codeSpans(std::string_view s) {
 }
 
 struct Node {
-    std::string text;
+    // A text node's bytes in the texts read: where they start and how many.
+    std::size_t from = 0;
+    std::size_t size = 0;
     char delim = 0;  // '*', '_' or '~' for a delimiter run; 0 for text
     int count = 0;
     int length = 0;  // the run's length as written
@@ -175,7 +201,7 @@ std::string plainInline(std::string_view s) {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     {
         std::vector<std::size_t> brackets, parens;
-        platform::NextByteOf next(s, "\\`[]()");
+        NextMark next(s, "\\`[]()");
         for (std::size_t i = next.from(0); i < s.size(); i = next.from(i + 1)) {
             const char c = s[i];
             if (c == '\\' && i + 1 < s.size() && asciiPunctuation(s[i + 1])) {
@@ -202,17 +228,22 @@ std::string plainInline(std::string_view s) {
         auto it = std::lower_bound(pairs.begin(), pairs.end(), std::pair{at, std::size_t{0}});
         return it != pairs.end() && it->first == at ? it->second : std::string_view::npos;
     };
-    // Where a link's text ends: jump from its "]" past the destination's ")".
-    std::map<std::size_t, std::size_t> jump;
+    // Where a link's text ends: jump from its "]" past the destination's ")". The reading only moves
+    // forward, so the nearest jump is on top and those passed over are dropped.
+    std::vector<std::pair<std::size_t, std::size_t>> jumps;
+    const auto later = std::greater<>();
 
+    // The text nodes' bytes, one after another.
     std::vector<Node> nodes;
     std::string text;
+    text.reserve(s.size());
+    std::size_t textFrom = 0;
     auto flush = [&] {
-        if (!text.empty()) nodes.push_back(Node{std::move(text)});
-        text.clear();
+        if (text.size() > textFrom) nodes.push_back(Node{textFrom, text.size() - textFrom});
+        textFrom = text.size();
     };
 
-    platform::NextByteOf next(s, "\\`&<![]*_~");
+    NextMark next(s, "\\`&<![]*_~");
     for (std::size_t i = 0; i < s.size();) {
         // Bytes no rule reads go on the text as they are.
         const std::size_t special = std::min(next.from(i), s.size());
@@ -220,8 +251,14 @@ std::string plainInline(std::string_view s) {
         i = special;
         if (i == s.size()) break;
         const char c = s[i];
-        if (auto to = jump.find(i); to != jump.end()) {
-            i = to->second;
+        while (!jumps.empty() && jumps.front().first < i) {
+            std::pop_heap(jumps.begin(), jumps.end(), later);
+            jumps.pop_back();
+        }
+        if (!jumps.empty() && jumps.front().first == i) {
+            i = jumps.front().second;
+            std::pop_heap(jumps.begin(), jumps.end(), later);
+            jumps.pop_back();
             continue;
         }
         if (c == '\\') {
@@ -271,7 +308,8 @@ std::string plainInline(std::string_view s) {
             if (const std::size_t close = match(open); close != std::string_view::npos) {
                 if (const std::size_t end = close + 1 < s.size() && s[close + 1] == '(' ? match(close + 1) : std::string_view::npos;
                     end != std::string_view::npos) {
-                    jump[close] = end + 1;
+                    jumps.emplace_back(close, end + 1);
+                    std::push_heap(jumps.begin(), jumps.end(), later);
                     i = open + 1;
                     continue;
                 }
@@ -369,7 +407,7 @@ std::string plainInline(std::string_view s) {
     out.reserve(s.size());
     for (const Node& n : nodes) {
         if (!n.delim)
-            out += n.text;
+            out.append(text, n.from, n.size);
         else
             out.append(static_cast<std::size_t>(n.count), n.delim);
     }

@@ -321,8 +321,13 @@ template <class Trimmed>
 void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
     std::size_t i = span.scanned;
     // Near the end a code point may be cut; those bytes are read one by one from a code point's start.
-    std::size_t tail = text.size() > U8_MAX_LENGTH ? text.size() - U8_MAX_LENGTH : 0;
-    while (tail > i && continuation(text[tail])) --tail;
+    // Nothing is cut when the text is whole or ends in a byte below 0x80: then the end is read from the
+    // back too, so a piece costs its trimmed tail rather than its bytes.
+    std::size_t tail = text.size();
+    if (!whole && !text.empty() && static_cast<unsigned char>(text.back()) >= 0x80) {
+        tail = text.size() > U8_MAX_LENGTH ? text.size() - U8_MAX_LENGTH : 0;
+        while (tail > i && continuation(text[tail])) --tail;
+    }
     if (tail <= i) tail = i;
     if (!span.from && !scanForward(text, i, tail, span, whole, trimmed, true)) {
         span.scanned = i;
@@ -399,13 +404,22 @@ struct LineReader {
     // The bytes of the line read, when the reader shows them (the half line, and the line its line feed
     // ends): what is read of them shares them.
     std::optional<GrowingText> shown;
+    // The whole lines of a piece, read after its first: the bytes of a heading, an item or a row among
+    // them are taken from one copy of them all, made when the first is needed.
+    std::string_view lines;
+    std::optional<GrowingText> linesCopy;
     // The reader shares the rows and items it has read with its snapshots; a snapshot's copy keeps the
     // half line it reads to itself.
     static constexpr bool settles = std::is_same_v<Sink, FrozenBlocks>;
 
     // raw[from, from + n), sharing the bytes shown.
-    GrowingText bytes(std::string_view raw, std::size_t from, std::size_t n) const {
-        return shown ? shown->part(from, n) : GrowingText(raw.substr(from, n));
+    GrowingText bytes(std::string_view raw, std::size_t from, std::size_t n) {
+        if (shown) return shown->part(from, n);
+        const std::less<const char*> before;
+        if (lines.empty() || before(raw.data(), lines.data()) || before(lines.data() + lines.size(), raw.data() + raw.size()))
+            return GrowingText(raw.substr(from, n));
+        if (!linesCopy) linesCopy.emplace(lines);
+        return linesCopy->part(static_cast<std::size_t>(raw.data() - lines.data()) + from, n);
     }
 
     void closeParagraph() {
@@ -664,6 +678,12 @@ MarkdownReader::MarkdownReader() : source_(ReplyBlocks::newSource()) {}
 MarkdownReader::MarkdownReader(std::string_view text) : MarkdownReader() { append(text); }
 
 MarkdownReader::Open::LineScan MarkdownReader::halfLine() const {
+    // Only a byte from 0x80 among the last few can start a code point that waits for more; without one
+    // the half line was read to its end, as a whole line would be.
+    const std::size_t near = pending_.size() > U8_MAX_LENGTH ? pending_.size() - U8_MAX_LENGTH : 0;
+    if (std::all_of(pending_.begin() + static_cast<std::ptrdiff_t>(near), pending_.end(),
+                    [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
+        return open_.half;
     Open::LineScan s = open_.half;
     s.feed(pending_, true);
     return s;
@@ -698,7 +718,7 @@ void MarkdownReader::append(std::string_view piece) {
         showHalfLine();
         return;
     }
-    LineReader<FrozenBlocks> reader{open_, finished_, std::nullopt};
+    LineReader<FrozenBlocks> reader{open_, finished_, std::nullopt, {}, std::nullopt};
     std::size_t nl = piece.find('\n');
     pending_ += piece.substr(0, nl);
     open_.half.feed(pending_, true);
@@ -714,6 +734,7 @@ void MarkdownReader::append(std::string_view piece) {
     open_.row.reset();
     open_.itemFrom.reset();
     std::size_t from = nl + 1;
+    if (from < last) reader.lines = piece.substr(from, last - from);
     while (from <= last) {
         nl = piece.find('\n', from);
         const std::string_view line = piece.substr(from, nl - from);
@@ -733,7 +754,8 @@ std::vector<ReplyBlock> MarkdownReader::unfinished() const {
     if (open_.code && !isFence(pending_, s)) return {ReplyBlock::Code{open_.codeText}};
     Open copy = open_;
     std::vector<ReplyBlock> out;
-    LineReader<std::vector<ReplyBlock>> reader{copy, out, open_.code ? std::nullopt : std::optional(shownHalfLine(open_))};
+    LineReader<std::vector<ReplyBlock>> reader{
+        copy, out, open_.code ? std::nullopt : std::optional(shownHalfLine(open_)), {}, std::nullopt};
     reader.read(pending_, s);
     reader.closeOpen();
     reader.closeCode();

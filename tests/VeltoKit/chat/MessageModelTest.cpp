@@ -222,6 +222,34 @@ TEST(MessageModel, PartsOfAFinishedAndAnOpenMessage) {
     EXPECT_EQ(blocksText(p.answer), "The answer.");
 }
 
+// A reply that ends as it streamed keeps its reader's blocks, all frozen; one whose final text is not what
+// streamed is read again.
+TEST(MessageModel, AReplyFinishedReadsAsItsFinalText) {
+    const std::string streamed = "Hi\n\n| a | b |\n|---|---|\n| 1 | 2 |\n- x\n- y\n> quo";
+    const std::string edited = "Hi\n\n| a | b |\n|---|---|\n| 1 | 3 |\n- x\n- y\n> quo";
+    for (const std::string& final : {streamed, streamed + "te", edited}) {
+        auto cache = std::make_shared<WorkLogCache>(400);
+        Message m = message("m1", "c1", "", MessageStatus::running());
+        MessageModel model(m, cache);
+        for (std::size_t at = 0; at < streamed.size(); at += 5) {
+            model.letWordsGo();
+            const std::string piece = streamed.substr(at, 5);
+            m.text += piece;
+            m.updates.push_back(chunk(piece));
+            model.take(m);
+            (void)model.parts();
+        }
+        const int64_t live = model.parts().answer.source;
+        m.text = final;
+        m.status = MessageStatus::done();
+        model.take(m);
+        const ReplyBlocks answer = model.parts().answer;
+        EXPECT_EQ(answer.blocks(), replyBlocks(final)) << final;
+        EXPECT_EQ(answer.finished(), answer.count()) << final;
+        EXPECT_EQ(answer.source == live, final == streamed) << final;
+    }
+}
+
 TEST(MessageModel, AFinishedTextEditedToTheSameLengthIsReadAgain) {
     auto cache = std::make_shared<WorkLogCache>(400);
     Message m = message("m1", "c1", "secret code 1234");
