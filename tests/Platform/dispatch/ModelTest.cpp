@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/dispatch/WeakPtr.h"
