@@ -328,6 +328,23 @@ function(velto_write_batches)
     list(REMOVE_ITEM sources ${batched})
     list(APPEND sources ${batches})
     set_target_properties(${name} PROPERTIES SOURCES "${sources}")
+
+    # Each batched file on its own as well, syntax only, as the headers are: a file that lacks an
+    # include its batch brings in first would fail once a file added elsewhere moves it to another
+    # batch. Built by the target velto_sources_alone, outside the default build (scripts/test builds it).
+    add_library(${name}_sources_alone OBJECT EXCLUDE_FROM_ALL ${paths})
+    set_target_properties(${name}_sources_alone PROPERTIES COMPILE_OPTIONS "" DISABLE_PRECOMPILE_HEADERS ON
+      INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>"
+      COMPILE_DEFINITIONS "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+    target_compile_options(${name}_sources_alone PRIVATE ${VELTO_WARNINGS} -fsyntax-only)
+    get_target_property(libraries ${name} LINK_LIBRARIES)
+    if(libraries)
+      target_link_libraries(${name}_sources_alone PRIVATE ${libraries})
+    endif()
+    if(NOT TARGET velto_sources_alone)
+      add_custom_target(velto_sources_alone)
+    endif()
+    add_dependencies(velto_sources_alone ${name}_sources_alone)
   endforeach()
 endfunction()
 

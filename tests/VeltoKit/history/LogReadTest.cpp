@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/history/ErrorReportGate.h"
 #include "VeltoKit/history/HelpReport.h"
 
