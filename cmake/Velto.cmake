@@ -332,19 +332,10 @@ function(velto_write_batches)
     # Each batched file on its own as well, syntax only, as the headers are: a file that lacks an
     # include its batch brings in first would fail once a file added elsewhere moves it to another
     # batch. Built by the target velto_sources_alone, outside the default build (scripts/test builds it).
-    add_library(${name}_sources_alone OBJECT EXCLUDE_FROM_ALL ${paths})
-    set_target_properties(${name}_sources_alone PROPERTIES COMPILE_OPTIONS "" DISABLE_PRECOMPILE_HEADERS ON
-      INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>"
-      COMPILE_DEFINITIONS "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
-    target_compile_options(${name}_sources_alone PRIVATE ${VELTO_WARNINGS} -fsyntax-only)
     get_target_property(libraries ${name} LINK_LIBRARIES)
-    if(libraries)
-      target_link_libraries(${name}_sources_alone PRIVATE ${libraries})
-    endif()
-    if(NOT TARGET velto_sources_alone)
-      add_custom_target(velto_sources_alone)
-    endif()
-    add_dependencies(velto_sources_alone ${name}_sources_alone)
+    velto_syntax_only(${name}_sources_alone velto_sources_alone FILES ${paths} USES ${libraries})
+    target_include_directories(${name}_sources_alone PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
+    target_compile_definitions(${name}_sources_alone PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
   endforeach()
 endfunction()
 
@@ -418,20 +409,30 @@ function(velto_headers_alone name)
     file(CONFIGURE OUTPUT ${file} CONTENT "#include \"${relative}\"\n" @ONLY)
     list(APPEND files ${file})
   endforeach()
-  add_library(${name}_alone OBJECT EXCLUDE_FROM_ALL ${files})
-  # Not the folder's options: those carry the sanitizers, which a syntax check has no use for.
-  set_target_properties(${name}_alone PROPERTIES COMPILE_OPTIONS "" DISABLE_PRECOMPILE_HEADERS ON)
-  target_compile_options(${name}_alone PRIVATE ${VELTO_WARNINGS} -fsyntax-only)
-  target_include_directories(${name}_alone PRIVATE ${CMAKE_SOURCE_DIR})
+  if(NOT V_USES)
+    set(V_USES ${name})
+  endif()
+  velto_syntax_only(${name}_alone velto_headers_alone FILES ${files} USES ${V_USES})
+endfunction()
+
+# velto_syntax_only(<name> <umbrella> FILES ... [USES ...])
+# An object library that only checks the syntax of FILES, taking what USES give their users, built by
+# the target <umbrella> outside the default build. Not the folder's options: those carry the
+# sanitizers, which a syntax check has no use for; no precompiled header, which would hide a missing
+# include.
+function(velto_syntax_only name umbrella)
+  cmake_parse_arguments(V "" "" "FILES;USES" ${ARGN})
+  add_library(${name} OBJECT EXCLUDE_FROM_ALL ${V_FILES})
+  set_target_properties(${name} PROPERTIES COMPILE_OPTIONS "" DISABLE_PRECOMPILE_HEADERS ON)
+  target_compile_options(${name} PRIVATE ${VELTO_WARNINGS} -fsyntax-only)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   if(V_USES)
-    target_link_libraries(${name}_alone PRIVATE ${V_USES})
-  else()
-    target_link_libraries(${name}_alone PRIVATE ${name})
+    target_link_libraries(${name} PRIVATE ${V_USES})
   endif()
-  if(NOT TARGET velto_headers_alone)
-    add_custom_target(velto_headers_alone)
+  if(NOT TARGET ${umbrella})
+    add_custom_target(${umbrella})
   endif()
-  add_dependencies(velto_headers_alone ${name}_alone)
+  add_dependencies(${umbrella} ${name})
 endfunction()
 
 # velto_library(<name> [DEPS ...] [SOURCES ...])
