@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "Platform/dispatch/ExitGate.h"
 #include "Platform/foundation/DateValue.h"
 
 namespace velto::widgets {
@@ -71,8 +72,17 @@ private:
     static void startLocked(const std::shared_ptr<State>& state) {
         if (state->kept || state->running) return;
         state->running = true;
-        // The thread holds the state, so a late answer still lands after every caller has gone.
+        platform::ExitGate::shared();
+        // The thread holds the state, so a late answer still lands after every caller has gone. It reads
+        // under a pass of the exit gate: the process's exit waits for it (the secret tool's run ends at
+        // once then) rather than destroying what the read uses under it.
         std::thread([state] {
+            auto pass = platform::ExitGate::shared().enter();
+            if (!pass) {
+                std::lock_guard lock(state->lock);
+                state->running = false;
+                return;
+            }
             const auto began = std::chrono::steady_clock::now();
             T answer = state->read();
             state->took(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <shared_mutex>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -26,6 +25,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/ExitGate.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/ProcessExitWatch.h"
 #include "Platform/foundation/Utf8.h"
@@ -44,39 +44,6 @@ constexpr auto killAfter = std::chrono::seconds(2);
 constexpr auto drainFor = std::chrono::seconds(1);
 
 std::string decodeWithReplacement(const std::string& bytes) { return utf8WithReplacement(bytes); }
-
-// The shared reaper may still be working when the process exits, while the statics that its callers'
-// handlers reach are being destroyed. Exit closes this gate: it waits for the callbacks in flight and lets
-// none start after.
-struct ExitGate {
-    std::shared_mutex lock;
-    bool closed = false;
-};
-
-ExitGate& exitGate() {
-    // Never freed: threads may still ask it during exit.
-    static ExitGate* const gate = [] {
-        // The decoders' statics are made before the hook is registered, so exit runs the hook first.
-        (void)isValidUtf8("");
-        auto* made = new ExitGate;
-        std::atexit([] {
-            std::unique_lock hold(exitGate().lock);
-            exitGate().closed = true;
-        });
-        return made;
-    }();
-    return *gate;
-}
-
-// Calls `work` unless the process is exiting; false when it didn't.
-template <class Work>
-bool unlessExiting(Work&& work) {
-    ExitGate& gate = exitGate();
-    std::shared_lock pass(gate.lock);
-    if (gate.closed) return false;
-    work();
-    return true;
-}
 
 void closeQuietly(int& fd) {
     if (fd >= 0) ::close(fd);
@@ -684,7 +651,7 @@ RunLimit startRun(asio::io_context& context, Clock* clock, const LaunchOptions& 
 
 RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::string>& input, bool untilGone,
                      bool* inputTaken) {
-    exitGate();
+    ExitGate& gate = ExitGate::shared();
     auto spawned = spawnChild(launch, input.has_value());
     if (!spawned) return RunResult{RunResult::couldNotStartStatus, "", false};
     const pid_t pid = spawned->pid;
@@ -725,7 +692,7 @@ RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::strin
     };
     writeSome();
 
-    bool timedOut = false;
+    bool timedOut = false, exiting = false;
     for (;;) {
         auto now = SteadyClock::now();
         if (status && (output < 0 || now >= *endedAt + drainFor)) break;
@@ -737,8 +704,11 @@ RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::strin
         std::optional<SteadyClock::time_point> next = status ? *endedAt + drainFor : deadline;
         // Without a pidfd the end is looked for now and then.
         if (!status && pidfd < 0) next = std::min(*next, now + std::chrono::milliseconds(50));
-        pollfd fds[3];
+        pollfd fds[4];
         nfds_t count = 0;
+        // The process's exit doesn't wait on the program: it ends the run as the limit would.
+        const int exitAt = gate.exitSignal() >= 0 ? int(count) : -1;
+        if (exitAt >= 0) fds[count++] = {gate.exitSignal(), POLLIN, 0};
         const int pidAt = !status && pidfd >= 0 ? int(count) : -1;
         if (pidAt >= 0) fds[count++] = {pidfd, POLLIN, 0};
         const int outAt = output >= 0 ? int(count) : -1;
@@ -753,6 +723,12 @@ RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::strin
                 ::kill(-pid, SIGKILL);
                 status = RunResult::unknownStatus;
             }
+            break;
+        }
+        if (exitAt >= 0 && fds[exitAt].revents) {
+            exiting = true;
+            readSome(16);
+            timedOut = !status;
             break;
         }
         if (outAt >= 0 && fds[outAt].revents) readSome(1);
@@ -770,7 +746,8 @@ RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::strin
     closeQuietly(pidfd);
     if (inputTaken) *inputTaken = left.empty();
     if (timedOut) {
-        if (!untilGone) {
+        if (exiting) ::kill(-pid, SIGTERM);
+        if (!untilGone || exiting) {
             SharedReaper::shared().adopt(pid, true, nullptr);
         } else {
             // The group gets its TERM and, 2 s later, its KILL here; the leader stays unreaped until then.
@@ -788,7 +765,7 @@ RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::strin
 
 bool launchDetached(const LaunchOptions& launch, std::function<void(int32_t)> ended,
                     std::shared_ptr<RunControl> control) {
-    exitGate();
+    ExitGate::shared();
     LaunchOptions unread = launch;
     if (unread.output == LaunchOptions::Output::read) unread.output = LaunchOptions::Output::discard;
     auto spawned = spawnChild(unread, control != nullptr);

@@ -142,7 +142,8 @@ RunLimit startRun(asio::io_context& context, Clock* clock, const LaunchOptions& 
 // thread and answers when it has ended, on real time. `input`, when given, goes to its standard input,
 // which then closes; otherwise that is /dev/null. At the limit it answers at once and the shared reaper
 // stops the group (SIGKILL 2 s after SIGTERM) and reaps it; with `untilGone` this waits for that too.
-// `inputTaken`, when given, says whether all of the input was written.
+// `inputTaken`, when given, says whether all of the input was written. Once the process begins to exit,
+// the run ends as at its limit, without waiting for the group to go.
 RunResult runAndWait(const LaunchOptions& launch, const std::optional<std::string>& input = std::nullopt,
                      bool untilGone = false, bool* inputTaken = nullptr);
 

@@ -171,7 +171,10 @@ TEST(BuiltInHubTest, OutsideASavedHubIsUnreadThenSaved) {
     auto hub = rig.hub();
     auto first = hub->savedHubState();
     EXPECT_EQ(first.kind, SavedHubState::Kind::unread);
-    EXPECT_FALSE(hub->key());  // the local key is not used while a hub is saved
+    // The local key is not used while a hub is saved: none while the saved one is unread, then that one
+    // (the read may already have ended).
+    auto key = hub->key();
+    EXPECT_TRUE(!key || *key == test::otherKey) << *key;
     auto state = offMain([&] { return hub->savedHubState(); });
     EXPECT_EQ(state, SavedHubState::saved(*platform::Url::parse("http://192.168.1.20:7480"), test::otherKey));
     auto client = hub->client();
