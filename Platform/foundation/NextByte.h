@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace velto::platform {
@@ -37,6 +39,18 @@ inline std::size_t countOf(std::string_view text, char byte) {
     std::size_t count = 0;
     for (std::size_t i = text.find(byte); i != std::string_view::npos; i = text.find(byte, i + 1)) ++count;
     return count;
+}
+
+// Where the run of `byte` that starts at `i` ends: the first place from `i` on holding another byte, or
+// the text's size. Eight bytes are compared at a time, so a long run costs a step per eight bytes.
+inline std::size_t runEnd(std::string_view text, std::size_t i, char byte) {
+    const std::uint64_t all = 0x0101010101010101u * static_cast<unsigned char>(byte);
+    for (std::uint64_t word = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (word != all) break;
+    }
+    while (i < text.size() && text[i] == byte) ++i;
+    return i;
 }
 
 }  // namespace velto::platform
