@@ -43,12 +43,15 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
             const ReplyBlocks shot = reader.snapshot();
             if (!(reader.open() == open) || reader.pending() != pending || reader.finished().size() != frozen)
                 return "reading the open blocks changed the reader";
-            if (shot.blocks() != MarkdownReader(text.substr(0, from)).blocks())
-                return "a snapshot that differs from the text so far read afresh";
+            // One fresh reader reads the text so far, then the line feed that ends its half line.
+            MarkdownReader fresh(text.substr(0, from));
+            const std::vector<ReplyBlock> shown = shot.blocks();
+            if (shown != fresh.blocks()) return "a snapshot that differs from the text so far read afresh";
             // Outside code the half line reads as the whole line it may become.
-            if (text.substr(0, from).find("```") == std::string_view::npos &&
-                shot.blocks() != MarkdownReader(std::string(text.substr(0, from)) + "\n").blocks())
-                return "a half line that reads unlike the same line ended";
+            if (text.substr(0, from).find("```") == std::string_view::npos) {
+                fresh.append("\n");
+                if (shown != fresh.blocks()) return "a half line that reads unlike the same line ended";
+            }
         }
         if (reader.finished().size() < frozenBefore) return "frozen blocks that shrank";
         frozenBefore = reader.finished().size();
@@ -66,7 +69,10 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
             if (!(shot.frozen[i] == whole[i])) return "a frozen block that changed";
     (void)plainReply(whole);
 
-    if (text.find_first_of("\\`*_~[&<") == std::string_view::npos && plainInline(text) != text)
+    // Each mark is looked for on its own, so the text is searched by the C library, not a byte at a time.
+    const std::string_view marks = "\\`*_~[&<";
+    const bool marked = std::any_of(marks.begin(), marks.end(), [&](char m) { return text.find(m) != std::string_view::npos; });
+    if (!marked && plainInline(text) != text)
         return "a text without marks that plainInline changed";
 
     // A line made of one invalid byte and a marker's tail is a paragraph.
