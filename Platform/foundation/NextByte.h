@@ -41,6 +41,13 @@ inline std::size_t countOf(std::string_view text, char byte) {
     return count;
 }
 
+// The last place that holds `byte`, or npos, found from the back by the C library (memrchr).
+inline std::size_t lastOf(std::string_view text, char byte) {
+    if (text.empty()) return std::string_view::npos;
+    const void* at = ::memrchr(text.data(), static_cast<unsigned char>(byte), text.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
+}
+
 // Where the run of `byte` that starts at `i` ends: the first place from `i` on holding another byte, or
 // the text's size. Eight bytes are compared at a time, so a long run costs a step per eight bytes.
 inline std::size_t runEnd(std::string_view text, std::size_t i, char byte) {

@@ -248,7 +248,7 @@ struct Marker {
 bool isSeparatorCell(std::string_view cell) {
     if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
     if (!cell.empty() && cell.back() == ':') cell.remove_suffix(1);
-    return !cell.empty() && cell.find_first_not_of('-') == std::string_view::npos;
+    return !cell.empty() && platform::runEnd(cell, 0, '-') == cell.size();
 }
 
 using Open = MarkdownReader::Open;
@@ -720,7 +720,7 @@ void MarkdownReader::showHalfLine() {
 
 void MarkdownReader::append(std::string_view piece) {
     if (piece.empty()) return;
-    const std::size_t last = piece.rfind('\n');
+    const std::size_t last = platform::lastOf(piece, '\n');
     if (last == std::string_view::npos) {
         pending_ += piece;
         showHalfLine();
