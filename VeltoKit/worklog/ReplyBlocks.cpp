@@ -94,7 +94,14 @@ SharedStore<T> SharedStore<T>::prefix(std::size_t n) const {
 
 template <class T>
 std::vector<T> SharedStore<T>::toVector() const {
-    return {begin(), end()};
+    std::vector<T> out;
+    out.reserve(size_);
+    for (std::size_t i = 0; i < size_;) {
+        const auto [values, n] = runAt(i);
+        out.insert(out.end(), values, values + n);
+        i += n;
+    }
+    return out;
 }
 
 template <class T>
