@@ -25,6 +25,15 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
     const std::size_t step = (data[0] % 64 + 1) * std::max<std::size_t>(1, size / 16384);
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+    // Whether a snapshot holds, block by block, what a reader reads now; neither is copied block by block.
+    const auto readsAs = [](const ReplyBlocks& shot, const MarkdownReader& r) {
+        const ReplyBlocks now = r.snapshot();
+        if (shot.count() != now.count()) return false;
+        for (std::size_t i = 0; i < shot.count(); ++i)
+            if (!(shot[i] == now[i])) return false;
+        return true;
+    };
+
     MarkdownReader reader;
     std::vector<ReplyBlocks> shots;
     // A snapshot is taken after every piece of the first 64 and then after about 256 pieces spread over
@@ -43,12 +52,14 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
             const ReplyBlocks shot = reader.snapshot();
             if (!(reader.open() == open) || reader.pending() != pending || reader.finished().size() != frozen)
                 return "reading the open blocks changed the reader";
-            if (shot.blocks() != MarkdownReader(text.substr(0, from)).blocks())
-                return "a snapshot that differs from the text so far read afresh";
+            // One fresh reader reads the text so far, then the line feed that ends its half line.
+            MarkdownReader fresh(text.substr(0, from));
+            if (!readsAs(shot, fresh)) return "a snapshot that differs from the text so far read afresh";
             // Outside code the half line reads as the whole line it may become.
-            if (text.substr(0, from).find("```") == std::string_view::npos &&
-                shot.blocks() != MarkdownReader(std::string(text.substr(0, from)) + "\n").blocks())
-                return "a half line that reads unlike the same line ended";
+            if (text.substr(0, from).find("```") == std::string_view::npos) {
+                fresh.append("\n");
+                if (!readsAs(shot, fresh)) return "a half line that reads unlike the same line ended";
+            }
         }
         if (reader.finished().size() < frozenBefore) return "frozen blocks that shrank";
         frozenBefore = reader.finished().size();
@@ -60,13 +71,19 @@ inline std::string runMarkdownInput(const std::uint8_t* data, std::size_t size) 
         reader.append(text.substr(from, step));
     }
     const std::vector<ReplyBlock> whole = replyBlocks(text);
-    if (reader.blocks() != whole) return "blocks fed in pieces that differ from the whole text's";
+    const ReplyBlocks fed = reader.snapshot();
+    bool sameAsWhole = fed.count() == whole.size();
+    for (std::size_t i = 0; sameAsWhole && i < whole.size(); ++i) sameAsWhole = fed[i] == whole[i];
+    if (!sameAsWhole) return "blocks fed in pieces that differ from the whole text's";
     for (const ReplyBlocks& shot : shots)
         for (std::size_t i = 0; i < shot.finished(); ++i)
             if (!(shot.frozen[i] == whole[i])) return "a frozen block that changed";
     (void)plainReply(whole);
 
-    if (text.find_first_of("\\`*_~[&<") == std::string_view::npos && plainInline(text) != text)
+    // Each mark is looked for on its own, so the text is searched by the C library, not a byte at a time.
+    const std::string_view marks = "\\`*_~[&<";
+    const bool marked = std::any_of(marks.begin(), marks.end(), [&](char m) { return text.find(m) != std::string_view::npos; });
+    if (!marked && plainInline(text) != text)
         return "a text without marks that plainInline changed";
 
     // A line made of one invalid byte and a marker's tail is a paragraph.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace velto::platform {
@@ -37,6 +39,25 @@ inline std::size_t countOf(std::string_view text, char byte) {
     std::size_t count = 0;
     for (std::size_t i = text.find(byte); i != std::string_view::npos; i = text.find(byte, i + 1)) ++count;
     return count;
+}
+
+// The last place that holds `byte`, or npos, found from the back by the C library (memrchr).
+inline std::size_t lastOf(std::string_view text, char byte) {
+    if (text.empty()) return std::string_view::npos;
+    const void* at = ::memrchr(text.data(), static_cast<unsigned char>(byte), text.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
+}
+
+// Where the run of `byte` that starts at `i` ends: the first place from `i` on holding another byte, or
+// the text's size. Eight bytes are compared at a time, so a long run costs a step per eight bytes.
+inline std::size_t runEnd(std::string_view text, std::size_t i, char byte) {
+    const std::uint64_t all = 0x0101010101010101u * static_cast<unsigned char>(byte);
+    for (std::uint64_t word = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (word != all) break;
+    }
+    while (i < text.size() && text[i] == byte) ++i;
+    return i;
 }
 
 }  // namespace velto::platform

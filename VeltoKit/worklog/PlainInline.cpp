@@ -27,23 +27,35 @@ bool asciiPunctuation(char c) {
 // The next byte of a few in a text: the next bytes are looked up one by one in a table, so text dense
 // with marks costs a step per byte; past a short look memchr jumps, so a long run of plain text costs
 // no step per byte. The places asked for must only grow.
+// The bytes looked for and their table, made once.
+struct Marks {
+    std::string_view bytes;
+    std::array<bool, 256> table{};
+};
+
+constexpr Marks marksOf(std::string_view bytes) {
+    Marks out{bytes};
+    for (const char c : bytes) out.table[static_cast<unsigned char>(c)] = true;
+    return out;
+}
+
+constexpr Marks pairMarks = marksOf("\\`[]()");
+constexpr Marks inlineMarks = marksOf("\\`&<![]*_~");
+
 class NextMark {
 public:
-    NextMark(std::string_view text, std::string_view bytes) : text_(text), bytes_(bytes) {
-        for (const char c : bytes) marks_[static_cast<unsigned char>(c)] = true;
-    }
+    NextMark(std::string_view text, const Marks& marks) : text_(text), marks_(marks) {}
     std::size_t from(std::size_t i) {
         for (const std::size_t near = std::min(text_.size(), i + 16); i < near; ++i)
-            if (marks_[static_cast<unsigned char>(text_[i])]) return i;
+            if (marks_.table[static_cast<unsigned char>(text_[i])]) return i;
         if (i >= text_.size()) return std::string_view::npos;
-        if (!far_) far_.emplace(text_, bytes_);
+        if (!far_) far_.emplace(text_, marks_.bytes);
         return far_->from(i);
     }
 
 private:
     std::string_view text_;
-    std::string_view bytes_;
-    std::array<bool, 256> marks_{};
+    const Marks& marks_;
     std::optional<platform::NextByteOf> far_;
 };
 
@@ -194,6 +206,10 @@ std::size_t autolink(std::string_view s, std::size_t i, std::string& out) {
 }  // namespace
 
 std::string plainInline(std::string_view s) {
+    // A text without a byte any rule reads is its own visible text: a table's many short cells cost
+    // no lookups prepared for them.
+    NextMark next(s, inlineMarks);
+    if (next.from(0) == std::string_view::npos) return std::string(s);
     const CodeSpans code = codeSpans(s);
 
     // Brackets and parentheses matched in one pass, skipping code spans and escapes: each opener's
@@ -201,7 +217,7 @@ std::string plainInline(std::string_view s) {
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     {
         std::vector<std::size_t> brackets, parens;
-        NextMark next(s, "\\`[]()");
+        NextMark next(s, pairMarks);
         for (std::size_t i = next.from(0); i < s.size(); i = next.from(i + 1)) {
             const char c = s[i];
             if (c == '\\' && i + 1 < s.size() && asciiPunctuation(s[i + 1])) {
@@ -243,7 +259,6 @@ std::string plainInline(std::string_view s) {
         textFrom = text.size();
     };
 
-    NextMark next(s, "\\`&<![]*_~");
     for (std::size_t i = 0; i < s.size();) {
         // Bytes no rule reads go on the text as they are.
         const std::size_t special = std::min(next.from(i), s.size());

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/NextByte.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
@@ -93,7 +94,14 @@ SharedStore<T> SharedStore<T>::prefix(std::size_t n) const {
 
 template <class T>
 std::vector<T> SharedStore<T>::toVector() const {
-    return {begin(), end()};
+    std::vector<T> out;
+    out.reserve(size_);
+    for (std::size_t i = 0; i < size_;) {
+        const auto [values, n] = runAt(i);
+        out.insert(out.end(), values, values + n);
+        i += n;
+    }
+    return out;
 }
 
 template <class T>
@@ -103,6 +111,13 @@ std::size_t SharedStore<T>::sharedWith(const SharedStore& other) const {
     for (std::size_t k = 0; k < segments_.size() && k < other.segments_.size() && segments_[k] == other.segments_[k]; ++k)
         same += firstSegment << k;
     return std::min(same, most);
+}
+
+template <class T>
+std::pair<const T*, std::size_t> SharedStore<T>::runAt(std::size_t i) const {
+    const Place p = placeOf(i);
+    const std::size_t segmentEnd = i - p.offset + (firstSegment << p.segment);
+    return {&segments_[p.segment]->slots[p.offset], std::min(segmentEnd, size_) - i};
 }
 
 template <class T>
@@ -240,7 +255,7 @@ struct Marker {
 bool isSeparatorCell(std::string_view cell) {
     if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
     if (!cell.empty() && cell.back() == ':') cell.remove_suffix(1);
-    return !cell.empty() && cell.find_first_not_of('-') == std::string_view::npos;
+    return !cell.empty() && platform::runEnd(cell, 0, '-') == cell.size();
 }
 
 using Open = MarkdownReader::Open;
@@ -555,21 +570,21 @@ struct LineReader {
 
     // A row read whole; `line` holds the bytes of t.
     void tableRow(std::string_view t, const GrowingText& line) {
-        std::vector<GrowingText> cells;
-        cells.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '|')) + 1);
-        std::size_t from = 0;
-        for (;;) {
+        // The row starts with a bar, so the empty cell before it is never taken, nor an empty one after
+        // the last bar.
+        constexpr std::size_t none = std::string_view::npos;
+        ReplyBlock::Cells cells;
+        bool separators = true;
+        for (std::size_t from = 1;;) {
             const std::size_t bar = t.find('|', from);
-            const std::string_view piece = t.substr(from, bar == std::string_view::npos ? std::string_view::npos : bar - from);
-            const std::string_view cell = platform::trimBlanks(piece);
+            const std::string_view cell = platform::trimBlanks(t.substr(from, bar == none ? none : bar - from));
+            if (bar == none && cell.empty()) break;
+            separators = separators && isSeparatorCell(cell);
             cells.push_back(line.part(static_cast<std::size_t>(cell.data() - t.data()), cell.size()));
-            if (bar == std::string_view::npos) break;
+            if (bar == none) break;
             from = bar + 1;
         }
-        if (!cells.empty() && cells.front().empty()) cells.erase(cells.begin());
-        if (!cells.empty() && cells.back().empty()) cells.pop_back();
-        if (!cells.empty() && std::all_of(cells.begin(), cells.end(), [](const GrowingText& c) { return isSeparatorCell(c); }))
-            return;
+        if (!cells.empty() && separators) return;
         addRow(std::move(cells));
     }
 
@@ -712,7 +727,7 @@ void MarkdownReader::showHalfLine() {
 
 void MarkdownReader::append(std::string_view piece) {
     if (piece.empty()) return;
-    const std::size_t last = piece.rfind('\n');
+    const std::size_t last = platform::lastOf(piece, '\n');
     if (last == std::string_view::npos) {
         pending_ += piece;
         showHalfLine();
@@ -733,7 +748,12 @@ void MarkdownReader::append(std::string_view piece) {
     // What was shown of the line belongs to it.
     open_.row.reset();
     open_.itemFrom.reset();
-    std::size_t from = nl + 1;
+    // Outside code a blank line only closes what is open, so the empty lines right after it change
+    // nothing: they are passed over in one jump.
+    auto afterBlank = [&](std::size_t at, const Open::LineScan& s) {
+        return open_.code || s.blanks.from ? at : platform::runEnd(piece.substr(0, last + 1), at, '\n');
+    };
+    std::size_t from = afterBlank(nl + 1, open_.half);
     if (from < last) reader.lines = piece.substr(from, last - from);
     while (from <= last) {
         nl = piece.find('\n', from);
@@ -741,7 +761,7 @@ void MarkdownReader::append(std::string_view piece) {
         Open::LineScan scanned;
         scanned.feed(line, true);
         reader.read(line, scanned);
-        from = nl + 1;
+        from = afterBlank(nl + 1, scanned);
     }
     pending_.assign(piece.substr(last + 1));
     open_.half = {};

@@ -2,6 +2,7 @@
 // A reply's markdown read into display blocks while it streams: closed blocks are frozen and shared by
 // every snapshot, only the open block at the end is read again.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -55,6 +57,8 @@ public:
     std::vector<T> toVector() const;
     // How many leading values this and `other` hold in the same slots, so they need no comparing.
     std::size_t sharedWith(const SharedStore& other) const;
+    // The values from `i` (below size()) that lie side by side: where they start and how many.
+    std::pair<const T*, std::size_t> runAt(std::size_t i) const;
 
     using iterator = PositionIterator<SharedStore, T>;
     iterator begin() const { return {this, 0}; }
@@ -106,12 +110,23 @@ public:
 
     bool operator==(const SettledList& o) const {
         if (size() != o.size()) return false;
-        for (std::size_t i = head_.sharedWith(o.head_); i < size(); ++i)
-            if (!((*this)[i] == o[i])) return false;
+        // Run by run, so a long row costs no lookup per value.
+        for (std::size_t i = head_.sharedWith(o.head_); i < size();) {
+            const auto [a, n] = runAt(i);
+            const auto [b, m] = o.runAt(i);
+            const std::size_t k = std::min(n, m);
+            if (!std::equal(a, a + k, b)) return false;
+            i += k;
+        }
         return true;
     }
 
 private:
+    std::pair<const T*, std::size_t> runAt(std::size_t i) const {
+        if (i < head_.size()) return head_.runAt(i);
+        return {tail_.data() + (i - head_.size()), size() - i};
+    }
+
     SharedStore<T> head_;
     std::vector<T> tail_;
 };

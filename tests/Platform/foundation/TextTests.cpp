@@ -1,4 +1,5 @@
 #include "Platform/foundation/Hex.h"
+#include "Platform/foundation/NextByte.h"
 #include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
@@ -57,6 +58,33 @@ TEST(Trims, EachNamedSetTrimsItsOwnCharactersOnly) {
         EXPECT_EQ(trimBlanks(c.text), c.blanks) << c.text;
         EXPECT_EQ(trimWhitespace(c.text), c.unicode) << c.text;
     }
+}
+
+TEST(NextByte, RunEndsAndLastPlacesOnEitherSideOfAWord) {
+    struct Case {
+        std::string text;
+        std::size_t from, runEnd, last;
+    };
+    constexpr std::size_t none = std::string_view::npos;
+    // Runs that end inside, at and just past an eight-byte word, and at the text's end.
+    const Case cases[] = {
+        {"", 0, 0, none},
+        {"abc", 0, 0, none},
+        {"\n\n\nx", 0, 3, 2},
+        {std::string(7, '\n') + "x", 0, 7, 6},
+        {std::string(8, '\n') + "x", 0, 8, 7},
+        {std::string(9, '\n') + "x", 0, 9, 8},
+        {std::string(16, '\n') + "x" + std::string(3, '\n'), 0, 16, 19},
+        {"x" + std::string(20, '\n'), 1, 21, 20},
+        {"x" + std::string(20, '\n'), 21, 21, 20},
+        {"\n", 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(runEnd(c.text, c.from, '\n'), c.runEnd) << c.text.size() << " from " << c.from;
+        EXPECT_EQ(lastOf(c.text, '\n'), c.last) << c.text.size();
+    }
+    EXPECT_EQ(runEnd("---:", 0, '-'), 3u);
+    EXPECT_EQ(lastOf(std::string_view("a\0b\0c", 5), '\0'), 3u);
 }
 
 TEST(Utf8Repair, EachMaximalBadPartBecomesOneReplacement) {

@@ -88,6 +88,13 @@ const std::vector<Row>& rows() {
         {"123456789012345678901234567890. x\n", {B::list(true, 1, {"x"})}, "1. x"},
         {"\u0663. arabic three\n", {B::list(true, 1, {"arabic three"})}, "1. arabic three"},
         {"para\n| t |\n> q\n# h\n", {B::text("para"), B::table({"t"}, {}), B::quote("q"), B::heading("h")}, "para\n\nt\n\nq\n\nh"},
+        // Runs of blank lines: code keeps them, elsewhere they only close what is open.
+        {"```\na\n\n\n\nb\n```\n", {B::code("a\n\n\n\nb")}, "a\n\n\n\nb"},
+        {"- a\n\n\n\n  more\n\n\n- b\n", {B::list(false, 1, {"a more", "b"})}, "\u2022 a more\n\u2022 b"},
+        {"para\n\n\n\n> q\n\n\n| a |\n\n\n\nend", {B::text("para"), B::quote("q"), B::table({"a"}, {}), B::text("end")},
+         "para\n\nq\n\na\n\nend"},
+        // Empty cells stay but for those before the first bar and after the last.
+        {"||a||\n|| 1 |   |\n| :-: ||\n|\n", {B::table({"", "a", ""}, {{"", "1", ""}, {":-:", ""}, {}})}, "\ta\t\n\t1\t\n:-:\t\n"},
     };
     return table;
 }
