@@ -123,17 +123,22 @@ std::size_t firstPlace(const std::u32string& query, const std::u32string& text, 
     if (m == 0 || m > text.size()) return std::u32string::npos;
     // The library's search first, for a few of its places: where the query is nowhere, or one of its
     // first places starts and ends characters, no walk of ours is needed. The walk then starts from the
-    // last place tried, as no place before it is one.
-    const std::size_t bytes = m * sizeof(char32_t);
+    // last place tried, as no place before it is one. The library looks for the query's first few code
+    // points (a long needle costs it the needle's length at every call), the rest is compared after.
+    const std::size_t head = std::min<std::size_t>(m, 16);
     std::size_t from = 0;
     for (int tries = 0; tries < 8; ++tries) {
         const char* rest = reinterpret_cast<const char*>(text.data() + from);
-        const void* hit = memmem(rest, (text.size() - from) * sizeof(char32_t), query.data(), bytes);
+        const std::size_t within = (text.size() - from - (m - head)) * sizeof(char32_t);
+        const void* hit = memmem(rest, within, query.data(), head * sizeof(char32_t));
         if (!hit) return std::u32string::npos;
         // A place in the middle of a code point can't be one; the next whole one after it may.
         const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - rest);
         const std::size_t at = from + offset / sizeof(char32_t);
-        if (offset % sizeof(char32_t) == 0 && isStart(at) && isStart(at + m)) return at;
+        if (offset % sizeof(char32_t) == 0 &&
+            std::memcmp(text.data() + at + head, query.data() + head, (m - head) * sizeof(char32_t)) == 0 && isStart(at) &&
+            isStart(at + m))
+            return at;
         from = at + 1;
         if (from + m > text.size()) return std::u32string::npos;
     }
@@ -269,8 +274,12 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
         bool afterLetter = u_hasBinaryProperty(static_cast<UChar32>(t.chars_[*character]), UCHAR_ALPHABETIC);
         return (afterLetter ? 400 : 500) - extra;
     }
-    if (!loosely) return std::nullopt;
+    return loosely ? looseScore(q, t) : std::nullopt;
+}
 
+std::optional<int> PaletteMatch::looseScore(const PaletteText& q, const PaletteText& t) {
+    if (q.empty() || t.empty()) return std::nullopt;
+    const bool everyPlace = t.starts_.size() == t.chars_.size() + 1;
     std::optional<PaletteText> stripped;
     if (!q.letters_ && q.spaced_) stripped = q.withoutWhite();
     const PaletteText& letters = q.letters_ ? *q.letters_ : stripped ? *stripped : q;

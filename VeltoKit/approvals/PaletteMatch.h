@@ -42,6 +42,8 @@ struct PaletteMatch {
     // when `loosely`); none for no match or an empty query or text.
     static std::optional<int> score(std::string_view query, std::string_view text, bool loosely);
     static std::optional<int> score(const PaletteText& query, const PaletteText& text, bool loosely);
+    // The loose score alone, for a caller that already found no other match.
+    static std::optional<int> looseScore(const PaletteText& query, const PaletteText& text);
 };
 
 }  // namespace velto::kit
