@@ -142,9 +142,14 @@ PaletteCatalog::PaletteCatalog(std::vector<PaletteItem> items) : items_(std::mov
 
 std::vector<PaletteSection> PaletteCatalog::search(std::string_view query, std::size_t recentChats,
                                                    std::size_t perGroup) const {
+    return search(PaletteText(query), recentChats, perGroup);
+}
+
+std::vector<PaletteSection> PaletteCatalog::search(const PaletteText& folded, std::size_t recentChats,
+                                                   std::size_t perGroup) const {
     const auto& items = items_;
     std::vector<PaletteSection> sections;
-    if (platform::trimWhitespace(query).empty()) {
+    if (folded.blank()) {
         PaletteSection pages{PaletteGroup::pages, {}};
         std::vector<const PaletteItem*> chats;
         for (const auto& item : items) {
@@ -167,7 +172,6 @@ std::vector<PaletteSection> PaletteCatalog::search(std::string_view query, std::
         return sections;
     }
 
-    const PaletteText folded(query);
     // Score and position in the list, per group; positions ascend as they are gathered.
     std::array<std::vector<std::pair<int, std::size_t>>, allPaletteGroups.size()> matches;
     Scores scores(folded, texts_);

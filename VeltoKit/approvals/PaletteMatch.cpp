@@ -14,15 +14,18 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/CharacterBreaks.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
 
 namespace {
 
 bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    constexpr platform::ByteSet beyond = platform::ByteSet().add(0x80, 0xFF);
+    return !beyond.any(text);
 }
 
 bool isWidthForm(UChar32 c) { return c == 0x3000 || (c >= 0xFF01 && c <= 0xFFEE); }
@@ -123,22 +126,21 @@ std::size_t firstPlace(const std::u32string& query, const std::u32string& text, 
     if (m == 0 || m > text.size()) return std::u32string::npos;
     // The library's search first, for a few of its places: where the query is nowhere, or one of its
     // first places starts and ends characters, no walk of ours is needed. The walk then starts from the
-    // last place tried, as no place before it is one. The library looks for the query's first few code
-    // points (a long needle costs it the needle's length at every call), the rest is compared after.
-    const std::size_t head = std::min<std::size_t>(m, 16);
+    // last place tried, as no place before it is one. A long needle costs the library its length at
+    // each call, so a query whose first few code points are nowhere is ruled out by those first.
+    const std::size_t bytes = m * sizeof(char32_t);
+    if (const std::size_t head = std::min<std::size_t>(m, 16) * sizeof(char32_t);
+        head < bytes && !memmem(text.data(), text.size() * sizeof(char32_t), query.data(), head))
+        return std::u32string::npos;
     std::size_t from = 0;
     for (int tries = 0; tries < 8; ++tries) {
         const char* rest = reinterpret_cast<const char*>(text.data() + from);
-        const std::size_t within = (text.size() - from - (m - head)) * sizeof(char32_t);
-        const void* hit = memmem(rest, within, query.data(), head * sizeof(char32_t));
+        const void* hit = memmem(rest, (text.size() - from) * sizeof(char32_t), query.data(), bytes);
         if (!hit) return std::u32string::npos;
         // A place in the middle of a code point can't be one; the next whole one after it may.
         const auto offset = static_cast<std::size_t>(static_cast<const char*>(hit) - rest);
         const std::size_t at = from + offset / sizeof(char32_t);
-        if (offset % sizeof(char32_t) == 0 &&
-            std::memcmp(text.data() + at + head, query.data() + head, (m - head) * sizeof(char32_t)) == 0 && isStart(at) &&
-            isStart(at + m))
-            return at;
+        if (offset % sizeof(char32_t) == 0 && isStart(at) && isStart(at + m)) return at;
         from = at + 1;
         if (from + m > text.size()) return std::u32string::npos;
     }
@@ -177,7 +179,7 @@ PaletteText::PaletteText(std::string_view text) : PaletteText(text, true) {}
 
 PaletteText PaletteText::matchedAgainst(std::string_view text) { return PaletteText(text, false); }
 
-PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text)) {
+PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text)), blank_(platform::trimWhitespace(text).empty()) {
     const auto first = std::find_if_not(chars_.begin(), chars_.end(), isWhite);
     const auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
     chars_.erase(last, chars_.end());

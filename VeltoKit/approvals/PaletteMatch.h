@@ -20,6 +20,8 @@ public:
     static PaletteText matchedAgainst(std::string_view text);
 
     bool empty() const { return chars_.empty(); }
+    // Whether the text before folding was white space and line ends only (a palette's blank query).
+    bool blank() const { return blank_; }
     std::size_t length() const { return starts_.empty() ? 0 : starts_.size() - 1; }
 
 private:
@@ -32,6 +34,7 @@ private:
     std::u32string chars_;
     std::vector<std::uint32_t> starts_;  // where each character starts in chars_, then chars_.size()
     bool spaced_ = false;  // white space inside
+    bool blank_ = false;
     // The text without its white space, as a loose match reads a query; none when it has none inside
     // or was folded as a text only.
     std::shared_ptr<const PaletteText> letters_;
