@@ -228,7 +228,8 @@ std::size_t slashedRunFrom(View s, std::size_t from) {
             if (!isPathChar(before(s, back))) break;
             start = back;
         }
-        if (start >= from && start < slash) return start;
+        // A run after "~" or "/" is no path's start.
+        if (start >= from && start < slash && (start == 0 || !touching.has(s[start - 1]))) return start;
     }
     return View::npos;
 }
