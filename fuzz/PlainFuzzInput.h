@@ -31,15 +31,15 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return {};
     const std::string bytes =
         platform::utf8WithReplacement(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
-    std::vector<std::string> pieces;
+    std::vector<std::string_view> pieces;
     for (std::size_t from = 0;;) {
         auto at = bytes.find('\x1f', from);
-        pieces.push_back(bytes.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        pieces.push_back(std::string_view(bytes).substr(from, at == std::string::npos ? std::string::npos : at - from));
         if (at == std::string::npos) break;
         from = at + 1;
     }
     auto piece = [&](std::size_t i) -> std::optional<std::string> {
-        return i < pieces.size() ? std::optional(pieces[i]) : std::nullopt;
+        return i < pieces.size() ? std::optional(std::string(pieces[i])) : std::nullopt;
     };
 
     FeedEntry entry;
@@ -55,7 +55,7 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
     if (auto shown = technicalDetail(entry); shown && platform::trimWhitespace(*shown).empty())
         return "a blank technical detail";
 
-    for (const auto& text : pieces) {
+    for (const std::string_view text : pieces) {
         if (auto note = plainNote(text)) {
             constexpr std::string_view marks = " ;:,.-";
             if (note->empty() || marks.find(note->front()) != std::string_view::npos ||
@@ -79,15 +79,17 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
         if (!why.empty() && PaletteMatch::score(why, why, loosely) != 1000) return "a text that doesn't match itself";
     }
 
-    std::vector<PaletteItem> items;
+    std::vector<PaletteItem> list;
+    list.reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const PaletteGroup group = allPaletteGroups[i % allPaletteGroups.size()];
-        PaletteItem item{PaletteTarget::page(std::to_string(i)), group, pieces[i], std::nullopt, {}, std::nullopt};
-        if (i + 1 < pieces.size()) item.terms.push_back(pieces[i + 1]);
+        PaletteItem item{PaletteTarget::page(std::to_string(i)), group, std::string(pieces[i]), std::nullopt, {}, std::nullopt};
+        if (i + 1 < pieces.size()) item.terms.emplace_back(pieces[i + 1]);
         if (group == PaletteGroup::chats) item.updatedAt = platform::Date{static_cast<double>(i)};
-        items.push_back(std::move(item));
+        list.push_back(std::move(item));
     }
-    const PaletteCatalog catalog(items);
+    const PaletteCatalog catalog(std::move(list));
+    const std::vector<PaletteItem>& items = catalog.items();
     // A search is a function of the catalog and the query: a title that comes again (pieces often
     // repeat) is checked against the sections found for it the first time.
     struct Searched {
@@ -101,10 +103,12 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
         const bool blank = platform::trimWhitespace(items[i].title).empty();
         auto seen = std::find_if(searched.begin(), searched.end(), [&](const Searched& s) { return s.title == items[i].title; });
         if (seen == searched.end()) {
-            // The first title is the entry's why, folded above.
-            const bool folded = !blank && !(i == 0 ? why.empty() : PaletteText(items[i].title).empty());
-            searched.push_back({items[i].title, catalog.search(items[i].title, 2, 2),
-                                folded ? catalog.search(items[i].title, 2, items.size()) : std::vector<PaletteSection>{}, folded});
+            // Folded once for both searches; the first title is the entry's why, folded above.
+            std::optional<PaletteText> own;
+            const PaletteText& query = i == 0 ? why : own.emplace(items[i].title);
+            const bool folded = !blank && !query.empty();
+            searched.push_back({items[i].title, catalog.search(query, 2, 2),
+                                folded ? catalog.search(query, 2, items.size()) : std::vector<PaletteSection>{}, folded});
             seen = searched.end() - 1;
             for (const auto& section : seen->few)
                 if (section.items.empty() || (section.items.size() > 2 && !(blank && section.group == PaletteGroup::pages)))

@@ -26,13 +26,38 @@ std::map<std::string, std::string, std::less<>> namesById(const std::vector<Row>
     return names;
 }
 
+// One query's scores of the catalog's texts, each worked out once: a text that is one item's title
+// and another's term (a project's name) is matched once.
+class Scores {
+public:
+    Scores(const PaletteText& query, const std::vector<PaletteText>& texts)
+        : query_(query), texts_(texts), strict_(texts.size()), loose_(texts.size()) {}
+
+    std::optional<int> strict(std::size_t text) {
+        auto& s = strict_[text];
+        if (!s) s = PaletteMatch::score(query_, texts_[text], false);
+        return *s;
+    }
+    std::optional<int> loose(std::size_t text) {
+        if (auto s = strict(text)) return s;
+        auto& s = loose_[text];
+        if (!s) s = PaletteMatch::looseScore(query_, texts_[text]);
+        return *s;
+    }
+
+private:
+    const PaletteText& query_;
+    const std::vector<PaletteText>& texts_;
+    std::vector<std::optional<std::optional<int>>> strict_, loose_;
+};
+
 // The title matched loosely, else half the best term matched strictly.
 template <class Folded>
-std::optional<int> itemScore(const PaletteText& query, const Folded& item, const std::vector<PaletteText>& texts) {
-    std::optional<int> best = PaletteMatch::score(query, texts[item.title], true);
+std::optional<int> itemScore(const Folded& item, Scores& scores) {
+    std::optional<int> best = scores.loose(item.title);
     std::optional<int> term;
     for (const auto text : item.terms)
-        if (auto s = PaletteMatch::score(query, texts[text], false); s && (!term || *s > *term)) term = s;
+        if (auto s = scores.strict(text); s && (!term || *s > *term)) term = s;
     if (term && (!best || *term / 2 > *best)) best = *term / 2;
     return best;
 }
@@ -117,9 +142,14 @@ PaletteCatalog::PaletteCatalog(std::vector<PaletteItem> items) : items_(std::mov
 
 std::vector<PaletteSection> PaletteCatalog::search(std::string_view query, std::size_t recentChats,
                                                    std::size_t perGroup) const {
+    return search(PaletteText(query), recentChats, perGroup);
+}
+
+std::vector<PaletteSection> PaletteCatalog::search(const PaletteText& folded, std::size_t recentChats,
+                                                   std::size_t perGroup) const {
     const auto& items = items_;
     std::vector<PaletteSection> sections;
-    if (platform::trimWhitespace(query).empty()) {
+    if (folded.blank()) {
         PaletteSection pages{PaletteGroup::pages, {}};
         std::vector<const PaletteItem*> chats;
         for (const auto& item : items) {
@@ -142,11 +172,11 @@ std::vector<PaletteSection> PaletteCatalog::search(std::string_view query, std::
         return sections;
     }
 
-    const PaletteText folded(query);
     // Score and position in the list, per group; positions ascend as they are gathered.
     std::array<std::vector<std::pair<int, std::size_t>>, allPaletteGroups.size()> matches;
+    Scores scores(folded, texts_);
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (auto score = itemScore(folded, folded_[i], texts_))
+        if (auto score = itemScore(folded_[i], scores))
             matches[static_cast<std::size_t>(items[i].group)].emplace_back(*score, i);
     for (auto group : allPaletteGroups) {
         auto& found = matches[static_cast<std::size_t>(group)];

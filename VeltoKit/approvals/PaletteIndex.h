@@ -43,6 +43,8 @@ public:
     const std::vector<PaletteItem>& items() const { return items_; }
     // As `PaletteIndex::search`.
     std::vector<PaletteSection> search(std::string_view query, std::size_t recentChats, std::size_t perGroup) const;
+    // The same for a query already folded, which a caller searching one query more than once folds once.
+    std::vector<PaletteSection> search(const PaletteText& query, std::size_t recentChats, std::size_t perGroup) const;
 
 private:
     // Places in texts_: a text that comes back (a project's name on each of its parts) is folded once.

@@ -14,15 +14,18 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/CharacterBreaks.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
 
 namespace {
 
 bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    constexpr platform::ByteSet beyond = platform::ByteSet().add(0x80, 0xFF);
+    return !beyond.any(text);
 }
 
 bool isWidthForm(UChar32 c) { return c == 0x3000 || (c >= 0xFF01 && c <= 0xFFEE); }
@@ -65,13 +68,15 @@ const icu::UnicodeSet& nonspacingMarks() {
     return *set;
 }
 
-// Width, then case (full folding), then accents: decomposed, with the nonspacing marks left out.
+// Width, then case (full folding), then accents: decomposed, with the nonspacing marks left out. The
+// code points are written into a buffer left unfilled and then copied whole, as sizing the text first
+// would fill it one code point at a time.
 std::u32string fold(std::string_view text) {
     std::u32string out;
-    out.reserve(text.size());
     if (isAscii(text)) {
-        out.resize(text.size());
-        std::transform(text.begin(), text.end(), out.begin(), [](char c) { return static_cast<char32_t>(platform::asciiLower(c)); });
+        const auto buffer = std::make_unique_for_overwrite<char32_t[]>(text.size());
+        std::transform(text.begin(), text.end(), buffer.get(), [](char c) { return static_cast<char32_t>(platform::asciiLower(c)); });
+        out.assign(buffer.get(), text.size());
         return out;
     }
     UErrorCode status = U_ZERO_ERROR;
@@ -97,18 +102,20 @@ std::u32string fold(std::string_view text) {
     narrow.foldCase(U_FOLD_CASE_DEFAULT);
     icu::UnicodeString split = decomposed->normalize(narrow, status);
     if (U_FAILURE(status)) return out;
-    // Taken run by run between the marks, so a text without them is one copy.
+    // Taken run by run between the marks, so a text without them is one copy. No more code points than
+    // UTF-16 units.
     const icu::UnicodeSet& marks = nonspacingMarks();
+    const auto buffer = std::make_unique_for_overwrite<char32_t[]>(static_cast<std::size_t>(split.length()));
+    int32_t filled = 0;
     for (int32_t i = 0; i < split.length();) {
         const int32_t end = marks.span(split, i, USET_SPAN_NOT_CONTAINED);
-        if (end > i) {
-            const icu::UnicodeString run = split.tempSubStringBetween(i, end);
-            const std::size_t had = out.size();
-            out.resize(had + static_cast<std::size_t>(run.countChar32()));
-            run.toUTF32(reinterpret_cast<UChar32*>(out.data() + had), static_cast<int32_t>(out.size() - had), status);
-        }
+        if (end > i)
+            filled += split.tempSubStringBetween(i, end).toUTF32(reinterpret_cast<UChar32*>(buffer.get() + filled),
+                                                                 split.length() - filled, status);
         i = marks.span(split, end, USET_SPAN_CONTAINED);
     }
+    if (U_FAILURE(status)) return out;
+    out.assign(buffer.get(), static_cast<std::size_t>(filled));
     return out;
 }
 
@@ -123,8 +130,12 @@ std::size_t firstPlace(const std::u32string& query, const std::u32string& text, 
     if (m == 0 || m > text.size()) return std::u32string::npos;
     // The library's search first, for a few of its places: where the query is nowhere, or one of its
     // first places starts and ends characters, no walk of ours is needed. The walk then starts from the
-    // last place tried, as no place before it is one.
+    // last place tried, as no place before it is one. A long needle costs the library its length at
+    // each call, so a query whose first few code points are nowhere is ruled out by those first.
     const std::size_t bytes = m * sizeof(char32_t);
+    if (const std::size_t head = std::min<std::size_t>(m, 16) * sizeof(char32_t);
+        head < bytes && !memmem(text.data(), text.size() * sizeof(char32_t), query.data(), head))
+        return std::u32string::npos;
     std::size_t from = 0;
     for (int tries = 0; tries < 8; ++tries) {
         const char* rest = reinterpret_cast<const char*>(text.data() + from);
@@ -172,7 +183,7 @@ PaletteText::PaletteText(std::string_view text) : PaletteText(text, true) {}
 
 PaletteText PaletteText::matchedAgainst(std::string_view text) { return PaletteText(text, false); }
 
-PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text)) {
+PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text)), blank_(platform::trimWhitespace(text).empty()) {
     const auto first = std::find_if_not(chars_.begin(), chars_.end(), isWhite);
     const auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
     chars_.erase(last, chars_.end());
@@ -193,6 +204,7 @@ PaletteText PaletteText::withoutWhite() const {
 
 void PaletteText::segment() {
     starts_.clear();
+    everyPlace_ = false;
     const std::size_t n = chars_.size();
     const icu::UnicodeString wide =
         icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(n));
@@ -201,8 +213,21 @@ void PaletteText::segment() {
     const bool joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
     icu::BreakIterator* breaks = joined ? platform::threadCharacterBreaks() : nullptr;
     if (!breaks) {
-        starts_.resize(n);
         const auto* chars = reinterpret_cast<const wchar_t*>(chars_.data());
+        // Without a line feed after a carriage return, no place needs writing down.
+        bool crlf = false;
+        for (std::size_t i = 0; !crlf;) {
+            const wchar_t* cr = i < n ? std::wmemchr(chars + i, L'\r', n - i) : nullptr;
+            if (!cr) break;
+            const auto at = static_cast<std::size_t>(cr - chars);
+            crlf = at + 1 < n && chars_[at + 1] == U'\n';
+            i = at + 1;
+        }
+        if (!crlf) {
+            everyPlace_ = true;
+            return;
+        }
+        starts_.resize(n);
         std::size_t out = 0;
         auto put = [&](std::size_t from, std::size_t to) {
             std::iota(starts_.begin() + static_cast<std::ptrdiff_t>(out), starts_.begin() + static_cast<std::ptrdiff_t>(out + to - from),
@@ -243,6 +268,7 @@ void PaletteText::segment() {
         }
     }
     starts_.push_back(static_cast<std::uint32_t>(n));
+    everyPlace_ = starts_.size() == n + 1;
 }
 
 std::optional<int> PaletteMatch::score(std::string_view query, std::string_view text, bool loosely) {
@@ -258,27 +284,32 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
         std::memcmp(t.chars_.data(), q.chars_.data(), t.chars_.size() * sizeof(char32_t)) == 0)
         return 1000;
 
-    // Where every code point starts a character, any place does (starts_ is 0 to n then).
-    const bool everyPlace = t.starts_.size() == t.chars_.size() + 1;
+    // Where every code point starts a character, any place does.
+    const bool everyPlace = t.everyPlace_;
     auto isStart = [&t, everyPlace](std::size_t at) {
         return everyPlace || std::binary_search(t.starts_.begin(), t.starts_.end(), at);
     };
     if (const std::size_t at = firstPlace(q.chars_, t.chars_, isStart); at != std::u32string::npos) {
         if (at == 0) return 800 - extra;
-        auto character = std::upper_bound(t.starts_.begin(), t.starts_.end(), at - 1) - 1;
-        bool afterLetter = u_hasBinaryProperty(static_cast<UChar32>(t.chars_[*character]), UCHAR_ALPHABETIC);
+        const std::size_t character =
+            everyPlace ? at - 1 : *(std::upper_bound(t.starts_.begin(), t.starts_.end(), at - 1) - 1);
+        bool afterLetter = u_hasBinaryProperty(static_cast<UChar32>(t.chars_[character]), UCHAR_ALPHABETIC);
         return (afterLetter ? 400 : 500) - extra;
     }
-    if (!loosely) return std::nullopt;
+    return loosely ? looseScore(q, t) : std::nullopt;
+}
 
+std::optional<int> PaletteMatch::looseScore(const PaletteText& q, const PaletteText& t) {
+    if (q.empty() || t.empty()) return std::nullopt;
+    const bool everyPlace = t.everyPlace_;
     std::optional<PaletteText> stripped;
     if (!q.letters_ && q.spaced_) stripped = q.withoutWhite();
     const PaletteText& letters = q.letters_ ? *q.letters_ : stripped ? *stripped : q;
     if (letters.empty()) return std::nullopt;
     auto same = [](const PaletteText& a, std::size_t i, const PaletteText& b, std::size_t j) {
-        const std::size_t from = a.starts_[i], n = a.starts_[i + 1] - from;
-        return n == b.starts_[j + 1] - b.starts_[j] &&
-               std::equal(a.chars_.data() + from, a.chars_.data() + from + n, b.chars_.data() + b.starts_[j]);
+        const std::size_t from = a.start(i), n = a.start(i + 1) - from;
+        return n == b.start(j + 1) - b.start(j) &&
+               std::equal(a.chars_.data() + from, a.chars_.data() + from + n, b.chars_.data() + b.start(j));
     };
     std::size_t matched = 0;
     std::size_t first = 0;
@@ -289,7 +320,7 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
     static_assert(sizeof(wchar_t) == sizeof(char32_t));
     const auto* chars = reinterpret_cast<const wchar_t*>(t.chars_.data());
     // Where every code point of both is a character, each place found is that letter whole.
-    if (everyPlace && letters.starts_.size() == letters.chars_.size() + 1) {
+    if (everyPlace && letters.everyPlace_) {
         for (std::size_t from = 0; matched < wanted; ++matched) {
             const wchar_t* hit = std::wmemchr(chars + from, static_cast<wchar_t>(letters.chars_[matched]), length - from);
             if (!hit) break;
@@ -300,16 +331,18 @@ std::optional<int> PaletteMatch::score(const PaletteText& q, const PaletteText& 
         }
     } else {
         for (std::size_t i = 0; i < length && matched < wanted;) {
-            const auto lead = static_cast<wchar_t>(letters.chars_[letters.starts_[matched]]);
-            const std::size_t from = t.starts_[i];
+            const auto lead = static_cast<wchar_t>(letters.chars_[letters.start(matched)]);
+            const std::size_t from = t.start(i);
             const wchar_t* hit = std::wmemchr(chars + from, lead, t.chars_.size() - from);
             if (!hit) break;
             const auto place = static_cast<std::uint32_t>(hit - chars);
-            const auto start = std::lower_bound(t.starts_.begin() + static_cast<std::ptrdiff_t>(i), t.starts_.end() - 1, place);
-            i = static_cast<std::size_t>(start - t.starts_.begin());
+            i = everyPlace ? place
+                           : static_cast<std::size_t>(
+                                 std::lower_bound(t.starts_.begin() + static_cast<std::ptrdiff_t>(i), t.starts_.end() - 1, place) -
+                                 t.starts_.begin());
             if (i >= length) break;
             // Inside a character: the search goes on from the next one.
-            if (*start != place) continue;
+            if (t.start(i) != place) continue;
             if (!same(t, i, letters, matched)) {
                 ++i;
                 continue;

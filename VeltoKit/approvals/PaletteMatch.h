@@ -20,7 +20,9 @@ public:
     static PaletteText matchedAgainst(std::string_view text);
 
     bool empty() const { return chars_.empty(); }
-    std::size_t length() const { return starts_.empty() ? 0 : starts_.size() - 1; }
+    // Whether the text before folding was white space and line ends only (a palette's blank query).
+    bool blank() const { return blank_; }
+    std::size_t length() const { return everyPlace_ ? chars_.size() : starts_.empty() ? 0 : starts_.size() - 1; }
 
 private:
     friend struct PaletteMatch;
@@ -28,10 +30,15 @@ private:
     PaletteText(std::string_view text, bool query);
     void segment();
     PaletteText withoutWhite() const;
+    // Where the i-th character starts in chars_ (chars_.size() for the one after the last).
+    std::size_t start(std::size_t i) const { return everyPlace_ ? i : starts_[i]; }
 
     std::u32string chars_;
     std::vector<std::uint32_t> starts_;  // where each character starts in chars_, then chars_.size()
+    // Every code point starts a character: starts_ may then be left empty.
+    bool everyPlace_ = false;
     bool spaced_ = false;  // white space inside
+    bool blank_ = false;
     // The text without its white space, as a loose match reads a query; none when it has none inside
     // or was folded as a text only.
     std::shared_ptr<const PaletteText> letters_;
@@ -42,6 +49,8 @@ struct PaletteMatch {
     // when `loosely`); none for no match or an empty query or text.
     static std::optional<int> score(std::string_view query, std::string_view text, bool loosely);
     static std::optional<int> score(const PaletteText& query, const PaletteText& text, bool loosely);
+    // The loose score alone, for a caller that already found no other match.
+    static std::optional<int> looseScore(const PaletteText& query, const PaletteText& text);
 };
 
 }  // namespace velto::kit

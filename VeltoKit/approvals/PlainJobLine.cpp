@@ -70,6 +70,10 @@ std::string upperFirst(std::string_view text) {
 }  // namespace
 
 std::string PlainJobLine::line(std::string_view description) {
+    // A single piece, as the steps below leave it, without their copies and lists.
+    if (description.find(", ") == std::string_view::npos && description.find("; ") == std::string_view::npos &&
+        description.find(". ") == std::string_view::npos)
+        return isTechnical(description) ? std::string(description) : dropUnclosedParenthesis(description);
     const std::string clauses = replaceAll(description, "; ", ", ");
     const auto pieces = split(clauses, ", ");
     if (std::any_of(pieces.begin(), pieces.end(), isTechnical)) {

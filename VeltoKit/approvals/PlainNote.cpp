@@ -9,7 +9,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include "Platform/foundation/NextByte.h"
+#include "Platform/foundation/ByteSet.h"
 #include "VeltoKit/worklog/StepScan.h"
 
 namespace velto::kit {
@@ -37,23 +37,36 @@ const Classes& classes() {
     return c;
 }
 
-bool isAsciiLetter(UChar32 c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(UChar32 c) { return c >= '0' && c <= '9'; }
+using platform::ByteSet;
+
+// The ASCII members of each class, one table look per byte.
+constexpr ByteSet digits = ByteSet().add('0', '9');
+constexpr ByteSet asciiLetters = ByteSet().add('a', 'z').add('A', 'Z');
+constexpr ByteSet asciiWord = ByteSet("_").add(digits).add(asciiLetters);
+constexpr ByteSet asciiSpace(" \t\n\v\f\r");
+constexpr ByteSet hexLetters = ByteSet().add('a', 'f');
+constexpr ByteSet lowerHex = ByteSet().add(digits).add(hexLetters);
+constexpr ByteSet asciiPath = ByteSet(".-").add(asciiWord);  // [\w.\-]
+constexpr ByteSet asciiName = ByteSet("-").add(asciiWord);   // [\w\-]
+constexpr ByteSet touching = ByteSet("~/").add(asciiPath);  // [\w.~/\-]
+
+bool isAscii(UChar32 c) { return c < 0x80; }
+bool isAsciiLetter(UChar32 c) { return isAscii(c) && asciiLetters.has(static_cast<char>(c)); }
 
 bool isWord(UChar32 c) {
-    if (c < 0x80) return isAsciiLetter(c) || isDigit(c) || c == '_';
+    if (isAscii(c)) return asciiWord.has(static_cast<char>(c));
     return classes().word.contains(c);
 }
 
 bool isSpace(UChar32 c) {
-    if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    if (isAscii(c)) return asciiSpace.has(static_cast<char>(c));
     return classes().space.contains(c);
 }
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-bool isPathChar(UChar32 c) { return c == '.' || c == '-' || isWord(c); }            // [\w.\-]
-bool isNameChar(UChar32 c) { return c == '-' || isWord(c); }                        // [\w\-]
-bool touchesPath(UChar32 c) { return c == '~' || c == '/' || isPathChar(c); }        // [\w.~/\-]
+bool isHex(char c) { return lowerHex.has(c); }
+bool isPathChar(UChar32 c) { return isAscii(c) ? asciiPath.has(static_cast<char>(c)) : isWord(c); }
+bool isNameChar(UChar32 c) { return isAscii(c) ? asciiName.has(static_cast<char>(c)) : isWord(c); }
+bool touchesPath(UChar32 c) { return isAscii(c) ? touching.has(static_cast<char>(c)) : isWord(c); }
 bool isExtendOrFormat(UChar32 c) {
     return c >= 0x80 && (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR);
 }
@@ -94,11 +107,17 @@ bool wordBoundary(View s, std::size_t i) {
     return here != there;
 }
 
+// Past the characters of a class whose ASCII members are `ascii`: runs of ASCII pass in one scan.
 template <typename Class>
-std::size_t skip(View s, std::size_t i, Class inClass) {
-    while (i < s.size() && inClass(at(s, i))) i = after(s, i);
-    return i;
+std::size_t skip(View s, std::size_t i, const ByteSet& ascii, Class inClass) {
+    for (;;) {
+        i = ascii.span(s, i);
+        if (i >= s.size() || isAscii(static_cast<unsigned char>(s[i])) || !inClass(at(s, i))) return i;
+        i = after(s, i);
+    }
 }
+
+std::size_t skipPath(View s, std::size_t i) { return skip(s, i, asciiPath, isPathChar); }
 
 // A path may start only where the character before can't belong to one.
 bool pathMayStart(View s, std::size_t i) {
@@ -133,7 +152,7 @@ std::optional<Span> lastSlashed(View s, std::size_t i, int least) {
     std::optional<Span> last;
     int count = 0;
     while (i < s.size() && s[i] == '/') {
-        const std::size_t end = skip(s, i + 1, isPathChar);
+        const std::size_t end = skipPath(s, i + 1);
         if (end == i + 1) break;
         last = Span{i + 1, end};
         if (count < least) ++count;
@@ -145,14 +164,14 @@ std::optional<Span> lastSlashed(View s, std::size_t i, int least) {
 
 // "segment/segment/...segment" with at least one slash: the last segment.
 std::optional<Span> lastOfChain(View s, std::size_t i) {
-    const std::size_t first = skip(s, i, isPathChar);
+    const std::size_t first = skipPath(s, i);
     if (first == i) return std::nullopt;
     return lastSlashed(s, first, 1);
 }
 
 // [\w\-]+\.[A-Za-z]\w{0,5}\b from i: where it ends.
 std::optional<std::size_t> fileName(View s, std::size_t i) {
-    const std::size_t dot = skip(s, i, isNameChar);
+    const std::size_t dot = skip(s, i, asciiName, isNameChar);
     if (dot == i || dot + 1 >= s.size() || s[dot] != '.' || !isAsciiLetter(static_cast<unsigned char>(s[dot + 1])))
         return std::nullopt;
     std::array<std::size_t, 6> ends{dot + 2};
@@ -167,13 +186,11 @@ std::optional<std::size_t> fileName(View s, std::size_t i) {
 }
 
 std::optional<Match> hash(View s, std::size_t i) {
-    if (!isHex(s[i]) || !wordBoundary(s, i)) return std::nullopt;
-    bool digit = false;
-    bool letter = false;
-    std::size_t end = i;
-    for (; end < s.size() && isHex(s[end]); ++end) (isDigit(s[end]) ? digit : letter) = true;
-    const std::size_t length = end - i;
-    if (length < 7 || length > 40 || !digit || !letter || !wordBoundary(s, end)) return std::nullopt;
+    if (!isHex(s[i])) return std::nullopt;
+    const std::size_t end = lowerHex.span(s, i);
+    const View run = s.substr(i, end - i);
+    if (run.size() < 7 || run.size() > 40 || !digits.any(run) || !hexLetters.any(run)) return std::nullopt;
+    if (!wordBoundary(s, i) || !wordBoundary(s, end)) return std::nullopt;
     return Match{end, {}, {}};
 }
 
@@ -199,14 +216,32 @@ std::optional<Match> absolutePath(View s, std::size_t i) {
     return Match{last->end, last->of(s), {}};
 }
 
+// A relative file starts a run of path characters that a slash ends: the place at or after `from`
+// where the next such run starts, found from the slashes, or npos.
+std::size_t slashedRunFrom(View s, std::size_t from) {
+    for (std::size_t slash = s.find('/', from); slash != View::npos; slash = s.find('/', slash + 1)) {
+        std::size_t start = slash;
+        for (;;) {
+            start = asciiPath.spanBack(s, start);
+            if (start == 0 || isAscii(static_cast<unsigned char>(s[start - 1]))) break;
+            std::size_t back = start;
+            if (!isPathChar(before(s, back))) break;
+            start = back;
+        }
+        // A run after "~" or "/" is no path's start.
+        if (start >= from && start < slash && (start == 0 || !touching.has(s[start - 1]))) return start;
+    }
+    return View::npos;
+}
+
 std::optional<Match> relativeFile(View s, std::size_t i) {
     if (!pathMayStart(s, i)) return std::nullopt;
-    std::size_t slash = skip(s, i, isPathChar);
+    std::size_t slash = skipPath(s, i);
     if (slash == i || slash >= s.size() || s[slash] != '/') return std::nullopt;
     // The longest run of "segment/" first, then each shorter one, as a greedy pattern backtracks.
     std::size_t slashes = 1;
     for (;;) {
-        const std::size_t end = skip(s, slash + 1, isPathChar);
+        const std::size_t end = skipPath(s, slash + 1);
         if (end == slash + 1 || end >= s.size() || s[end] != '/') break;
         slash = end;
         ++slashes;
@@ -224,7 +259,7 @@ std::optional<Match> branchPath(View s, std::size_t i) {
     if (word == View::npos) return std::nullopt;
     const std::size_t plural = foldedWord(s, word, "es");
     if (plural != View::npos && plural < s.size() && isSpace(at(s, plural))) word = plural;
-    const std::size_t name = skip(s, word, isSpace);
+    const std::size_t name = skip(s, word, asciiSpace, isSpace);
     if (name == word) return std::nullopt;
     const auto last = lastOfChain(s, name);
     if (!last) return std::nullopt;
@@ -242,43 +277,50 @@ std::optional<Match> spaces(View s, std::size_t i) {
     if (!isSpace(at(s, i))) return std::nullopt;
     const std::size_t second = after(s, i);
     if (second >= s.size() || !isSpace(at(s, second))) return std::nullopt;
-    return Match{skip(s, second, isSpace), " ", {}};
+    return Match{skip(s, second, asciiSpace, isSpace), " ", {}};
 }
 
 using Step = std::optional<Match> (*)(View, std::size_t);
 
-// A step with what any match of it needs: the bytes it may start with (any, when none are named; white
-// space beyond ASCII starts with C2, E1, E2 or E3) and whether a slash must come at or after its start.
-// The bytes between are passed over with memchr.
+// A step with what any match of it needs: the bytes it may start with (white space beyond ASCII starts
+// with C2, E1, E2 or E3), the bytes before its start that rule it out (an ASCII word or path character
+// where a word boundary or a path's start must be), and whether a slash must come at or after its
+// start. The places between are passed over by table.
 struct Rule {
     Step step;
-    View leads;
+    ByteSet leads;
+    ByteSet notAfter;
     bool slash = false;
+    // Where a match may start at or after a place, or npos, in place of the bytes above.
+    std::size_t (*next)(View, std::size_t) = nullptr;
 };
 
 // In this order: hashes go first so that a path made of one keeps nothing of it.
-constexpr std::array<Rule, 7> steps{Rule{hash, {}}, Rule{homePath, "~.", true}, Rule{absolutePath, "/", true},
-                                    Rule{relativeFile, {}, true}, Rule{branchPath, "bB"}, Rule{committed, "cC"},
-                                    Rule{spaces, " \t\n\v\f\r\xC2\xE1\xE2\xE3"}};
+constexpr std::array<Rule, 7> steps{Rule{hash, lowerHex, asciiWord},
+                                Rule{homePath, ByteSet("~."), touching, true},
+                                Rule{absolutePath, ByteSet("/"), touching, true},
+                                Rule{relativeFile, {}, {}, true, slashedRunFrom},
+                                Rule{branchPath, ByteSet("bB"), asciiWord},
+                                Rule{committed, ByteSet("cC"), asciiWord},
+                                Rule{spaces, ByteSet(" \t\n\v\f\r\xC2\xE1\xE2\xE3"), {}}};
 
 void replaceAll(View s, const Rule& rule, std::string& out) {
     out.clear();
-    std::size_t kept = 0;
-    platform::NextByteOf leads(s, rule.leads);
     // No match starts past the last slash of a rule that needs one.
-    const void* slashAt = rule.slash && !s.empty() ? memrchr(s.data(), '/', s.size()) : nullptr;
-    const std::size_t lastSlash = slashAt ? static_cast<std::size_t>(static_cast<const char*>(slashAt) - s.data()) : View::npos;
-    if (rule.slash && !slashAt) {
-        out.append(s);
-        return;
-    }
-    for (std::size_t i = 0; i < s.size();) {
-        if (rule.slash && i > lastSlash) break;
-        if (!rule.leads.empty()) {
-            // A byte below 0x80 or a lead byte starts a character in valid UTF-8.
-            i = leads.from(i);
-            if (i == View::npos) break;
+    View scanned = s;
+    if (rule.slash) {
+        const std::size_t lastSlash = s.rfind('/');
+        if (lastSlash == View::npos) {
+            out.append(s);
+            return;
         }
+        scanned = s.substr(0, lastSlash + 1);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < scanned.size();) {
+        // A byte below 0x80 or a lead byte starts a character in valid UTF-8.
+        i = rule.next ? rule.next(scanned, i) : rule.leads.findNotAfter(scanned, i, rule.notAfter);
+        if (i == View::npos) break;
         if (const auto m = rule.step(s, i)) {
             out.append(s.substr(kept, i - kept)).append(m->with).append(m->also);
             i = kept = m->end;

@@ -1,3 +1,4 @@
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Hex.h"
 #include "Platform/foundation/NextByte.h"
 #include "Platform/foundation/Numbers.h"
@@ -158,6 +159,31 @@ TEST(ReadInteger, OneSignThenDigitsOnlyWithinSixtyFourBits) {
         EXPECT_EQ(readInteger(c.text, S::plusOnly), c.plusOnly) << c.text;
         EXPECT_EQ(readInteger(c.text, S::none), c.none) << c.text;
     }
+}
+
+TEST(ByteSet, ScansStopAtTheFirstByteThatDecides) {
+    constexpr ByteSet hex = ByteSet().add('0', '9').add('a', 'f');
+    constexpr ByteSet word = ByteSet("_").add(hex).add('g', 'z');
+    const ByteSet high = ByteSet().add(0x80, 0xFF);
+    const std::string text = "zz 7f_a\xC3\xA9 b1";
+    struct Case {
+        std::size_t from, find, findNotAfterWord, span, spanBack;
+    };
+    // Places 0-1 "zz", 2 " ", 3-6 "7f_a", 7-8 "é", 9 " ", 10-11 "b1".
+    const Case cases[] = {
+        {0, 3, 3, 0, 0},  {3, 3, 3, 5, 3},    {4, 4, 10, 5, 3},  {7, 10, 10, 7, 3},
+        {11, 11, std::string::npos, 12, 10}, {12, std::string::npos, std::string::npos, 12, 10},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hex.find(text, c.from), c.find) << c.from;
+        EXPECT_EQ(hex.findNotAfter(text, c.from, word), c.findNotAfterWord) << c.from;
+        EXPECT_EQ(hex.span(text, c.from), c.span) << c.from;
+        EXPECT_EQ(word.spanBack(text, c.from), c.spanBack) << c.from;
+    }
+    EXPECT_EQ(hex.findNotAfter("abc", 0, word), 0u);
+    EXPECT_TRUE(high.any(text));
+    EXPECT_FALSE(high.any("plain"));
+    EXPECT_FALSE(hex.any(""));
 }
 
 TEST(Hex, EncodesInEitherCaseAndReadsBoth) {
