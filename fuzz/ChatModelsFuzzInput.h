@@ -19,6 +19,7 @@
 
 #include "Platform/foundation/Hex.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/AlertRules.h"
 #include "VeltoKit/chat/LocalAddresses.h"
@@ -28,21 +29,31 @@
 
 namespace velto::fuzz {
 
-// A text chunk as the hub writes it. Its text is valid UTF-8, so only quotes, backslashes and control
-// characters are escaped; the runs between them are copied whole.
-inline std::string chunkText(std::string_view text) {
+// Where a text holds the bytes a JSON string escapes (control characters, quotes, backslashes), found
+// once for all its chunks with the byte-table scan, so the harness's own loop looks at those bytes alone.
+inline std::vector<std::size_t> escapedBytes(std::string_view text) {
+    static constexpr platform::ByteSet escaped = platform::ByteSet().add(0x00, 0x1f).add("\"\\");
+    std::vector<std::size_t> at;
+    for (std::size_t i = escaped.find(text, 0); i != std::string_view::npos; i = escaped.find(text, i + 1)) at.push_back(i);
+    return at;
+}
+
+// A text chunk as the hub writes it: the bytes [from, to) of `text`, whose escaped bytes are listed from
+// `next` on. Its text is valid UTF-8, so only quotes, backslashes and control characters are escaped;
+// the runs between them are copied whole.
+inline std::string chunkText(std::string_view text, std::size_t from, std::size_t to, const std::vector<std::size_t>& escapes,
+                             std::size_t& next) {
     std::string out = R"({"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":")";
-    out.reserve(out.size() + text.size() + text.size() / 8 + 4);
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    out.reserve(out.size() + (to - from) + (to - from) / 8 + 4);
+    for (; next < escapes.size() && escapes[next] < to; ++next) {
+        const std::size_t i = escapes[next];
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(text, from, i - from);
         if (c < 0x20) out += {'\\', 'u', '0', '0', platform::hexDigit(c >> 4), platform::hexDigit(c)};
         else out += {'\\', static_cast<char>(c)};
         from = i + 1;
     }
-    out.append(text, from);
+    out.append(text, from, to - from);
     out += R"("}})";
     return out;
 }
@@ -105,12 +116,15 @@ inline std::string runChatModelsInput(const std::uint8_t* data, std::size_t size
     m.role = Message::Role::bot;
     m.status = MessageStatus::running();
     MessageModel model(m, cache);
+    const std::vector<std::size_t> escapes = escapedBytes(text);
+    std::size_t nextEscape = 0;
     for (std::size_t from = 0; from < text.size();) {
         std::size_t to = std::min(text.size(), from + step);
         while (to < text.size() && (static_cast<unsigned char>(text[to]) & 0xC0) == 0x80) ++to;
-        const std::string piece = text.substr(from, to - from);
+        const std::string_view piece = std::string_view(text).substr(from, to - from);
+        auto update = platform::json::decodeWith<AcpUpdate>(chunkText(text, from, to, escapes, nextEscape),
+                                                            [](const platform::json::Obj& o) { return AcpUpdate::read(o); });
         from = to;
-        auto update = platform::json::decodeWith<AcpUpdate>(chunkText(piece), [](const platform::json::Obj& o) { return AcpUpdate::read(o); });
         if (!update) return "a chunk that doesn't read";
         model.letWordsGo();
         m.text += piece;

@@ -60,4 +60,27 @@ inline std::size_t runEnd(std::string_view text, std::size_t i, char byte) {
     return i;
 }
 
+// The first place at or after `i` that holds a byte of 0x80 or above, or the text's size; read eight
+// bytes at a time.
+inline std::size_t nextNonAscii(std::string_view text, std::size_t i) {
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080u) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+// The first place at or after `i` that holds a byte below 0x80, or the text's size; the same way.
+inline std::size_t nextAscii(std::string_view text, std::size_t i) {
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (~word & 0x8080808080808080u) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) ++i;
+    return i;
+}
+
 }  // namespace velto::platform

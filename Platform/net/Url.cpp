@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Platform/foundation/Hex.h"
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
 
@@ -36,7 +37,12 @@ namespace {
 bool schemeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
 
 // A host name holding any of these is refused.
-constexpr std::string_view badHostChars = " \r\n\t/:#?!@{}[]\\$'\"^`*<>=;,+&()%";
+constexpr ByteSet badHostChars(" \r\n\t/:#?!@{}[]\\$'\"^`*<>=;,+&()%");
+// No address holds a control character or a space.
+constexpr ByteSet unwritten = ByteSet().add(0x00, 0x20).add("\x7f");
+// Where an address's authority ends, and its path.
+constexpr ByteSet authorityEnds("/?#");
+constexpr ByteSet pathEnds("?#");
 
 // "[...]" with an IPv6 number (and maybe a zone), written back in its shortest form.
 std::optional<std::string> normalIPv6(std::string_view host) {
@@ -142,8 +148,7 @@ std::string withoutDotSegments(std::string_view path) {
 
 std::optional<Url> Url::parse(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
+    if (unwritten.find(text, 0) != std::string_view::npos) return std::nullopt;
     auto colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0 || colon > 40 || !std::isalpha(static_cast<unsigned char>(text[0])))
         return std::nullopt;
@@ -167,18 +172,18 @@ std::optional<Url> Url::parse(std::string_view text) {
             if (!named.empty() && named != "localhost" && named != "127.0.0.1") return std::nullopt;
             rest.remove_prefix(slash);
         }
-        auto end = rest.find_first_of("?#");
+        auto end = pathEnds.find(rest, 0);
         url.path_ = withoutDotSegments(rest.substr(0, end));
         return url;
     }
     // Whether the address itself is written with a path, as opposed to the root a request line needs.
     std::string_view afterSlashes = text.substr(colon + 1);
     if (afterSlashes.starts_with("//")) afterSlashes.remove_prefix(2);
-    auto firstMark = afterSlashes.find_first_of("/?#");
+    auto firstMark = authorityEnds.find(afterSlashes, 0);
     bool writtenWithPath = firstMark != std::string_view::npos && afterSlashes[firstMark] == '/';
     rest.remove_prefix(slashes);
 
-    auto authorityEnd = rest.find_first_of("/?#");
+    auto authorityEnd = authorityEnds.find(rest, 0);
     std::string_view authority = rest.substr(0, authorityEnd);
     std::string_view tail = authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
     if (auto at = authority.find('@'); at != std::string_view::npos) {
@@ -225,7 +230,7 @@ std::optional<Url> Url::parse(std::string_view text) {
         if (!normal) return std::nullopt;
         url.host_ = *normal;
     } else {
-        if (host.find_first_of(badHostChars) != std::string_view::npos) return std::nullopt;
+        if (badHostChars.find(host, 0) != std::string_view::npos) return std::nullopt;
         url.host_ = normalIPv4(host).value_or(std::string(host));
     }
 

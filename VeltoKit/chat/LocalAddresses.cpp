@@ -130,6 +130,10 @@ std::vector<platform::Url> localAddresses(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(unicode, status));
     if (U_FAILURE(status)) return found;
+    // Each address holds a "://" of its own, so their count is room enough.
+    std::size_t marks = 0;
+    for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 3)) ++marks;
+    found.reserve(marks);
     while (matcher->find(status) && U_SUCCESS(status)) {
         std::string match;
         matcher->group(status).toUTF8String(match);

@@ -28,11 +28,17 @@ WorkLogCache::Answer WorkLogCache::log(const Message& m) {
         } else if (auto* b = std::get_if<Updates>(&slot.entry)) {
             const int64_t n = b->builder.count();
             if (n >= 1 && un >= n && u[static_cast<std::size_t>(n - 1)] == b->lastFed) {
-                // Taken out so the builder is moved, never copied, while it is fed.
-                Updates taken = std::move(*b);
-                entries_.erase(it);
-                for (std::size_t i = static_cast<std::size_t>(n); i < u.size(); ++i) taken.builder.add(u[i]);
-                return store(std::move(key), std::move(taken.builder), m, taken.generation);
+                // Fed where it lies, so the builder is never copied or moved while it grows.
+                for (std::size_t i = static_cast<std::size_t>(n); i < u.size(); ++i) b->builder.add(u[i]);
+                slot.used = uses_;
+                const int64_t generation = b->generation;
+                if (m.status.isOpen()) {
+                    b->lastFed = u.back();
+                    return {b->builder.log(), generation};
+                }
+                const int64_t count = b->builder.count();
+                slot.entry = Finished{b->builder.log(), count, u.back(), generation};
+                return {std::get<Finished>(slot.entry).log, generation};
             }
         }
     }

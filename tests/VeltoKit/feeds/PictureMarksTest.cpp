@@ -29,6 +29,11 @@ TEST(PictureMarks, TextTable) {
         {"a kept mark's inside is looked at again", "![![in](in.png)](https://w)", "![](https://w)"},
         {"target with a title", "![a](a.png \"Title\")", ""},
         {"combining mark on the bracket", "![a]\u0301(a.png)", "![a]\u0301(a.png)"},
+        {"a prepended letter joins the bang", "\u0600![a](a.png) b", "\u0600![a](a.png) b"},
+        {"combining mark on the closing parenthesis", "![a](a.png)\u0301 b", "![a](a.png)\u0301 b"},
+        {"marks between other letters", "\u00e9 ![a](a.png) \u00fc", "\u00e9  \u00fc"},
+        {"combining mark after CR LF", "x\r\n\u0301![a](a.png)\r\ny", "x\r\n\u0301\r\ny"},
+        {"marks beside combining marks", "![a\u0301](a.png)\n\u00e9 ![b](b.png)\u0301(c.png)", "\u00e9 ![b](b.png)\u0301(c.png)"},
     };
     for (const auto& c : cases) EXPECT_EQ(PictureMarks::removing(c.in), c.out) << c.name;
 }
