@@ -252,6 +252,18 @@ struct Marker {
     std::size_t end = 0;  // where the item's text starts in T
 };
 
+// A cell trimmed of blanks, as platform::trimBlanks does; the ASCII blanks at its ends are taken here, so a
+// cell with ASCII ends decodes nothing.
+std::string_view trimCell(std::string_view cell) {
+    std::size_t from = 0;
+    while (from < cell.size() && (cell[from] == ' ' || cell[from] == '\t')) ++from;
+    if (from < cell.size() && static_cast<unsigned char>(cell[from]) >= 0x80) return platform::trimBlanks(cell.substr(from));
+    std::size_t to = cell.size();
+    while (to > from && (cell[to - 1] == ' ' || cell[to - 1] == '\t')) --to;
+    if (to > from && static_cast<unsigned char>(cell[to - 1]) >= 0x80) return platform::trimBlanks(cell.substr(from, to - from));
+    return cell.substr(from, to - from);
+}
+
 bool isSeparatorCell(std::string_view cell) {
     if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
     if (!cell.empty() && cell.back() == ':') cell.remove_suffix(1);
@@ -262,9 +274,13 @@ using Open = MarkdownReader::Open;
 using Span = Open::Span;
 using LineScan = Open::LineScan;
 
-bool whiteSpace(UChar32 c) { return platform::isWhitespace(static_cast<char32_t>(c)); }
-bool blank(UChar32 c) { return c < 0x80 ? c == ' ' || c == '\t' : platform::isBlank(static_cast<char32_t>(c)); }
-bool decimalDigit(UChar32 c) { return c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
+// Function objects rather than functions, so a scan calls them directly, byte by byte; ASCII is decided
+// here, as the Unicode sets have it.
+constexpr auto whiteSpace = [](UChar32 c) {
+    return c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : platform::isWhitespace(static_cast<char32_t>(c));
+};
+constexpr auto blank = [](UChar32 c) { return c < 0x80 ? c == ' ' || c == '\t' : platform::isBlank(static_cast<char32_t>(c)); };
+bool decimalDigit(UChar32 c) { return c < 0x80 ? c >= '0' && c <= '9' : u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
 
 // The code point at `i` (negative for bytes that don't read), moving `i` past it; none when the end of
 // the text cuts it and, not being `whole`, more bytes may come.
@@ -286,25 +302,35 @@ bool continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x8
 template <class Trimmed>
 bool scanForward(std::string_view text, std::size_t& i, std::size_t stop, Span& span, bool whole, Trimmed& trimmed,
                  bool untilFirst) {
-    while (i < stop && !(untilFirst && span.from)) {
+    // The span's ends are held in locals while bytes are read, and stored once.
+    bool found = span.from.has_value();
+    std::size_t from = span.from.value_or(0);
+    std::size_t to = span.to;
+    bool read = true;
+    while (i < stop && !(untilFirst && found)) {
         const std::size_t at = i;
+        bool kept;
         // A byte below 0x80 is a whole code point: no decoding, and nothing waits on more bytes.
         if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
             ++i;
-            if (!trimmed(static_cast<UChar32>(b))) {
-                if (!span.from) span.from = at;
-                span.to = i;
+            kept = !trimmed(static_cast<UChar32>(b));
+        } else {
+            const std::optional<UChar32> c = nextScalar(text, i, whole);
+            if (!c) {
+                read = false;
+                break;
             }
-            continue;
+            kept = *c < 0 || !trimmed(*c);
         }
-        const std::optional<UChar32> c = nextScalar(text, i, whole);
-        if (!c) return false;
-        if (*c < 0 || !trimmed(*c)) {
-            if (!span.from) span.from = at;
-            span.to = i;
+        if (kept) {
+            if (!found) from = at;
+            found = true;
+            to = i;
         }
     }
-    return true;
+    if (found) span.from = from;
+    span.to = to;
+    return read;
 }
 
 // Where the last code point of text[i, k) that is not `trimmed` ends, or npos; `i` and `k` are where
@@ -352,7 +378,7 @@ void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
         if (const std::size_t end = lastKept(text, i, tail, trimmed); end != std::string_view::npos) span.to = end;
         i = tail;
     }
-    scanForward(text, i, text.size(), span, whole, trimmed, false);
+    if (i < text.size()) scanForward(text, i, text.size(), span, whole, trimmed, false);
     span.scanned = i;
 }
 
@@ -559,9 +585,9 @@ struct LineReader {
         closeQuote();
         GrowingText item = bytes(raw, from + marker->end, t.size() - marker->end);
         if (o.list && o.list->ordered == marker->numbered) {
+            // The last item may still grow by a continuation line: the items before it are settled.
+            if constexpr (settles) o.list->items.settle();
             o.list->items.push_back(std::move(item));
-            // The last item may still grow by a continuation line.
-            if constexpr (settles) o.list->items.settle(1);
             return;
         }
         closeList();
@@ -574,10 +600,12 @@ struct LineReader {
         // the last bar.
         constexpr std::size_t none = std::string_view::npos;
         ReplyBlock::Cells cells;
+        // A cell after each bar at most, so the cells are held without growing.
+        cells.reserve(platform::countOf(t, '|'));
         bool separators = true;
         for (std::size_t from = 1;;) {
             const std::size_t bar = t.find('|', from);
-            const std::string_view cell = platform::trimBlanks(t.substr(from, bar == none ? none : bar - from));
+            const std::string_view cell = trimCell(t.substr(from, bar == none ? none : bar - from));
             if (bar == none && cell.empty()) break;
             separators = separators && isSeparatorCell(cell);
             cells.push_back(line.part(static_cast<std::size_t>(cell.data() - t.data()), cell.size()));
@@ -605,8 +633,8 @@ struct LineReader {
             o.table = MarkdownReader::OpenTable{std::move(cells), {}};
             return;
         }
-        o.table->rows.push_back(std::move(cells));
-        if constexpr (settles) o.table->rows.settle();
+        if constexpr (settles) o.table->rows.pushSettled(std::move(cells));
+        else o.table->rows.push_back(std::move(cells));
     }
 };
 
@@ -664,7 +692,7 @@ void MarkdownReader::Open::LineScan::feed(std::string_view line, bool whole) {
 
 void MarkdownReader::Open::RowScan::feed(std::string_view line, const GrowingText& bytes, bool whole) {
     for (std::size_t bar = line.find('|', searched); bar != std::string_view::npos; bar = line.find('|', searched)) {
-        const std::string_view cell = platform::trimBlanks(line.substr(cellFrom, bar - cellFrom));
+        const std::string_view cell = trimCell(line.substr(cellFrom, bar - cellFrom));
         separators = separators && isSeparatorCell(cell);
         cells.push_back(bytes.part(static_cast<std::size_t>(cell.data() - line.data()), cell.size()));
         settleCells(cells);

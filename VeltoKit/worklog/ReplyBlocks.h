@@ -96,6 +96,12 @@ public:
         return tail_.back();
     }
     void push_back(T value) { tail_.push_back(std::move(value)); }
+    void reserve(std::size_t n) { tail_.reserve(n); }
+    // Adds a value straight to the shared store, as push_back then settle() would.
+    void pushSettled(T value) {
+        settle();
+        head_.push_back(std::move(value));
+    }
     // Moves the held values but the last `keep` into the shared store.
     void settle(std::size_t keep = 0) {
         if (tail_.size() <= keep) return;
