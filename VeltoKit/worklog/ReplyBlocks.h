@@ -297,9 +297,13 @@ public:
         // Where a text's characters that are not white space begin and end, kept as its bytes come: a
         // code point that a piece cuts is read again with the next bytes.
         struct Span {
+            static constexpr std::size_t none = static_cast<std::size_t>(-1);
             std::size_t scanned = 0;
-            std::optional<std::size_t> from;
+            // `none` until a character that is not white space is read: a plain number, tested on every
+            // piece, where an optional's test is a call in the checked builds.
+            std::size_t from = none;
             std::size_t to = 0;
+            bool found() const { return from != none; }
             bool operator==(const Span&) const = default;
         };
         // What is known of a line while its bytes come, so a half line is never read again whole: where
