@@ -850,7 +850,7 @@ std::string plainText(const ReplyBlock& block) {
                 auto row = [&](const ReplyBlock::Cells& cells) {
                     for (std::size_t i = 0; i < cells.size(); ++i) {
                         if (i) out += '\t';
-                        out += plainInline(cells[i]);
+                        appendPlainInline(out, cells[i]);
                     }
                 };
                 row(b.headers);
@@ -871,7 +871,7 @@ std::string plainText(const ReplyBlock& block) {
                     else
                         out += "\u2022";
                     out += ' ';
-                    out += plainInline(b.items[i]);
+                    appendPlainInline(out, b.items[i]);
                 }
                 return out;
             } else {

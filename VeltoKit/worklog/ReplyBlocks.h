@@ -401,6 +401,8 @@ std::string plainReply(const ReplyBlocks& blocks);
 std::string plainText(const ReplyBlock& block);
 // The visible text of inline markdown: marks, code-span backticks and link targets gone, white space kept.
 std::string plainInline(std::string_view text);
+// The same, put after `out`: a text without marks is copied once.
+void appendPlainInline(std::string& out, std::string_view text);
 
 }  // namespace velto::kit
 
