@@ -732,9 +732,14 @@ namespace {
 // Only a byte from 0x80 among the last few can start a code point that waits for more; without one the
 // half line was read to its end, as a whole line would be.
 bool mayWait(std::string_view half) {
-    const std::size_t near = half.size() > U8_MAX_LENGTH ? half.size() - U8_MAX_LENGTH : 0;
-    return std::any_of(half.begin() + static_cast<std::ptrdiff_t>(near), half.end(),
-                       [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+    static_assert(U8_MAX_LENGTH == 4);
+    // The last four bytes are tested as one word: a piece ends in one test rather than four.
+    if (half.size() >= U8_MAX_LENGTH) {
+        std::uint32_t word;
+        std::memcpy(&word, half.data() + half.size() - U8_MAX_LENGTH, U8_MAX_LENGTH);
+        return (word & 0x80808080u) != 0;
+    }
+    return std::any_of(half.begin(), half.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
 }
 
 }  // namespace
