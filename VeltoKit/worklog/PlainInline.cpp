@@ -203,6 +203,9 @@ std::size_t autolink(std::string_view s, std::size_t i, std::string& out) {
     return 0;
 }
 
+// The visible text of a text that holds a byte some rule reads, `next` finding those bytes.
+std::string markedInline(std::string_view s, NextMark& next);
+
 }  // namespace
 
 std::string plainInline(std::string_view s) {
@@ -210,6 +213,18 @@ std::string plainInline(std::string_view s) {
     // no lookups prepared for them.
     NextMark next(s, inlineMarks);
     if (next.from(0) == std::string_view::npos) return std::string(s);
+    return markedInline(s, next);
+}
+
+void appendPlainInline(std::string& out, std::string_view s) {
+    NextMark next(s, inlineMarks);
+    if (next.from(0) == std::string_view::npos) out.append(s);
+    else out += markedInline(s, next);
+}
+
+namespace {
+
+std::string markedInline(std::string_view s, NextMark& next) {
     const CodeSpans code = codeSpans(s);
 
     // Brackets and parentheses matched in one pass, skipping code spans and escapes: each opener's
@@ -428,5 +443,7 @@ std::string plainInline(std::string_view s) {
     }
     return out;
 }
+
+}  // namespace
 
 }  // namespace velto::kit

@@ -252,6 +252,18 @@ struct Marker {
     std::size_t end = 0;  // where the item's text starts in T
 };
 
+// A cell trimmed of blanks, as platform::trimBlanks does; the ASCII blanks at its ends are taken here, so a
+// cell with ASCII ends decodes nothing.
+std::string_view trimCell(std::string_view cell) {
+    std::size_t from = 0;
+    while (from < cell.size() && (cell[from] == ' ' || cell[from] == '\t')) ++from;
+    if (from < cell.size() && static_cast<unsigned char>(cell[from]) >= 0x80) return platform::trimBlanks(cell.substr(from));
+    std::size_t to = cell.size();
+    while (to > from && (cell[to - 1] == ' ' || cell[to - 1] == '\t')) --to;
+    if (to > from && static_cast<unsigned char>(cell[to - 1]) >= 0x80) return platform::trimBlanks(cell.substr(from, to - from));
+    return cell.substr(from, to - from);
+}
+
 bool isSeparatorCell(std::string_view cell) {
     if (!cell.empty() && cell.front() == ':') cell.remove_prefix(1);
     if (!cell.empty() && cell.back() == ':') cell.remove_suffix(1);
@@ -262,21 +274,32 @@ using Open = MarkdownReader::Open;
 using Span = Open::Span;
 using LineScan = Open::LineScan;
 
-bool whiteSpace(UChar32 c) { return platform::isWhitespace(static_cast<char32_t>(c)); }
-bool blank(UChar32 c) { return c < 0x80 ? c == ' ' || c == '\t' : platform::isBlank(static_cast<char32_t>(c)); }
-bool decimalDigit(UChar32 c) { return c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
+// Function objects rather than functions, so a scan calls them directly, byte by byte; ASCII is decided
+// here, as the Unicode sets have it.
+constexpr auto whiteSpace = [](UChar32 c) {
+    return c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : platform::isWhitespace(static_cast<char32_t>(c));
+};
+constexpr auto blank = [](UChar32 c) { return c < 0x80 ? c == ' ' || c == '\t' : platform::isBlank(static_cast<char32_t>(c)); };
+bool decimalDigit(UChar32 c) { return c < 0x80 ? c >= '0' && c <= '9' : u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
 
-// The code point at `i` (negative for bytes that don't read), moving `i` past it; none when the end of
-// the text cuts it and, not being `whole`, more bytes may come.
-std::optional<UChar32> nextScalar(std::string_view text, std::size_t& i, bool whole) {
+// A code point read, negative for bytes that don't read; `waits` when the end of the text cuts it and,
+// not being whole, more bytes may come. Returned in registers, where an optional is tested by a call in
+// the checked builds.
+struct Scalar {
+    UChar32 c;
+    bool waits;
+};
+
+// The code point at `i`, moving `i` past it unless it waits.
+Scalar nextScalar(std::string_view text, std::size_t& i, bool whole) {
     const std::size_t at = i;
     UChar32 c;
     U8_NEXT(text.data(), i, text.size(), c);
     if (c < 0 && !whole && text.size() - at < U8_MAX_LENGTH) {
         i = at;
-        return std::nullopt;
+        return {c, true};
     }
-    return c;
+    return {c, false};
 }
 
 bool continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
@@ -286,25 +309,35 @@ bool continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x8
 template <class Trimmed>
 bool scanForward(std::string_view text, std::size_t& i, std::size_t stop, Span& span, bool whole, Trimmed& trimmed,
                  bool untilFirst) {
-    while (i < stop && !(untilFirst && span.from)) {
+    // The span's ends are held in locals while bytes are read, and stored once.
+    bool found = span.found();
+    std::size_t from = span.from;
+    std::size_t to = span.to;
+    bool read = true;
+    while (i < stop && !(untilFirst && found)) {
         const std::size_t at = i;
+        bool kept;
         // A byte below 0x80 is a whole code point: no decoding, and nothing waits on more bytes.
         if (const auto b = static_cast<unsigned char>(text[i]); b < 0x80) {
             ++i;
-            if (!trimmed(static_cast<UChar32>(b))) {
-                if (!span.from) span.from = at;
-                span.to = i;
+            kept = !trimmed(static_cast<UChar32>(b));
+        } else {
+            const Scalar c = nextScalar(text, i, whole);
+            if (c.waits) {
+                read = false;
+                break;
             }
-            continue;
+            kept = c.c < 0 || !trimmed(c.c);
         }
-        const std::optional<UChar32> c = nextScalar(text, i, whole);
-        if (!c) return false;
-        if (*c < 0 || !trimmed(*c)) {
-            if (!span.from) span.from = at;
-            span.to = i;
+        if (kept) {
+            if (!found) from = at;
+            found = true;
+            to = i;
         }
     }
-    return true;
+    if (found) span.from = from;
+    span.to = to;
+    return read;
 }
 
 // Where the last code point of text[i, k) that is not `trimmed` ends, or npos; `i` and `k` are where
@@ -344,7 +377,7 @@ void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
         while (tail > i && continuation(text[tail])) --tail;
     }
     if (tail <= i) tail = i;
-    if (!span.from && !scanForward(text, i, tail, span, whole, trimmed, true)) {
+    if (!span.found() && !scanForward(text, i, tail, span, whole, trimmed, true)) {
         span.scanned = i;
         return;
     }
@@ -352,11 +385,11 @@ void scan(std::string_view text, Span& span, bool whole, Trimmed trimmed) {
         if (const std::size_t end = lastKept(text, i, tail, trimmed); end != std::string_view::npos) span.to = end;
         i = tail;
     }
-    scanForward(text, i, text.size(), span, whole, trimmed, false);
+    if (i < text.size()) scanForward(text, i, text.size(), span, whole, trimmed, false);
     span.scanned = i;
 }
 
-bool isFence(std::string_view raw, const LineScan& s) { return s.blanks.from && raw.substr(*s.blanks.from).starts_with("```"); }
+bool isFence(std::string_view raw, const LineScan& s) { return s.blanks.found() && raw.substr(s.blanks.from).starts_with("```"); }
 
 // A bullet or number marker, from what was read of the whole line.
 std::optional<Marker> markerOf(std::string_view raw, const LineScan& s, std::size_t from, std::size_t to) {
@@ -441,7 +474,7 @@ struct LineReader {
         if (o.textLines > 0) {
             Span span = o.linesSpan;
             scan(o.text.view().substr(0, o.textLength), span, true, whiteSpace);
-            if (span.from) out.push_back(ReplyBlock::Text{o.text.part(*span.from, span.to - *span.from)});
+            if (span.found()) out.push_back(ReplyBlock::Text{o.text.part(span.from, span.to - span.from)});
         }
         // Also drops a half line shown that turned out not to go on the paragraph.
         o.text = {};
@@ -482,8 +515,8 @@ struct LineReader {
 
     // A whole line and what was read of it.
     void read(std::string_view raw, const LineScan& s) {
-        const std::size_t from = s.blanks.from.value_or(raw.size());
-        const std::size_t to = s.blanks.from ? s.blanks.to : raw.size();
+        const std::size_t from = s.blanks.found() ? s.blanks.from : raw.size();
+        const std::size_t to = s.blanks.found() ? s.blanks.to : raw.size();
         const std::string_view t = raw.substr(from, to - from);
         if (t.starts_with("```")) {
             if (o.code) {
@@ -559,9 +592,9 @@ struct LineReader {
         closeQuote();
         GrowingText item = bytes(raw, from + marker->end, t.size() - marker->end);
         if (o.list && o.list->ordered == marker->numbered) {
+            // The last item may still grow by a continuation line: the items before it are settled.
+            if constexpr (settles) o.list->items.settle();
             o.list->items.push_back(std::move(item));
-            // The last item may still grow by a continuation line.
-            if constexpr (settles) o.list->items.settle(1);
             return;
         }
         closeList();
@@ -574,10 +607,12 @@ struct LineReader {
         // the last bar.
         constexpr std::size_t none = std::string_view::npos;
         ReplyBlock::Cells cells;
+        // A cell after each bar at most, so the cells are held without growing.
+        cells.reserve(platform::countOf(t, '|'));
         bool separators = true;
         for (std::size_t from = 1;;) {
             const std::size_t bar = t.find('|', from);
-            const std::string_view cell = platform::trimBlanks(t.substr(from, bar == none ? none : bar - from));
+            const std::string_view cell = trimCell(t.substr(from, bar == none ? none : bar - from));
             if (bar == none && cell.empty()) break;
             separators = separators && isSeparatorCell(cell);
             cells.push_back(line.part(static_cast<std::size_t>(cell.data() - t.data()), cell.size()));
@@ -593,8 +628,8 @@ struct LineReader {
         Open::RowScan scan = std::move(*o.row);
         o.row.reset();
         scan.feed(raw, *shown, true);
-        const bool separators = scan.separators && (!scan.last.from || scan.lastIsSeparator(raw));
-        if (scan.last.from) scan.cells.push_back(shown->part(*scan.last.from, scan.last.to - *scan.last.from));
+        const bool separators = scan.separators && (!scan.last.found() || scan.lastIsSeparator(raw));
+        if (scan.last.found()) scan.cells.push_back(shown->part(scan.last.from, scan.last.to - scan.last.from));
         if (!scan.cells.empty() && separators) return;
         addRow(std::move(scan.cells));
     }
@@ -605,8 +640,8 @@ struct LineReader {
             o.table = MarkdownReader::OpenTable{std::move(cells), {}};
             return;
         }
-        o.table->rows.push_back(std::move(cells));
-        if constexpr (settles) o.table->rows.settle();
+        if constexpr (settles) o.table->rows.pushSettled(std::move(cells));
+        else o.table->rows.push_back(std::move(cells));
     }
 };
 
@@ -614,8 +649,8 @@ struct LineReader {
 
 void MarkdownReader::Open::LineScan::feed(std::string_view line, bool whole) {
     scan(line, blanks, whole, blank);
-    if (!blanks.from) return;
-    const std::size_t from = *blanks.from;
+    if (!blanks.found()) return;
+    const std::size_t from = blanks.from;
     std::size_t i = from;
     UChar32 c;
     U8_NEXT(line.data(), i, line.size(), c);
@@ -629,16 +664,16 @@ void MarkdownReader::Open::LineScan::feed(std::string_view line, bool whole) {
         digits = std::max(digits, from);
         while (!digitsDone && digits < line.size()) {
             std::size_t next = digits;
-            const std::optional<UChar32> d = nextScalar(line, next, whole);
-            if (!d) break;
-            if (!decimalDigit(*d)) {
+            const Scalar d = nextScalar(line, next, whole);
+            if (d.waits) break;
+            if (!decimalDigit(d.c)) {
                 digitsDone = true;
                 break;
             }
-            if (*d > 0x7f) {
+            if (d.c > 0x7f) {
                 asciiDigits = false;
             } else if (numberFits) {
-                const int v = *d - '0';
+                const int v = d.c - '0';
                 if (number > (INT64_MAX - v) / 10) numberFits = false;
                 else number = number * 10 + v;
             }
@@ -656,15 +691,15 @@ void MarkdownReader::Open::LineScan::feed(std::string_view line, bool whole) {
     }
     while (gap < line.size()) {
         std::size_t next = gap;
-        const std::optional<UChar32> d = nextScalar(line, next, whole);
-        if (!d || *d < 0 || !blank(*d)) break;
+        const Scalar d = nextScalar(line, next, whole);
+        if (d.waits || d.c < 0 || !blank(d.c)) break;
         gap = next;
     }
 }
 
 void MarkdownReader::Open::RowScan::feed(std::string_view line, const GrowingText& bytes, bool whole) {
     for (std::size_t bar = line.find('|', searched); bar != std::string_view::npos; bar = line.find('|', searched)) {
-        const std::string_view cell = platform::trimBlanks(line.substr(cellFrom, bar - cellFrom));
+        const std::string_view cell = trimCell(line.substr(cellFrom, bar - cellFrom));
         separators = separators && isSeparatorCell(cell);
         cells.push_back(bytes.part(static_cast<std::size_t>(cell.data() - line.data()), cell.size()));
         settleCells(cells);
@@ -676,15 +711,15 @@ void MarkdownReader::Open::RowScan::feed(std::string_view line, const GrowingTex
     }
     searched = line.size();
     scan(line, last, whole, blank);
-    if (!last.from || dashDone) return;
-    if (dashEnd < *last.from) dashEnd = *last.from + (line[*last.from] == ':' ? 1 : 0);
+    if (!last.found() || dashDone) return;
+    if (dashEnd < last.from) dashEnd = last.from + (line[last.from] == ':' ? 1 : 0);
     while (dashEnd < line.size() && line[dashEnd] == '-') ++dashEnd;
     dashDone = dashEnd < line.size();
 }
 
 bool MarkdownReader::Open::RowScan::lastIsSeparator(std::string_view line) const {
-    if (!last.from) return false;
-    const std::size_t dashes = dashEnd - *last.from - (line[*last.from] == ':' ? 1 : 0);
+    if (!last.found()) return false;
+    const std::size_t dashes = dashEnd - last.from - (line[last.from] == ':' ? 1 : 0);
     return dashes > 0 && (last.to == dashEnd || (last.to == dashEnd + 1 && line[dashEnd] == ':'));
 }
 
@@ -692,13 +727,25 @@ MarkdownReader::MarkdownReader() : source_(ReplyBlocks::newSource()) {}
 
 MarkdownReader::MarkdownReader(std::string_view text) : MarkdownReader() { append(text); }
 
+namespace {
+
+// Only a byte from 0x80 among the last few can start a code point that waits for more; without one the
+// half line was read to its end, as a whole line would be.
+bool mayWait(std::string_view half) {
+    static_assert(U8_MAX_LENGTH == 4);
+    // The last four bytes are tested as one word: a piece ends in one test rather than four.
+    if (half.size() >= U8_MAX_LENGTH) {
+        std::uint32_t word;
+        std::memcpy(&word, half.data() + half.size() - U8_MAX_LENGTH, U8_MAX_LENGTH);
+        return (word & 0x80808080u) != 0;
+    }
+    return std::any_of(half.begin(), half.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+}
+
+}  // namespace
+
 MarkdownReader::Open::LineScan MarkdownReader::halfLine() const {
-    // Only a byte from 0x80 among the last few can start a code point that waits for more; without one
-    // the half line was read to its end, as a whole line would be.
-    const std::size_t near = pending_.size() > U8_MAX_LENGTH ? pending_.size() - U8_MAX_LENGTH : 0;
-    if (std::all_of(pending_.begin() + static_cast<std::ptrdiff_t>(near), pending_.end(),
-                    [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
-        return open_.half;
+    if (!mayWait(pending_)) return open_.half;
     Open::LineScan s = open_.half;
     s.feed(pending_, true);
     return s;
@@ -707,7 +754,14 @@ MarkdownReader::Open::LineScan MarkdownReader::halfLine() const {
 void MarkdownReader::showHalfLine() {
     // The half line only grows until its line feed comes, so what stands of it is a prefix.
     open_.half.feed(pending_, false);
-    const Open::LineScan s = halfLine();
+    // Read again as a whole line only when a code point may wait at its end; else it is the half line's.
+    const bool waits = mayWait(pending_);
+    Open::LineScan ended;
+    if (waits) {
+        ended = open_.half;
+        ended.feed(pending_, true);
+    }
+    const Open::LineScan& s = waits ? ended : open_.half;
     if (open_.code) {
         if (!isFence(pending_, s)) showLine(open_.codeText, open_.codeLength, *open_.code, pending_);
         return;
@@ -717,12 +771,12 @@ void MarkdownReader::showHalfLine() {
     // Shown as a snapshot reads it, so a snapshot never writes the shared bytes.
     if (s.lead == Open::LineScan::Lead::quote) showQuoteLine(open_, pending_, std::min(s.gap, s.blanks.to), s.blanks.to);
     // A line whose first character is a bar is a table row whatever follows.
-    if (const std::optional<std::size_t> first = open_.half.blanks.from; first && pending_[*first] == '|') {
-        if (!open_.row) open_.row.emplace(*first);
+    if (const std::size_t first = open_.half.blanks.from; open_.half.blanks.found() && pending_[first] == '|') {
+        if (!open_.row) open_.row.emplace(first);
         open_.row->feed(pending_, shownHalfLine(open_), false);
     }
-    if (s.blanks.from && open_.list && !open_.list->items.empty() && whiteSpace(firstScalar(pending_)))
-        showItemLine(open_, pending_, *s.blanks.from, s.blanks.to);
+    if (s.blanks.found() && open_.list && !open_.list->items.empty() && whiteSpace(firstScalar(pending_)))
+        showItemLine(open_, pending_, s.blanks.from, s.blanks.to);
 }
 
 void MarkdownReader::append(std::string_view piece) {
@@ -751,7 +805,7 @@ void MarkdownReader::append(std::string_view piece) {
     // Outside code a blank line only closes what is open, so the empty lines right after it change
     // nothing: they are passed over in one jump.
     auto afterBlank = [&](std::size_t at, const Open::LineScan& s) {
-        return open_.code || s.blanks.from ? at : platform::runEnd(piece.substr(0, last + 1), at, '\n');
+        return open_.code || s.blanks.found() ? at : platform::runEnd(piece.substr(0, last + 1), at, '\n');
     };
     std::size_t from = afterBlank(nl + 1, open_.half);
     if (from < last) reader.lines = piece.substr(from, last - from);
@@ -801,7 +855,7 @@ std::string plainText(const ReplyBlock& block) {
                 auto row = [&](const ReplyBlock::Cells& cells) {
                     for (std::size_t i = 0; i < cells.size(); ++i) {
                         if (i) out += '\t';
-                        out += plainInline(cells[i]);
+                        appendPlainInline(out, cells[i]);
                     }
                 };
                 row(b.headers);
@@ -822,7 +876,7 @@ std::string plainText(const ReplyBlock& block) {
                     else
                         out += "\u2022";
                     out += ' ';
-                    out += plainInline(b.items[i]);
+                    appendPlainInline(out, b.items[i]);
                 }
                 return out;
             } else {

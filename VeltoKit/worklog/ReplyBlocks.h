@@ -96,6 +96,12 @@ public:
         return tail_.back();
     }
     void push_back(T value) { tail_.push_back(std::move(value)); }
+    void reserve(std::size_t n) { tail_.reserve(n); }
+    // Adds a value straight to the shared store, as push_back then settle() would.
+    void pushSettled(T value) {
+        settle();
+        head_.push_back(std::move(value));
+    }
     // Moves the held values but the last `keep` into the shared store.
     void settle(std::size_t keep = 0) {
         if (tail_.size() <= keep) return;
@@ -291,9 +297,13 @@ public:
         // Where a text's characters that are not white space begin and end, kept as its bytes come: a
         // code point that a piece cuts is read again with the next bytes.
         struct Span {
+            static constexpr std::size_t none = static_cast<std::size_t>(-1);
             std::size_t scanned = 0;
-            std::optional<std::size_t> from;
+            // `none` until a character that is not white space is read: a plain number, tested on every
+            // piece, where an optional's test is a call in the checked builds.
+            std::size_t from = none;
             std::size_t to = 0;
+            bool found() const { return from != none; }
             bool operator==(const Span&) const = default;
         };
         // What is known of a line while its bytes come, so a half line is never read again whole: where
@@ -391,6 +401,8 @@ std::string plainReply(const ReplyBlocks& blocks);
 std::string plainText(const ReplyBlock& block);
 // The visible text of inline markdown: marks, code-span backticks and link targets gone, white space kept.
 std::string plainInline(std::string_view text);
+// The same, put after `out`: a text without marks is copied once.
+void appendPlainInline(std::string& out, std::string_view text);
 
 }  // namespace velto::kit
 

@@ -95,6 +95,12 @@ const std::vector<Row>& rows() {
          "para\n\nq\n\na\n\nend"},
         // Empty cells stay but for those before the first bar and after the last.
         {"||a||\n|| 1 |   |\n| :-: ||\n|\n", {B::table({"", "a", ""}, {{"", "1", ""}, {":-:", ""}, {}})}, "\ta\t\n\t1\t\n:-:\t\n"},
+        // Cells lose Unicode's blanks at their ends too; only the marked cells and items lose marks.
+        {"|\u3000a\u00a0| \t\u00e9 |\u00a0 |x\u3000 y|\n| *b* | c | `d` |\n- *e*\n- f\n",
+         {B::table({"a", "\u00e9", "", "x\u3000 y"}, {{"*b*", "c", "`d`"}}), B::list(false, 1, {"*e*", "f"})},
+         "a\t\u00e9\t\tx\u3000 y\nb\tc\td\n\n\u2022 e\n\u2022 f"},
+        // A paragraph loses all white space at its ends, not only blanks.
+        {"\v para \f\r\n", {B::text("para")}, "para"},
     };
     return table;
 }
