@@ -235,6 +235,14 @@ std::string trimmedOf(std::string_view text, std::u32string_view marks) {
     return std::string(platform::trimIf(repaired, [marks](char32_t c) { return marks.find(c) != std::u32string_view::npos; }));
 }
 
+// Whether the text has more than `most` characters as a person counts them, counting no further.
+bool moreCharactersThan(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return false;
+    std::size_t seen = 0;
+    platform::eachGrapheme(text, [&](std::size_t, std::size_t) { return ++seen <= most; });
+    return seen > most;
+}
+
 std::optional<std::string> hostOf(std::string_view text) {
     if (auto url = platform::Url::parse(text); url && !url->host().empty()) return url->host();
     if (auto url = platform::Url::parse("https://" + std::string(text)); url && !url->host().empty()) return url->host();
@@ -303,7 +311,7 @@ std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKi
 
 std::optional<std::string> ImportNames::usableTitle(std::string_view title, ImportKind kind) {
     std::string text = trimmedOf(singleSpaced(title), U" .:-\u2013\u2014\"'`#*");
-    if (text.empty() || platform::graphemeCount(text) > 60 || text.find('/') != std::string::npos || text[0] == '~')
+    if (text.empty() || moreCharactersThan(text, 60) || text.find('/') != std::string::npos || text[0] == '~')
         return std::nullopt;
     if (text.find(' ') == std::string::npos && platform::lowercased(text) == text) return plainName(text, kind);
     return text;
