@@ -166,8 +166,9 @@ MoneyBrand moneyBrand(std::string_view name, const std::optional<std::string>& i
     UnicodeString n = lower(unicode(name));
     UnicodeString c = n + u" " + (institution ? lower(unicode(*institution)) : UnicodeString());
     auto has = [&](const char16_t* word) { return c.indexOf(UnicodeString(word)) >= 0; };
-    if (finds(p.apple.get(), n)) return MoneyBrand::apple;
-    if (finds(p.lowe.get(), n)) return MoneyBrand::lowes;
+    // Both patterns hold their word as it is: text without it can't match, and most names lack it.
+    if (n.indexOf(u"apple") >= 0 && finds(p.apple.get(), n)) return MoneyBrand::apple;
+    if (n.indexOf(u"lowe") >= 0 && finds(p.lowe.get(), n)) return MoneyBrand::lowes;
     if (has(u"home depot")) return MoneyBrand::homedepot;
     if (has(u"paypal")) return n.indexOf(u"mastercard") >= 0 ? MoneyBrand::paypalBlack : MoneyBrand::paypal;
     if (has(u"american express") || has(u"amex")) return MoneyBrand::amex;
