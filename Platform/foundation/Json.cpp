@@ -276,8 +276,19 @@ std::string_view intoPaddedBuffer(std::string_view bytes) {
     return {paddedBytes.data(), bytes.size()};
 }
 
+std::string refusalWords(simdjson::error_code error) {
+    return std::string("The data isn't valid JSON (") + simdjson::error_message(error) + ").";
+}
+
+// Worded once per error: a reader that tries many records on the same bytes refuses them many times.
 Result<simdjson::dom::element, DecodeError> refused(simdjson::error_code error) {
-    return DecodeError{Kind::syntax, "", std::string("The data isn't valid JSON (") + simdjson::error_message(error) + ")."};
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> out;
+        for (int e = 0; e < simdjson::NUM_ERROR_CODES; ++e) out.push_back(refusalWords(static_cast<simdjson::error_code>(e)));
+        return out;
+    }();
+    const auto at = static_cast<std::size_t>(error);
+    return DecodeError{Kind::syntax, "", at < words.size() ? words[at] : refusalWords(error)};
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

@@ -206,6 +206,16 @@ TEST(JsonRules, BadNumbersStillRefuseTheDocument) {
     }
 }
 
+TEST(JsonRules, ARefusalNamesWhatTheParserFound) {
+    const std::pair<const char*, simdjson::error_code> cases[] = {
+        {"", simdjson::EMPTY}, {"tru", simdjson::T_ATOM_ERROR}, {"\"a", simdjson::UNCLOSED_STRING}, {"[1", simdjson::TAPE_ERROR}};
+    for (const auto& [doc, error] : cases) {
+        auto r = json::decode<nlohmann::json>(doc);
+        ASSERT_FALSE(r.ok()) << doc;
+        EXPECT_EQ(r.error().message(), std::string("The data isn't valid JSON (") + simdjson::error_message(error) + ").");
+    }
+}
+
 TEST(JsonRules, UnfitNumbersBelongToTheirOwnDocument) {
     // The outer document holds an unfit number; an inner one read meanwhile holds real nulls only.
     auto r = json::decodeWith<std::pair<bool, bool>>(R"({"big":1e999,"inner":"{\"n\":null}"})", [](const json::Obj& o) {
