@@ -190,8 +190,9 @@ std::string friendly(std::string_view name, const std::optional<std::string>& in
     UnicodeString s = unicode(name);
     s.findAndReplace(u"\u00AE", u"");
     s.findAndReplace(u"\u2122", u"");
-    for (const auto* pattern : {p.manual.get(), p.onlyCreditCard.get(), p.trailingCard.get(), p.accountWord.get()})
-        s = removed(pattern, s);
+    // A pattern that needs a mark the name lacks isn't run: most names have none, and a run copies the name.
+    if (s.indexOf(u'(') >= 0) s = removed(p.manual.get(), s);
+    for (const auto* pattern : {p.onlyCreditCard.get(), p.trailingCard.get(), p.accountWord.get()}) s = removed(pattern, s);
     s = trimmedBlanks(replaced(p.spaces.get(), s, u" "));
     if (s.isEmpty() || matchesWhole(p.onlyMarks.get(), s)) return brandLabel;
     if (s == upper(s)) s = titleWords(s);
@@ -223,7 +224,10 @@ std::string shortName(std::string_view name, const std::optional<std::string>& i
 std::string tidy(std::string_view name) {
     const auto& p = NamePatterns::shared();
     UnicodeString t = unicode(name);
-    for (const auto* pattern : {p.reference.get(), p.shortDate.get(), p.maskedNumber.get()}) t = removed(pattern, t);
+    t = removed(p.reference.get(), t);
+    // As in `friendly`: the date needs its slash, the masked number its three dots.
+    if (t.indexOf(u'/') >= 0) t = removed(p.shortDate.get(), t);
+    if (t.indexOf(u"...") >= 0) t = removed(p.maskedNumber.get(), t);
     t = trimmedBlanks(replaced(p.spaces.get(), t, u" "));
     if (t == upper(t) && hasLetter(t)) t.toTitle(nullptr, icu::Locale::getRoot());
     if (t.isEmpty()) return std::string(name);
