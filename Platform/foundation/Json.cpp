@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Date.h"
 
 namespace velto::platform::json {
@@ -276,8 +277,19 @@ std::string_view intoPaddedBuffer(std::string_view bytes) {
     return {paddedBytes.data(), bytes.size()};
 }
 
+std::string refusalWords(simdjson::error_code error) {
+    return std::string("The data isn't valid JSON (") + simdjson::error_message(error) + ").";
+}
+
+// Worded once per error: a reader that tries many records on the same bytes refuses them many times.
 Result<simdjson::dom::element, DecodeError> refused(simdjson::error_code error) {
-    return DecodeError{Kind::syntax, "", std::string("The data isn't valid JSON (") + simdjson::error_message(error) + ")."};
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> out;
+        for (int e = 0; e < simdjson::NUM_ERROR_CODES; ++e) out.push_back(refusalWords(static_cast<simdjson::error_code>(e)));
+        return out;
+    }();
+    const auto at = static_cast<std::size_t>(error);
+    return DecodeError{Kind::syntax, "", at < words.size() ? words[at] : refusalWords(error)};
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -343,25 +355,25 @@ std::size_t numberLength(std::string_view s) {
 // Writes "null" over each number that doesn't fit (no such number is shorter than four bytes, so the
 // text keeps its length) and gives which of the document's nulls, counted in order, stand for one.
 std::vector<std::size_t> nullUnfitNumbers(char* bytes, std::size_t size) {
+    // Outside texts only a quote, an n or a number's start matters, inside one only its quote or an
+    // escape: the scan jumps from one to the next through byte tables.
+    static const ByteSet outside = ByteSet("\"n-").add('0', '9');
+    static const ByteSet inside("\\\"");
+    static const ByteSet numberBytes = ByteSet("-+.eE").add('0', '9');
+    const std::string_view text(bytes, size);
     std::vector<std::size_t> ordinals;
     std::size_t nulls = 0;
-    bool inText = false;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = outside.find(text, 0); i < size; i = outside.find(text, i + 1)) {
         const char c = bytes[i];
-        if (inText) {
-            if (c == '\\') ++i;
-            else if (c == '"') inText = false;
-            continue;
-        }
         if (c == '"') {
-            inText = true;
+            // To the closing quote, passing over each escaped byte.
+            i = inside.find(text, i + 1);
+            while (i < size && bytes[i] == '\\') i = inside.find(text, i + 2);
+            if (i >= size) break;
         } else if (c == 'n') {
             ++nulls;
-        } else if (c == '-' || isDigit(c)) {
-            std::size_t end = i;
-            while (end < size && (isDigit(bytes[end]) || bytes[end] == '-' || bytes[end] == '+' || bytes[end] == '.' ||
-                                  bytes[end] == 'e' || bytes[end] == 'E'))
-                ++end;
+        } else {
+            const std::size_t end = numberBytes.span(text, i);
             const std::string_view token(bytes + i, end - i);
             if (numberLength(token) == token.size() && overflows(token)) {
                 std::fill(bytes + i, bytes + end, ' ');

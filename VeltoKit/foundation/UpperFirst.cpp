@@ -1,5 +1,7 @@
 #include "VeltoKit/foundation/UpperFirst.h"
 
+#include <algorithm>
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -10,6 +12,12 @@ namespace velto::kit {
 
 std::string upperFirst(std::string_view text) {
     if (text.empty()) return "";
+    // In ASCII the first character is the first byte (a CR before an LF has no upper case anyway).
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        if (out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+        return out;
+    }
     icu::UnicodeString all =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::BreakIterator* characters = platform::threadCharacterBreaks();

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
@@ -149,6 +150,7 @@ std::string utf8(const std::u32string& text) {
 Words splitWords(std::string_view text) {
     const std::u32string in = points(text);
     std::u32string spaced;
+    spaced.reserve(in.size() * 2);
     for (size_t i = 0; i < in.size(); ++i) {
         if (i > 0 && u_isupper(static_cast<UChar32>(in[i]))) {
             const bool afterLower = u_islower(static_cast<UChar32>(in[i - 1]));
@@ -159,17 +161,13 @@ Words splitWords(std::string_view text) {
         spaced.push_back(in[i]);
     }
     const std::string lower = platform::lowercased(utf8(spaced));
+    static const platform::ByteSet between("-_. \t:+()[]{}");
     Words out;
-    std::string word;
-    for (char c : lower) {
-        if (std::string_view("-_. \t:+()[]{}").find(c) != std::string_view::npos) {
-            if (!word.empty()) out.push_back(std::move(word));
-            word.clear();
-        } else {
-            word.push_back(c);
-        }
+    for (std::size_t from = 0; from < lower.size();) {
+        const std::size_t end = std::min(between.find(lower, from), lower.size());
+        if (end > from) out.emplace_back(lower, from, end - from);
+        from = end + 1;
     }
-    if (!word.empty()) out.push_back(std::move(word));
     return out;
 }
 
@@ -233,6 +231,14 @@ std::string singleSpaced(std::string_view text) {
 std::string trimmedOf(std::string_view text, std::u32string_view marks) {
     const std::string repaired = platform::utf8WithReplacement(text);
     return std::string(platform::trimIf(repaired, [marks](char32_t c) { return marks.find(c) != std::u32string_view::npos; }));
+}
+
+// Whether the text has more than `most` characters as a person counts them, counting no further.
+bool moreCharactersThan(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return false;
+    std::size_t seen = 0;
+    platform::eachGrapheme(text, [&](std::size_t, std::size_t) { return ++seen <= most; });
+    return seen > most;
 }
 
 std::optional<std::string> hostOf(std::string_view text) {
@@ -303,7 +309,7 @@ std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKi
 
 std::optional<std::string> ImportNames::usableTitle(std::string_view title, ImportKind kind) {
     std::string text = trimmedOf(singleSpaced(title), U" .:-\u2013\u2014\"'`#*");
-    if (text.empty() || platform::graphemeCount(text) > 60 || text.find('/') != std::string::npos || text[0] == '~')
+    if (text.empty() || moreCharactersThan(text, 60) || text.find('/') != std::string::npos || text[0] == '~')
         return std::nullopt;
     if (text.find(' ') == std::string::npos && platform::lowercased(text) == text) return plainName(text, kind);
     return text;

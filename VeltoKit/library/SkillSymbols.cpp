@@ -1,7 +1,7 @@
 #include "VeltoKit/library/SkillSymbols.h"
 
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <array>
 #include <utility>
@@ -58,38 +58,36 @@ bool letterOrNumber(UChar32 c) {
     return (type & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
-// The longest runs of Unicode letters and numbers.
-std::vector<std::string> symbolWords(std::string_view text) {
-    const icu::UnicodeString wide =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::vector<std::string> out;
-    icu::UnicodeString run;
-    auto flush = [&] {
-        if (run.isEmpty()) return;
-        std::string word;
-        run.toUTF8String(word);
-        out.push_back(std::move(word));
-        run.remove();
-    };
-    for (int32_t i = 0; i < wide.length(); i = wide.moveIndex32(i, 1)) {
-        const UChar32 c = wide.char32At(i);
-        if (letterOrNumber(c))
-            run.append(c);
-        else
-            flush();
+// The end of the run of Unicode letters and numbers from `at`; `at` itself when none starts there.
+int32_t runEnd(const uint8_t* s, int32_t at, int32_t length) {
+    while (at < length) {
+        int32_t next = at;
+        UChar32 c;
+        U8_NEXT(s, next, length, c);
+        if (c < 0 || !letterOrNumber(c)) break;
+        at = next;
     }
-    flush();
-    return out;
+    return at;
 }
 
 }  // namespace
 
 std::optional<std::string> SkillSymbols::symbol(std::string_view name, std::string_view id) {
-    const std::vector<std::string> words = symbolWords(platform::lowercased(std::string(name) + " " + std::string(id)));
-    // The first row with a keyword that some word starts with.
+    const std::string text = platform::lowercased(std::string(name) + " " + std::string(id));
+    // The first row with a keyword that some word (a longest run of letters and numbers) starts with;
+    // the words are read where they lie, and bytes that aren't UTF-8 end a word like any other mark.
     const auto& rows = symbolRows();
     std::size_t first = rows.size();
-    for (const auto& word : words) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t at = 0; at < length && first != 0;) {
+        const int32_t end = runEnd(bytes, at, length);
+        if (end == at) {
+            UChar32 c;
+            U8_NEXT(bytes, at, length, c);
+            continue;
+        }
+        const std::string_view word(text.data() + at, static_cast<std::size_t>(end - at));
         for (const auto& [row, keyword] : keywordsByFirstByte()[static_cast<unsigned char>(word.front())]) {
             if (row >= first) break;
             if (word.starts_with(keyword)) {
@@ -97,7 +95,7 @@ std::optional<std::string> SkillSymbols::symbol(std::string_view name, std::stri
                 break;
             }
         }
-        if (first == 0) break;
+        at = end;
     }
     if (first == rows.size()) return std::nullopt;
     return std::string(rows[first].symbol);

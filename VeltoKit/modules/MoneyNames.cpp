@@ -166,8 +166,9 @@ MoneyBrand moneyBrand(std::string_view name, const std::optional<std::string>& i
     UnicodeString n = lower(unicode(name));
     UnicodeString c = n + u" " + (institution ? lower(unicode(*institution)) : UnicodeString());
     auto has = [&](const char16_t* word) { return c.indexOf(UnicodeString(word)) >= 0; };
-    if (finds(p.apple.get(), n)) return MoneyBrand::apple;
-    if (finds(p.lowe.get(), n)) return MoneyBrand::lowes;
+    // Both patterns hold their word as it is: text without it can't match, and most names lack it.
+    if (n.indexOf(u"apple") >= 0 && finds(p.apple.get(), n)) return MoneyBrand::apple;
+    if (n.indexOf(u"lowe") >= 0 && finds(p.lowe.get(), n)) return MoneyBrand::lowes;
     if (has(u"home depot")) return MoneyBrand::homedepot;
     if (has(u"paypal")) return n.indexOf(u"mastercard") >= 0 ? MoneyBrand::paypalBlack : MoneyBrand::paypal;
     if (has(u"american express") || has(u"amex")) return MoneyBrand::amex;
@@ -189,8 +190,9 @@ std::string friendly(std::string_view name, const std::optional<std::string>& in
     UnicodeString s = unicode(name);
     s.findAndReplace(u"\u00AE", u"");
     s.findAndReplace(u"\u2122", u"");
-    for (const auto* pattern : {p.manual.get(), p.onlyCreditCard.get(), p.trailingCard.get(), p.accountWord.get()})
-        s = removed(pattern, s);
+    // A pattern that needs a mark the name lacks isn't run: most names have none, and a run copies the name.
+    if (s.indexOf(u'(') >= 0) s = removed(p.manual.get(), s);
+    for (const auto* pattern : {p.onlyCreditCard.get(), p.trailingCard.get(), p.accountWord.get()}) s = removed(pattern, s);
     s = trimmedBlanks(replaced(p.spaces.get(), s, u" "));
     if (s.isEmpty() || matchesWhole(p.onlyMarks.get(), s)) return brandLabel;
     if (s == upper(s)) s = titleWords(s);
@@ -222,7 +224,10 @@ std::string shortName(std::string_view name, const std::optional<std::string>& i
 std::string tidy(std::string_view name) {
     const auto& p = NamePatterns::shared();
     UnicodeString t = unicode(name);
-    for (const auto* pattern : {p.reference.get(), p.shortDate.get(), p.maskedNumber.get()}) t = removed(pattern, t);
+    t = removed(p.reference.get(), t);
+    // As in `friendly`: the date needs its slash, the masked number its three dots.
+    if (t.indexOf(u'/') >= 0) t = removed(p.shortDate.get(), t);
+    if (t.indexOf(u"...") >= 0) t = removed(p.maskedNumber.get(), t);
     t = trimmedBlanks(replaced(p.spaces.get(), t, u" "));
     if (t == upper(t) && hasLetter(t)) t.toTitle(nullptr, icu::Locale::getRoot());
     if (t.isEmpty()) return std::string(name);

@@ -50,9 +50,11 @@ public:
     bool matchesAny(const icu::UnicodeString& role, std::initializer_list<std::string_view> words) const {
         for (auto word : words) {
             auto at = patterns_.find(word);
-            if (at == patterns_.end() || !at->second) continue;
+            if (at == patterns_.end() || !at->second.pattern) continue;
+            // The pattern holds its word as it is: a role without it can't match, and most roles lack it.
+            if (role.indexOf(at->second.word) < 0) continue;
             UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<icu::RegexMatcher> m(at->second->matcher(role, status));
+            std::unique_ptr<icu::RegexMatcher> m(at->second.pattern->matcher(role, status));
             if (U_SUCCESS(status) && m->find(status) && U_SUCCESS(status)) return true;
         }
         return false;
@@ -68,10 +70,14 @@ private:
             UErrorCode status = U_ZERO_ERROR;
             UParseError where;
             std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(lookWide(text), 0, where, status));
-            patterns_.emplace(word, U_SUCCESS(status) ? std::move(p) : nullptr);
+            patterns_.emplace(word, Word{lookWide(word), U_SUCCESS(status) ? std::move(p) : nullptr});
         }
     }
-    std::map<std::string_view, std::unique_ptr<icu::RegexPattern>, std::less<>> patterns_;
+    struct Word {
+        icu::UnicodeString word;
+        std::unique_ptr<icu::RegexPattern> pattern;
+    };
+    std::map<std::string_view, Word, std::less<>> patterns_;
 };
 
 // The words of the parts of a machine's own list, in the order its contents are shown.

@@ -1,6 +1,7 @@
 #include "VeltoKit/projects/plans/DoneDayGroup.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
@@ -12,9 +13,13 @@ namespace velto::kit {
 
 std::vector<DoneDayGroup> DoneStep::byDay(const std::vector<DoneStep>& steps, platform::Date now,
                                           const icu::Calendar& calendar) {
+    // Formatters cost far more to build than to use, and most lists need neither: built on first use.
     const icu::Locale locale = platform::calendarLocale(calendar);
-    const platform::SkeletonFormat weekday("EEEE", calendar, locale);
-    const platform::SkeletonFormat shortDate("MMMd", calendar, locale);
+    std::optional<platform::SkeletonFormat> weekday, shortDate;
+    auto formatted = [&](std::optional<platform::SkeletonFormat>& format, const char* skeleton, platform::Date when) {
+        if (!format) format.emplace(skeleton, calendar, locale);
+        return (*format)(when);
+    };
     std::vector<const DoneStep*> order;
     order.reserve(steps.size());
     for (const auto& s : steps) order.push_back(&s);
@@ -35,9 +40,9 @@ std::vector<DoneDayGroup> DoneStep::byDay(const std::vector<DoneStep>& steps, pl
             else if (*days == 1)
                 title = "Yesterday";
             else if (*days <= 6)
-                title = weekday(*s->doneAt);
+                title = formatted(weekday, "EEEE", *s->doneAt);
             else
-                title = shortDate(*s->doneAt);
+                title = formatted(shortDate, "MMMd", *s->doneAt);
         }
         if (groups.empty() || groups.back().title != title) groups.push_back(DoneDayGroup{std::move(title), {}});
         groups.back().steps.push_back(*s);

@@ -156,6 +156,18 @@ TEST(JsonRules, NumbersThatDontFitAreValuesThatDontRead) {
     }
 }
 
+TEST(JsonRules, TextsAndNullsBesideAnUnfitNumberReadAsThemselves) {
+    // Digits and an n inside texts, escaped quotes and backslashes, and real nulls on either side.
+    const std::string doc = R"({"a":"x\"1e400\\","b":null,"c":"n","d":1e400,"e":null,"f":[-1e400,null]})";
+    auto r = json::decodeWith<std::string>(doc, [](const json::Obj& o) {
+        std::string out = o.optional<std::string>("a").value_or("?") + "|" + o.optional<std::string>("c").value_or("?");
+        for (const char* key : {"b", "d", "e"}) out += o.find(key)->isNull() ? "|null" : "|unfit";
+        return out;
+    });
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(*r, "x\"1e400\\|n|null|unfit|null");
+}
+
 // Values passed through as they came can't hold a number that doesn't fit: such a value doesn't read,
 // and its key's rule decides.
 TEST(JsonRules, PassedThroughValuesWithANumberThatDoesntFitDontRead) {
@@ -203,6 +215,16 @@ TEST(JsonRules, BadNumbersStillRefuseTheDocument) {
         auto r = json::decode<nlohmann::json>(doc);
         ASSERT_FALSE(r.ok()) << doc;
         EXPECT_EQ(r.error().kind, DecodeError::Kind::syntax) << doc;
+    }
+}
+
+TEST(JsonRules, ARefusalNamesWhatTheParserFound) {
+    const std::pair<const char*, simdjson::error_code> cases[] = {
+        {"", simdjson::EMPTY}, {"tru", simdjson::T_ATOM_ERROR}, {"\"a", simdjson::UNCLOSED_STRING}, {"[1", simdjson::TAPE_ERROR}};
+    for (const auto& [doc, error] : cases) {
+        auto r = json::decode<nlohmann::json>(doc);
+        ASSERT_FALSE(r.ok()) << doc;
+        EXPECT_EQ(r.error().message(), std::string("The data isn't valid JSON (") + simdjson::error_message(error) + ").");
     }
 }
 

@@ -7,6 +7,12 @@
 namespace velto::kit {
 namespace {
 
+std::string rep(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 TEST(ImportNames, PlainName) {
     struct Case {
         std::string raw;
@@ -69,6 +75,8 @@ TEST(ImportNames, TitlesAndFiles) {
         {"~home", std::nullopt},
         {std::string(61, 'A'), std::nullopt},
         {std::string(60, 'A'), std::string(60, 'A')},
+        {rep("E\u0301", 61), std::nullopt},
+        {rep("E\u0301", 60), rep("E\u0301", 60)},
         {"\u2014 *Done*: \u2013", "Done"},
         {"12345", std::nullopt},
         {"Line\none", "Line one"},

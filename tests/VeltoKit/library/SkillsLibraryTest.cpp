@@ -127,6 +127,9 @@ TEST(SkillSymbols, PicksByWordBeginnings) {
         {"Quarterly numbers", "q1", std::nullopt},
         {"Bücher_ship", "", "shippingbox"},
         {"Écrire", "", std::nullopt},
+        {"ph\xFFoto", "", std::nullopt},
+        {"\xFFphoto", "", "photo"},
+        {"\u00FCphoto", "", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(SkillSymbols::symbol(c.name, c.id), c.symbol) << c.name;
 }
