@@ -49,6 +49,7 @@ constexpr ByteSet lowerHex = ByteSet().add(digits).add(hexLetters);
 constexpr ByteSet asciiPath = ByteSet(".-").add(asciiWord);  // [\w.\-]
 constexpr ByteSet asciiName = ByteSet("-").add(asciiWord);   // [\w\-]
 constexpr ByteSet touching = ByteSet("~/").add(asciiPath);  // [\w.~/\-]
+constexpr ByteSet pathOrSlash = ByteSet("/").add(asciiPath);
 
 bool isAscii(UChar32 c) { return c < 0x80; }
 bool isAsciiLetter(UChar32 c) { return isAscii(c) && asciiLetters.has(static_cast<char>(c)); }
@@ -217,9 +218,10 @@ std::optional<Match> absolutePath(View s, std::size_t i) {
 }
 
 // A relative file starts a run of path characters that a slash ends: the place at or after `from`
-// where the next such run starts, found from the slashes, or npos.
+// where the next such run starts, found from the slashes, or npos. Only a run's first slash can end
+// one: behind any later slash of the same stretch of path characters, slashes and "~" lies a "/" or "~".
 std::size_t slashedRunFrom(View s, std::size_t from) {
-    for (std::size_t slash = s.find('/', from); slash != View::npos; slash = s.find('/', slash + 1)) {
+    for (std::size_t slash = s.find('/', from); slash != View::npos;) {
         std::size_t start = slash;
         for (;;) {
             start = asciiPath.spanBack(s, start);
@@ -230,26 +232,35 @@ std::size_t slashedRunFrom(View s, std::size_t from) {
         }
         // A run after "~" or "/" is no path's start.
         if (start >= from && start < slash && (start == 0 || !touching.has(s[start - 1]))) return start;
+        const std::size_t past = skip(s, slash + 1, touching, touchesPath);
+        slash = past < s.size() ? s.find('/', past) : View::npos;
     }
     return View::npos;
 }
 
+const void* lastOf(View s, std::size_t from, std::size_t to, char c) {
+    return to > from ? memrchr(s.data() + from, c, to - from) : nullptr;
+}
+
 std::optional<Match> relativeFile(View s, std::size_t i) {
     if (!pathMayStart(s, i)) return std::nullopt;
-    std::size_t slash = skipPath(s, i);
-    if (slash == i || slash >= s.size() || s[slash] != '/') return std::nullopt;
-    // The longest run of "segment/" first, then each shorter one, as a greedy pattern backtracks.
-    std::size_t slashes = 1;
-    for (;;) {
-        const std::size_t end = skipPath(s, slash + 1);
-        if (end == slash + 1 || end >= s.size() || s[end] != '/') break;
-        slash = end;
-        ++slashes;
-    }
-    for (;; --slashes) {
-        if (const auto end = fileName(s, slash + 1)) return Match{*end, s.substr(slash + 1, *end - slash - 1), {}};
-        if (slashes == 1) return std::nullopt;
-        slash = s.rfind('/', slash - 1);
+    const std::size_t first = skipPath(s, i);
+    if (first == i || first >= s.size() || s[first] != '/') return std::nullopt;
+    // The "segment/" runs go on through path characters and slashes up to an empty segment.
+    const std::size_t run = skip(s, first, pathOrSlash, isPathChar);
+    std::size_t end = run;
+    if (const void* twice = memmem(s.data() + first, run - first, "//", 2))
+        end = static_cast<std::size_t>(static_cast<const char*>(twice) - s.data());
+    // The longest run of "segment/" first, then each shorter one, as a greedy pattern backtracks; a file
+    // name holds a dot, so a segment without one is passed over.
+    for (std::size_t limit = end;;) {
+        const void* dot = lastOf(s, first + 1, limit, '.');
+        if (!dot) return std::nullopt;
+        const auto slash = static_cast<std::size_t>(
+            static_cast<const char*>(lastOf(s, first, static_cast<std::size_t>(static_cast<const char*>(dot) - s.data()), '/')) -
+            s.data());
+        if (const auto name = fileName(s, slash + 1)) return Match{*name, s.substr(slash + 1, *name - slash - 1), {}};
+        limit = slash;
     }
 }
 
