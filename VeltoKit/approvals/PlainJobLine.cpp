@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/NextByte.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
@@ -41,10 +42,23 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
+// The words' first two letters in either case, so that a piece is passed over by table up to a place
+// where one may start.
+constexpr platform::ByteSet firstLetters("sSaAlLpPoO");
+constexpr platform::ByteSet secondLetters("fFuUpPaAlLsS");
+
 bool isTechnical(std::string_view piece) {
-    std::string lower = platform::lowercased(piece);
-    return std::any_of(technicalWords.begin(), technicalWords.end(),
-                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+    // No character beyond ASCII lower-cases into a run of these words' letters (the Kelvin sign gives a
+    // "k", the dotted capital I an "i" with a mark after it), so the bytes are matched by ASCII case.
+    for (std::size_t i = firstLetters.find(piece, 0); i != std::string_view::npos && i + 1 < piece.size();
+         i = firstLetters.find(piece, i + 1)) {
+        if (!secondLetters.has(piece[i + 1])) continue;
+        const std::string_view rest = piece.substr(i);
+        if (std::any_of(technicalWords.begin(), technicalWords.end(),
+                        [&](std::string_view word) { return platform::startsWithIgnoringAsciiCase(rest, word); }))
+            return true;
+    }
+    return false;
 }
 
 // The first piece, then each next one behind `separator` while the line stays within the longest.
