@@ -68,6 +68,17 @@ const icu::UnicodeSet& nonspacingMarks() {
     return *set;
 }
 
+// What u_isUWhiteSpace holds, as a set: a span over a whole text runs in the library.
+const icu::UnicodeSet& whiteSpace() {
+    static const icu::UnicodeSet* set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* white = new icu::UnicodeSet(icu::UnicodeString(u"[:White_Space:]"), status);
+        white->freeze();
+        return white;
+    }();
+    return *set;
+}
+
 // Width, then case (full folding), then accents: decomposed, with the nonspacing marks left out. The
 // code points are written into a buffer left unfilled and then copied whole, as sizing the text first
 // would fill it one code point at a time.
@@ -189,15 +200,27 @@ PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text))
     chars_.erase(last, chars_.end());
     chars_.erase(chars_.begin(), first);
     segment();
-    spaced_ = std::any_of(chars_.begin(), chars_.end(), isWhite);
     // Made once here, so that a query matched loosely against many texts is stripped once.
     if (query && spaced_) letters_ = std::make_shared<const PaletteText>(withoutWhite());
 }
 
 PaletteText PaletteText::withoutWhite() const {
     PaletteText letters;
-    letters.chars_ = chars_;
-    std::erase_if(letters.chars_, isWhite);
+    const icu::UnicodeString wide =
+        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(chars_.size()));
+    if (static_cast<std::size_t>(wide.length()) != chars_.size()) {
+        letters.chars_ = chars_;
+        std::erase_if(letters.chars_, isWhite);
+    } else {
+        // Each code point one unit: the runs between white space are found by the set's spans.
+        const icu::UnicodeSet& white = whiteSpace();
+        letters.chars_.reserve(chars_.size());
+        for (int32_t i = 0; i < wide.length();) {
+            const int32_t end = white.span(wide, i, USET_SPAN_NOT_CONTAINED);
+            letters.chars_.append(chars_, static_cast<std::size_t>(i), static_cast<std::size_t>(end - i));
+            i = white.span(wide, end, USET_SPAN_CONTAINED);
+        }
+    }
     letters.segment();
     return letters;
 }
@@ -208,6 +231,7 @@ void PaletteText::segment() {
     const std::size_t n = chars_.size();
     const icu::UnicodeString wide =
         icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(n));
+    spaced_ = whiteSpace().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
     // Without a character that joins its neighbours, every code point starts a character but a line feed
     // after a carriage return.
     const bool joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
