@@ -14,9 +14,6 @@ namespace velto::kit {
 
 namespace {
 
-constexpr std::array<std::string_view, 8> technicalWords{"sfltool",  "sudo",        "applescript", "launchctl",
-                                                         "plist",    "launchagent", "launchd",     "osascript"};
-
 std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> pieces;
     for (;;) {
@@ -42,21 +39,27 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
-// The words' first two letters in either case, so that a piece is passed over by table up to a place
-// where one may start.
-constexpr platform::ByteSet firstLetters("sSaAlLpPoO");
-constexpr platform::ByteSet secondLetters("fFuUpPaAlLsS");
+// Each word with the place in it of its letter u, f or p, rarer letters than the words' first ones, and
+// the letters that may follow there: a piece is passed over by table up to a place where one may lie.
+struct Anchored {
+    std::string_view word;
+    std::size_t at;
+};
+constexpr std::array<Anchored, 8> anchoredWords{{{"sudo", 1}, {"launchctl", 2}, {"launchagent", 2}, {"launchd", 2},
+                                                  {"sfltool", 1}, {"applescript", 1}, {"plist", 0}, {"osascript", 7}}};
+constexpr platform::ByteSet anchors("uUfFpP");
+constexpr platform::ByteSet afterAnchors("dDnNlLpPtT");
 
 bool isTechnical(std::string_view piece) {
     // No character beyond ASCII lower-cases into a run of these words' letters (the Kelvin sign gives a
     // "k", the dotted capital I an "i" with a mark after it), so the bytes are matched by ASCII case.
-    for (std::size_t i = firstLetters.find(piece, 0); i != std::string_view::npos && i + 1 < piece.size();
-         i = firstLetters.find(piece, i + 1)) {
-        if (!secondLetters.has(piece[i + 1])) continue;
-        const std::string_view rest = piece.substr(i);
-        if (std::any_of(technicalWords.begin(), technicalWords.end(),
-                        [&](std::string_view word) { return platform::startsWithIgnoringAsciiCase(rest, word); }))
-            return true;
+    for (std::size_t i = anchors.find(piece, 0); i != std::string_view::npos && i + 1 < piece.size();
+         i = anchors.find(piece, i + 1)) {
+        if (!afterAnchors.has(piece[i + 1])) continue;
+        const char letter = platform::asciiLower(piece[i]);
+        for (const auto& [word, at] : anchoredWords)
+            if (word[at] == letter && i >= at && platform::startsWithIgnoringAsciiCase(piece.substr(i - at), word))
+                return true;
     }
     return false;
 }
