@@ -79,6 +79,12 @@ const icu::UnicodeSet& whiteSpace() {
     return *set;
 }
 
+// ASCII text folded: its letters lowered, each byte a code point. A leaf loop, kept out of line for the
+// fuzz build's ignore list.
+[[gnu::noinline]] void asciiFolded(std::string_view text, char32_t* out) {
+    std::transform(text.begin(), text.end(), out, [](char c) { return static_cast<char32_t>(platform::asciiLower(c)); });
+}
+
 // Width, then case (full folding), then accents: decomposed, with the nonspacing marks left out. The
 // code points are written into a buffer left unfilled and then copied whole, as sizing the text first
 // would fill it one code point at a time.
@@ -86,7 +92,7 @@ std::u32string fold(std::string_view text) {
     std::u32string out;
     if (isAscii(text)) {
         const auto buffer = std::make_unique_for_overwrite<char32_t[]>(text.size());
-        std::transform(text.begin(), text.end(), buffer.get(), [](char c) { return static_cast<char32_t>(platform::asciiLower(c)); });
+        asciiFolded(text, buffer.get());
         out.assign(buffer.get(), text.size());
         return out;
     }
@@ -131,6 +137,22 @@ std::u32string fold(std::string_view text) {
 }
 
 bool isWhite(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+// How many of the letters come in order in the text, each at its next place, with the first and last
+// places. A leaf scan, kept out of line for the fuzz build's ignore list.
+[[gnu::noinline]] std::size_t inOrder(const wchar_t* text, std::size_t length, const char32_t* letters, std::size_t wanted,
+                                      std::size_t& first, std::size_t& last) {
+    std::size_t matched = 0;
+    for (std::size_t from = 0; matched < wanted; ++matched) {
+        const wchar_t* hit = std::wmemchr(text + from, static_cast<wchar_t>(letters[matched]), length - from);
+        if (!hit) break;
+        const auto place = static_cast<std::size_t>(hit - text);
+        if (matched == 0) first = place;
+        last = place;
+        from = place + 1;
+    }
+    return matched;
+}
 
 // The first place where `query` occurs in `text` and `isStart` holds at both ends, or npos. One walk over
 // the text with the query's border table: a long pasted query that almost matches everywhere costs the
@@ -339,20 +361,15 @@ std::optional<int> PaletteMatch::looseScore(const PaletteText& q, const PaletteT
     std::size_t first = 0;
     std::size_t last = 0;
     const std::size_t length = t.length(), wanted = letters.length();
+    // Each letter takes a character of its own.
+    if (wanted > length) return std::nullopt;
     // Each letter's next place is found by its first code point with the library's search, then taken
     // where a character of the text starts there and is that letter whole.
     static_assert(sizeof(wchar_t) == sizeof(char32_t));
     const auto* chars = reinterpret_cast<const wchar_t*>(t.chars_.data());
     // Where every code point of both is a character, each place found is that letter whole.
     if (everyPlace && letters.everyPlace_) {
-        for (std::size_t from = 0; matched < wanted; ++matched) {
-            const wchar_t* hit = std::wmemchr(chars + from, static_cast<wchar_t>(letters.chars_[matched]), length - from);
-            if (!hit) break;
-            const auto place = static_cast<std::size_t>(hit - chars);
-            if (matched == 0) first = place;
-            last = place;
-            from = place + 1;
-        }
+        matched = inOrder(chars, length, letters.chars_.data(), wanted, first, last);
     } else {
         for (std::size_t i = 0; i < length && matched < wanted;) {
             const auto lead = static_cast<wchar_t>(letters.chars_[letters.start(matched)]);
