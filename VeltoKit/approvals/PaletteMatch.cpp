@@ -140,7 +140,7 @@ bool isWhite(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 // How many of the letters come in order in the text, each at its next place, with the first and last
 // places. A leaf scan, kept out of line for the fuzz build's ignore list.
-[[gnu::noinline]] std::size_t inOrder(const wchar_t* text, std::size_t length, const char32_t* letters, std::size_t wanted,
+[[gnu::noinline]] std::size_t lettersInOrder(const wchar_t* text, std::size_t length, const char32_t* letters, std::size_t wanted,
                                       std::size_t& first, std::size_t& last) {
     std::size_t matched = 0;
     for (std::size_t from = 0; matched < wanted; ++matched) {
@@ -369,7 +369,7 @@ std::optional<int> PaletteMatch::looseScore(const PaletteText& q, const PaletteT
     const auto* chars = reinterpret_cast<const wchar_t*>(t.chars_.data());
     // Where every code point of both is a character, each place found is that letter whole.
     if (everyPlace && letters.everyPlace_) {
-        matched = inOrder(chars, length, letters.chars_.data(), wanted, first, last);
+        matched = lettersInOrder(chars, length, letters.chars_.data(), wanted, first, last);
     } else {
         for (std::size_t i = 0; i < length && matched < wanted;) {
             const auto lead = static_cast<wchar_t>(letters.chars_[letters.start(matched)]);
