@@ -148,19 +148,27 @@ struct Span {
     View of(View s) const { return s.substr(start, end - start); }
 };
 
-// The last segment of "/segment/segment..." from i, when at least `least` follow each other.
+const void* lastOf(View s, std::size_t from, std::size_t to, char c) {
+    return to > from ? memrchr(s.data() + from, c, to - from) : nullptr;
+}
+
+// Where the segments of "/segment/segment..." from i end: at the end of its path characters and
+// slashes, or at its first empty segment.
+std::size_t slashedEnd(View s, std::size_t i) {
+    const std::size_t run = skip(s, i, pathOrSlash, isPathChar);
+    if (const void* twice = memmem(s.data() + i, run - i, "//", 2))
+        return static_cast<std::size_t>(static_cast<const char*>(twice) - s.data());
+    return run > i && s[run - 1] == '/' ? run - 1 : run;
+}
+
+// The last segment of "/segment/segment..." from i, when at least `least` (one or two) follow each other.
 std::optional<Span> lastSlashed(View s, std::size_t i, int least) {
-    std::optional<Span> last;
-    int count = 0;
-    while (i < s.size() && s[i] == '/') {
-        const std::size_t end = skipPath(s, i + 1);
-        if (end == i + 1) break;
-        last = Span{i + 1, end};
-        if (count < least) ++count;
-        i = end;
-    }
-    if (count < least) return std::nullopt;
-    return last;
+    if (i >= s.size() || s[i] != '/') return std::nullopt;
+    const std::size_t end = slashedEnd(s, i);
+    if (end == i) return std::nullopt;
+    const auto slash = static_cast<std::size_t>(static_cast<const char*>(lastOf(s, i, end, '/')) - s.data());
+    if (least > 1 && slash == i) return std::nullopt;
+    return Span{slash + 1, end};
 }
 
 // "segment/segment/...segment" with at least one slash: the last segment.
@@ -238,19 +246,11 @@ std::size_t slashedRunFrom(View s, std::size_t from) {
     return View::npos;
 }
 
-const void* lastOf(View s, std::size_t from, std::size_t to, char c) {
-    return to > from ? memrchr(s.data() + from, c, to - from) : nullptr;
-}
-
 std::optional<Match> relativeFile(View s, std::size_t i) {
     if (!pathMayStart(s, i)) return std::nullopt;
     const std::size_t first = skipPath(s, i);
     if (first == i || first >= s.size() || s[first] != '/') return std::nullopt;
-    // The "segment/" runs go on through path characters and slashes up to an empty segment.
-    const std::size_t run = skip(s, first, pathOrSlash, isPathChar);
-    std::size_t end = run;
-    if (const void* twice = memmem(s.data() + first, run - first, "//", 2))
-        end = static_cast<std::size_t>(static_cast<const char*>(twice) - s.data());
+    const std::size_t end = slashedEnd(s, first);
     // The longest run of "segment/" first, then each shorter one, as a greedy pattern backtracks; a file
     // name holds a dot, so a segment without one is passed over.
     for (std::size_t limit = end;;) {
@@ -291,6 +291,17 @@ std::optional<Match> spaces(View s, std::size_t i) {
     return Match{skip(s, second, asciiSpace, isSpace), " ", {}};
 }
 
+// A hash starts a run of at least seven hex digits after no word character: the next such place at or
+// after `from`, or npos.
+std::size_t hexRunFrom(View s, std::size_t from) {
+    for (std::size_t i = lowerHex.findNotAfter(s, from, asciiWord); i != View::npos; i = lowerHex.findNotAfter(s, i, asciiWord)) {
+        const std::size_t end = lowerHex.span(s, i);
+        if (end - i >= 7) return i;
+        i = end;
+    }
+    return View::npos;
+}
+
 using Step = std::optional<Match> (*)(View, std::size_t);
 
 // A step with what any match of it needs: the bytes it may start with (white space beyond ASCII starts
@@ -307,7 +318,7 @@ struct Rule {
 };
 
 // In this order: hashes go first so that a path made of one keeps nothing of it.
-constexpr std::array<Rule, 7> steps{Rule{hash, lowerHex, asciiWord},
+constexpr std::array<Rule, 7> steps{Rule{hash, {}, {}, false, hexRunFrom},
                                 Rule{homePath, ByteSet("~."), touching, true},
                                 Rule{absolutePath, ByteSet("/"), touching, true},
                                 Rule{relativeFile, {}, {}, true, slashedRunFrom},
