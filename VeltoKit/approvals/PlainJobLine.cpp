@@ -64,16 +64,24 @@ bool isTechnical(std::string_view piece) {
     return false;
 }
 
+// The characters of a text, counted no further than one past the longest line: all that telling
+// whether it fits needs, so a huge piece costs no more than a short one.
+std::size_t fitLength(std::string_view text) {
+    constexpr std::size_t most = PlainJobLine::longest + 1;
+    const std::string_view head = platform::graphemePrefix(text, most);
+    return head.size() < text.size() ? most : platform::graphemeCount(head);
+}
+
 // The first piece, then each next one behind `separator` while the line stays within the longest.
 std::string fitting(const std::vector<std::string_view>& pieces, std::string_view separator) {
     std::string out(pieces.front());
-    std::size_t length = platform::graphemeCount(out);
+    std::size_t length = fitLength(out);
     for (std::size_t i = 1; i < pieces.size(); ++i) {
-        std::size_t piece = platform::graphemeCount(pieces[i]);
+        std::size_t piece = fitLength(pieces[i]);
         if (length + piece + separator.size() > PlainJobLine::longest) break;
         out.append(separator).append(pieces[i]);
         // A separator can join with its neighbours into fewer characters (a combining mark after it).
-        length = platform::graphemeCount(out);
+        length = fitLength(out);
     }
     return out;
 }
@@ -103,7 +111,7 @@ std::string PlainJobLine::line(std::string_view description) {
         return out;
     }
     const auto sentences = split(description, ". ");
-    if (sentences.size() >= 2 && platform::graphemeCount(sentences.front()) <= longest) {
+    if (sentences.size() >= 2 && fitLength(sentences.front()) <= longest) {
         std::string out = fitting(sentences, ". ");
         if (out.ends_with('.')) out.pop_back();
         return out;
