@@ -219,9 +219,12 @@ PaletteText PaletteText::matchedAgainst(std::string_view text) { return PaletteT
 PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text)), blank_(platform::trimWhitespace(text).empty()) {
     const auto first = std::find_if_not(chars_.begin(), chars_.end(), isWhite);
     const auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
+    const auto lead = static_cast<std::size_t>(first - chars_.begin());
+    const auto kept = static_cast<std::size_t>(last - first);
     chars_.erase(last, chars_.end());
     chars_.erase(chars_.begin(), first);
-    segment();
+    // An ASCII text's bytes are its code points, one each: the segmenting reads them in place of a copy.
+    segment(kept > 0 && isAscii(text) ? text.substr(lead, kept) : std::string_view());
     // Made once here, so that a query matched loosely against many texts is stripped once.
     if (query && spaced_) letters_ = std::make_shared<const PaletteText>(withoutWhite());
 }
@@ -247,16 +250,22 @@ PaletteText PaletteText::withoutWhite() const {
     return letters;
 }
 
-void PaletteText::segment() {
+void PaletteText::segment(std::string_view ascii) {
     starts_.clear();
     everyPlace_ = false;
     const std::size_t n = chars_.size();
-    const icu::UnicodeString wide =
-        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(n));
-    spaced_ = whiteSpace().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
+    icu::UnicodeString wide;
     // Without a character that joins its neighbours, every code point starts a character but a line feed
-    // after a carriage return.
-    const bool joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
+    // after a carriage return. No ASCII character joins.
+    bool joined = false;
+    if (!ascii.empty()) {
+        constexpr platform::ByteSet white(" \t\n\v\f\r");
+        spaced_ = white.any(ascii);
+    } else {
+        wide = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(n));
+        spaced_ = whiteSpace().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
+        joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
+    }
     icu::BreakIterator* breaks = joined ? platform::threadCharacterBreaks() : nullptr;
     if (!breaks) {
         const auto* chars = reinterpret_cast<const wchar_t*>(chars_.data());
