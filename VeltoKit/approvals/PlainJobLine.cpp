@@ -68,8 +68,9 @@ bool isTechnical(std::string_view piece) {
 // whether it fits needs, so a huge piece costs no more than a short one.
 std::size_t fitLength(std::string_view text) {
     constexpr std::size_t most = PlainJobLine::longest + 1;
-    const std::string_view head = platform::graphemePrefix(text, most);
-    return head.size() < text.size() ? most : platform::graphemeCount(head);
+    // No more characters than bytes: a short text is counted whole at once.
+    if (text.size() > most && platform::graphemePrefix(text, most).size() < text.size()) return most;
+    return platform::graphemeCount(text);
 }
 
 // The first piece, then each next one behind `separator` while the line stays within the longest.
