@@ -115,9 +115,11 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
                     return "a palette section of the wrong size";
         }
         if (!seen->folded) continue;
-        bool found = false;
-        for (const auto& section : seen->all)
-            for (const auto& item : section.items) found = found || (item.target == items[i].target && section.group == items[i].group);
+        const bool found = std::any_of(seen->all.begin(), seen->all.end(), [&](const PaletteSection& section) {
+            return section.group == items[i].group && std::any_of(section.items.begin(), section.items.end(), [&](const PaletteItem& item) {
+                       return item.target == items[i].target;
+                   });
+        });
         if (!found) return "a palette search that misses an item by its own title";
     }
     return {};

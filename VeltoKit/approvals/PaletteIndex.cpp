@@ -183,6 +183,7 @@ std::vector<PaletteSection> PaletteCatalog::search(const PaletteText& folded, st
         if (found.empty()) continue;
         std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         PaletteSection section{group, {}};
+        section.items.reserve(std::min(found.size(), perGroup));
         for (std::size_t i = 0; i < found.size() && i < perGroup; ++i) section.items.push_back(items[found[i].second]);
         sections.push_back(std::move(section));
     }

@@ -68,6 +68,23 @@ const icu::UnicodeSet& nonspacingMarks() {
     return *set;
 }
 
+// What u_isUWhiteSpace holds, as a set: a span over a whole text runs in the library.
+const icu::UnicodeSet& whiteSpace() {
+    static const icu::UnicodeSet* set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        auto* white = new icu::UnicodeSet(icu::UnicodeString(u"[:White_Space:]"), status);
+        white->freeze();
+        return white;
+    }();
+    return *set;
+}
+
+// ASCII text folded: its letters lowered, each byte a code point. A leaf loop, kept out of line for the
+// fuzz build's ignore list.
+[[gnu::noinline]] void asciiFolded(std::string_view text, char32_t* out) {
+    std::transform(text.begin(), text.end(), out, [](char c) { return static_cast<char32_t>(platform::asciiLower(c)); });
+}
+
 // Width, then case (full folding), then accents: decomposed, with the nonspacing marks left out. The
 // code points are written into a buffer left unfilled and then copied whole, as sizing the text first
 // would fill it one code point at a time.
@@ -75,7 +92,7 @@ std::u32string fold(std::string_view text) {
     std::u32string out;
     if (isAscii(text)) {
         const auto buffer = std::make_unique_for_overwrite<char32_t[]>(text.size());
-        std::transform(text.begin(), text.end(), buffer.get(), [](char c) { return static_cast<char32_t>(platform::asciiLower(c)); });
+        asciiFolded(text, buffer.get());
         out.assign(buffer.get(), text.size());
         return out;
     }
@@ -120,6 +137,22 @@ std::u32string fold(std::string_view text) {
 }
 
 bool isWhite(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+// How many of the letters come in order in the text, each at its next place, with the first and last
+// places. A leaf scan, kept out of line for the fuzz build's ignore list.
+[[gnu::noinline]] std::size_t lettersInOrder(const wchar_t* text, std::size_t length, const char32_t* letters, std::size_t wanted,
+                                      std::size_t& first, std::size_t& last) {
+    std::size_t matched = 0;
+    for (std::size_t from = 0; matched < wanted; ++matched) {
+        const wchar_t* hit = std::wmemchr(text + from, static_cast<wchar_t>(letters[matched]), length - from);
+        if (!hit) break;
+        const auto place = static_cast<std::size_t>(hit - text);
+        if (matched == 0) first = place;
+        last = place;
+        from = place + 1;
+    }
+    return matched;
+}
 
 // The first place where `query` occurs in `text` and `isStart` holds at both ends, or npos. One walk over
 // the text with the query's border table: a long pasted query that almost matches everywhere costs the
@@ -186,31 +219,53 @@ PaletteText PaletteText::matchedAgainst(std::string_view text) { return PaletteT
 PaletteText::PaletteText(std::string_view text, bool query) : chars_(fold(text)), blank_(platform::trimWhitespace(text).empty()) {
     const auto first = std::find_if_not(chars_.begin(), chars_.end(), isWhite);
     const auto last = std::find_if_not(chars_.rbegin(), std::make_reverse_iterator(first), isWhite).base();
+    const auto lead = static_cast<std::size_t>(first - chars_.begin());
+    const auto kept = static_cast<std::size_t>(last - first);
     chars_.erase(last, chars_.end());
     chars_.erase(chars_.begin(), first);
-    segment();
-    spaced_ = std::any_of(chars_.begin(), chars_.end(), isWhite);
+    // An ASCII text's bytes are its code points, one each: the segmenting reads them in place of a copy.
+    segment(kept > 0 && isAscii(text) ? text.substr(lead, kept) : std::string_view());
     // Made once here, so that a query matched loosely against many texts is stripped once.
     if (query && spaced_) letters_ = std::make_shared<const PaletteText>(withoutWhite());
 }
 
 PaletteText PaletteText::withoutWhite() const {
     PaletteText letters;
-    letters.chars_ = chars_;
-    std::erase_if(letters.chars_, isWhite);
+    const icu::UnicodeString wide =
+        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(chars_.size()));
+    if (static_cast<std::size_t>(wide.length()) != chars_.size()) {
+        letters.chars_ = chars_;
+        std::erase_if(letters.chars_, isWhite);
+    } else {
+        // Each code point one unit: the runs between white space are found by the set's spans.
+        const icu::UnicodeSet& white = whiteSpace();
+        letters.chars_.reserve(chars_.size());
+        for (int32_t i = 0; i < wide.length();) {
+            const int32_t end = white.span(wide, i, USET_SPAN_NOT_CONTAINED);
+            letters.chars_.append(chars_, static_cast<std::size_t>(i), static_cast<std::size_t>(end - i));
+            i = white.span(wide, end, USET_SPAN_CONTAINED);
+        }
+    }
     letters.segment();
     return letters;
 }
 
-void PaletteText::segment() {
+void PaletteText::segment(std::string_view ascii) {
     starts_.clear();
     everyPlace_ = false;
     const std::size_t n = chars_.size();
-    const icu::UnicodeString wide =
-        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(n));
+    icu::UnicodeString wide;
     // Without a character that joins its neighbours, every code point starts a character but a line feed
-    // after a carriage return.
-    const bool joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
+    // after a carriage return. No ASCII character joins.
+    bool joined = false;
+    if (!ascii.empty()) {
+        constexpr platform::ByteSet white(" \t\n\v\f\r");
+        spaced_ = white.any(ascii);
+    } else {
+        wide = icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(chars_.data()), static_cast<int32_t>(n));
+        spaced_ = whiteSpace().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
+        joined = joiners().span(wide, 0, USET_SPAN_NOT_CONTAINED) < wide.length();
+    }
     icu::BreakIterator* breaks = joined ? platform::threadCharacterBreaks() : nullptr;
     if (!breaks) {
         const auto* chars = reinterpret_cast<const wchar_t*>(chars_.data());
@@ -315,20 +370,15 @@ std::optional<int> PaletteMatch::looseScore(const PaletteText& q, const PaletteT
     std::size_t first = 0;
     std::size_t last = 0;
     const std::size_t length = t.length(), wanted = letters.length();
+    // Each letter takes a character of its own.
+    if (wanted > length) return std::nullopt;
     // Each letter's next place is found by its first code point with the library's search, then taken
     // where a character of the text starts there and is that letter whole.
     static_assert(sizeof(wchar_t) == sizeof(char32_t));
     const auto* chars = reinterpret_cast<const wchar_t*>(t.chars_.data());
     // Where every code point of both is a character, each place found is that letter whole.
     if (everyPlace && letters.everyPlace_) {
-        for (std::size_t from = 0; matched < wanted; ++matched) {
-            const wchar_t* hit = std::wmemchr(chars + from, static_cast<wchar_t>(letters.chars_[matched]), length - from);
-            if (!hit) break;
-            const auto place = static_cast<std::size_t>(hit - chars);
-            if (matched == 0) first = place;
-            last = place;
-            from = place + 1;
-        }
+        matched = lettersInOrder(chars, length, letters.chars_.data(), wanted, first, last);
     } else {
         for (std::size_t i = 0; i < length && matched < wanted;) {
             const auto lead = static_cast<wchar_t>(letters.chars_[letters.start(matched)]);

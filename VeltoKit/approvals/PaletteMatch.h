@@ -28,7 +28,8 @@ private:
     friend struct PaletteMatch;
     PaletteText() = default;
     PaletteText(std::string_view text, bool query);
-    void segment();
+    // `ascii`: the text's bytes when it is ASCII and not empty (each byte then one of chars_), else empty.
+    void segment(std::string_view ascii = {});
     PaletteText withoutWhite() const;
     // Where the i-th character starts in chars_ (chars_.size() for the one after the last).
     std::size_t start(std::size_t i) const { return everyPlace_ ? i : starts_[i]; }

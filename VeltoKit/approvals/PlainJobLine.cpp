@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/NextByte.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
@@ -12,9 +13,6 @@
 namespace velto::kit {
 
 namespace {
-
-constexpr std::array<std::string_view, 8> technicalWords{"sfltool",  "sudo",        "applescript", "launchctl",
-                                                         "plist",    "launchagent", "launchd",     "osascript"};
 
 std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> pieces;
@@ -41,22 +39,50 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
+// Each word with the place in it of its letter u, f or p, rarer letters than the words' first ones, and
+// the letters that may follow there: a piece is passed over by table up to a place where one may lie.
+struct Anchored {
+    std::string_view word;
+    std::size_t at;
+};
+constexpr std::array<Anchored, 8> anchoredWords{{{"sudo", 1}, {"launchctl", 2}, {"launchagent", 2}, {"launchd", 2},
+                                                  {"sfltool", 1}, {"applescript", 1}, {"plist", 0}, {"osascript", 7}}};
+constexpr platform::ByteSet anchors("uUfFpP");
+constexpr platform::ByteSet afterAnchors("dDnNlLpPtT");
+
 bool isTechnical(std::string_view piece) {
-    std::string lower = platform::lowercased(piece);
-    return std::any_of(technicalWords.begin(), technicalWords.end(),
-                       [&](std::string_view word) { return lower.find(word) != std::string::npos; });
+    // No character beyond ASCII lower-cases into a run of these words' letters (the Kelvin sign gives a
+    // "k", the dotted capital I an "i" with a mark after it), so the bytes are matched by ASCII case.
+    for (std::size_t i = anchors.find(piece, 0); i != std::string_view::npos && i + 1 < piece.size();
+         i = anchors.find(piece, i + 1)) {
+        if (!afterAnchors.has(piece[i + 1])) continue;
+        const char letter = platform::asciiLower(piece[i]);
+        for (const auto& [word, at] : anchoredWords)
+            if (word[at] == letter && i >= at && platform::startsWithIgnoringAsciiCase(piece.substr(i - at), word))
+                return true;
+    }
+    return false;
+}
+
+// The characters of a text, counted no further than one past the longest line: all that telling
+// whether it fits needs, so a huge piece costs no more than a short one.
+std::size_t fitLength(std::string_view text) {
+    constexpr std::size_t most = PlainJobLine::longest + 1;
+    // No more characters than bytes: a short text is counted whole at once.
+    if (text.size() > most && platform::graphemePrefix(text, most).size() < text.size()) return most;
+    return platform::graphemeCount(text);
 }
 
 // The first piece, then each next one behind `separator` while the line stays within the longest.
 std::string fitting(const std::vector<std::string_view>& pieces, std::string_view separator) {
     std::string out(pieces.front());
-    std::size_t length = platform::graphemeCount(out);
+    std::size_t length = fitLength(out);
     for (std::size_t i = 1; i < pieces.size(); ++i) {
-        std::size_t piece = platform::graphemeCount(pieces[i]);
+        std::size_t piece = fitLength(pieces[i]);
         if (length + piece + separator.size() > PlainJobLine::longest) break;
         out.append(separator).append(pieces[i]);
         // A separator can join with its neighbours into fewer characters (a combining mark after it).
-        length = platform::graphemeCount(out);
+        length = fitLength(out);
     }
     return out;
 }
@@ -86,7 +112,7 @@ std::string PlainJobLine::line(std::string_view description) {
         return out;
     }
     const auto sentences = split(description, ". ");
-    if (sentences.size() >= 2 && platform::graphemeCount(sentences.front()) <= longest) {
+    if (sentences.size() >= 2 && fitLength(sentences.front()) <= longest) {
         std::string out = fitting(sentences, ". ");
         if (out.ends_with('.')) out.pop_back();
         return out;

@@ -49,6 +49,7 @@ constexpr ByteSet lowerHex = ByteSet().add(digits).add(hexLetters);
 constexpr ByteSet asciiPath = ByteSet(".-").add(asciiWord);  // [\w.\-]
 constexpr ByteSet asciiName = ByteSet("-").add(asciiWord);   // [\w\-]
 constexpr ByteSet touching = ByteSet("~/").add(asciiPath);  // [\w.~/\-]
+constexpr ByteSet pathOrSlash = ByteSet("/").add(asciiPath);
 
 bool isAscii(UChar32 c) { return c < 0x80; }
 bool isAsciiLetter(UChar32 c) { return isAscii(c) && asciiLetters.has(static_cast<char>(c)); }
@@ -147,19 +148,27 @@ struct Span {
     View of(View s) const { return s.substr(start, end - start); }
 };
 
-// The last segment of "/segment/segment..." from i, when at least `least` follow each other.
+const void* lastOf(View s, std::size_t from, std::size_t to, char c) {
+    return to > from ? memrchr(s.data() + from, c, to - from) : nullptr;
+}
+
+// Where the segments of "/segment/segment..." from i end: at the end of its path characters and
+// slashes, or at its first empty segment.
+std::size_t slashedEnd(View s, std::size_t i) {
+    const std::size_t run = skip(s, i, pathOrSlash, isPathChar);
+    if (const void* twice = memmem(s.data() + i, run - i, "//", 2))
+        return static_cast<std::size_t>(static_cast<const char*>(twice) - s.data());
+    return run > i && s[run - 1] == '/' ? run - 1 : run;
+}
+
+// The last segment of "/segment/segment..." from i, when at least `least` (one or two) follow each other.
 std::optional<Span> lastSlashed(View s, std::size_t i, int least) {
-    std::optional<Span> last;
-    int count = 0;
-    while (i < s.size() && s[i] == '/') {
-        const std::size_t end = skipPath(s, i + 1);
-        if (end == i + 1) break;
-        last = Span{i + 1, end};
-        if (count < least) ++count;
-        i = end;
-    }
-    if (count < least) return std::nullopt;
-    return last;
+    if (i >= s.size() || s[i] != '/') return std::nullopt;
+    const std::size_t end = slashedEnd(s, i);
+    if (end == i) return std::nullopt;
+    const auto slash = static_cast<std::size_t>(static_cast<const char*>(lastOf(s, i, end, '/')) - s.data());
+    if (least > 1 && slash == i) return std::nullopt;
+    return Span{slash + 1, end};
 }
 
 // "segment/segment/...segment" with at least one slash: the last segment.
@@ -217,9 +226,10 @@ std::optional<Match> absolutePath(View s, std::size_t i) {
 }
 
 // A relative file starts a run of path characters that a slash ends: the place at or after `from`
-// where the next such run starts, found from the slashes, or npos.
+// where the next such run starts, found from the slashes, or npos. Only a run's first slash can end
+// one: behind any later slash of the same stretch of path characters, slashes and "~" lies a "/" or "~".
 std::size_t slashedRunFrom(View s, std::size_t from) {
-    for (std::size_t slash = s.find('/', from); slash != View::npos; slash = s.find('/', slash + 1)) {
+    for (std::size_t slash = s.find('/', from); slash != View::npos;) {
         std::size_t start = slash;
         for (;;) {
             start = asciiPath.spanBack(s, start);
@@ -230,26 +240,27 @@ std::size_t slashedRunFrom(View s, std::size_t from) {
         }
         // A run after "~" or "/" is no path's start.
         if (start >= from && start < slash && (start == 0 || !touching.has(s[start - 1]))) return start;
+        const std::size_t past = skip(s, slash + 1, touching, touchesPath);
+        slash = past < s.size() ? s.find('/', past) : View::npos;
     }
     return View::npos;
 }
 
 std::optional<Match> relativeFile(View s, std::size_t i) {
     if (!pathMayStart(s, i)) return std::nullopt;
-    std::size_t slash = skipPath(s, i);
-    if (slash == i || slash >= s.size() || s[slash] != '/') return std::nullopt;
-    // The longest run of "segment/" first, then each shorter one, as a greedy pattern backtracks.
-    std::size_t slashes = 1;
-    for (;;) {
-        const std::size_t end = skipPath(s, slash + 1);
-        if (end == slash + 1 || end >= s.size() || s[end] != '/') break;
-        slash = end;
-        ++slashes;
-    }
-    for (;; --slashes) {
-        if (const auto end = fileName(s, slash + 1)) return Match{*end, s.substr(slash + 1, *end - slash - 1), {}};
-        if (slashes == 1) return std::nullopt;
-        slash = s.rfind('/', slash - 1);
+    const std::size_t first = skipPath(s, i);
+    if (first == i || first >= s.size() || s[first] != '/') return std::nullopt;
+    const std::size_t end = slashedEnd(s, first);
+    // The longest run of "segment/" first, then each shorter one, as a greedy pattern backtracks; a file
+    // name holds a dot, so a segment without one is passed over.
+    for (std::size_t limit = end;;) {
+        const void* dot = lastOf(s, first + 1, limit, '.');
+        if (!dot) return std::nullopt;
+        const auto slash = static_cast<std::size_t>(
+            static_cast<const char*>(lastOf(s, first, static_cast<std::size_t>(static_cast<const char*>(dot) - s.data()), '/')) -
+            s.data());
+        if (const auto name = fileName(s, slash + 1)) return Match{*name, s.substr(slash + 1, *name - slash - 1), {}};
+        limit = slash;
     }
 }
 
@@ -280,6 +291,17 @@ std::optional<Match> spaces(View s, std::size_t i) {
     return Match{skip(s, second, asciiSpace, isSpace), " ", {}};
 }
 
+// A hash starts a run of at least seven hex digits after no word character: the next such place at or
+// after `from`, or npos.
+std::size_t hexRunFrom(View s, std::size_t from) {
+    for (std::size_t i = lowerHex.findNotAfter(s, from, asciiWord); i != View::npos; i = lowerHex.findNotAfter(s, i, asciiWord)) {
+        const std::size_t end = lowerHex.span(s, i);
+        if (end - i >= 7) return i;
+        i = end;
+    }
+    return View::npos;
+}
+
 using Step = std::optional<Match> (*)(View, std::size_t);
 
 // A step with what any match of it needs: the bytes it may start with (white space beyond ASCII starts
@@ -296,7 +318,7 @@ struct Rule {
 };
 
 // In this order: hashes go first so that a path made of one keeps nothing of it.
-constexpr std::array<Rule, 7> steps{Rule{hash, lowerHex, asciiWord},
+constexpr std::array<Rule, 7> steps{Rule{hash, {}, {}, false, hexRunFrom},
                                 Rule{homePath, ByteSet("~."), touching, true},
                                 Rule{absolutePath, ByteSet("/"), touching, true},
                                 Rule{relativeFile, {}, {}, true, slashedRunFrom},

@@ -69,6 +69,13 @@ TEST(PlainNoteScan, SameNoteAsThePatterns) {
         "a/b/ c//d ./x ../y .../z ~/ ~/a/ /a /a/b/ a/b.cd/e a/b.c1234567 a/b.c12345\u0301 x/.a.b",
         "branches  a/b branchesx a/b branch\u00A0a/b/ bRaNcHeS\u2028x/y/z branche\u017F a/b abranch a/b",
         "uncommitted committed_ Committed\u0301 committed. -committed-",
+        // Dotted segments that hold no file name, an empty segment, names before undotted segments, and
+        // slashed runs behind "~" or "/" inside one stretch of path characters.
+        "a/b.c/d/.e/f//g.txt a/x.y/z.q1/w/v q/r.s\u00E9/t a~b/c.txt ~a/b/c.txt /a~/b.txt x/~/y/z.md",
+        // Slashed paths that an empty segment, a trailing slash or a letter beyond ASCII ends; hex runs
+        // too short, long enough, and too long, after a word or not.
+        "/a//b/c ~/x/ /y/z/ ./a/b//c ../\u00E9/\u00E9\u0301/f /p/q\u00B7r",
+        "abcdef1 abcdef12 a1b2c3 x1234567a _1234567f deadbeefdeadbeefdeadbeefdeadbeefdeadbeef1 \u00E91234567a",
     };
     std::mt19937 random(69);
     std::uniform_int_distribution<std::size_t> length(0, 12), pick(0, pieces.size() - 1);

@@ -44,6 +44,9 @@ TEST(PlainJobLine, MachineryIsDroppedFromTheLine) {
         {"Loads x.PLIST, so\u00e9t\u00e9 starts", "So\u00e9t\u00e9 starts"},
         {"so \u00e9t\u00e9 begins, via osascript", "\u00c9t\u00e9 begins"},
         {"sudo launchctl load, osascript -e x", "sudo launchctl load, osascript -e x"},
+        // Letters beyond ASCII neither hide a word nor lower-case into one.
+        {"Runs \u00E9SUDO\u00E9 x, so it works", "It works"},
+        {"pl\u0130st stays, so does a\u212Aeep", "pl\u0130st stays, so does a\u212Aeep"},
     };
     for (const auto& [description, line] : cases) EXPECT_EQ(PlainJobLine::line(description), line) << description;
 
