@@ -19,8 +19,9 @@ namespace {
 // bracket with a combining mark on it, or the line feed of a CR LF pair, is not taken for a bracket or a
 // line break. Between two ASCII bytes a character always begins but inside CR LF, so the thread's
 // iterator walks only the stretches around other bytes, from and to such a place; stretches with
-// little ASCII between them are walked as one.
-std::vector<char> characterStarts(std::string_view text) {
+// little ASCII between them are walked as one. Out of line, so the fuzz build can leave this byte scan
+// out of its coverage by name.
+[[gnu::noinline]] std::vector<char> characterStarts(std::string_view text) {
     constexpr std::size_t apart = 64;
     const std::size_t n = text.size();
     std::vector<char> starts(n + 1, 1);
