@@ -125,13 +125,10 @@ std::string PictureMarks::removing(std::string_view text) {
             default: break;
         }
     }
-    // Marks are looked at in the order they come, so their openers are searched from the last one found.
+    // Marks are looked at in the order they come, so their openers are found walking forward.
     std::size_t seen = 0;
     auto openerAt = [&](std::size_t i) {
-        seen = static_cast<std::size_t>(
-            std::lower_bound(openers.begin() + static_cast<std::ptrdiff_t>(seen), openers.end(), i,
-                             [](const Opener& o, std::size_t place) { return o.at < place; }) -
-            openers.begin());
+        while (seen < openers.size() && openers[seen].at < i) ++seen;
         return seen < openers.size() && openers[seen].at == i ? seen : none;
     };
 
