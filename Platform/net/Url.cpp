@@ -122,6 +122,8 @@ std::optional<std::string> normalIPv4(std::string_view host) {
 
 // "." and ".." segments taken out, as a request line would be resolved anyway.
 std::string withoutDotSegments(std::string_view path) {
+    // Every dot segment starts the path or follows a slash: a path with neither is its own result.
+    if (path.find("/.") == std::string_view::npos && !path.starts_with('.')) return std::string(path);
     std::string out;
     std::string_view in = path;
     while (!in.empty()) {
@@ -155,8 +157,7 @@ std::optional<Url> Url::parse(std::string_view text) {
     for (char c : text.substr(0, colon))
         if (!schemeChar(c)) return std::nullopt;
     Url url;
-    url.scheme_ = std::string(text.substr(0, colon));
-    url.scheme_ = asciiLowercased(url.scheme_);
+    url.scheme_ = asciiLowercased(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
     std::size_t slashes = 0;
     while (slashes < rest.size() && rest[slashes] == '/' && slashes < 4) ++slashes;
@@ -231,7 +232,8 @@ std::optional<Url> Url::parse(std::string_view text) {
         url.host_ = *normal;
     } else {
         if (badHostChars.find(host, 0) != std::string_view::npos) return std::nullopt;
-        url.host_ = normalIPv4(host).value_or(std::string(host));
+        auto number = normalIPv4(host);
+        url.host_ = number ? std::move(*number) : std::string(host);
     }
 
     auto fragmentAt = tail.find('#');

@@ -134,6 +134,9 @@ std::vector<platform::Url> localAddresses(std::string_view text) {
     std::size_t marks = 0;
     for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 3)) ++marks;
     found.reserve(marks);
+    // A reply that names its address again and again reads it once.
+    std::string lastMatch;
+    std::optional<platform::Url> lastUrl;
     while (matcher->find(status) && U_SUCCESS(status)) {
         std::string match;
         matcher->group(status).toUTF8String(match);
@@ -142,7 +145,11 @@ std::vector<platform::Url> localAddresses(std::string_view text) {
             match.pop_back();
         if (const auto at = match.find("://0.0.0.0"); at != std::string::npos)
             match.replace(at, 10, "://" + std::string(loopbackName));
-        if (auto url = platform::Url::parse(match)) found.push_back(std::move(*url));
+        if (lastMatch.empty() || match != lastMatch) {
+            lastUrl = platform::Url::parse(match);
+            lastMatch = std::move(match);
+        }
+        if (lastUrl) found.push_back(*lastUrl);
     }
     return found;
 }

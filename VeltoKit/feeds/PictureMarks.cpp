@@ -1,6 +1,7 @@
 #include "VeltoKit/feeds/PictureMarks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <unicode/utext.h>
@@ -18,8 +19,9 @@ namespace {
 // bracket with a combining mark on it, or the line feed of a CR LF pair, is not taken for a bracket or a
 // line break. Between two ASCII bytes a character always begins but inside CR LF, so the thread's
 // iterator walks only the stretches around other bytes, from and to such a place; stretches with
-// little ASCII between them are walked as one.
-std::vector<char> characterStarts(std::string_view text) {
+// little ASCII between them are walked as one. Out of line, so the fuzz build can leave this byte scan
+// out of its coverage by name.
+[[gnu::noinline]] std::vector<char> characterStarts(std::string_view text) {
     constexpr std::size_t apart = 64;
     const std::size_t n = text.size();
     std::vector<char> starts(n + 1, 1);
@@ -43,15 +45,15 @@ std::vector<char> characterStarts(std::string_view text) {
             }
             at = other;
         }
-        std::fill(starts.begin() + static_cast<std::ptrdiff_t>(from) + 1, starts.begin() + static_cast<std::ptrdiff_t>(to), 0);
+        char* const mine = starts.data() + from;
+        if (to > from + 1) std::memset(mine + 1, 0, to - from - 1);
         const std::string_view stretch = text.substr(from, to - from);
         UErrorCode status = U_ZERO_ERROR;
         UText* ut = utext_openUTF8(nullptr, stretch.data(), static_cast<int64_t>(stretch.size()), &status);
         if (breaks && U_SUCCESS(status)) {
             breaks->setText(ut, status);
             if (U_SUCCESS(status))
-                for (int32_t at = breaks->first(); at != icu::BreakIterator::DONE; at = breaks->next())
-                    starts[from + static_cast<std::size_t>(at)] = 1;
+                for (int32_t at = breaks->first(); at != icu::BreakIterator::DONE; at = breaks->next()) mine[at] = 1;
         }
         utext_close(ut);
         done = to;
@@ -160,15 +162,14 @@ std::string PictureMarks::removing(std::string_view text) {
     if (!removed) return std::string(text);
     result.append(text, rest);
 
-    // Lines split only at line feeds that are characters of their own.
-    std::vector<char> after;
-    if (result.find('\n') != std::string::npos) after = characterStarts(result);
+    // Lines split only at line feeds that are characters of their own: one always ends its character,
+    // and begins it unless a carriage return comes right before.
     std::string lines;
     lines.reserve(result.size());
     std::size_t from = 0;
     for (std::size_t i = result.find('\n');; i = result.find('\n', i + 1)) {
         if (i == std::string::npos) i = result.size();
-        else if (!after[i] || !after[i + 1]) continue;
+        else if (i > 0 && result[i - 1] == '\r') continue;
         if (from > 0) lines.push_back('\n');
         lines.append(platform::trimAscii(std::string_view(result).substr(from, i - from), platform::spacesAndTabs));
         if (i == result.size()) break;

@@ -28,6 +28,8 @@ TEST(Url, AddressesAreReadAndWrittenInTheirNormalForm) {
         {"http://a:/x", "http://a/x", "a", {}, "/x"},
         {"http://host/a/../b/./c", "http://host/b/c", "host", {}, "/b/c"},
         {"http://host/..", "http://host/", "host", {}, "/"},
+        {"http://host/a.b/c..d.", "http://host/a.b/c..d.", "host", {}, "/a.b/c..d."},
+        {"http://host/.well-known/x/.", "http://host/.well-known/x/", "host", {}, "/.well-known/x/"},
         {"http://host/a/%2E%2E/b", "http://host/a/%2E%2E/b", "host", {}, "/a/%2E%2E/b"},
         {"https:///x", "https://x/", "x", {}, "/"},
         {"http:/host/x", "http://host/x", "host", {}, "/x"},

@@ -37,6 +37,10 @@ TEST(LocalAddresses, FindsLocalAddressesInProse) {
         {"twice http://localhost:1234 http://localhost:1234", {"http://localhost:1234", "http://localhost:1234"}},
         {"ftp://localhost:21 http://example.com:80 http://10.0.0.1:80", {}},
         {"http://localhost:99999 is out of range", {}},
+        {"http://localhost:99999 http://localhost:99999 http://localhost:81 http://localhost:99999 http://localhost:81",
+         {"http://localhost:81", "http://localhost:81"}},
+        {"http://localhost:81/a, http://localhost:81/a http://localhost:81/b http://localhost:81/a",
+         {"http://localhost:81/a", "http://localhost:81/a", "http://localhost:81/b", "http://localhost:81/a"}},
         {"[link](http://localhost:3000/docs)", {"http://localhost:3000/docs"}},
         {"caf\xc3\xa9 http://localhost:3000/caf\xc3\xa9 \xff http://localhost:80", {"http://localhost:3000/caf\xc3\xa9", "http://localhost:80"}},
     };

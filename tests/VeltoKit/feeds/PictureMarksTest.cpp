@@ -33,6 +33,7 @@ TEST(PictureMarks, TextTable) {
         {"combining mark on the closing parenthesis", "![a](a.png)\u0301 b", "![a](a.png)\u0301 b"},
         {"marks between other letters", "\u00e9 ![a](a.png) \u00fc", "\u00e9  \u00fc"},
         {"combining mark after CR LF", "x\r\n\u0301![a](a.png)\r\ny", "x\r\n\u0301\r\ny"},
+        {"line feeds beside a prepending and a combining mark", "\u0600\n  b ![p](p.png)\n\u0301 c", "\u0600\nb\n\u0301 c"},
         {"marks beside combining marks", "![a\u0301](a.png)\n\u00e9 ![b](b.png)\u0301(c.png)", "\u00e9 ![b](b.png)\u0301(c.png)"},
     };
     for (const auto& c : cases) EXPECT_EQ(PictureMarks::removing(c.in), c.out) << c.name;
