@@ -95,14 +95,25 @@ TEST(JsonRules, LenientTimeGivesNoneForAnythingButATime) {
 }
 
 TEST(JsonRules, DroppedRowsAreCounted) {
-    auto r = json::decodeWith<size_t>(R"({"rows":[{"n":1},{},{"n":2},null]})", [](const json::Obj& o) {
-        size_t dropped = 0;
-        auto rows = o.lenientList<Inner>("rows", &dropped);
-        EXPECT_EQ(rows.size(), 2u);
-        return dropped;
-    });
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(*r, 2u);
+    const struct {
+        const char* json;
+        std::vector<int64_t> kept;
+        size_t dropped;
+    } cases[] = {
+        {R"({"rows":[{"n":1},{},{"n":2},null]})", {1, 2}, 2},
+        {R"({"rows":[7,"x",{"n":3},true,[{"n":4}],1e999,{"n":5}]})", {3, 5}, 5},
+    };
+    for (const auto& c : cases) {
+        auto r = json::decodeWith<std::pair<std::vector<int64_t>, size_t>>(c.json, [](const json::Obj& o) {
+            size_t dropped = 0;
+            std::vector<int64_t> kept;
+            for (const auto& row : o.lenientList<Inner>("rows", &dropped)) kept.push_back(row.n);
+            return std::pair{kept, dropped};
+        });
+        ASSERT_TRUE(r.ok()) << c.json;
+        EXPECT_EQ(r->first, c.kept) << c.json;
+        EXPECT_EQ(r->second, c.dropped) << c.json;
+    }
 }
 
 TEST(JsonRules, IntegersKeepTheirRange) {
