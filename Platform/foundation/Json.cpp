@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Date.h"
 
 namespace velto::platform::json {
@@ -343,33 +344,39 @@ std::size_t numberLength(std::string_view s) {
 // Writes "null" over each number that doesn't fit (no such number is shorter than four bytes, so the
 // text keeps its length) and gives which of the document's nulls, counted in order, stand for one.
 std::vector<std::size_t> nullUnfitNumbers(char* bytes, std::size_t size) {
+    // The scan jumps through byte tables to the next byte that matters: a text's end or escape inside
+    // one, a text's start, an "n" or a number's start outside.
+    static constexpr ByteSet textMarks("\"\\");
+    static constexpr ByteSet tokenStarts = ByteSet("\"n-").add('0', '9');
+    static constexpr ByteSet numberBytes = ByteSet("-+.eE").add('0', '9');
+    const std::string_view text(bytes, size);
     std::vector<std::size_t> ordinals;
     std::size_t nulls = 0;
     bool inText = false;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = bytes[i];
+    for (std::size_t i = 0; i < size;) {
         if (inText) {
-            if (c == '\\') ++i;
-            else if (c == '"') inText = false;
+            i = textMarks.find(text, i);
+            if (i == std::string_view::npos) break;
+            if (bytes[i] == '"') inText = false;
+            i += bytes[i] == '\\' ? 2 : 1;
             continue;
         }
-        if (c == '"') {
-            inText = true;
-        } else if (c == 'n') {
-            ++nulls;
-        } else if (c == '-' || isDigit(c)) {
-            std::size_t end = i;
-            while (end < size && (isDigit(bytes[end]) || bytes[end] == '-' || bytes[end] == '+' || bytes[end] == '.' ||
-                                  bytes[end] == 'e' || bytes[end] == 'E'))
-                ++end;
-            const std::string_view token(bytes + i, end - i);
-            if (numberLength(token) == token.size() && overflows(token)) {
-                std::fill(bytes + i, bytes + end, ' ');
-                std::copy_n("null", 4, bytes + i);
-                ordinals.push_back(nulls++);
-            }
-            i = end - 1;
+        i = tokenStarts.find(text, i);
+        if (i == std::string_view::npos) break;
+        if (bytes[i] == '"' || bytes[i] == 'n') {
+            if (bytes[i] == '"') inText = true;
+            else ++nulls;
+            ++i;
+            continue;
         }
+        const std::size_t end = numberBytes.span(text, i);
+        const std::string_view token(bytes + i, end - i);
+        if (numberLength(token) == token.size() && overflows(token)) {
+            std::fill(bytes + i, bytes + end, ' ');
+            std::copy_n("null", 4, bytes + i);
+            ordinals.push_back(nulls++);
+        }
+        i = end;
     }
     return ordinals;
 }

@@ -167,6 +167,20 @@ TEST(JsonRules, NumbersThatDontFitAreValuesThatDontRead) {
     }
 }
 
+// Only numbers outside texts are taken for ones that don't fit; a text's escaped quotes and backslashes
+// don't end it early, and the document's own nulls keep their meaning.
+TEST(JsonRules, NumbersThatDontFitInsideTextsStayText) {
+    auto r = json::decode<Sample>(
+        R"({"id":"a \"1e400\" \\","title":"n\\\"99999999999999999999","count":1e400,"inner":null,"rows":[{"n":-1e400},{"n":2}]})");
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->id, R"(a "1e400" \)");
+    EXPECT_EQ(r->title, R"(n\"99999999999999999999)");
+    EXPECT_FALSE(r->count.has_value());
+    EXPECT_FALSE(r->inner.has_value());
+    ASSERT_EQ(r->rows.size(), 1u);
+    EXPECT_EQ(r->rows[0].n, 2);
+}
+
 // Values passed through as they came can't hold a number that doesn't fit: such a value doesn't read,
 // and its key's rule decides.
 TEST(JsonRules, PassedThroughValuesWithANumberThatDoesntFitDontRead) {
