@@ -371,7 +371,8 @@ std::vector<std::size_t> nullUnfitNumbers(char* bytes, std::size_t size) {
         }
         const std::size_t end = numberBytes.span(text, i);
         const std::string_view token(bytes + i, end - i);
-        if (numberLength(token) == token.size() && overflows(token)) {
+        // Four bytes hold at most 9e99, which fits: only a longer token is read.
+        if (token.size() > 4 && numberLength(token) == token.size() && overflows(token)) {
             std::fill(bytes + i, bytes + end, ' ');
             std::copy_n("null", 4, bytes + i);
             ordinals.push_back(nulls++);
