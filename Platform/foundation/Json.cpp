@@ -355,33 +355,40 @@ std::size_t numberLength(std::string_view s) {
 // Writes "null" over each number that doesn't fit (no such number is shorter than four bytes, so the
 // text keeps its length) and gives which of the document's nulls, counted in order, stand for one.
 std::vector<std::size_t> nullUnfitNumbers(char* bytes, std::size_t size) {
-    // Outside texts only a quote, an n or a number's start matters, inside one only its quote or an
-    // escape: the scan jumps from one to the next through byte tables.
-    static const ByteSet outside = ByteSet("\"n-").add('0', '9');
-    static const ByteSet inside("\\\"");
-    static const ByteSet numberBytes = ByteSet("-+.eE").add('0', '9');
+    // The scan jumps through byte tables to the next byte that matters: a text's end or escape inside
+    // one, a text's start, an "n" or a number's start outside.
+    static constexpr ByteSet textMarks("\"\\");
+    static constexpr ByteSet tokenStarts = ByteSet("\"n-").add('0', '9');
+    static constexpr ByteSet numberBytes = ByteSet("-+.eE").add('0', '9');
     const std::string_view text(bytes, size);
     std::vector<std::size_t> ordinals;
     std::size_t nulls = 0;
-    for (std::size_t i = outside.find(text, 0); i < size; i = outside.find(text, i + 1)) {
-        const char c = bytes[i];
-        if (c == '"') {
-            // To the closing quote, passing over each escaped byte.
-            i = inside.find(text, i + 1);
-            while (i < size && bytes[i] == '\\') i = inside.find(text, i + 2);
-            if (i >= size) break;
-        } else if (c == 'n') {
-            ++nulls;
-        } else {
-            const std::size_t end = numberBytes.span(text, i);
-            const std::string_view token(bytes + i, end - i);
-            if (numberLength(token) == token.size() && overflows(token)) {
-                std::fill(bytes + i, bytes + end, ' ');
-                std::copy_n("null", 4, bytes + i);
-                ordinals.push_back(nulls++);
-            }
-            i = end - 1;
+    bool inText = false;
+    for (std::size_t i = 0; i < size;) {
+        if (inText) {
+            i = textMarks.find(text, i);
+            if (i == std::string_view::npos) break;
+            if (bytes[i] == '"') inText = false;
+            i += bytes[i] == '\\' ? 2 : 1;
+            continue;
         }
+        i = tokenStarts.find(text, i);
+        if (i == std::string_view::npos) break;
+        if (bytes[i] == '"' || bytes[i] == 'n') {
+            if (bytes[i] == '"') inText = true;
+            else ++nulls;
+            ++i;
+            continue;
+        }
+        const std::size_t end = numberBytes.span(text, i);
+        const std::string_view token(bytes + i, end - i);
+        // Four bytes hold at most 9e99, which fits: only a longer token is read.
+        if (token.size() > 4 && numberLength(token) == token.size() && overflows(token)) {
+            std::fill(bytes + i, bytes + end, ' ');
+            std::copy_n("null", 4, bytes + i);
+            ordinals.push_back(nulls++);
+        }
+        i = end;
     }
     return ordinals;
 }

@@ -190,7 +190,11 @@ public:
     // their order. `dropped`, when given, counts the rows left out.
     template <class T>
     std::vector<T> lenientList(std::string_view key, size_t* dropped = nullptr) const {
-        return lenientListWith<T>(key, [](const Val& v) { return Decode<T>::read(v); }, dropped);
+        // A record read from an object takes its rows as objects, so a row of another type drops untried.
+        if constexpr (requires { Decode<T>::fromObject; })
+            return lenientListWith<T>(key, [](const Obj& o) { return T::read(o); }, dropped);
+        else
+            return lenientListWith<T>(key, [](const Val& v) { return Decode<T>::read(v); }, dropped);
     }
     template <class T, class F>
     std::vector<T> lenientListWith(std::string_view key, F&& reader, size_t* dropped = nullptr) const {
@@ -233,6 +237,13 @@ std::vector<T> readableRows(const Val& list, F&& reader, size_t* dropped) {
     std::vector<T> out;
     out.reserve(a.size());
     a.forEach([&](const Val& row) {
+        // A row that isn't an object is dropped as its reader's throw would drop it, without the throw:
+        // a long list of such rows costs no unwinding per row.
+        if constexpr (std::is_invocable_v<F&, const Obj&>)
+            if (row.type() != simdjson::dom::element_type::OBJECT) {
+                if (dropped) ++*dropped;
+                return;
+            }
         try {
             out.emplace_back(detail::Deferred{[&]() -> T {
                 if constexpr (std::is_invocable_v<F&, const Obj&>)
@@ -259,6 +270,7 @@ concept ReadsValue = requires(const Val& v) {
 
 template <class T>
 struct Decode<T, std::enable_if_t<ReadsObject<T>>> {
+    static constexpr bool fromObject = true;
     static T read(const Val& v) { return T::read(v.object()); }
 };
 template <class T>

@@ -123,8 +123,13 @@ std::vector<Date> cronTimes(std::string_view expr, const Day& day, const icu::Ca
 std::optional<std::vector<std::int64_t>> CronFields::field(std::string_view text, std::int64_t low, std::int64_t high,
                                                            const std::vector<std::string_view>& names) {
     std::set<std::int64_t> values;
+    // A piece like the one just read adds nothing again, so a long run of repeats costs a comparison each
+    // (pieces are never empty, so the empty view stands for none yet).
+    std::string_view before;
     // A field of many pieces is read without a list for each piece.
     const bool read = eachPiece(text, ',', [&](std::string_view piece) {
+        if (piece == before) return true;
+        before = piece;
         std::array<std::string_view, 2> parts;
         std::size_t count = 0;
         eachPiece(piece, '/', [&](std::string_view part) {

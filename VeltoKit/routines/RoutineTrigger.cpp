@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cstdio>
 #include <cctype>
+#include <limits>
 #include <set>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/NextByte.h"
@@ -27,18 +29,18 @@ constexpr std::string_view fullDays[] = {"Sunday", "Monday", "Tuesday", "Wednesd
 constexpr std::string_view shortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr std::string_view months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-std::vector<std::string> fieldsOf(std::string_view text, std::string_view cuts = " \t\n\r\v\f") {
-    // A byte's place in a table, where a search of `cuts` for each byte cost a call.
-    std::array<bool, 256> cut{};
-    for (const char c : cuts) cut[static_cast<unsigned char>(c)] = true;
-    auto isCut = [&cut](char c) { return cut[static_cast<unsigned char>(c)]; };
+constexpr platform::ByteSet blanks(" \t\n\r\v\f");
+constexpr platform::ByteSet commas(","), dashes("-"), slashes("/");
+
+// Past `most` pieces it stops at the next one, which is enough to tell a text of too many.
+std::vector<std::string> fieldsOf(std::string_view text, const platform::ByteSet& cuts = blanks,
+                                  std::size_t most = std::numeric_limits<std::size_t>::max()) {
     std::vector<std::string> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && isCut(text[i])) ++i;
+    for (std::size_t i = cuts.span(text, 0); i < text.size(); i = cuts.span(text, i)) {
         const std::size_t start = i;
-        while (i < text.size() && !isCut(text[i])) ++i;
-        if (i > start) out.emplace_back(text.substr(start, i - start));
+        i = std::min(cuts.find(text, start), text.size());
+        out.emplace_back(text.substr(start, i - start));
+        if (out.size() > most) break;
     }
     return out;
 }
@@ -83,8 +85,8 @@ std::optional<int64_t> weekday(std::string_view part) {
 std::optional<std::vector<int64_t>> dayList(std::string_view field) {
     if (field == "*") return std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6};
     std::set<int64_t> days;
-    for (const auto& piece : fieldsOf(field, ",")) {
-        const auto parts = fieldsOf(piece, "-");
+    for (const auto& piece : fieldsOf(field, commas)) {
+        const auto parts = fieldsOf(piece, dashes);
         if (parts.size() == 1) {
             auto d = weekday(parts[0]);
             if (!d) return std::nullopt;
@@ -321,7 +323,7 @@ std::vector<std::string> RoutineTrigger::cronPieces(std::string_view text, std::
 }
 
 std::string RoutineTrigger::shortProjectName(std::string_view project) {
-    const auto parts = fieldsOf(project, "/");
+    const auto parts = fieldsOf(project, slashes);
     return parts.empty() ? std::string(project) : parts.back();
 }
 
@@ -347,7 +349,7 @@ std::string RoutineTrigger::intervalWords(int64_t m) {
 }
 
 std::optional<std::string> RoutineTrigger::cronWords(std::string_view expression) {
-    const auto f = fieldsOf(expression);
+    const auto f = fieldsOf(expression, blanks, 5);
     if (f.size() != 5 || f[2] != "*" || f[3] != "*") return std::nullopt;
     const std::string &minute = f[0], &hour = f[1], &weekdayField = f[4];
     if (hour == "*" && weekdayField == "*") {
@@ -360,13 +362,14 @@ std::optional<std::string> RoutineTrigger::cronWords(std::string_view expression
     // Steps within hours.
     if (minute.starts_with("*/")) {
         auto n = number(std::string_view(minute).substr(2));
-        const auto range = fieldsOf(hour, "-");
-        const bool oneDash = std::count(hour.begin(), hour.end(), '-') == 1 && range.size() == 2;
-        auto a = oneDash ? number(range[0]) : std::nullopt;
-        auto b = oneDash ? number(range[1]) : std::nullopt;
-        auto days = dayList(weekdayField);
-        if (n && *n >= 1 && *n <= 59 && a && b && *a >= 0 && *a <= *b && *b <= 23 && days)
-            return intervalWords(*n) + " from " + clock(*a, 0) + " to " + clock(*b, *n * (59 / *n)) + daySuffix(*days);
+        // One dash with a number each side; the weekdays are read only for an hour range that holds.
+        const std::size_t dash = hour.find('-');
+        const bool oneDash = dash != std::string::npos && hour.find('-', dash + 1) == std::string::npos;
+        auto a = oneDash ? number(std::string_view(hour).substr(0, dash)) : std::nullopt;
+        auto b = oneDash ? number(std::string_view(hour).substr(dash + 1)) : std::nullopt;
+        if (n && *n >= 1 && *n <= 59 && a && b && *a >= 0 && *a <= *b && *b <= 23)
+            if (auto days = dayList(weekdayField))
+                return intervalWords(*n) + " from " + clock(*a, 0) + " to " + clock(*b, *n * (59 / *n)) + daySuffix(*days);
     }
     // Every few hours.
     if (hour.starts_with("*/") && weekdayField == "*") {
@@ -378,10 +381,11 @@ std::optional<std::string> RoutineTrigger::cronWords(std::string_view expression
     }
     // At set hours.
     auto m = number(minute);
-    auto days = dayList(weekdayField);
-    if (m && *m >= 0 && *m <= 59 && days) {
+    std::optional<std::vector<int64_t>> days;
+    if (m && *m >= 0 && *m <= 59) days = dayList(weekdayField);
+    if (days) {
         std::vector<int64_t> hours;
-        for (const auto& piece : fieldsOf(hour, ",")) {
+        for (const auto& piece : fieldsOf(hour, commas)) {
             auto h = number(piece);
             if (!h || *h < 0 || *h > 23) return std::nullopt;
             hours.push_back(*h);

@@ -95,14 +95,25 @@ TEST(JsonRules, LenientTimeGivesNoneForAnythingButATime) {
 }
 
 TEST(JsonRules, DroppedRowsAreCounted) {
-    auto r = json::decodeWith<size_t>(R"({"rows":[{"n":1},{},{"n":2},null]})", [](const json::Obj& o) {
-        size_t dropped = 0;
-        auto rows = o.lenientList<Inner>("rows", &dropped);
-        EXPECT_EQ(rows.size(), 2u);
-        return dropped;
-    });
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(*r, 2u);
+    const struct {
+        const char* json;
+        std::vector<int64_t> kept;
+        size_t dropped;
+    } cases[] = {
+        {R"({"rows":[{"n":1},{},{"n":2},null]})", {1, 2}, 2},
+        {R"({"rows":[7,"x",{"n":3},true,[{"n":4}],1e999,{"n":5}]})", {3, 5}, 5},
+    };
+    for (const auto& c : cases) {
+        auto r = json::decodeWith<std::pair<std::vector<int64_t>, size_t>>(c.json, [](const json::Obj& o) {
+            size_t dropped = 0;
+            std::vector<int64_t> kept;
+            for (const auto& row : o.lenientList<Inner>("rows", &dropped)) kept.push_back(row.n);
+            return std::pair{kept, dropped};
+        });
+        ASSERT_TRUE(r.ok()) << c.json;
+        EXPECT_EQ(r->first, c.kept) << c.json;
+        EXPECT_EQ(r->second, c.dropped) << c.json;
+    }
 }
 
 TEST(JsonRules, IntegersKeepTheirRange) {
@@ -166,6 +177,20 @@ TEST(JsonRules, TextsAndNullsBesideAnUnfitNumberReadAsThemselves) {
     });
     ASSERT_TRUE(r.ok()) << r.error().message();
     EXPECT_EQ(*r, "x\"1e400\\|n|null|unfit|null");
+}
+
+// Only numbers outside texts are taken for ones that don't fit; a text's escaped quotes and backslashes
+// don't end it early, and the document's own nulls keep their meaning.
+TEST(JsonRules, NumbersThatDontFitInsideTextsStayText) {
+    auto r = json::decode<Sample>(
+        R"({"id":"a \"1e400\" \\","title":"n\\\"99999999999999999999","count":1e400,"inner":null,"rows":[{"n":-1e400},{"n":2}]})");
+    ASSERT_TRUE(r.ok()) << r.error().message();
+    EXPECT_EQ(r->id, R"(a "1e400" \)");
+    EXPECT_EQ(r->title, R"(n\"99999999999999999999)");
+    EXPECT_FALSE(r->count.has_value());
+    EXPECT_FALSE(r->inner.has_value());
+    ASSERT_EQ(r->rows.size(), 1u);
+    EXPECT_EQ(r->rows[0].n, 2);
 }
 
 // Values passed through as they came can't hold a number that doesn't fit: such a value doesn't read,

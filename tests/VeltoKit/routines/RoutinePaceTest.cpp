@@ -75,6 +75,8 @@ TEST(CronFields, ReadsFields) {
         {"*/99999999999999999999", 0, 59, std::nullopt},
         {"*/9223372036854775807", 0, 59, Values{0}},
         {"59/9223372036854775807", 0, 59, Values{59}},
+        {"7,7,,7,3,7", 0, 59, Values{3, 7}},
+        {"60,60", 0, 59, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CronFields::field(c.text, c.low, c.high, c.low == 0 && c.high == 7 ? names : std::vector<std::string_view>{}),

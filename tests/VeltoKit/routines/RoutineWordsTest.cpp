@@ -37,6 +37,8 @@ TEST(RoutineWords, TriggersDaysAndEvents) {
         {{T::Cron{"0 9 1 * *"}}, nullptr, "At custom times 0 9 1 * *"},
         {{T::Cron{"0 */9223372036854775807 * * *"}}, nullptr, "At custom times 0 */9223372036854775807 * * *"},
         {{T::Cron{"30 */3 * * *"}}, nullptr, "Every 3 hours, at 30 past"},
+        {{T::Cron{"\t0 9 * * 1 \n"}}, nullptr, "Mondays at 9:00 AM"},
+        {{T::Cron{"0 9 * * 1 *"}}, nullptr, "At custom times 0 9 * * 1 *"},
         {{T::Unknown{"x"}}, nullptr, "On a trigger this app doesn't know yet"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.trigger.words(c.naming), c.words);
