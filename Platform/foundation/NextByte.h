@@ -1,6 +1,7 @@
 #pragma once
-// The next of a few bytes in a text, each byte found with memchr: a long run of other bytes costs no
-// step of the caller's per byte. The places asked for must only grow.
+// Scans for one byte, a few bytes or the high bit, through the C library's searches or eight bytes at a
+// time: a long run of other bytes costs no step of the caller's per byte. A larger set of bytes is a
+// ByteSet's (ByteSet.h), one table look per byte.
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,7 @@
 
 namespace velto::platform {
 
+// The next of up to 16 bytes, each found with memchr; the places asked for must only grow.
 class NextByteOf {
 public:
     // At most 16 bytes.
