@@ -17,9 +17,9 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Hex.h"
 #include "Platform/foundation/Json.h"
-#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/chat/AlertRules.h"
 #include "VeltoKit/chat/LocalAddresses.h"

@@ -58,24 +58,22 @@ const icu::UnicodeSet& joiners() {
     return *set;
 }
 
+// A set of the library's made once and frozen, so that threads may share it; never freed.
+const icu::UnicodeSet* frozenSet(const char16_t* pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto* set = new icu::UnicodeSet(icu::UnicodeString(pattern), status);
+    set->freeze();
+    return set;
+}
+
 const icu::UnicodeSet& nonspacingMarks() {
-    static const icu::UnicodeSet* set = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        auto* marks = new icu::UnicodeSet(icu::UnicodeString(u"[:Mn:]"), status);
-        marks->freeze();
-        return marks;
-    }();
+    static const icu::UnicodeSet* set = frozenSet(u"[:Mn:]");
     return *set;
 }
 
 // What u_isUWhiteSpace holds, as a set: a span over a whole text runs in the library.
 const icu::UnicodeSet& whiteSpace() {
-    static const icu::UnicodeSet* set = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        auto* white = new icu::UnicodeSet(icu::UnicodeString(u"[:White_Space:]"), status);
-        white->freeze();
-        return white;
-    }();
+    static const icu::UnicodeSet* set = frozenSet(u"[:White_Space:]");
     return *set;
 }
 
