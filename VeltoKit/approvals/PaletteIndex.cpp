@@ -184,10 +184,13 @@ std::vector<PaletteSection> PaletteCatalog::search(const PaletteText& folded, st
     for (auto group : allPaletteGroups) {
         auto& found = matches[static_cast<std::size_t>(group)];
         if (found.empty()) continue;
-        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // Best first, equals in list order: only the shown few are put in order.
+        const auto shown = static_cast<std::ptrdiff_t>(std::min(found.size(), perGroup));
+        std::partial_sort(found.begin(), found.begin() + shown, found.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
         PaletteSection section{group, {}};
-        section.items.reserve(std::min(found.size(), perGroup));
-        for (std::size_t i = 0; i < found.size() && i < perGroup; ++i) section.items.push_back(items[found[i].second]);
+        section.items.reserve(static_cast<std::size_t>(shown));
+        for (std::ptrdiff_t i = 0; i < shown; ++i) section.items.push_back(items[found[static_cast<std::size_t>(i)].second]);
         sections.push_back(std::move(section));
     }
     return sections;
