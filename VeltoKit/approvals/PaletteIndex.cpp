@@ -130,10 +130,16 @@ PaletteCatalog::PaletteCatalog(std::vector<PaletteItem> items) : items_(std::mov
     // Views into items_, which stays as it is from here on.
     std::unordered_map<std::string_view, std::size_t> places;
     places.reserve(items_.size() + terms);
+    // The text placed last comes again most often (a project's name as its parts' term), so it is
+    // compared before the index is looked up.
+    std::string_view lastText;
+    std::size_t lastPlace = 0;
     auto place = [&](std::string_view text) {
+        if (!texts_.empty() && text == lastText) return lastPlace;
         auto [at, added] = places.try_emplace(text, texts_.size());
         if (added) texts_.push_back(PaletteText::matchedAgainst(text));
-        return at->second;
+        lastText = text;
+        return lastPlace = at->second;
     };
     for (const auto& item : items_) {
         folded_.push_back({place(item.title), termPlaces_.size()});
