@@ -47,6 +47,10 @@ TEST(PlainJobLine, MachineryIsDroppedFromTheLine) {
         // Letters beyond ASCII neither hide a word nor lower-case into one.
         {"Runs \u00E9SUDO\u00E9 x, so it works", "It works"},
         {"pl\u0130st stays, so does a\u212Aeep", "pl\u0130st stays, so does a\u212Aeep"},
+        // A separator at either end splits; marks with no space after them don't.
+        {"; so it runs via sudo", ""},
+        {"Syncs photos (every hour. ", "Syncs photos (every hour. "},
+        {"sudo a,b;c.d (e", "sudo a,b;c.d (e"},
     };
     for (const auto& [description, line] : cases) EXPECT_EQ(PlainJobLine::line(description), line) << description;
 
