@@ -83,10 +83,10 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
     list.reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const PaletteGroup group = allPaletteGroups[i % allPaletteGroups.size()];
-        PaletteItem item{PaletteTarget::page(std::to_string(i)), group, std::string(pieces[i]), std::nullopt, {}, std::nullopt};
+        // Made in its place in the list, not moved there.
+        PaletteItem& item = list.emplace_back(PaletteTarget::page(std::to_string(i)), group, std::string(pieces[i]));
         if (i + 1 < pieces.size()) item.terms.emplace_back(pieces[i + 1]);
         if (group == PaletteGroup::chats) item.updatedAt = platform::Date{static_cast<double>(i)};
-        list.push_back(std::move(item));
     }
     const PaletteCatalog catalog(std::move(list));
     const std::vector<PaletteItem>& items = catalog.items();
