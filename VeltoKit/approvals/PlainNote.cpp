@@ -292,11 +292,18 @@ std::optional<Match> spaces(View s, std::size_t i) {
 }
 
 // A hash starts a run of at least seven hex digits after no word character: the next such place at or
-// after `from`, or npos.
+// after `from`, or npos. A run of seven that starts at or after a place holds the byte six on from it, so
+// where that byte isn't a hex digit the seven places up to it are passed over at once.
 std::size_t hexRunFrom(View s, std::size_t from) {
-    for (std::size_t i = lowerHex.findNotAfter(s, from, asciiWord); i != View::npos; i = lowerHex.findNotAfter(s, i, asciiWord)) {
-        const std::size_t end = lowerHex.span(s, i);
-        if (end - i >= 7) return i;
+    for (std::size_t i = from; i + 7 <= s.size();) {
+        const std::size_t probe = i + 6;
+        if (!lowerHex.has(s[probe])) {
+            i = probe + 1;
+            continue;
+        }
+        const std::size_t start = lowerHex.spanBack(s, probe), end = lowerHex.span(s, probe);
+        // A run that began before `from` has a hex digit, a word character, before each of its places.
+        if (start >= i && end - start >= 7 && (start == 0 || !asciiWord.has(s[start - 1]))) return start;
         i = end;
     }
     return View::npos;

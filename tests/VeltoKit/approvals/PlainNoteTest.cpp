@@ -18,6 +18,8 @@ TEST(PlainNote, ShortensTechnicalLines) {
         {"fixed in 0123456789abcdef0123456789abcdef01234567 today", "fixed in today"},
         {"keeps A1B2C3D and abcdefab and 1234567", "keeps A1B2C3D and abcdefab and 1234567"},
         {"a1b2c3 is too short", "a1b2c3 is too short"},
+        {"ab12cd,a1b2c3d", "ab12cd"},
+        {"1a2b3c4 x", "x"},
         {"  a1b2c3d4e5; -- \u00B7 ", std::nullopt},
         {"", std::nullopt},
         {"wrote ~/a/b.txt", "wrote b.txt"},
