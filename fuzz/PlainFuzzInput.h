@@ -5,8 +5,8 @@
 // absent). Promises: no text behind details is blank; a note has no mark left at either end; a job line
 // without separators at most loses an unclosed parenthesis; a score lies within 1 to 1000 and a text
 // matches itself exactly. The pieces are also the palette's items (each piece a title, the next its term,
-// the groups in turn): a search by a piece's title finds that item in its group, and no section but the
-// pages of a blank query holds more than asked.
+// the groups in turn): a search by a piece's title finds that item among the two its group shows, and
+// no section but the pages of a blank query holds more than asked.
 
 #include <algorithm>
 #include <cstddef>
@@ -83,10 +83,10 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
     list.reserve(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const PaletteGroup group = allPaletteGroups[i % allPaletteGroups.size()];
-        PaletteItem item{PaletteTarget::page(std::to_string(i)), group, std::string(pieces[i]), std::nullopt, {}, std::nullopt};
+        // Made in its place in the list, not moved there.
+        PaletteItem& item = list.emplace_back(PaletteTarget::page(std::to_string(i)), group, std::string(pieces[i]));
         if (i + 1 < pieces.size()) item.terms.emplace_back(pieces[i + 1]);
         if (group == PaletteGroup::chats) item.updatedAt = platform::Date{static_cast<double>(i)};
-        list.push_back(std::move(item));
     }
     const PaletteCatalog catalog(std::move(list));
     const std::vector<PaletteItem>& items = catalog.items();
@@ -94,7 +94,7 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
     // repeat) is checked against the sections found for it the first time.
     struct Searched {
         std::string_view title;
-        std::vector<PaletteSection> few, all;
+        std::vector<PaletteSection> sections;
         bool folded;
     };
     std::vector<Searched> searched;
@@ -103,19 +103,20 @@ inline std::string runPlainInput(const std::uint8_t* data, std::size_t size) {
         const bool blank = platform::trimWhitespace(items[i].title).empty();
         auto seen = std::find_if(searched.begin(), searched.end(), [&](const Searched& s) { return s.title == items[i].title; });
         if (seen == searched.end()) {
-            // Folded once for both searches; the first title is the entry's why, folded above.
+            // The first title is the entry's why, folded above.
             std::optional<PaletteText> own;
             const PaletteText& query = i == 0 ? why : own.emplace(items[i].title);
-            const bool folded = !blank && !query.empty();
-            searched.push_back({items[i].title, catalog.search(query, 2, 2),
-                                folded ? catalog.search(query, 2, items.size()) : std::vector<PaletteSection>{}, folded});
+            searched.push_back({items[i].title, catalog.search(query, 2, 2), !blank && !query.empty()});
             seen = searched.end() - 1;
-            for (const auto& section : seen->few)
+            for (const auto& section : seen->sections)
                 if (section.items.empty() || (section.items.size() > 2 && !(blank && section.group == PaletteGroup::pages)))
                     return "a palette section of the wrong size";
         }
         if (!seen->folded) continue;
-        const bool found = std::any_of(seen->all.begin(), seen->all.end(), [&](const PaletteSection& section) {
+        // Its own title scores an item 1000, the most any item scores, and equals keep their order in the
+        // list: only an earlier item of its group may come first, and the first eight (the groups in
+        // turn) hold at most one such.
+        const bool found = std::any_of(seen->sections.begin(), seen->sections.end(), [&](const PaletteSection& section) {
             return section.group == items[i].group && std::any_of(section.items.begin(), section.items.end(), [&](const PaletteItem& item) {
                        return item.target == items[i].target;
                    });

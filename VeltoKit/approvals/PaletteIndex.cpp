@@ -52,12 +52,11 @@ private:
 };
 
 // The title matched loosely, else half the best term matched strictly.
-template <class Folded>
-std::optional<int> itemScore(const Folded& item, Scores& scores) {
-    std::optional<int> best = scores.loose(item.title);
+std::optional<int> itemScore(std::size_t title, const std::size_t* terms, const std::size_t* termsEnd, Scores& scores) {
+    std::optional<int> best = scores.loose(title);
     std::optional<int> term;
-    for (const auto text : item.terms)
-        if (auto s = scores.strict(text); s && (!term || *s > *term)) term = s;
+    for (; terms != termsEnd; ++terms)
+        if (auto s = scores.strict(*terms); s && (!term || *s > *term)) term = s;
     if (term && (!best || *term / 2 > *best)) best = *term / 2;
     return best;
 }
@@ -124,20 +123,29 @@ std::vector<PaletteSection> PaletteIndex::search(const std::vector<PaletteItem>&
 }
 
 PaletteCatalog::PaletteCatalog(std::vector<PaletteItem> items) : items_(std::move(items)) {
-    folded_.reserve(items_.size());
+    folded_.reserve(items_.size() + 1);
+    std::size_t terms = 0;
+    for (const auto& item : items_) terms += item.terms.size();
+    termPlaces_.reserve(terms);
     // Views into items_, which stays as it is from here on.
     std::unordered_map<std::string_view, std::size_t> places;
+    places.reserve(items_.size() + terms);
+    // The text placed last comes again most often (a project's name as its parts' term), so it is
+    // compared before the index is looked up.
+    std::string_view lastText;
+    std::size_t lastPlace = 0;
     auto place = [&](std::string_view text) {
+        if (!texts_.empty() && text == lastText) return lastPlace;
         auto [at, added] = places.try_emplace(text, texts_.size());
         if (added) texts_.push_back(PaletteText::matchedAgainst(text));
-        return at->second;
+        lastText = text;
+        return lastPlace = at->second;
     };
     for (const auto& item : items_) {
-        Folded f{place(item.title), {}};
-        f.terms.reserve(item.terms.size());
-        for (const auto& text : item.terms) f.terms.push_back(place(text));
-        folded_.push_back(std::move(f));
+        folded_.push_back({place(item.title), termPlaces_.size()});
+        for (const auto& text : item.terms) termPlaces_.push_back(place(text));
     }
+    folded_.push_back({0, termPlaces_.size()});
 }
 
 std::vector<PaletteSection> PaletteCatalog::search(std::string_view query, std::size_t recentChats,
@@ -176,15 +184,19 @@ std::vector<PaletteSection> PaletteCatalog::search(const PaletteText& folded, st
     std::array<std::vector<std::pair<int, std::size_t>>, allPaletteGroups.size()> matches;
     Scores scores(folded, texts_);
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (auto score = itemScore(folded_[i], scores))
+        if (auto score = itemScore(folded_[i].title, termPlaces_.data() + folded_[i].terms,
+                                   termPlaces_.data() + folded_[i + 1].terms, scores))
             matches[static_cast<std::size_t>(items[i].group)].emplace_back(*score, i);
     for (auto group : allPaletteGroups) {
         auto& found = matches[static_cast<std::size_t>(group)];
         if (found.empty()) continue;
-        std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        // Best first, equals in list order: only the shown few are put in order.
+        const auto shown = static_cast<std::ptrdiff_t>(std::min(found.size(), perGroup));
+        std::partial_sort(found.begin(), found.begin() + shown, found.end(),
+                          [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
         PaletteSection section{group, {}};
-        section.items.reserve(std::min(found.size(), perGroup));
-        for (std::size_t i = 0; i < found.size() && i < perGroup; ++i) section.items.push_back(items[found[i].second]);
+        section.items.reserve(static_cast<std::size_t>(shown));
+        for (std::ptrdiff_t i = 0; i < shown; ++i) section.items.push_back(items[found[static_cast<std::size_t>(i)].second]);
         sections.push_back(std::move(section));
     }
     return sections;

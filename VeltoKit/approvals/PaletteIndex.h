@@ -48,14 +48,16 @@ public:
 
 private:
     // Places in texts_: a text that comes back (a project's name on each of its parts) is folded once.
+    // An item's terms are the places from its own start in termPlaces_ to the next item's.
     struct Folded {
         std::size_t title;
-        std::vector<std::size_t> terms;
+        std::size_t terms;
     };
 
     std::vector<PaletteItem> items_;
     std::vector<PaletteText> texts_;
-    std::vector<Folded> folded_;
+    std::vector<Folded> folded_;  // one per item, then one holding only where the last item's terms end
+    std::vector<std::size_t> termPlaces_;
 };
 
 }  // namespace velto::kit

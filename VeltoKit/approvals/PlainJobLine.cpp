@@ -87,6 +87,14 @@ std::string fitting(const std::vector<std::string_view>& pieces, std::string_vie
     return out;
 }
 
+// Whether ", ", "; " or ". " lies in the text: one scan for the marks, each then checked for a space.
+bool hasSeparator(std::string_view text) {
+    constexpr platform::ByteSet marks(",;.");
+    for (std::size_t i = marks.find(text, 0); i != std::string_view::npos && i + 1 < text.size(); i = marks.find(text, i + 1))
+        if (text[i + 1] == ' ') return true;
+    return false;
+}
+
 std::string upperFirst(std::string_view text) {
     if (text.empty()) return std::string();
     std::size_t first = worklog::graphemeBoundaryFrom(text, 1);
@@ -97,8 +105,7 @@ std::string upperFirst(std::string_view text) {
 
 std::string PlainJobLine::line(std::string_view description) {
     // A single piece, as the steps below leave it, without their copies and lists.
-    if (description.find(", ") == std::string_view::npos && description.find("; ") == std::string_view::npos &&
-        description.find(". ") == std::string_view::npos)
+    if (!hasSeparator(description))
         return isTechnical(description) ? std::string(description) : dropUnclosedParenthesis(description);
     const std::string clauses = replaceAll(description, "; ", ", ");
     const auto pieces = split(clauses, ", ");

@@ -292,11 +292,18 @@ std::optional<Match> spaces(View s, std::size_t i) {
 }
 
 // A hash starts a run of at least seven hex digits after no word character: the next such place at or
-// after `from`, or npos.
+// after `from`, or npos. A run of seven that starts at or after a place holds the byte six on from it, so
+// where that byte isn't a hex digit the seven places up to it are passed over at once.
 std::size_t hexRunFrom(View s, std::size_t from) {
-    for (std::size_t i = lowerHex.findNotAfter(s, from, asciiWord); i != View::npos; i = lowerHex.findNotAfter(s, i, asciiWord)) {
-        const std::size_t end = lowerHex.span(s, i);
-        if (end - i >= 7) return i;
+    for (std::size_t i = from; i + 7 <= s.size();) {
+        const std::size_t probe = i + 6;
+        if (!lowerHex.has(s[probe])) {
+            i = probe + 1;
+            continue;
+        }
+        const std::size_t start = lowerHex.spanBack(s, probe), end = lowerHex.span(s, probe);
+        // A run that began before `from` has a hex digit, a word character, before each of its places.
+        if (start >= i && end - start >= 7 && (start == 0 || !asciiWord.has(s[start - 1]))) return start;
         i = end;
     }
     return View::npos;
@@ -326,31 +333,33 @@ constexpr std::array<Rule, 7> steps{Rule{hash, {}, {}, false, hexRunFrom},
                                 Rule{committed, ByteSet("cC"), asciiWord},
                                 Rule{spaces, ByteSet(" \t\n\v\f\r\xC2\xE1\xE2\xE3"), {}}};
 
-void replaceAll(View s, const Rule& rule, std::string& out) {
-    out.clear();
+// The text with each match of the rule replaced, written into `out`, when there is one; else false
+// and `out` as it was, so that a text no rule changes is never copied.
+bool replaceAll(View s, const Rule& rule, std::string& out) {
     // No match starts past the last slash of a rule that needs one.
     View scanned = s;
     if (rule.slash) {
         const std::size_t lastSlash = s.rfind('/');
-        if (lastSlash == View::npos) {
-            out.append(s);
-            return;
-        }
+        if (lastSlash == View::npos) return false;
         scanned = s.substr(0, lastSlash + 1);
     }
+    bool replaced = false;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < scanned.size();) {
         // A byte below 0x80 or a lead byte starts a character in valid UTF-8.
         i = rule.next ? rule.next(scanned, i) : rule.leads.findNotAfter(scanned, i, rule.notAfter);
         if (i == View::npos) break;
         if (const auto m = rule.step(s, i)) {
+            if (!replaced) out.clear();
+            replaced = true;
             out.append(s.substr(kept, i - kept)).append(m->with).append(m->also);
             i = kept = m->end;
         } else {
             i = after(s, i);
         }
     }
-    out.append(s.substr(kept));
+    if (replaced) out.append(s.substr(kept));
+    return replaced;
 }
 
 bool isEndMark(UChar32 c) { return c == 0xB7 || (c < 0x80 && View(" ;:,.-").find(static_cast<char>(c)) != View::npos); }
@@ -360,13 +369,12 @@ bool isEndMark(UChar32 c) { return c == 0xB7 || (c < 0x80 && View(" ;:,.-").find
 std::optional<std::string> plainNote(std::string_view text) {
     if (text.empty()) return std::nullopt;
     std::string keep;
-    const View valid = Steps::scan::asIcuReads(text, keep);
-    std::string note;
-    replaceAll(valid, steps[0], note);
-    std::string next;
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        replaceAll(note, steps[i], next);
-        note.swap(next);
+    View note = Steps::scan::asIcuReads(text, keep);
+    // Each rule writes into the buffer the note so far isn't in.
+    std::string first, second;
+    for (const auto& rule : steps) {
+        std::string& into = note.data() == first.data() ? second : first;
+        if (replaceAll(note, rule, into)) note = into;
     }
     std::size_t start = 0;
     while (start < note.size() && isEndMark(at(note, start))) start = after(note, start);
@@ -377,7 +385,7 @@ std::optional<std::string> plainNote(std::string_view text) {
         end = back;
     }
     if (start == end) return std::nullopt;
-    return note.substr(start, end - start);
+    return std::string(note.substr(start, end - start));
 }
 
 }  // namespace velto::kit

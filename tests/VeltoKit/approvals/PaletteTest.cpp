@@ -331,6 +331,12 @@ TEST(PaletteIndex, SearchRanksWithinEachGroup) {
     auto none = PaletteIndex::search(items, "web", 5, 0);
     ASSERT_EQ(none.size(), 2u);
     EXPECT_TRUE(none[0].items.empty());
+    // Any cap keeps the best first and equals in list order, as the whole list has them.
+    const auto all = titles(sections[0]);
+    for (std::size_t cap = 2; cap < all.size(); ++cap)
+        EXPECT_EQ(titles(PaletteIndex::search(items, "web", 5, cap)[0]),
+                  std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cap)))
+            << cap;
 
     // A page matched only through a term stays in the first section even when a later group scores higher.
     items.push_back({PaletteTarget::machine("prefs"), PaletteGroup::machines, "prefs", {}, {}, {}});

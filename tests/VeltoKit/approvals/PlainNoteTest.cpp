@@ -18,6 +18,8 @@ TEST(PlainNote, ShortensTechnicalLines) {
         {"fixed in 0123456789abcdef0123456789abcdef01234567 today", "fixed in today"},
         {"keeps A1B2C3D and abcdefab and 1234567", "keeps A1B2C3D and abcdefab and 1234567"},
         {"a1b2c3 is too short", "a1b2c3 is too short"},
+        {"ab12cd,a1b2c3d", "ab12cd"},
+        {"1a2b3c4 x", "x"},
         {"  a1b2c3d4e5; -- \u00B7 ", std::nullopt},
         {"", std::nullopt},
         {"wrote ~/a/b.txt", "wrote b.txt"},
@@ -47,6 +49,10 @@ TEST(PlainJobLine, MachineryIsDroppedFromTheLine) {
         // Letters beyond ASCII neither hide a word nor lower-case into one.
         {"Runs \u00E9SUDO\u00E9 x, so it works", "It works"},
         {"pl\u0130st stays, so does a\u212Aeep", "pl\u0130st stays, so does a\u212Aeep"},
+        // A separator at either end splits; marks with no space after them don't.
+        {"; so it runs via sudo", ""},
+        {"Syncs photos (every hour. ", "Syncs photos (every hour. "},
+        {"sudo a,b;c.d (e", "sudo a,b;c.d (e"},
     };
     for (const auto& [description, line] : cases) EXPECT_EQ(PlainJobLine::line(description), line) << description;
 
