@@ -194,13 +194,14 @@ std::string spacedAtCapitals(std::string_view text) {
     return spaced;
 }
 
-Words splitWords(std::string_view text) {
-    const std::string lower = platform::lowercased(spacedAtCapitals(text));
+// The words of a name already spaced and lowered: the pieces between marks, none empty. They point into
+// the text.
+std::vector<std::string_view> splitWords(std::string_view lower) {
     static const platform::ByteSet between("-_. \t:+()[]{}");
-    Words out;
+    std::vector<std::string_view> out;
     for (std::size_t from = 0; from < lower.size();) {
         const std::size_t end = std::min(between.find(lower, from), lower.size());
-        if (end > from) out.emplace_back(lower, from, end - from);
+        if (end > from) out.push_back(lower.substr(from, end - from));
         from = end + 1;
     }
     return out;
@@ -323,25 +324,31 @@ std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKi
         }
     }
 
-    Words words = splitWords(text);
-    while (words.size() > 1 && isVersionWord(words.back())) words.pop_back();
-    while (words.size() > 1 && isServerWord(words.front(), kind)) words.erase(words.begin());
-    while (words.size() > 1 && isServerWord(words.back(), kind)) words.pop_back();
-    std::erase_if(words, [](const std::string& w) { return w.empty(); });
-    if (words.empty()) return std::nullopt;
-    if (words.size() == 1 && (looksLikeHexID(words[0]) || isWholeNumber(words[0]))) return std::nullopt;
+    const std::string lower = platform::lowercased(spacedAtCapitals(text));
+    const std::vector<std::string_view> words = splitWords(lower);
+    // The words kept are [first, end): versions and server words are left off the ends one by one.
+    std::size_t first = 0, end = words.size();
+    while (end - first > 1 && isVersionWord(words[end - 1])) --end;
+    while (end - first > 1 && isServerWord(words[first], kind)) ++first;
+    while (end - first > 1 && isServerWord(words[end - 1], kind)) --end;
+    if (first == end) return std::nullopt;
+    if (end - first == 1 && (looksLikeHexID(words[first]) || isWholeNumber(words[first]))) return std::nullopt;
 
     // No word with a display form is longer than ten bytes, and no small word longer than four.
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (auto form = words[i].size() <= 10 ? displayForms().find(words[i]) : displayForms().end();
+    std::string out;
+    out.reserve(lower.size());
+    for (size_t i = first; i < end; ++i) {
+        const std::string_view word = words[i];
+        if (i > first) out += ' ';
+        if (auto form = word.size() <= 10 ? displayForms().find(std::string(word)) : displayForms().end();
             form != displayForms().end())
-            words[i] = form->second;
-        else if (i > 0 && words[i].size() <= 4 && smallWords().contains(words[i]))
-            continue;
+            out += form->second;
+        else if (i > first && word.size() <= 4 && smallWords().contains(word))
+            out += word;
         else
-            words[i] = upperFirst(words[i]);
+            out += upperFirst(word);
     }
-    return join(words, " ");
+    return out;
 }
 
 std::optional<std::string> ImportNames::usableTitle(std::string_view title, ImportKind kind) {

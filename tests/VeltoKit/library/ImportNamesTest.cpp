@@ -56,6 +56,11 @@ TEST(ImportNames, PlainName) {
         {"ABC\u00C9", ImportKind::skill, "Abc\u00E9"},
         {"my\xFFName", ImportKind::skill, "My\uFFFDname"},
         {"postgresql-with-sqlite", ImportKind::skill, "PostgreSQL with SQLite"},
+        // Server words and versions come off the ends one at a time, and the last word always stays.
+        {"mcp-mcp-server-notion-v2-mcp", ImportKind::tool, "Notion V2"},
+        {"mcp-mcp-server-notion-v2-mcp", ImportKind::skill, "Server Notion V2"},
+        {"servers-mcp", ImportKind::tool, "MCP"},
+        {"v1-v2", ImportKind::skill, "V1"},
     };
     for (const auto& c : cases) EXPECT_EQ(ImportNames::plainName(c.raw, c.kind), c.name) << c.raw;
 }
