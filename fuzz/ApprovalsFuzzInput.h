@@ -16,6 +16,7 @@
 #include "VeltoKit/approvals/ApprovalLine.h"
 #include "VeltoKit/approvals/ApprovalPolicy.h"
 #include "VeltoKit/approvals/SecretRequest.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 
@@ -24,6 +25,8 @@ inline std::string runApprovalsInput(const std::uint8_t* data, std::size_t size)
     namespace json = platform::json;
     using namespace kit;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // Every reply here reads JSON only.
+    if (!parsesAsJson(bytes)) return {};
 
     if (auto policy = json::decode<ApprovalPolicy>(bytes)) {
         for (const auto& c : policy->categories) {

@@ -30,6 +30,7 @@
 #include "VeltoKit/devices/computers/ComputerLook.h"
 #include "VeltoKit/devices/computers/DeviceKeys.h"
 #include "VeltoKit/devices/computers/MachineLook.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 
@@ -126,20 +127,24 @@ inline std::string runPhoneSettings(std::string_view bytes) {
 inline std::string runDevicesInput(const std::uint8_t* data, std::size_t size) {
     namespace json = platform::json;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // The look, keyed devices, snapshot and control reply read JSON only; a role, a library item and the
+    // stored settings take any bytes.
+    const bool isJson = parsesAsJson(bytes);
 
-    if (auto look = json::decode<kit::DeviceLook>(bytes)) {
-        auto again = json::decode<kit::DeviceLook>(bytes);
-        if (!again || !(*again == *look)) return "the same bytes read as another look";
-        if (look->reading) {
-            const auto& facts = look->reading->facts;
-            if (facts.disk && facts.disk->usedBytes() < 0) return "a disk with negative used bytes";
-            if (facts.kind() == kit::DeviceKind::laptop && facts.canSleep() != true) return "a laptop that can't sleep";
+    if (isJson) {
+        if (auto look = json::decode<kit::DeviceLook>(bytes)) {
+            auto again = json::decode<kit::DeviceLook>(bytes);
+            if (!again || !(*again == *look)) return "the same bytes read as another look";
+            if (look->reading) {
+                const auto& facts = look->reading->facts;
+                if (facts.disk && facts.disk->usedBytes() < 0) return "a disk with negative used bytes";
+                if (facts.kind() == kit::DeviceKind::laptop && facts.canSleep() != true) return "a laptop that can't sleep";
+            }
         }
-    }
-
-    if (auto keys = json::decode<kit::KeyedDeviceList>(bytes)) {
-        auto again = json::decode<kit::KeyedDeviceList>(bytes);
-        if (!again || again->devices != keys->devices) return "the same bytes read as other keyed devices";
+        if (auto keys = json::decode<kit::KeyedDeviceList>(bytes)) {
+            auto again = json::decode<kit::KeyedDeviceList>(bytes);
+            if (!again || again->devices != keys->devices) return "the same bytes read as other keyed devices";
+        }
     }
 
     kit::status::Machine machine;
@@ -156,6 +161,7 @@ inline std::string runDevicesInput(const std::uint8_t* data, std::size_t size) {
     if (std::find(order.begin(), order.end(), category) == order.end()) return "a category outside the order";
 
     if (auto broken = runPhoneSettings(bytes); !broken.empty()) return broken;
+    if (!isJson) return {};
     const platform::Date now = platform::Date::fromUnix(1'772'366'400);  // 2026-03-01 12:00 UTC
     auto snapshot = kit::status::Status::decoded(bytes);
     if (snapshot) {

@@ -19,6 +19,7 @@
 #include "VeltoKit/feeds/FeedRunCard.h"
 #include "VeltoKit/feeds/RoutineRunResult.h"
 #include "VeltoKit/feeds/RunCardWords.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 
@@ -61,12 +62,9 @@ inline std::string entryPromises(const kit::FeedEntry& e, int depth = 0) {
 }
 }  // namespace detail
 
-// The first broken promise, or empty.
-inline std::string runFeedsInput(const std::uint8_t* data, std::size_t size) {
+// The feed, blocked work, run cards and results, which read JSON only.
+inline std::string runFeedReplies(std::string_view bytes) {
     namespace json = platform::json;
-    if (size == 0) return {};
-    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-
     if (auto feed = json::decode<kit::Feed>(bytes)) {
         if (!feed->canSnooze) return "a feed read from a reply that can't snooze";
         for (const auto& e : feed->rows)
@@ -109,6 +107,17 @@ inline std::string runFeedsInput(const std::uint8_t* data, std::size_t size) {
         for (const auto& ask : card->asks) (void)kit::RunCardWords::askLine(ask);
         if (card->failure) (void)kit::RunCardWords::failureLine(*card->failure);
     }
+    return {};
+}
+
+// The first broken promise, or empty.
+inline std::string runFeedsInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return {};
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    // An article is any text; the rest reads JSON only.
+    if (parsesAsJson(bytes))
+        if (auto broken = runFeedReplies(bytes); !broken.empty()) return broken;
 
     const kit::FeedArticle article(bytes, false);
     if (!article.body.live.empty()) return "an article with live blocks";

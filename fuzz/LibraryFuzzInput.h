@@ -31,6 +31,7 @@
 #include "VeltoKit/library/SkillSymbols.h"
 #include "VeltoKit/library/SkillsLibrary.h"
 #include "VeltoKit/library/ToolsLibrary.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 
@@ -97,12 +98,10 @@ inline std::string runConnectorInput(const std::string& bytes) {
     return {};
 }
 
-// The first broken promise, or empty.
-inline std::string runLibraryInput(const std::uint8_t* data, std::size_t size) {
+// The library's replies, which read JSON only.
+inline std::string runLibraryReplies(const std::string& bytes) {
     namespace json = platform::json;
     using namespace kit;
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-
     if (auto reach = json::decode<Reach>(bytes)) {
         if (auto broken = writesTheSameAgain(*reach); !broken.empty()) return broken;
         std::vector<std::string> among = reach->bots;
@@ -170,6 +169,17 @@ inline std::string runLibraryInput(const std::uint8_t* data, std::size_t size) {
             (void)call.who();
             (void)call.shortTool();
         }
+    return {};
+}
+
+// The first broken promise, or empty.
+inline std::string runLibraryInput(const std::uint8_t* data, std::size_t size) {
+    using namespace kit;
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    // The naming rules take any text; the replies read JSON only.
+    if (parsesAsJson(bytes))
+        if (auto broken = runLibraryReplies(bytes); !broken.empty()) return broken;
 
     const std::string text = bytes.substr(0, 4096);
     for (ImportKind kind : allImportKinds())

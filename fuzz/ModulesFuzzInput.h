@@ -20,14 +20,13 @@
 #include "VeltoKit/modules/MoneyNames.h"
 #include "VeltoKit/modules/TVGuide.h"
 #include "VeltoKit/modules/TVGuideSource.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 
-// The first broken promise, or empty.
-inline std::string runModulesInput(const std::uint8_t* data, std::size_t size) {
+// The overview, the guide and the play result, which read JSON only.
+inline std::string runModuleReplies(const std::string& bytes) {
     namespace json = platform::json;
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-
     if (auto jobs = json::decode<kit::JobsOverview>(bytes)) {
         size_t placed = 0;
         for (auto stage : kit::allJobStages()) {
@@ -51,6 +50,16 @@ inline std::string runModulesInput(const std::uint8_t* data, std::size_t size) {
         if (auto picture = play->frame->bytes(); picture && platform::base64Encode(*picture) != play->frame->data)
             return "a frame that decodes from text its encoding doesn't give";
     }
+    return {};
+}
+
+// The first broken promise, or empty.
+inline std::string runModulesInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    // Favourites and names take any bytes; the replies read JSON only.
+    if (parsesAsJson(bytes))
+        if (auto broken = runModuleReplies(bytes); !broken.empty()) return broken;
 
     kit::TVFavourites favourites{std::optional<std::string>(bytes)};
     if (auto stored = favourites.data(); stored && kit::TVFavourites(stored) != favourites)

@@ -27,6 +27,7 @@
 #include "VeltoKit/projects/plans/PlanAttention.h"
 #include "VeltoKit/projects/plans/PlanWorkLog.h"
 #include "VeltoKit/projects/plans/WorkerChip.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 
@@ -68,6 +69,8 @@ inline const icu::Calendar& plansCalendar() {
 inline std::string runPlansInput(const std::uint8_t* data, std::size_t size) {
     namespace json = platform::json;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Every record here reads JSON only.
+    if (!parsesAsJson(bytes)) return {};
 
     if (auto attention = json::decode<kit::PlanAttention>(bytes)) {
         auto again = json::decode<kit::PlanAttention>(bytes);

@@ -27,6 +27,7 @@
 #include "VeltoKit/projects/ReviewCard.h"
 #include "VeltoKit/projects/plans/ProjectCopies.h"
 #include "VeltoKit/status/Status.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 
@@ -49,6 +50,8 @@ inline std::string runProjectsInput(const std::uint8_t* data, std::size_t size) 
     namespace json = platform::json;
     using projects_detail::readsAlike;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Every reply here reads JSON only.
+    if (!parsesAsJson(bytes)) return {};
     for (const std::string& broken :
          {readsAlike<kit::ProjectCategories>(bytes, "categories"), readsAlike<kit::ProjectAddAnswer>(bytes, "answer"),
           readsAlike<kit::ProjectCopiesList>(bytes, "copies list"), readsAlike<kit::ProjectFilesList>(bytes, "files list"),

@@ -19,6 +19,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
+#include "fuzz/JsonDocument.h"
 #include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/feeds/BotOrder.h"
 #include "VeltoKit/foundation/AcpUpdate.h"
@@ -98,7 +99,10 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view name = names[data[0] % std::size(names)];
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    if (auto broken = unfitNumberCostsOnlyItsValue(bytes); !broken.empty()) return broken;
+    // Event names that carry no data read from any bytes; every other reader below takes JSON only.
+    const bool isJson = parsesAsJson(bytes);
+    if (isJson)
+        if (auto broken = unfitNumberCostsOnlyItsValue(bytes); !broken.empty()) return broken;
 
     size_t botsLeftOut = 0;
     auto event = kit::HubEvent::fromRecord(name, bytes, &botsLeftOut);
@@ -110,6 +114,7 @@ inline std::string runRecordsInput(const std::uint8_t* data, std::size_t size) {
         }
         if (auto broken = applyToStreamingThread(*event.value()); !broken.empty()) return broken;
     }
+    if (!isJson) return {};
 
     if (auto thread = json::decode<kit::ChatThread>(bytes)) {
         const std::string once = json::text(thread->toJson());

@@ -14,6 +14,7 @@
 #include "VeltoKit/inbox/Inbox.h"
 #include "VeltoKit/inbox/NotifyAnswer.h"
 #include "VeltoKit/inbox/TaskItem.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 
@@ -22,6 +23,8 @@ inline std::string runTasksInput(const std::uint8_t* data, std::size_t size) {
     namespace json = platform::json;
     using namespace kit;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // Every reply here reads JSON only.
+    if (!parsesAsJson(bytes)) return {};
 
     if (auto task = json::decode<TaskItem>(bytes)) {
         (void)task->bot();

@@ -78,10 +78,13 @@ void Val::fail(Kind kind, std::string description) const {
     throw DecodeFailure(DecodeError{kind, step_.text(), std::move(description)});
 }
 
-void Val::wrongType(std::string_view expected) const {
-    fail(Kind::wrongType, "Expected " + std::string(expected) + " but found " +
-                              (isUnfitNumber() ? "a number that doesn't fit" : typeName(e_.type())) + " instead.");
+DecodeError Val::wrongTypeError(std::string_view expected) const {
+    return DecodeError{Kind::wrongType, step_.text(),
+                       "Expected " + std::string(expected) + " but found " +
+                           (isUnfitNumber() ? "a number that doesn't fit" : typeName(e_.type())) + " instead."};
 }
+
+void Val::wrongType(std::string_view expected) const { throw DecodeFailure(wrongTypeError(expected)); }
 
 std::optional<int64_t> Val::integer() const {
     using T = simdjson::dom::element_type;

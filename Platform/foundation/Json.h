@@ -106,6 +106,8 @@ public:
 
     [[noreturn]] void fail(DecodeError::Kind kind, std::string description) const;
     [[noreturn]] void wrongType(std::string_view expected) const;
+    // The failure wrongType throws, for a caller that returns it instead.
+    DecodeError wrongTypeError(std::string_view expected) const;
 
 private:
     simdjson::dom::element e_;
@@ -311,6 +313,7 @@ struct Decode<std::optional<T>> {
 };
 template <class T>
 struct Decode<std::vector<T>> {
+    static constexpr bool fromArray = true;
     static std::vector<T> read(const Val& v) {
         Arr a = v.array();
         std::vector<T> out;
@@ -375,6 +378,26 @@ Result<simdjson::dom::element, DecodeError> parseInto(simdjson::dom::parser*& le
 simdjson::dom::parser* leaseParser();
 void returnParser(simdjson::dom::parser* p);
 
+// Reads a whole document as T, saying which type of root T's read takes.
+template <class T>
+struct RootReader {
+    static constexpr bool takesObject = requires { Decode<T>::fromObject; };
+    static constexpr bool takesArray = requires { Decode<T>::fromArray; };
+    T operator()(const Val& v) const { return Decode<T>::read(v); }
+};
+
+// Whether a reader takes only a root of that type: a reader of objects, or a whole document's reader.
+template <class F>
+constexpr bool rootTakes(simdjson::dom::element_type type) {
+    using R = std::remove_cvref_t<F>;
+    if constexpr (requires { R::takesObject; R::takesArray; })
+        return type == simdjson::dom::element_type::OBJECT ? R::takesObject
+               : type == simdjson::dom::element_type::ARRAY ? R::takesArray
+                                                           : false;
+    else
+        return type == simdjson::dom::element_type::OBJECT && std::is_invocable_v<F&, const Obj&>;
+}
+
 template <class T, class F>
 Result<T, DecodeError> decodeWith(std::string_view bytes, bool padded, F&& reader) {
     simdjson::dom::parser* parser = leaseParser();
@@ -384,8 +407,14 @@ Result<T, DecodeError> decodeWith(std::string_view bytes, bool padded, F&& reade
     } giveBack{parser};
     auto root = parseInto(parser, bytes, padded);
     if (!root) return root.error();
+    Val v(root.value(), PathStep{});
+    // A root of another type than the reader takes fails as its read would, without the throw: readers
+    // are tried on documents of every shape.
+    if constexpr (rootTakes<F>(simdjson::dom::element_type::OBJECT))
+        if (!v.isObject()) return v.wrongTypeError("an object");
+    if constexpr (rootTakes<F>(simdjson::dom::element_type::ARRAY))
+        if (!v.isArray()) return v.wrongTypeError("an array");
     try {
-        Val v(root.value(), PathStep{});
         if constexpr (std::is_invocable_v<F&, const Obj&>)
             return reader(v.object());
         else
@@ -407,11 +436,11 @@ Result<T, DecodeError> decodeWith(PaddedBytes bytes, F&& reader) {
 }
 template <class T>
 Result<T, DecodeError> decode(std::string_view bytes) {
-    return decodeWith<T>(bytes, [](const Val& v) { return Decode<T>::read(v); });
+    return decodeWith<T>(bytes, detail::RootReader<T>{});
 }
 template <class T>
 Result<T, DecodeError> decode(PaddedBytes bytes) {
-    return decodeWith<T>(bytes, [](const Val& v) { return Decode<T>::read(v); });
+    return decodeWith<T>(bytes, detail::RootReader<T>{});
 }
 
 }  // namespace velto::platform::json

@@ -10,6 +10,8 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/ByteSet.h"
+
 namespace velto::platform {
 
 bool isValidUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
@@ -46,17 +48,26 @@ std::string_view trimWith(std::string_view text, Test isTrimmed) {
     return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
+// `stops` holds the ASCII bytes that cut and every byte from 0x80: the ASCII bytes between are passed
+// over by table, and only a byte from 0x80 is read as a character and tested.
 template <class Test>
-std::vector<std::string_view> splitWith(std::string_view text, std::size_t most, Test isCut) {
+std::vector<std::string_view> splitWith(std::string_view text, std::size_t most, Test isCut, const ByteSet& stops) {
     std::vector<std::string_view> pieces;
     const auto length = static_cast<int32_t>(text.size());
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     int32_t start = 0;
     for (int32_t at = 0; at < length && pieces.size() < most;) {
+        const std::size_t stop = stops.find(text, static_cast<std::size_t>(at));
+        if (stop == std::string_view::npos) break;
+        at = static_cast<int32_t>(stop);
         const int32_t here = at;
-        UChar32 c;
-        U8_NEXT(s, at, length, c);
-        if (c < 0 || !isCut(static_cast<char32_t>(c))) continue;
+        if (s[at] < 0x80) {
+            ++at;
+        } else {
+            UChar32 c;
+            U8_NEXT(s, at, length, c);
+            if (c < 0 || !isCut(static_cast<char32_t>(c))) continue;
+        }
         if (here > start) pieces.push_back(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(here - start)));
         start = at;
     }
@@ -97,11 +108,14 @@ bool isBlank(char32_t c) { return c == '\t' || u_charType(static_cast<UChar32>(c
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
 std::vector<std::string_view> splitAtWhitespace(std::string_view text, std::size_t most) {
-    return splitWith(text, most, [](char32_t c) { return isWhitespace(c); });
+    // The white space below 0x80: tab to carriage return, and the space.
+    static constexpr ByteSet stops = ByteSet("\t\n\v\f\r ").add(0x80, 0xFF);
+    return splitWith(text, most, [](char32_t c) { return isWhitespace(c); }, stops);
 }
 
 std::vector<std::string_view> splitAtLineBreaks(std::string_view text, std::size_t most) {
-    return splitWith(text, most, [](char32_t c) { return isLineBreak(c); });
+    static constexpr ByteSet stops = ByteSet("\n\v\f\r").add(0x80, 0xFF);
+    return splitWith(text, most, [](char32_t c) { return isLineBreak(c); }, stops);
 }
 
 std::string_view trimWhitespace(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -77,6 +78,19 @@ bool isServerWord(std::string_view word, ImportKind kind) {
     return word == "mcp";
 }
 
+// The pieces between the cuts, empty ones dropped; they point into the text.
+std::vector<std::string_view> pieces(std::string_view text, char at) {
+    std::vector<std::string_view> out;
+    size_t from = 0;
+    while (from <= text.size()) {
+        size_t end = text.find(at, from);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > from) out.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
 Words split(std::string_view text, char at) {
     Words out;
     size_t from = 0;
@@ -89,7 +103,8 @@ Words split(std::string_view text, char at) {
     return out;
 }
 
-std::string join(const Words& words, std::string_view between) {
+template <class W>
+std::string join(const std::vector<W>& words, std::string_view between) {
     std::string out;
     for (size_t i = 0; i < words.size(); ++i) {
         if (i > 0) out += between;
@@ -99,10 +114,10 @@ std::string join(const Words& words, std::string_view between) {
 }
 
 std::string leafName(std::string_view text) {
-    Words pieces = split(text, '/');
-    if (pieces.empty()) return std::string(text);
-    while (pieces.size() > 1 && genericFileNames().contains(platform::lowercased(pieces.back()))) pieces.pop_back();
-    return pieces.back();
+    std::vector<std::string_view> parts = pieces(text, '/');
+    if (parts.empty()) return std::string(text);
+    while (parts.size() > 1 && genericFileNames().contains(platform::lowercased(parts.back()))) parts.pop_back();
+    return std::string(parts.back());
 }
 
 std::string withoutExtensions(std::string text) {
@@ -123,9 +138,9 @@ std::string siteWord(std::string_view host) {
 }
 
 std::string withoutReversedDomain(const std::string& text) {
-    Words pieces = split(text, '.');
-    if (pieces.size() > 2 && leadingLabels().contains(platform::lowercased(pieces.front())))
-        return join(Words(pieces.begin() + 2, pieces.end()), ".");
+    const std::vector<std::string_view> parts = pieces(text, '.');
+    if (parts.size() > 2 && leadingLabels().contains(platform::lowercased(parts.front())))
+        return join(std::vector<std::string_view>(parts.begin() + 2, parts.end()), ".");
     return text;
 }
 
@@ -139,33 +154,54 @@ std::u32string points(std::string_view text) {
     return out;
 }
 
-std::string utf8(const std::u32string& text) {
-    icu::UnicodeString w =
-        icu::UnicodeString::fromUTF32(reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()));
-    std::string out;
-    w.toUTF8String(out);
-    return out;
+// The repaired text with a blank before each capital that starts a word: after a small letter, or
+// after a capital when a small letter follows it. Only A to Z and characters of more than one byte can
+// be capitals, so the bytes between are passed over by table and copied in runs.
+std::string spacedAtCapitals(std::string_view text) {
+    static constexpr platform::ByteSet mayBeCapital = platform::ByteSet().add('A', 'Z').add(0xC0, 0xFF);
+    const std::string in = platform::utf8WithReplacement(text);
+    std::string spaced;
+    spaced.reserve(in.size() * 2);
+    // Valid UTF-8 now, so every read takes one whole character.
+    const auto* s = reinterpret_cast<const uint8_t*>(in.data());
+    const auto length = static_cast<int32_t>(in.size());
+    std::size_t copied = 0;
+    for (std::size_t at = mayBeCapital.find(in, 1); at != std::string::npos;) {
+        auto i = static_cast<int32_t>(at);
+        UChar32 c;
+        U8_NEXT_UNSAFE(s, i, c);
+        const int32_t next = i;
+        if (u_isupper(c)) {
+            i = static_cast<int32_t>(at);
+            UChar32 before;
+            U8_PREV_UNSAFE(s, i, before);
+            bool starts = u_islower(before);
+            if (!starts && u_isupper(before) && next < length) {
+                i = next;
+                UChar32 after;
+                U8_NEXT_UNSAFE(s, i, after);
+                starts = u_islower(after);
+            }
+            if (starts) {
+                spaced.append(in, copied, at - copied);
+                spaced.push_back(' ');
+                copied = at;
+            }
+        }
+        at = mayBeCapital.find(in, static_cast<std::size_t>(next));
+    }
+    spaced.append(in, copied);
+    return spaced;
 }
 
-Words splitWords(std::string_view text) {
-    const std::u32string in = points(text);
-    std::u32string spaced;
-    spaced.reserve(in.size() * 2);
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (i > 0 && u_isupper(static_cast<UChar32>(in[i]))) {
-            const bool afterLower = u_islower(static_cast<UChar32>(in[i - 1]));
-            const bool endsCapitals = u_isupper(static_cast<UChar32>(in[i - 1])) && i + 1 < in.size() &&
-                                      u_islower(static_cast<UChar32>(in[i + 1]));
-            if (afterLower || endsCapitals) spaced.push_back(U' ');
-        }
-        spaced.push_back(in[i]);
-    }
-    const std::string lower = platform::lowercased(utf8(spaced));
+// The words of a name already spaced and lowered: the pieces between marks, none empty. They point into
+// the text.
+std::vector<std::string_view> splitWords(std::string_view lower) {
     static const platform::ByteSet between("-_. \t:+()[]{}");
-    Words out;
+    std::vector<std::string_view> out;
     for (std::size_t from = 0; from < lower.size();) {
         const std::size_t end = std::min(between.find(lower, from), lower.size());
-        if (end > from) out.emplace_back(lower, from, end - from);
+        if (end > from) out.push_back(lower.substr(from, end - from));
         from = end + 1;
     }
     return out;
@@ -200,9 +236,9 @@ bool asciiLabel(std::string_view label) {
 // Labels of letters, digits and hyphens ending in one of a few top-level domains.
 bool isDomain(std::string_view text) {
     if (text.empty() || text.front() == '.' || text.back() == '.') return false;
-    Words labels = split(text, '.');
+    const std::vector<std::string_view> labels = pieces(text, '.');
     if (labels.size() < 2 || text.find("..") != std::string_view::npos) return false;
-    if (!std::all_of(labels.begin(), labels.end(), [](const std::string& l) { return asciiLabel(l); })) return false;
+    if (!std::all_of(labels.begin(), labels.end(), asciiLabel)) return false;
     static const Set tlds = {"com", "org", "net", "io", "app", "dev", "ai", "co", "so", "me", "cloud", "xyz"};
     return tlds.contains(platform::lowercased(labels.back()));
 }
@@ -288,26 +324,36 @@ std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKi
         }
     }
 
-    Words words = splitWords(text);
-    while (words.size() > 1 && isVersionWord(words.back())) words.pop_back();
-    while (words.size() > 1 && isServerWord(words.front(), kind)) words.erase(words.begin());
-    while (words.size() > 1 && isServerWord(words.back(), kind)) words.pop_back();
-    std::erase_if(words, [](const std::string& w) { return w.empty(); });
-    if (words.empty()) return std::nullopt;
-    if (words.size() == 1 && (looksLikeHexID(words[0]) || isWholeNumber(words[0]))) return std::nullopt;
+    const std::string lower = platform::lowercased(spacedAtCapitals(text));
+    const std::vector<std::string_view> words = splitWords(lower);
+    // The words kept are [first, end): versions and server words are left off the ends one by one.
+    std::size_t first = 0, end = words.size();
+    while (end - first > 1 && isVersionWord(words[end - 1])) --end;
+    while (end - first > 1 && isServerWord(words[first], kind)) ++first;
+    while (end - first > 1 && isServerWord(words[end - 1], kind)) --end;
+    if (first == end) return std::nullopt;
+    if (end - first == 1 && (looksLikeHexID(words[first]) || isWholeNumber(words[first]))) return std::nullopt;
 
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (auto form = displayForms().find(words[i]); form != displayForms().end())
-            words[i] = form->second;
-        else if (i > 0 && smallWords().contains(words[i]))
-            continue;
+    // No word with a display form is longer than ten bytes, and no small word longer than four.
+    std::string out;
+    out.reserve(lower.size());
+    for (size_t i = first; i < end; ++i) {
+        const std::string_view word = words[i];
+        if (i > first) out += ' ';
+        if (auto form = word.size() <= 10 ? displayForms().find(std::string(word)) : displayForms().end();
+            form != displayForms().end())
+            out += form->second;
+        else if (i > first && word.size() <= 4 && smallWords().contains(word))
+            out += word;
         else
-            words[i] = upperFirst(words[i]);
+            out += upperFirst(word);
     }
-    return join(words, " ");
+    return out;
 }
 
 std::optional<std::string> ImportNames::usableTitle(std::string_view title, ImportKind kind) {
+    // Spacing, repair and trimming never take a slash out, so a title with one is refused as it stands.
+    if (title.find('/') != std::string_view::npos) return std::nullopt;
     std::string text = trimmedOf(singleSpaced(title), U" .:-\u2013\u2014\"'`#*");
     if (text.empty() || moreCharactersThan(text, 60) || text.find('/') != std::string::npos || text[0] == '~')
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/foundation/ByteSet.h"
 #include "Platform/foundation/Text.h"
 #include "VeltoKit/library/LibraryText.h"
 
@@ -58,9 +59,18 @@ bool letterOrNumber(UChar32 c) {
     return (type & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
 }
 
+// ASCII letters and digits are the only ASCII bytes of a word; a byte from 0x80 may start a longer
+// character that is a letter or number, so only there is a character read.
+constexpr platform::ByteSet asciiWordBytes = platform::ByteSet().add('a', 'z').add('A', 'Z').add('0', '9');
+constexpr platform::ByteSet wordStarts = platform::ByteSet(asciiWordBytes).add(0x80, 0xFF);
+
 // The end of the run of Unicode letters and numbers from `at`; `at` itself when none starts there.
-int32_t runEnd(const uint8_t* s, int32_t at, int32_t length) {
+int32_t runEnd(std::string_view text, int32_t at) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
     while (at < length) {
+        at = static_cast<int32_t>(asciiWordBytes.span(text, static_cast<std::size_t>(at)));
+        if (at == length || s[at] < 0x80) break;
         int32_t next = at;
         UChar32 c;
         U8_NEXT(s, next, length, c);
@@ -81,8 +91,14 @@ std::optional<std::string> SkillSymbols::symbol(std::string_view name, std::stri
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     for (int32_t at = 0; at < length && first != 0;) {
-        const int32_t end = runEnd(bytes, at, length);
+        const int32_t end = runEnd(text, at);
         if (end == at) {
+            if (bytes[at] < 0x80) {
+                // ASCII marks start no word: on to the next byte that may.
+                const std::size_t next = wordStarts.find(text, static_cast<std::size_t>(at) + 1);
+                at = next == std::string_view::npos ? length : static_cast<int32_t>(next);
+                continue;
+            }
             UChar32 c;
             U8_NEXT(bytes, at, length, c);
             continue;

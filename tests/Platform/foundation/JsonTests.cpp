@@ -63,6 +63,46 @@ TEST(JsonRules, RequiredOptionalLenientAndLenientList) {
     }
 }
 
+// A root the reader can't take fails before the reader runs, with the failure its read would have thrown.
+TEST(JsonRules, ARootOfAnotherTypeFailsAsItsReadWould) {
+    const struct {
+        const char* doc;
+        const char* asRecord;  // as a record read from an object
+        const char* asList;    // as a list
+    } cases[] = {
+        {"[]", "Expected an object but found an array instead.", nullptr},
+        {"{\"id\":\"a\"}", nullptr, "Expected an array but found an object instead."},
+        {"\"x\"", "Expected an object but found a text instead.", "Expected an array but found a text instead."},
+        {"null", "Expected an object but found null instead.", "Expected an array but found null instead."},
+        {"1e400", "Expected an object but found a number that doesn't fit instead.",
+         "Expected an array but found a number that doesn't fit instead."},
+    };
+    const auto thrown = [](const char* doc, auto read) {
+        using T = decltype(read(std::declval<const json::Val&>()));
+        return json::decodeWith<T>(doc, read);
+    };
+    for (const auto& c : cases) {
+        const auto record = json::decode<Sample>(c.doc);
+        const auto throughObject = json::decodeWith<Sample>(c.doc, [](const json::Obj& o) { return Sample::read(o); });
+        const auto recordThrown = thrown(c.doc, [](const json::Val& v) { return Sample::read(v.object()); });
+        ASSERT_EQ(record.ok(), c.asRecord == nullptr) << c.doc;
+        ASSERT_EQ(recordThrown.ok(), record.ok()) << c.doc;
+        if (c.asRecord) {
+            EXPECT_EQ(record.error(), (DecodeError{DecodeError::Kind::wrongType, "", c.asRecord})) << c.doc;
+            EXPECT_EQ(throughObject.error(), record.error()) << c.doc;
+            EXPECT_EQ(recordThrown.error(), record.error()) << c.doc;
+        }
+        const auto list = json::decode<std::vector<Inner>>(c.doc);
+        const auto listThrown = thrown(c.doc, [](const json::Val& v) { return json::Decode<std::vector<Inner>>::read(v); });
+        ASSERT_EQ(list.ok(), c.asList == nullptr) << c.doc;
+        ASSERT_EQ(listThrown.ok(), list.ok()) << c.doc;
+        if (c.asList) {
+            EXPECT_EQ(list.error(), (DecodeError{DecodeError::Kind::wrongType, "", c.asList})) << c.doc;
+            EXPECT_EQ(listThrown.error(), list.error()) << c.doc;
+        }
+    }
+}
+
 TEST(JsonRules, ValuesReadAsTheRulesSay) {
     auto r = json::decode<Sample>(
         R"({"id":"a","count":4.0,"rows":[{"n":1},{"n":"bad"},7,{"n":3}],"seen":"2024-05-01T10:20:30Z","extra":{"x":1}})");

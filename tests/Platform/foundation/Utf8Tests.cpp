@@ -92,12 +92,16 @@ TEST(WhiteSpace, SplitsAtTheUnicodeSetAndDropsEmptyPieces) {
         {"\r\nx \ry", {"x", "y"}, {"x ", "y"}},
         {"caf\xc3 \xff", {"caf\xc3", "\xff"}, {"caf\xc3 \xff"}},  // invalid bytes stay in their piece
         {"a\u200bb", {"a\u200bb"}, {"a\u200bb"}},                 // a zero-width space is no white space
+        // Every ASCII cut, a control byte that cuts nothing, and a lone 0x85 byte that isn't U+0085.
+        {"a\vb\fc\x1f\x1c" "d", {"a", "b", "c\x1f\x1c" "d"}, {"a", "b", "c\x1f\x1c" "d"}},
+        {"x\x85y \xe2\x80", {"x\x85y", "\xe2\x80"}, {"x\x85y \xe2\x80"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(piecesOf(splitAtWhitespace(c.text)), c.words) << c.text;
         EXPECT_EQ(piecesOf(splitAtLineBreaks(c.text)), c.lines) << c.text;
     }
     EXPECT_EQ(piecesOf(splitAtLineBreaks("\n\nfirst\r\nsecond", 1)), std::vector<std::string>{"first"});
+    EXPECT_EQ(piecesOf(splitAtWhitespace("  a\u3000b c", 2)), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(trimWhitespace("\u3000\u2028 a b\u00a0\n"), "a b");
     EXPECT_EQ(trimBlanks("\u3000\t a\n \u00a0"), "a\n");
     EXPECT_TRUE(isBlank(U'\u00a0'));

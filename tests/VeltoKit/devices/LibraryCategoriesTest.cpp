@@ -25,6 +25,11 @@ TEST(LibraryCategories, TheNameFirstThenTheDescription) {
         {"cafébank", "", "Money"},
         {"", "", "Other"},
         {"a.b*c(", "[unclosed", "Other"},
+        // A word inside a longer one doesn't stand there, and the table's order beats the text's.
+        {"bigbank banks", "", "Money"},
+        {"Banking", "", "Other"},
+        {"tvs3d", "", "Other"},
+        {"Slack photos", "", "Pictures and video"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LibraryCategories::category(c.name, c.description), c.category) << c.name << " / " << c.description;

@@ -50,6 +50,17 @@ TEST(ImportNames, PlainName) {
         {"://", ImportKind::skill, std::nullopt},
         {"apps/ .", ImportKind::app, std::nullopt},
         {"uvx mcp-server-time --local-timezone x", ImportKind::tool, "Time"},
+        // Capitals of more than one byte start words as A to Z do; a repaired byte is no small letter.
+        {"caf\u00E9\u00C9clair", ImportKind::skill, "Caf\u00E9 \u00C9clair"},
+        {"\u00C9TATUnis", ImportKind::skill, "\u00C9tat Unis"},
+        {"ABC\u00C9", ImportKind::skill, "Abc\u00E9"},
+        {"my\xFFName", ImportKind::skill, "My\uFFFDname"},
+        {"postgresql-with-sqlite", ImportKind::skill, "PostgreSQL with SQLite"},
+        // Server words and versions come off the ends one at a time, and the last word always stays.
+        {"mcp-mcp-server-notion-v2-mcp", ImportKind::tool, "Notion V2"},
+        {"mcp-mcp-server-notion-v2-mcp", ImportKind::skill, "Server Notion V2"},
+        {"servers-mcp", ImportKind::tool, "MCP"},
+        {"v1-v2", ImportKind::skill, "V1"},
     };
     for (const auto& c : cases) EXPECT_EQ(ImportNames::plainName(c.raw, c.kind), c.name) << c.raw;
 }
@@ -72,6 +83,7 @@ TEST(ImportNames, TitlesAndFiles) {
         {"## Notes", "Notes"},
         {"web-search", "Web Search"},
         {"a/b", std::nullopt},
+        {"\xE2/x", std::nullopt},
         {"~home", std::nullopt},
         {std::string(61, 'A'), std::nullopt},
         {std::string(60, 'A'), std::string(60, 'A')},

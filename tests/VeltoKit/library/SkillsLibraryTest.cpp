@@ -130,6 +130,11 @@ TEST(SkillSymbols, PicksByWordBeginnings) {
         {"ph\xFFoto", "", std::nullopt},
         {"\xFFphoto", "", "photo"},
         {"\u00FCphoto", "", std::nullopt},
+        // A run of ASCII marks passed over at once, a word going on past ASCII, a mark that isn't a letter.
+        {"..::photo", "", "photo"},
+        {"mail\u00E9s", "", "envelope"},
+        {"e\u0301mail", "", "envelope"},
+        {"\u00E9\u00E9 ~~ 3d", "", "printer"},
     };
     for (const auto& c : cases) EXPECT_EQ(SkillSymbols::symbol(c.name, c.id), c.symbol) << c.name;
 }
