@@ -92,15 +92,8 @@ std::vector<std::string_view> pieces(std::string_view text, char at) {
 }
 
 Words split(std::string_view text, char at) {
-    Words out;
-    size_t from = 0;
-    while (from <= text.size()) {
-        size_t end = text.find(at, from);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > from) out.emplace_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return out;
+    const std::vector<std::string_view> views = pieces(text, at);
+    return Words(views.begin(), views.end());
 }
 
 template <class W>
@@ -130,11 +123,15 @@ std::string withoutExtensions(std::string text) {
 }
 
 std::string siteWord(std::string_view host) {
-    Words pieces = split(platform::lowercased(host), '.');
-    if (pieces.empty()) return std::string(host);
-    if (pieces.size() >= 2) pieces.pop_back();
-    while (pieces.size() > 1 && genericFirstLabels().contains(pieces.front())) pieces.erase(pieces.begin());
-    return pieces.back();
+    const std::string lower = platform::lowercased(host);
+    const std::vector<std::string_view> labels = pieces(lower, '.');
+    if (labels.empty()) return std::string(host);
+    // The top-level label goes; generic first labels are passed over while more than one label is left,
+    // by index, so a host of thousands of them costs no shift per label.
+    const std::size_t end = labels.size() >= 2 ? labels.size() - 1 : labels.size();
+    std::size_t first = 0;
+    while (end - first > 1 && genericFirstLabels().contains(labels[first])) ++first;
+    return std::string(labels[end - 1]);
 }
 
 std::string withoutReversedDomain(const std::string& text) {

@@ -26,6 +26,9 @@ TEST(ImportNames, PlainName) {
         {"weather-kit.dev", ImportKind::skill, "Weather Kit"},
         {"weather-kit.dev", ImportKind::app, "Weather Kit Dev"},
         {"api.weather-kit.io", ImportKind::skill, "Weather Kit"},
+        // Generic labels before the site's word go, however many; one that is the word stays.
+        {"https://www.api.docs.app.weather-kit.io/x", ImportKind::tool, "Weather Kit"},
+        {"https://www.mail.app/x", ImportKind::tool, "Mail"},
         {"~/.claude/skills/pdf-tools/SKILL.md", ImportKind::skill, "PDF Tools"},
         {"web-search-v2", ImportKind::skill, "Web Search"},
         {"the-art-of-war", ImportKind::skill, "The Art of War"},
