@@ -121,7 +121,9 @@ inline std::string runFeedsInput(const std::uint8_t* data, std::size_t size) {
 
     const kit::FeedArticle article(bytes, false);
     if (!article.body.live.empty()) return "an article with live blocks";
-    if (article.title && article.title->find_first_of("\r\n") != std::string::npos) return "a title of two lines";
+    // Lines end at line feeds; a carriage return before one goes with the line's trailing white space,
+    // and a lone one is a character of its line to the reader, as in every other block.
+    if (article.title && article.title->find('\n') != std::string::npos) return "a title of two lines";
     return {};
 }
 
