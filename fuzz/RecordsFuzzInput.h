@@ -19,7 +19,6 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
-#include "fuzz/JsonDocument.h"
 #include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/feeds/BotOrder.h"
 #include "VeltoKit/foundation/AcpUpdate.h"
@@ -29,6 +28,7 @@
 #include "VeltoKit/status/Vitals.h"
 #include "VeltoKit/worklog/ReplyStyles.h"
 #include "VeltoKit/worklog/WorkTimeline.h"
+#include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {
 

@@ -20,8 +20,6 @@
 namespace velto::kit {
 namespace {
 
-using Words = std::vector<std::string>;
-
 const std::unordered_map<std::string, std::string>& displayForms() {
     static const auto* forms = [] {
         auto* m = new std::unordered_map<std::string, std::string>;
@@ -91,13 +89,7 @@ std::vector<std::string_view> pieces(std::string_view text, char at) {
     return out;
 }
 
-Words split(std::string_view text, char at) {
-    const std::vector<std::string_view> views = pieces(text, at);
-    return Words(views.begin(), views.end());
-}
-
-template <class W>
-std::string join(const std::vector<W>& words, std::string_view between) {
+std::string join(const std::vector<std::string_view>& words, std::string_view between) {
     std::string out;
     for (size_t i = 0; i < words.size(); ++i) {
         if (i > 0) out += between;
@@ -294,13 +286,10 @@ std::optional<std::string> ImportNames::plainName(std::string_view raw, ImportKi
     } else if (kind != ImportKind::app && isDomain(trimmed)) {
         text = siteWord(trimmed);
     } else if (kind == ImportKind::tool && trimmed.find(' ') != std::string_view::npos && isCommandLine(trimmed)) {
-        Words pieces = split(trimmed, ' ');
-        text = pieces.front();
-        for (size_t i = 1; i < pieces.size(); ++i)
-            if (pieces[i][0] != '-') {
-                text = pieces[i];
-                break;
-            }
+        // The first word after the program that isn't an option, else the program.
+        const std::vector<std::string_view> words = pieces(trimmed, ' ');
+        const auto named = std::find_if(words.begin() + 1, words.end(), [](std::string_view w) { return w[0] != '-'; });
+        text = std::string(named == words.end() ? words.front() : *named);
     } else {
         text = std::string(trimmed);
     }
