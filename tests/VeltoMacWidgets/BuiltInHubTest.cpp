@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "VeltoKit/status/StatusReads.h"
 #include "VeltoMacWidgets/BuiltInHub.h"
 #include "tests/VeltoMacWidgets/WidgetRig.h"
 
@@ -227,6 +228,57 @@ TEST(BuiltInHubTest, TwoWaitersOneRunAndASlowToolIsWaitedForOnce) {
     EXPECT_EQ(hub->localKey(), test::goodKey);
     std::string calls = rig.toolCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1);  // one run for every caller
+}
+
+// A device on the network that announces itself with the hub's id and answers the hello as the hub
+// would: the widgets' client sends the key to this Mac's own hub, never to it, whether the hub has named
+// its addresses yet or not, and while this Mac's hub is briefly not answering.
+TEST(BuiltInHubTest, AnAnnouncedImpostorNeverGetsTheKey) {
+    struct Browser : kit::ServiceBrowser {
+        Handlers handlers;
+        void start(Handlers h) override { handlers = std::move(h); }
+        void cancel() override {}
+    };
+    for (bool named : {true, false}) {
+        WidgetRig rig;
+        rig.outside();
+        test::FakeHub real, impostor;
+        rig.install(R"({"port":)" + std::to_string(real.port()) + "}");
+        rig.key(test::goodKey);
+        const std::string hello = R"({"protocol":2,"hub":{"id":"h1","name":"Studio"}})";
+        impostor.reply("GET", "/api/v1/hello", 200, hello);
+        // Once the hub has named its addresses, this Mac's own hub starts out not answering the hello.
+        real.reply("GET", "/api/v1/hello", named ? 503 : 200, hello);
+        if (named) {
+            kit::HubMemory memory;
+            memory.id = "h1";
+            memory.local = {real.address()};
+            memory.learnedAt = rig.clock.now();
+            memory.save(test::goodKey, *rig.standard);
+        }
+        auto browser = std::make_shared<Browser>();
+        rig.discovery = kit::HubDiscovery::make([browser](const std::string&) { return browser; }, rig.clock);
+        rig.discovery->start();
+        browser->handlers.results(
+            {{"Studio", std::map<std::string, std::string>{{"id", "h1"}, {"host", "127.0.0.1"},
+                                                          {"port", std::to_string(impostor.port())}}}});
+        ASSERT_EQ(rig.discovery->found().size(), 1u);
+        auto hub = rig.hub();
+        auto client = hub->client();
+        ASSERT_TRUE(client && client->routes());
+        auto read = test::runOnLoop(rig.loop, kit::usage(*client));
+        EXPECT_TRUE(read) << named;
+        real.reply("GET", "/api/v1/hello", 200, hello);
+        client->routes()->networkChanged();
+        EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client))) << named;
+
+        const std::string bearer = std::string("Bearer ") + test::goodKey;
+        for (const auto& seen : impostor.seen())
+            EXPECT_NE(seen.header("Authorization"), bearer) << seen.path << " " << named;
+        auto keyed = real.seen("/api/v1/actions/usage.read");
+        ASSERT_EQ(keyed.size(), 2u) << named;
+        EXPECT_EQ(keyed[0].header("Authorization"), bearer) << named;
+    }
 }
 
 }  // namespace
