@@ -231,15 +231,24 @@ TEST(BuiltInHubTest, TwoWaitersOneRunAndASlowToolIsWaitedForOnce) {
 }
 
 // A device on the network that announces itself with the hub's id and answers the hello as the hub
-// would: the widgets' client sends the key to this Mac's own hub, never to it, whether the hub has named
-// its addresses yet or not, and while this Mac's hub is briefly not answering.
+// would: the widgets' client sends the key to this Mac's own hub, never to it, whether or not the hub has
+// named its addresses yet, and also while this Mac's hub is briefly not answering.
 TEST(BuiltInHubTest, AnAnnouncedImpostorNeverGetsTheKey) {
     struct Browser : kit::ServiceBrowser {
         Handlers handlers;
         void start(Handlers h) override { handlers = std::move(h); }
         void cancel() override {}
     };
-    for (bool named : {true, false}) {
+    const struct {
+        const char* name;
+        bool named;  // the hub has given its own addresses
+        int firstHello;  // what this Mac's hub answers the first hello
+    } cases[] = {
+        {"the hub named its addresses and is briefly silent", true, 503},
+        {"nothing remembered, and the hub is briefly silent", false, 503},
+        {"nothing remembered, and the hub answers", false, 200},
+    };
+    for (const auto& c : cases) {
         WidgetRig rig;
         rig.outside();
         test::FakeHub real, impostor;
@@ -247,9 +256,8 @@ TEST(BuiltInHubTest, AnAnnouncedImpostorNeverGetsTheKey) {
         rig.key(test::goodKey);
         const std::string hello = R"({"protocol":2,"hub":{"id":"h1","name":"Studio"}})";
         impostor.reply("GET", "/api/v1/hello", 200, hello);
-        // Once the hub has named its addresses, this Mac's own hub starts out not answering the hello.
-        real.reply("GET", "/api/v1/hello", named ? 503 : 200, hello);
-        if (named) {
+        real.reply("GET", "/api/v1/hello", c.firstHello, hello);
+        if (c.named) {
             kit::HubMemory memory;
             memory.id = "h1";
             memory.local = {real.address()};
@@ -266,18 +274,17 @@ TEST(BuiltInHubTest, AnAnnouncedImpostorNeverGetsTheKey) {
         auto hub = rig.hub();
         auto client = hub->client();
         ASSERT_TRUE(client && client->routes());
-        auto read = test::runOnLoop(rig.loop, kit::usage(*client));
-        EXPECT_TRUE(read) << named;
+        EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client))) << c.name;
         real.reply("GET", "/api/v1/hello", 200, hello);
         client->routes()->networkChanged();
-        EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client))) << named;
+        EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client))) << c.name;
 
         const std::string bearer = std::string("Bearer ") + test::goodKey;
         for (const auto& seen : impostor.seen())
-            EXPECT_NE(seen.header("Authorization"), bearer) << seen.path << " " << named;
+            EXPECT_NE(seen.header("Authorization"), bearer) << seen.path << ": " << c.name;
         auto keyed = real.seen("/api/v1/actions/usage.read");
-        ASSERT_EQ(keyed.size(), 2u) << named;
-        EXPECT_EQ(keyed[0].header("Authorization"), bearer) << named;
+        ASSERT_EQ(keyed.size(), 2u) << c.name;
+        EXPECT_EQ(keyed[0].header("Authorization"), bearer) << c.name;
     }
 }
 
