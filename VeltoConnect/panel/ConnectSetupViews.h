@@ -25,7 +25,7 @@ struct LaunchBlock {
     std::optional<std::string> jobsTrouble;
     std::function<void(bool on)> setLaunchAtLogin;
     platform::Workspace* workspace = &platform::Workspace::shared();
-    DesktopCan desktop;
+    DesktopCan desktop = {};
 
     ui::Node body() const;
 };

@@ -85,7 +85,7 @@ struct NotesFacts {
     std::optional<CopyNotice> copyNotice;
     std::optional<HealNote> healNote;
     bool saveFailed = false;
-    DesktopCan desktop;
+    DesktopCan desktop = {};
 };
 
 struct Notes {
