@@ -220,38 +220,46 @@ TEST_F(ConnectModelAgentsTest, WhatTheDesktopCanDoIsToldOneWayBeforeAndAfterASet
         for (const char* agent : {"helper", "runner"}) std::filesystem::remove(here.home() / ".velto/agents" / agent);
         here.systemctl.otherwise(c.systemd ? Reply{0, "Version=252\n"} : Reply{1, "Failed to connect to bus: No medium found\n"});
         setupTool = temp.write("tool/velto-setup",
-                               "#!/bin/sh\ncase \"$1\" in start-hub) mkdir -p \"$HOME/.velto/app\" && : > \"$HOME/.velto/app/hub.mjs\";; esac\n"
+                               "#!/bin/sh\ncase \"$1\" in start-hub)\n"
+                               "  mkdir -p \"$HOME/.velto/app\" && : > \"$HOME/.velto/app/hub.mjs\";;\nesac\n"
                                "echo '{\"done\":true}'\n",
                                true);
-        auto& m = make();
-        const bool noTray = !c.tray;
-        m.panelIsTheApplication = [noTray] { return noTray; };
-        m.setFirstRun(FirstRunStep::scan);
-        ConnectScenes scenes(m, ImageBook::shared());
-        auto draw = [&] { return ui::Scene([&] { return scenes.panel(); }).render(); };
-        const std::string& before = c.systemd ? promise : noSystemd;
-        EXPECT_TRUE(lookUntil([&] { return ui::hasText(draw(), before); })) << ui::dump(draw());
-        EXPECT_FALSE(ui::hasText(draw(), c.systemd ? noSystemd : promise));
+        {
+            // The scenes end before the model they draw.
+            auto& m = make();
+            const bool noTray = !c.tray;
+            m.panelIsTheApplication = [noTray] { return noTray; };
+            m.setFirstRun(FirstRunStep::scan);
+            ConnectScenes scenes(m, ImageBook::shared());
+            auto draw = [&] { return ui::Scene([&] { return scenes.panel(); }).render(); };
+            const std::string& before = c.systemd ? promise : noSystemd;
+            EXPECT_TRUE(lookUntil([&] { return ui::hasText(draw(), before); })) << ui::dump(draw());
+            EXPECT_FALSE(ui::hasText(draw(), c.systemd ? noSystemd : promise));
 
-        m.home().start(HomeChoice::start);
-        ASSERT_TRUE(lookUntil([&] { return !m.home().busy() && !m.agents().empty(); }));
-        settle();
-        ASSERT_EQ(m.home().installed(), HomeInstall::hub) << m.home().result().value_or("");
-        m.setFirstRun(std::nullopt);
-        ui::Node tree = draw();
-        EXPECT_FALSE(ui::hasText(tree, "Not set up")) << ui::dump(tree);
-        EXPECT_TRUE(ui::hasText(tree, "Needs attention")) << ui::dump(tree);
-        EXPECT_TRUE(ui::hasText(tree, "Velto on this computer isn't running")) << ui::dump(tree);
-        EXPECT_EQ(ui::hasText(tree, noSystemd), !c.systemd) << ui::dump(tree);
-        // The autostart folder can't give the desktop a systemd: nothing to press.
-        EXPECT_FALSE(ui::findButton(tree, noSystemd));
-        EXPECT_FALSE(ui::findSymbol(tree, "arrow.up.forward")) << ui::dump(tree);
+            m.home().start(HomeChoice::start);
+            ASSERT_TRUE(lookUntil([&] { return !m.home().busy() && !m.agents().empty(); }));
+            settle();
+            ASSERT_EQ(m.home().installed(), HomeInstall::hub) << m.home().result().value_or("");
+            // The providers' search would wait for good: it says why, by the cause.
+            const std::string why =
+                c.systemd ? "Velto Connect's background jobs aren't running here, so nothing looks for providers." : noSystemd;
+            EXPECT_TRUE(ui::hasText(draw(), why)) << ui::dump(draw());
+            m.setFirstRun(std::nullopt);
+            ui::Node tree = draw();
+            EXPECT_FALSE(ui::hasText(tree, "Not set up")) << ui::dump(tree);
+            EXPECT_TRUE(ui::hasText(tree, "Needs attention")) << ui::dump(tree);
+            EXPECT_TRUE(ui::hasText(tree, "Velto on this computer isn't running")) << ui::dump(tree);
+            EXPECT_EQ(ui::hasText(tree, noSystemd), !c.systemd) << ui::dump(tree);
+            // The autostart folder can't give the desktop a systemd: nothing to press.
+            EXPECT_FALSE(ui::findButton(tree, noSystemd));
+            EXPECT_FALSE(ui::findSymbol(tree, "arrow.up.forward")) << ui::dump(tree);
 
-        m.setFirstRun(FirstRunStep::launch);
-        tree = draw();
-        EXPECT_EQ(ui::hasText(tree, "Keep it in the tray after a restart"), c.tray) << ui::dump(tree);
-        EXPECT_EQ(ui::hasText(tree, "Open it after a restart"), !c.tray) << ui::dump(tree);
-        EXPECT_FALSE(ui::findButton(tree, noSystemd));
+            m.setFirstRun(FirstRunStep::launch);
+            tree = draw();
+            EXPECT_EQ(ui::hasText(tree, "Keep it in the tray after a restart"), c.tray) << ui::dump(tree);
+            EXPECT_EQ(ui::hasText(tree, "Open it after a restart"), !c.tray) << ui::dump(tree);
+            EXPECT_FALSE(ui::findButton(tree, noSystemd));
+        }
         model.reset();
         loop.runUntilIdle();
     }
