@@ -197,6 +197,36 @@ TEST_F(UpdatesView, AReadyUpdateWaitsForTheReplyToFinish) {
     EXPECT_FALSE(ui::isDisabled(tree, *ui::findButton(tree, "Restart to Update")));
 }
 
+// Where the block sits follows this: an update that has been found stays news through its download
+// and while it waits, ready, for the restart; nothing to install is not.
+TEST_F(UpdatesView, AnUpdateIsNewsFromFoundUntilItIsInstalled) {
+    make(std::nullopt);
+    updates->start(*home, {});
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.8.0");
+    check();
+    EXPECT_FALSE(updates->hasNews()) << updater->statusLine();
+
+    publish("2026.11.9.0");
+    check();
+    ASSERT_EQ(updater->stage().kind, kit::UpdateStage::Kind::found);
+    EXPECT_TRUE(updates->hasNews()) << updater->statusLine();
+
+    updater->setAutoDownload(true);
+    check();
+    ASSERT_TRUE(loop.runUntil([&] { return updater->readyOffer().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(ui::findButton(scene.render(), "Restart to Update"));
+    EXPECT_TRUE(updates->hasNews()) << updater->statusLine();
+    // A later check that finds nothing newer keeps the ready copy, and with it the news.
+    check();
+    ASSERT_TRUE(updater->readyOffer());
+    EXPECT_TRUE(updates->hasNews()) << updater->statusLine();
+
+    // A new address drops what was staged: nothing is waiting any more.
+    updater->setUrl(std::string(base) + "other.json");
+    EXPECT_FALSE(updates->hasNews()) << updater->statusLine();
+}
+
 TEST_F(UpdatesView, WhileInstallingOnlyTheProgressLineShows) {
     make(test::fakeSetupTool(dir, {"{\"say\":\"Stopping Velto\"}\n", "{\"done\":true,\"text\":\"Velto is current.\"}\n"}, 0));
     // The tool pauses after its first line, long enough to look at the block.
