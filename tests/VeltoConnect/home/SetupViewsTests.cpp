@@ -366,7 +366,7 @@ TEST(BackupViews, TheGoBackRowAsksFirst) {
     rig.status(R"({"done":true,"version":"1.9","previous":"1.8"})");
     ui::Node row = rig.row();
     EXPECT_TRUE(ui::hasText(row, "Previous version"));
-    EXPECT_TRUE(ui::hasText(row, "This computer is on version 1.9"));
+    EXPECT_TRUE(ui::hasText(row, "This computer runs Velto 1.9"));
     ASSERT_TRUE(ui::press(row, "Go back to the previous version"));
     EXPECT_TRUE(rig.kept.asking());
     row = rig.row(true);

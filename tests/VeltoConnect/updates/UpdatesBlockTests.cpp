@@ -55,7 +55,7 @@ TEST_F(UpdatesView, UpToDateShowsTheStatusLineAndTheSettingsOnlyWhenAsked) {
     tree = scene.render();
     EXPECT_TRUE(ui::hasText(tree, "Update address"));
     EXPECT_TRUE(ui::findButton(tree, "Done with update settings"));
-    EXPECT_TRUE(ui::hasText(tree, "Version 2026.11.8.0"));
+    EXPECT_TRUE(ui::hasText(tree, "Velto Connect version 2026.11.8.0"));
     ASSERT_TRUE(ui::press(tree, "Done with update settings"));
     EXPECT_FALSE(ui::hasText(scene.render(), "Update address"));
 }
@@ -298,7 +298,7 @@ TEST_F(UpdatesView, WithoutAVersionTheSettingsSayUnknown) {
     make(std::nullopt);
     version.reset();
     updates->setShowSettings(true);
-    EXPECT_TRUE(ui::hasText(scene.render(), "Version unknown"));
+    EXPECT_TRUE(ui::hasText(scene.render(), "Velto Connect version unknown"));
 }
 
 TEST_F(UpdatesView, TheGoBackRowShowsOnlyWhereBackupsApply) {
