@@ -96,6 +96,17 @@ TEST(WelcomeView, NothingInstalledOffersBothChoices) {
     EXPECT_FALSE(ui::findButton(tree, "Check this computer"));
 }
 
+// The page's picture is the application's icon: the menu-bar mark's house on its tile, which speech passes by.
+TEST(WelcomeView, ThePageOpensWithTheApplicationsIcon) {
+    ViewsRig rig;
+    rig.make();
+    const ui::Node tree = rig.welcome();
+    const ui::Node* icon = ui::find(tree, [](const ui::Node& n) { return n.madeBy == "AppIcon"; });
+    ASSERT_NE(icon, nullptr) << ui::dump(tree);
+    EXPECT_NE(ui::findSymbol(*icon, "house.fill"), nullptr) << ui::dump(*icon);
+    EXPECT_NE(ui::find(*icon, [](const ui::Node& n) { return n.access.hidden; }), nullptr) << ui::dump(*icon);
+}
+
 TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
     {
         ViewsRig rig;
