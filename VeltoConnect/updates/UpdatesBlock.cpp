@@ -124,7 +124,10 @@ ui::Node UpdatesBlock::settings(const ui::ViewState& state) const {
     return ui::VStack({ui::Text("Update address").font(ui::Font::callout, ui::Weight::medium), std::move(field),
                        callout("Where releases are published. Empty turns update checks off.", Ink::quiet),
                        ui::HStack({ui::Text("Check").font(ui::Font::callout, ui::Weight::medium), ui::Spacer(), std::move(picker)}),
-                       ui::HStack({ui::Text("Velto Connect version " + version.value_or("unknown")).font(ui::Font::callout).colour(Ink::quiet).selectable(),
+                       ui::HStack({ui::Text("Velto Connect version " + version.value_or("unknown"))
+                                       .font(ui::Font::callout)
+                                       .colour(Ink::quiet)
+                                       .selectable(),
                                    ui::Spacer(), std::move(checkNow)}),
                        lastChecked(updater)})
         .spacing(6)
