@@ -55,7 +55,7 @@ TEST_F(UpdatesView, UpToDateShowsTheStatusLineAndTheSettingsOnlyWhenAsked) {
     tree = scene.render();
     EXPECT_TRUE(ui::hasText(tree, "Update address"));
     EXPECT_TRUE(ui::findButton(tree, "Done with update settings"));
-    EXPECT_TRUE(ui::hasText(tree, "Version 2026.11.8.0"));
+    EXPECT_TRUE(ui::hasText(tree, "Velto Connect version 2026.11.8.0"));
     ASSERT_TRUE(ui::press(tree, "Done with update settings"));
     EXPECT_FALSE(ui::hasText(scene.render(), "Update address"));
 }
@@ -304,6 +304,37 @@ TEST_F(UpdatesView, CheckNowAppliesTheTypedAddressFirst) {
     EXPECT_TRUE(updater->offer());
 }
 
+// "Check now" takes the typed address first, so whether it can check is a matter of what is typed, not
+// of what was stored before.
+TEST_F(UpdatesView, CheckNowFollowsTheTypedAddress) {
+    make(std::nullopt);
+    updater->setAutoDownload(false);
+    fetcher->files["https://elsewhere.example.com/m.json"] =
+        kit::writeManifest({1, "2026.11.9.0", "", {}, {}, {{"Velto-2026.11.9.0.tar.xz", "connect", std::string(64, '0'), 10}}});
+    updates->setShowSettings(true);
+    updater->setUrl("");
+    ASSERT_TRUE(updater->isOff());
+    struct Case {
+        const char* typed;
+        bool enabled;
+    } cases[] = {{"", false}, {"  \t", false}, {" https://elsewhere.example.com/m.json ", true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ui::type(scene.render(), "Update address", c.typed));
+        Node tree = scene.render();
+        EXPECT_EQ(ui::isDisabled(tree, *ui::findButton(tree, "Check now")), !c.enabled) << '"' << c.typed << '"';
+    }
+    EXPECT_TRUE(updater->isOff());  // typing stores nothing
+    ASSERT_TRUE(ui::press(scene.render(), "Check now"));
+    loop.runUntilIdle();
+    EXPECT_TRUE(updater->offer());
+
+    // A stored address whose field was emptied: pressing would only turn checks off.
+    ASSERT_TRUE(ui::type(scene.render(), "Update address", ""));
+    Node tree = scene.render();
+    EXPECT_TRUE(ui::isDisabled(tree, *ui::findButton(tree, "Check now")));
+    EXPECT_EQ(updater->url(), "https://elsewhere.example.com/m.json");
+}
+
 TEST_F(UpdatesView, TheSchedulePickerListsTheChoicesInOrder) {
     make(std::nullopt);
     updates->setShowSettings(true);
@@ -328,7 +359,7 @@ TEST_F(UpdatesView, WithoutAVersionTheSettingsSayUnknown) {
     make(std::nullopt);
     version.reset();
     updates->setShowSettings(true);
-    EXPECT_TRUE(ui::hasText(scene.render(), "Version unknown"));
+    EXPECT_TRUE(ui::hasText(scene.render(), "Velto Connect version unknown"));
 }
 
 TEST_F(UpdatesView, TheGoBackRowShowsOnlyWhereBackupsApply) {
