@@ -161,6 +161,12 @@ std::shared_ptr<kit::HubRoutes> BuiltInHub::routes(const std::string& key) {
     std::vector<platform::Url> guesses{localAddress()};
     kit::HubRoutes::Sources sources{discovery_->settlingSource(kit::HubDiscovery::widgetSettle), discovery_->nowSource(),
                                     [configured] { return configured; }, [guesses] { return guesses; }};
+    // The hub installed on this Mac names its one address in its install file; an announcement on the
+    // network, which anyone can make, is never that hub.
+    if (configured.empty() && places().installPort()) {
+        sources.found = []() -> asio::awaitable<std::vector<kit::FoundHub>> { co_return std::vector<kit::FoundHub>{}; };
+        sources.foundNow = nullptr;
+    }
     auto made = kit::HubRoutes::make(key, std::move(sources), kit::HubSignals::shared(), *standard_, clock_);
     routes_.emplace(key, made);
     return made;

@@ -102,7 +102,7 @@ std::string agoWords(platform::Date date, platform::Date now) {
         platform::countAgo((now - date).count(), {platform::AgoRounding::down, AgoUnit::minute, AgoUnit::day, 24});
     if (ago.ahead || ago.count == 0) return "just now";
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter format(icu::Locale::getDefault(), nullptr, UDAT_STYLE_NARROW,
+    icu::RelativeDateTimeFormatter format(platform::agoLocale(icu::Locale::getDefault()), nullptr, UDAT_STYLE_NARROW,
                                           UDISPCTX_CAPITALIZATION_NONE, status);
     std::optional<std::string> words;
     if (U_SUCCESS(status)) words = platform::agoPhrase(format, ago);

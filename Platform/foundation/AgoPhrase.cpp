@@ -1,5 +1,6 @@
 #include "Platform/foundation/AgoPhrase.h"
 
+#include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
@@ -31,6 +32,11 @@ std::optional<std::string> agoPhrase(const icu::RelativeDateTimeFormatter& forma
     std::string out;
     words.toUTF8String(out);
     return out;
+}
+
+icu::Locale agoLocale(const icu::Locale& words) {
+    const char* language = words.getLanguage();
+    return icu::Locale(words.isBogus() || *language == 0 ? "en" : language);
 }
 
 }  // namespace velto::platform

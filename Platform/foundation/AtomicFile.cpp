@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace velto::platform {
 
 namespace fs = std::filesystem;
@@ -83,15 +85,25 @@ void syncFolder(const fs::path& folder) {
     }
 }
 
+// Each folder made is private to this account; a folder that was there, itself or at the end of a link
+// (a linked ~/.config/autostart), is someone's choice and keeps its mode.
+void makeMissingFolders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path at = folder; !at.empty(); at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) == 0 || errno != ENOENT) break;
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    for (auto made = missing.rbegin(); made != missing.rend(); ++made)
+        if (::mkdir(made->c_str(), 0700) == 0) ::fchmodat(AT_FDCWD, made->c_str(), 0700, AT_SYMLINK_NOFOLLOW);
+}
+
 }  // namespace
 
 Result<Done> writeFileAtomically(const fs::path& path, std::string_view bytes, WriteOptions options) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (options.makeFolders) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (!ec) ::chmod(folder.c_str(), 0700);
-    }
+    if (options.makeFolders) makeMissingFolders(folder);
     const std::string name = path.filename().string();
     removeStaleTemporaries(folder, name);
     std::string temp;

@@ -14,7 +14,7 @@ namespace velto::platform {
 struct WriteOptions {
     // Permission bits of the new file (a private file by default).
     unsigned mode = 0600;
-    // Make missing parent folders (with mode 0700).
+    // Make missing parent folders (with mode 0700; folders that are there keep theirs).
     bool makeFolders = false;
 };
 

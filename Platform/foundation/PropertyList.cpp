@@ -201,6 +201,41 @@ PropertyList readValue(pugi::xml_node node, std::size_t depth) {
     refuse("<" + std::string(name) + "> isn't a property-list value");
 }
 
+// Whether a character reference in a text of the document stands for the zero character, which the
+// reader's texts end at (so "x&#0;y" would read as "x"). Each reference of the texts, as written, is read
+// alone by the same reader, so that what counts as one is the reader's own rule; comments and CDATA
+// sections hold no references.
+bool holdsZeroCharacter(std::string_view bytes) {
+    if (bytes.find("&#") == std::string_view::npos) return false;
+    pugi::xml_document written;
+    if (!written.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_escapes, pugi::encoding_utf8))
+        return false;
+    pugi::xml_document alone;
+    std::string reference;
+    // Every node in document order, without a call per level.
+    for (pugi::xml_node node = written.first_child(); node;) {
+        if (node.type() == pugi::node_pcdata) {
+            const std::string_view text = node.value();
+            for (auto at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+                const auto end = text.find_first_not_of("0123456789abcdefABCDEFxX", at + 2);
+                if (end == std::string_view::npos || end == at + 2 || text[end] != ';') continue;
+                reference = "<a>";
+                reference += text.substr(at, end + 1 - at);
+                reference += "</a>";
+                alone.load_buffer(reference.data(), reference.size(), pugi::parse_escapes, pugi::encoding_utf8);
+                if (*alone.first_child().text().get() == '\0') return true;
+            }
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+    return false;
+}
+
 }  // namespace
 
 Result<PropertyList> readPropertyList(std::string_view bytes) {
@@ -212,6 +247,7 @@ Result<PropertyList> readPropertyList(std::string_view bytes) {
         return Error{"The property list can't be read: it isn't well-formed XML (" + std::string(parsed.description()) +
                      " at byte " + std::to_string(parsed.offset) + ")."};
     try {
+        if (holdsZeroCharacter(bytes)) refuse("it holds a zero character, which no text may");
         pugi::xml_node top = doc.document_element();
         if (std::string_view(top.name()) != "plist") refuse("it has no <plist> element");
         auto values = elements(top);

@@ -31,6 +31,18 @@ bool isFolder(int at, const char* name, unsigned char type) {
     return ::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A folder of the tree may deny its owner the right to list, enter or change it (an archive's 0555 or
+// 0000): it is opened up for the owner before it is emptied or moved. Never through a link: the call
+// refuses one.
+void openUp(int at, const char* name, mode_t mode) {
+    if ((mode & S_IRWXU) != S_IRWXU) ::fchmodat(at, name, (mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
+}
+
+void openUpFolder(int at, const char* name) {
+    struct stat st {};
+    if (::fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) openUp(at, name, st.st_mode);
+}
+
 class Remover {
 public:
     Remover(int top, std::error_code& ec) : top_(top), ec_(ec) {}
@@ -48,7 +60,11 @@ public:
             if (name == "." || name == "..") continue;
             if (!isFolder(folder, name.c_str(), entry->d_type)) {
                 if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) note(errno);
-            } else if (isTop) {
+                continue;
+            }
+            // A folder moved to another parent must be writable; one emptied must be readable and entered.
+            openUpFolder(folder, name.c_str());
+            if (isTop) {
                 waiting_.push_back(name);
             } else if (auto moved = moveUp(folder, name)) {
                 waiting_.push_back(std::move(*moved));
@@ -114,6 +130,7 @@ bool removeTree(const std::filesystem::path& path, std::error_code& ec) {
         ec = std::error_code(errno, std::generic_category());
         return false;
     }
+    openUp(AT_FDCWD, path.c_str(), st.st_mode);
     const int top = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (top < 0) {
         ec = std::error_code(errno, std::generic_category());

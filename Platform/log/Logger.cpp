@@ -130,28 +130,53 @@ std::vector<LogCapture*>& captures() {
 }
 
 // A message holds text from outside (a hub's words, a file's name): a control there must not end the line
-// and start one that looks like the log's own, nor move a terminal's cursor.
+// and start one that looks like the log's own, nor move a terminal's cursor. Some viewers also end lines
+// at the C1 controls (next line, U+0085) and at the line and paragraph separators, so those show escaped
+// too, as code points; bytes that aren't UTF-8 pass as they are.
 std::string escapedControls(std::string message) {
-    auto control = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
-    if (std::none_of(message.begin(), message.end(), control)) return message;
+    // The length of the escaped character that starts at `i`, or 0.
+    auto control = [&](std::size_t i) -> std::size_t {
+        const auto c = static_cast<unsigned char>(message[i]);
+        if (c < 0x20 || c == 0x7f) return 1;
+        const auto next = [&](std::size_t k) {
+            return i + k < message.size() ? static_cast<unsigned char>(message[i + k]) : 0;
+        };
+        if (c == 0xc2 && next(1) >= 0x80 && next(1) <= 0x9f) return 2;
+        if (c == 0xe2 && next(1) == 0x80 && (next(2) == 0xa8 || next(2) == 0xa9)) return 3;
+        return 0;
+    };
+    auto first = std::string::npos;
+    for (std::size_t i = 0; i < message.size() && first == std::string::npos; ++i)
+        if (control(i)) first = i;
+    if (first == std::string::npos) return message;
     static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
+    std::string out = message.substr(0, first);
     out.reserve(message.size() + 16);
-    for (char ch : message) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (!control(c)) {
-            out += ch;
-        } else if (c == '\n') {
+    for (std::size_t i = first; i < message.size();) {
+        const auto c = static_cast<unsigned char>(message[i]);
+        const std::size_t length = control(i);
+        if (length == 0) {
+            out += message[i++];
+            continue;
+        }
+        if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
         } else if (c == '\t') {
             out += "\\t";
-        } else {
+        } else if (length == 1) {
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 0xf];
+        } else {
+            // C2 80..9F is U+0080..U+009F; E2 80 A8 and A9 are U+2028 and U+2029.
+            const unsigned last = static_cast<unsigned char>(message[i + length - 1]);
+            const unsigned point = length == 2 ? last : 0x2000u + (last - 0x80u);
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += hex[(point >> shift) & 0xf];
         }
+        i += length;
     }
     return out;
 }

@@ -55,6 +55,13 @@ bool noServiceManager(const SystemctlAnswer& answer) {
            out.find("System has not been booted with systemd") != std::string_view::npos || notStarted;
 }
 
+asio::awaitable<bool> serviceManagerAnswers(const SystemctlRun& systemctl) {
+    std::vector<std::string> question{"show", "-p", "Version"};
+    auto asking = systemctl(std::move(question), systemctlQuickLimit);
+    const SystemctlAnswer answer = co_await std::move(asking);
+    co_return !noServiceManager(answer);
+}
+
 fs::path userUnitFolder(const Environment& environment) {
     auto config = environment.find("XDG_CONFIG_HOME");
     fs::path base = config != environment.end() && !config->second.empty() && config->second.front() == '/'

@@ -44,6 +44,8 @@ inline constexpr const char* noServiceManagerReason =
 // No user service manager answered: systemctl couldn't start, ran out of time, found no bus to it, or the
 // session bus couldn't start it.
 bool noServiceManager(const SystemctlAnswer& answer);
+// Whether a user service manager answers at all, asked of the manager itself (no unit needed), quickly.
+Awaitable<bool> serviceManagerAnswers(const SystemctlRun& systemctl);
 
 // The user's unit folder: "systemd/user" in $XDG_CONFIG_HOME, else in ~/.config.
 std::filesystem::path userUnitFolder(const Environment& environment);

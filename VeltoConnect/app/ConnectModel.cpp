@@ -108,12 +108,28 @@ StepFacts ConnectModel::stepFacts(platform::Date now) const {
 
 Panel ConnectModel::panel(platform::Date now) const {
     Panel panel = Panel::make(reading(), PanelFacts{off(), now, stepFacts(now)});
-    // Velto is set up here but its jobs never ran, so no state came: it isn't running, rather than not set up.
-    if (panel.health == Health::notSetUp && home_->installed() != HomeInstall::none && jobsTrouble()) {
+    // Velto is set up here but its jobs never ran, so no state came: it isn't running, rather than not set up,
+    // whether they couldn't run or there were none to start.
+    if (panel.health == Health::notSetUp && home_->installed() != HomeInstall::none &&
+        (jobsTrouble() || noJobStarted(agents()))) {
         panel.health = Health::notRunning;
         panel.line = "Velto on this computer isn't running";
     }
     return panel;
+}
+
+std::optional<std::string> ConnectModel::jobsTrouble() const {
+    if (!userSystemdAnswers_ && home_->installed() != HomeInstall::none) return std::string(noUserSystemd);
+    return connect::jobsTrouble(agents());
+}
+
+DesktopCan ConnectModel::desktop() const {
+    const AgentStates& states = agents();
+    const bool registrationFoundNone = std::any_of(states.begin(), states.end(), [](const auto& agent) {
+        return agent.second == AgentState::noServiceManager;
+    });
+    return DesktopCan{userSystemdAnswers_ && !registrationFoundNone,
+                      !panelIsTheApplication || !panelIsTheApplication()};
 }
 
 bool ConnectModel::hubHere() const {
@@ -262,6 +278,13 @@ void ConnectModel::startBackgroundWork() {
     refreshAndTakeLogin();
     registrations_.keepRegistering();
     if (env_.botDesktop || !env_.agents) return;
+    auto askDesktop = [](platform::WeakPtr<ConnectModel> self, platform::SystemctlRun systemctl) -> asio::awaitable<void> {
+        const bool answers = co_await platform::serviceManagerAnswers(systemctl);
+        if (!self || !self->assign(self->userSystemdAnswers_, answers)) co_return;
+        // A Velto set up here on a desktop without one isn't running: the label says so too.
+        self->menuBar_.update(self->panel(self->env_.clock.now()).health, menuBarPercent(self->usage(), self->env_.clock.now()));
+    };
+    platform::spawn(env_.loop, askDesktop(weak_.weak(), env_.agents->setup().systemctl)).detach();
     auto firstPass = [](platform::WeakPtr<ConnectModel> self) -> asio::awaitable<void> {
         if (self) co_await self->heal({}, {}, std::nullopt);
     };

@@ -17,6 +17,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "VeltoConnect/agents/ConnectAgent.h"
+#include "VeltoConnect/agents/DesktopCan.h"
 #include "VeltoConnect/agents/HealPlan.h"
 #include "VeltoConnect/agents/LaunchAtLogin.h"
 #include "VeltoConnect/agents/LoginModel.h"
@@ -169,7 +170,10 @@ public:
 
     // The agents: their states after the last registration, and the check-and-repair passes.
     const AgentStates& agents() const { return registrations_.agents(); }
-    std::optional<std::string> jobsTrouble() const { return connect::jobsTrouble(agents()); }
+    // The first job in trouble; where Velto is set up here on a desktop without a user systemd, that.
+    std::optional<std::string> jobsTrouble() const;
+    // What this desktop can do, as every view words it.
+    DesktopCan desktop() const;
     // The panel was shown: registers the agents, then looks at the folder, reads the backup facts again
     // (where backups apply and none is being made) and the login item.
     void panelAppeared();
@@ -235,6 +239,8 @@ private:
     std::optional<FirstRunStep> firstRun_;
     LookLoop looks_;
     bool loginNeedsApplications_ = false;
+    // What the one question at start found; until it is answered, a user systemd is taken to be there.
+    bool userSystemdAnswers_ = true;
     bool started_ = false;
     platform::WeakPtrFactory<ConnectModel> weak_{this};
 };

@@ -77,7 +77,7 @@ UpdatesBlock updatesBlock(ConnectModel& model, const PanelHost& host) {
 
 Notes notesOf(ConnectModel& model) {
     NotesFacts facts{model.loginNeedsApplications(), model.home().mustMove(), model.jobsTrouble(), model.copyNotice(),
-                     model.healNote(), model.saveFailed()};
+                     model.healNote(), model.saveFailed(), model.desktop()};
     return Notes{facts,
                  [m = &model] {
                      // The notice leaves the panel before anything else happens; a second press finds none.
@@ -237,7 +237,7 @@ ui::Node ConnectPanel::body(ui::ViewState& state) const {
                                        [mm = &m](bool on) {
                                            mm->switchLoginItem(on);
                                        },
-                                       &m.environment().workspace},
+                                       &m.environment().workspace, m.desktop()},
                            [mm = &m] { mm->stepForward(); },
                            [mm = &m] {
                                if (mm->firstRun()) mm->setFirstRun(std::nullopt);

@@ -124,7 +124,8 @@ PanelHost ConnectScenes::host(platform::Date now) {
         refresh_->show(panel);
         std::optional<std::string> trouble = m->jobsTrouble();
         // Nothing ever wrote the state and no job was started to: the search would wait for good.
-        if (!trouble && panel.health == Health::notSetUp) trouble = noJobStarted(m->agents());
+        if (!trouble && (panel.health == Health::notSetUp || panel.health == Health::notRunning))
+            trouble = noJobStarted(m->agents());
         return ui::view(ProvidersScreen{std::move(panel), m, &images_, std::move(trouble)});
     };
     h.limits = [this, now] {

@@ -1,12 +1,13 @@
 #include "VeltoConnect/app/MenuBarLabel.h"
 
 #include "VeltoConnect/app/ConnectModel.h"
+#include "VeltoConnect/look/AppIcon.h"
 
 namespace velto::connect {
 
 std::string_view markSymbol(Mark mark) {
     switch (mark) {
-        case Mark::filled: return "house.fill";
+        case Mark::filled: return AppIcon::symbol;
         case Mark::outline: return "house";
         case Mark::warning: return "exclamationmark.triangle.fill";
     }

@@ -265,8 +265,9 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
     const Picks p = picks(state);
 
     // Every state says what it is: no tool to ask, an answer, a look under way, a look that failed.
+    // While another way or address is picked, the status is what is set now, not what the pick would make.
     string subline = !away.canSetUp()   ? string(AwayPane::noTool)
-                     : away.status()    ? away.status()->summary()
+                     : away.status()    ? (changed(p) ? "Now: " : "") + away.status()->summary()
                      : away.looking()   ? "Checking…"
                      : away.lookProblem() ? *away.lookProblem()
                                           : "Not checked";
@@ -298,8 +299,13 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
             .accessibility(label);
     };
     if (p.choice == AwayKind::cloudflare) way.push_back(field("Web address", "velto.example.com", p.hostname, &Picks::hostname));
-    if (p.choice == AwayKind::custom)
+    if (p.choice == AwayKind::custom) {
         way.push_back(field("Address", "https://velto.example.com", p.address, &Picks::address));
+        // The grey "Save" says why, once something is typed.
+        if (!kit::setup::trimBlanks(p.address).empty())
+            if (auto why = Away::problem(AwayKind::custom, p.address))
+                way.push_back(ui::Text(*why).font(ui::Font::caption).colour(ui::Colour::orange).frame(wholeRow));
+    }
     way.push_back(ui::Text(footer(p.choice)).font(ui::Font::caption).colour(ui::Colour::secondary).frame(wholeRow));
 
     std::vector<ui::Node> sections{ui::Section("", std::move(way))};

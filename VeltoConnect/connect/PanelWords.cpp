@@ -28,10 +28,11 @@ std::string agoText(Date t, Date now, const icu::Locale& locale) {
     thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> format;
     thread_local std::string formatLocale;
     UErrorCode status = U_ZERO_ERROR;
-    if (!format || formatLocale != locale.getName()) {
-        format = std::make_unique<icu::RelativeDateTimeFormatter>(locale, nullptr, UDAT_STYLE_NARROW,
+    const icu::Locale words = platform::agoLocale(locale);
+    if (!format || formatLocale != words.getName()) {
+        format = std::make_unique<icu::RelativeDateTimeFormatter>(words, nullptr, UDAT_STYLE_NARROW,
                                                                   UDISPCTX_CAPITALIZATION_NONE, status);
-        formatLocale = locale.getName();
+        formatLocale = words.getName();
         if (U_FAILURE(status)) {
             format.reset();
             return "just now";

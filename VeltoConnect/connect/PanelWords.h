@@ -16,9 +16,9 @@ namespace velto::connect {
 // then without; none for no text or text that neither form reads.
 std::optional<platform::Date> isoDate(std::optional<std::string_view> text);
 
-// How long ago `t` was, as narrow relative words in `locale` ("just now" under 5 s, the future
-// included). The age is cut down to whole seconds, minutes, hours or days first, so 150 s reads as
-// two minutes, never as 150 seconds.
+// How long ago `t` was, as narrow relative words in the language of `locale`, whatever its region
+// ("just now" under 5 s, the future included). The age is cut down to whole seconds, minutes, hours or
+// days first, so 150 s reads as two minutes, never as 150 seconds.
 std::string agoText(platform::Date t, platform::Date now, const icu::Locale& locale = icu::Locale::getDefault());
 
 }  // namespace velto::connect

@@ -110,7 +110,8 @@ ui::Node GoBackRow::body() const {
     }
     items.push_back(outcomeLine(*kept, Doing::goingBack));
     if (facts.version && !kept->doing() && (kept->result() || facts.previous))
-        items.push_back(ui::Text("This computer is on version " + *facts.version)
+        // Beside the application's own version in the updates block: this one is Velto's.
+        items.push_back(ui::Text("This computer runs Velto " + *facts.version)
                             .font(ui::Font::subheadline)
                             .colour(ui::Colour::secondary));
     return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);

@@ -2,6 +2,7 @@
 
 #include "VeltoConnect/home/ConnectKept.h"
 #include "VeltoConnect/home/MainApp.h"
+#include "VeltoConnect/look/AppIcon.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 
@@ -157,7 +158,7 @@ ui::Node WelcomeView::body() const {
                                          "Couldn't open the Velto app. Open it from your desktop's applications."})
                       .frame(ui::Frame{.maxWidth = 240});
     }
-    return ui::VStack({ui::RoundedRectangle(16).fill(ui::Colour::accent).frame(72, 72).accessibilityHidden(),
+    return ui::VStack({ui::view(AppIcon{72}),
                        ui::Text(title).font(ui::Font::title, ui::Weight::semibold).accessibilityHeading(),
                        line.empty() ? ui::Empty() : pageText(ui::Text(line).colour(ui::Colour::secondary)),
                        std::move(actions)})

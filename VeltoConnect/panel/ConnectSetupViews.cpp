@@ -25,7 +25,9 @@ ui::Node LaunchBlock::body() const {
                           .controlSize(ui::ControlSize::small)
                           .tint(ui::Colour::accent)
                           .disabled(launch == LaunchAtLogin::onByInstaller || loginNeedsApplications);
-    std::vector<ui::Node> items{ui::HStack({ui::Text("Keep it in the tray after a restart"), ui::Spacer(8), std::move(toggle)})
+    // Without a tray, what starts at login is the panel's window.
+    std::vector<ui::Node> items{ui::HStack({ui::Text(desktop.tray ? "Keep it in the tray after a restart" : "Open it after a restart"),
+                                            ui::Spacer(8), std::move(toggle)})
                                     .spacing(8)
                                     .frame(ui::Frame{.minHeight = 28})};
     if (auto note = launchNote(launch, launchFailed, loginNeedsApplications)) {
@@ -34,9 +36,12 @@ ui::Node LaunchBlock::body() const {
         if (note->opensSettings) text = ui::view(LoginItemsButton{std::move(text), note->text, workspace}).identity("note");
         items.push_back(std::move(text));
     }
-    if (jobsTrouble)
-        items.push_back(ui::view(LoginItemsButton{ui::Text(*jobsTrouble).colour(Ink::attention).frame(wraps), *jobsTrouble, workspace})
-                            .identity("jobs"));
+    if (jobsTrouble) {
+        ui::Node trouble = ui::Text(*jobsTrouble).colour(Ink::attention).frame(wraps);
+        // The login items can't give the desktop a user systemd: then it is words only.
+        if (desktop.userSystemd) trouble = ui::view(LoginItemsButton{std::move(trouble), *jobsTrouble, workspace});
+        items.push_back(std::move(trouble).identity("jobs"));
+    }
     return ui::VStack(std::move(items)).spacing(6).alignment(ui::Align::leading);
 }
 

@@ -9,6 +9,7 @@
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 #include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/agents/DesktopCan.h"
 #include "VeltoConnect/agents/LaunchAtLogin.h"
 #include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoKit/problems/PlainProblem.h"
@@ -24,6 +25,7 @@ struct LaunchBlock {
     std::optional<std::string> jobsTrouble;
     std::function<void(bool on)> setLaunchAtLogin;
     platform::Workspace* workspace = &platform::Workspace::shared();
+    DesktopCan desktop = {};
 
     ui::Node body() const;
 };

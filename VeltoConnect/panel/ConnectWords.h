@@ -41,8 +41,8 @@ struct CodeToApprove {
     bool operator==(const CodeToApprove&) const = default;
 };
 
-// The time left before `expiry`, rounded up to whole seconds: "45s" up to 59, then whole minutes
-// rounded up ("1m" for 60 s, "2m" for 61 s). At least "1s".
+// The time left before `expiry`, cut down to whole seconds: "45s" up to 59, then whole minutes cut
+// down ("1m" for 60 s and for 119 s). At least "1s".
 std::string expiryWords(platform::Date expiry, platform::Date now);
 
 // The code while its expiry reads and lies ahead, with "Expires in " and the expiry words.

@@ -1,5 +1,6 @@
 #include "VeltoConnect/panel/FirstRunBody.h"
 
+#include "VeltoConnect/agents/Registrations.h"
 #include "VeltoConnect/home/JoinCodeBlock.h"
 #include "VeltoConnect/home/WelcomeView.h"
 #include "VeltoConnect/look/Buttons.h"
@@ -44,7 +45,9 @@ ui::Node FirstRunBody::body() const {
     if (step == FirstRunStep::scan) {
         if (!showsSetupChoices()) return made(providersScreen);
         return ui::VStack({ui::view(SetupChoices{home, false}),
-                           ui::Text("Velto starts at login as a service of your own systemd. The desktop asks nothing.")
+                           ui::Text(launch.desktop.userSystemd
+                                        ? std::string("Velto starts at login as a service of your own systemd. The desktop asks nothing.")
+                                        : std::string(noUserSystemd))
                                .font(ui::Font::caption)
                                .colour(ui::Colour::secondary)})
             .spacing(8)

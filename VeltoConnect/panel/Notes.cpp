@@ -100,10 +100,13 @@ std::vector<ui::Node> Notes::items() const {
                                        "start it at login.",
                                        false})
                           .identity("move"));
-    if (facts.jobsTrouble)
-        out.push_back(ui::view(LoginItemsButton{ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, *facts.jobsTrouble, true}),
-                                                *facts.jobsTrouble, workspace})
-                          .identity("jobs"));
+    if (facts.jobsTrouble) {
+        // The login items can't give the desktop a user systemd: then the note opens nothing.
+        const bool opens = facts.desktop.userSystemd;
+        ui::Node note = ui::view(NoteRow{"exclamationmark.triangle.fill", Tone::attention, *facts.jobsTrouble, opens});
+        if (opens) note = ui::view(LoginItemsButton{std::move(note), *facts.jobsTrouble, workspace});
+        out.push_back(std::move(note).identity("jobs"));
+    }
     if (facts.copyNotice) out.push_back(ui::view(CopyNoticeView{*facts.copyNotice, useThisCopy}).identity("copy"));
     if (facts.healNote && !facts.healNote->ok) out.push_back(ui::view(HealNoteView{*facts.healNote}).identity("heal"));
     if (facts.saveFailed)

@@ -11,6 +11,7 @@
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 #include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/agents/DesktopCan.h"
 #include "VeltoConnect/agents/HealPlan.h"
 #include "VeltoConnect/connect/Tone.h"
 
@@ -84,6 +85,7 @@ struct NotesFacts {
     std::optional<CopyNotice> copyNotice;
     std::optional<HealNote> healNote;
     bool saveFailed = false;
+    DesktopCan desktop = {};
 };
 
 struct Notes {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 #include "Platform/foundation/Text.h"
 #include "VeltoConnect/connect/PanelWords.h"
@@ -24,7 +23,9 @@ std::string_view name(Health health) {
 
 Health healthOf(const ConnectState& state, platform::Date now) {
     auto at = isoDate(state.at);
-    if (!at || std::fabs((*at - now).count()) > 30) return Health::notRunning;
+    // Only an old stamp is stale: one ahead of the clock was written after a clock set back, by agents
+    // that were running then.
+    if (!at || (now - *at).count() > 30) return Health::notRunning;
     const std::string& c = state.connection;
     if (c == "connected") return Health::online;
     if (c == "connecting") return Health::connecting;

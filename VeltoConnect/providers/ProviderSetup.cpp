@@ -78,7 +78,12 @@ bool ProviderSetup::save(const string& id, ProviderChoice choice, const std::opt
 void ProviderSetup::pick(ProviderChoice choice, const string& id, std::function<void()> then) {
     if (auto it = picks_.find(id); it != picks_.end() && it->second == choice) return;
     // The agents never hear of a choice that couldn't be written, so none is shown.
-    if (save(id, choice, std::nullopt)) setEntry(picks_, id, choice);
+    if (save(id, choice, std::nullopt)) {
+        setEntry(picks_, id, choice);
+        // A download that failed says nothing of the copy now picked.
+        auto run = runs_.find(id);
+        if (run != runs_.end() && run->second.kind == ProviderRun::Kind::failed) removeEntry(runs_, id);
+    }
     if (then) then();
 }
 

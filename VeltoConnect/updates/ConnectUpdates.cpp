@@ -127,8 +127,9 @@ std::optional<std::string> ConnectUpdates::waitReason() const {
 }
 
 bool ConnectUpdates::hasNews() const {
+    // A downloaded update that waits for the restart is no offer any more, but news until it is installed.
     return updater_->phase().kind == kit::UpdaterPhase::Kind::installing || updater_->offer() ||
-           updater_->installMessage();
+           updater_->readyOffer() || updater_->installMessage();
 }
 
 std::string ConnectUpdates::restartWords(const HomeSetup& home) {

@@ -64,7 +64,7 @@ public:
     void checkHandoff();
 
     static std::string restartWords(const HomeSetup& home);
-    // An install that is due, offered or under way: the block belongs in the panel's main body.
+    // An install that is due, offered, downloaded or under way: the block belongs in the panel's main body.
     bool hasNews() const;
     std::optional<std::string> waitReason() const;
 

@@ -110,11 +110,13 @@ ui::Node UpdatesBlock::settings(const ui::ViewState& state) const {
                                  [handle](const std::string& tag) { handle->setEveryHours(std::stoll(tag)); })
                           .labelsHidden();
     const bool checking = updater.phase().kind == kit::UpdaterPhase::Kind::checking;
+    // It takes the typed address first, so what it would check is what is typed, saved or not.
+    const bool nothingTyped = kit::AppUpdates::trimmed(state.get<std::string>("typed").value_or("")).empty();
     ui::Node checkNow = ui::view(SmallButton{checking ? "Checking…" : "Check now", false, [block = *this, state, handle] {
                                                  block.applyAddress(state);
                                                  block.startTask(checkForUpdate(handle));
                                              }})
-                            .disabled(updater.isOff() || updater.busy());
+                            .disabled(nothingTyped || updater.busy());
     ui::Node field = ui::TextField(std::string(addressPrompt), state.get<std::string>("typed").value_or(""),
                                    [state](const std::string& text) { state.set("typed", text); })
                          .onSubmit([block = *this, state] { block.applyAddress(state); })
@@ -122,7 +124,10 @@ ui::Node UpdatesBlock::settings(const ui::ViewState& state) const {
     return ui::VStack({ui::Text("Update address").font(ui::Font::callout, ui::Weight::medium), std::move(field),
                        callout("Where releases are published. Empty turns update checks off.", Ink::quiet),
                        ui::HStack({ui::Text("Check").font(ui::Font::callout, ui::Weight::medium), ui::Spacer(), std::move(picker)}),
-                       ui::HStack({ui::Text("Version " + version.value_or("unknown")).font(ui::Font::callout).colour(Ink::quiet).selectable(),
+                       ui::HStack({ui::Text("Velto Connect version " + version.value_or("unknown"))
+                                       .font(ui::Font::callout)
+                                       .colour(Ink::quiet)
+                                       .selectable(),
                                    ui::Spacer(), std::move(checkNow)}),
                        lastChecked(updater)})
         .spacing(6)

@@ -177,21 +177,20 @@ void HubSettingsModel::undo(const HubSettingChange& change) {
         undoProblem_.reset();
         tell(Field::undoProblem);
     }
-    platform::spawn(loop_, [](platform::WeakPtr<HubSettingsModel> weak, HubSettingChange c) -> asio::awaitable<void> {
-        if (HubSettingsModel* self = weak.get()) co_await self->runUndo(std::move(c));
-    }(weak_.weak(), change)).detach();
+    // Held to its end: an undo the user asked for is sent even when the screen lets the model go at once.
+    platform::spawn(loop_, [](std::shared_ptr<HubSettingsModel> self, HubSettingChange c) -> asio::awaitable<void> {
+        co_await self->runUndo(std::move(c));
+    }(shared_from_this(), change)).detach();
 }
 
 asio::awaitable<void> HubSettingsModel::runUndo(HubSettingChange change) {
     const std::string changeKey = "undo " + change.id;
     const std::string clientId = clientIdFor(changeKey);
-    auto self = weak_.weak();
     std::optional<platform::Result<HubSettings, HubFailure>> outcome;
     if (!client_)
         outcome.emplace(HubFailure(HubError::notJoined()));
     else
         outcome.emplace(co_await undoHubSetting(*client_, change.id, clientId));
-    if (!self) co_return;
     if (*outcome) {
         changeIDs_.erase(changeKey);
         list->adjust([&](HubSettings& held) { held = outcome->value(); });
@@ -206,9 +205,8 @@ asio::awaitable<void> HubSettingsModel::runUndo(HubSettingChange change) {
             tell(Field::undoProblem);
         }
     }
-    auto historyReader = history;
     co_await list->refresh();
-    co_await historyReader->refresh();
+    co_await history->refresh();
 }
 
 }  // namespace velto::kit

@@ -19,8 +19,8 @@
 
 namespace velto::kit {
 
-// Main loop only. Made shared: queued changes and undos hold it weakly.
-class HubSettingsModel {
+// Main loop only. Made shared: queued changes hold it weakly, an undo holds it until the undo ends.
+class HubSettingsModel : public std::enable_shared_from_this<HubSettingsModel> {
 public:
     enum class Field { picking, problems, undoProblem };
 

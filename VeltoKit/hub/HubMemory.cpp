@@ -54,7 +54,7 @@ void HubMemory::save(std::string_view hubKey, platform::UserDefaults& store) con
 std::optional<std::string> HubAbout::staleReason(const std::optional<HubAbout>& home, const std::optional<HubAbout>& away) {
     if (!home || !away) return std::nullopt;
     if (home->name && away->name) {
-        auto h = platform::asciiLowercased(*home->name), a = platform::asciiLowercased(*away->name);
+        auto h = platform::lowercased(*home->name), a = platform::lowercased(*away->name);
         if (!h.empty() && !a.empty() && h != a)
             return "it calls itself " + *home->name + ", the address for away says " + *away->name;
     }

@@ -156,19 +156,26 @@ asio::awaitable<HubRoutes::Candidates> HubRoutes::gatherCandidates() {
         if (ids.size() == 1)
             for (const auto& f : found) matching.push_back(f.url);
     }
+    // Once the hub has named its own addresses, an announced one counts only when it is one of them, and
+    // those are candidates already.
+    if (memory_.learnedAt || !remembered.empty()) matching.clear();
     std::vector<Url> rememberedHome, rememberedAway;
     for (const auto& u : remembered) (isAway(u) ? rememberedAway : rememberedHome).push_back(u);
-    auto ordered = AddressChoice::order({matching, rememberedHome, configured, rememberedAway, guesses});
 
     Candidates out;
     Date t = now();
-    for (auto& u : ordered) {
-        if (!isAway(u)) {
-            auto d = distrusted_.find(addressKey(u));
-            if (d != distrusted_.end() && d->second > t) continue;
-        }
-        out.list.push_back(u);
+    auto usable = [&](const Url& u) {
+        if (isAway(u)) return true;
+        auto d = distrusted_.find(addressKey(u));
+        return d == distrusted_.end() || d->second <= t;
+    };
+    std::set<std::string> vouched;
+    for (auto& u : AddressChoice::order({rememberedHome, configured, rememberedAway, guesses})) {
+        vouched.insert(addressKey(u));
+        if (usable(u)) out.list.push_back(u);
     }
+    for (auto& u : AddressChoice::order({matching}))
+        if (!vouched.contains(addressKey(u)) && usable(u)) out.announced.push_back(u);
     for (const auto* list : {&configured, &remembered})
         for (const auto& u : *list)
             if (AddressChoice::kind(u))
@@ -191,8 +198,7 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
     bool homeSeen = false;
     for (int round = 0;; ++round) {
         Candidates gathered = co_await gatherCandidates();
-        auto& candidates = gathered.list;
-        homeSeen = homeSeen || std::any_of(candidates.begin(), candidates.end(), [](const Url& u) { return !isAway(u); });
+        std::vector<Url> candidates = gathered.list;
         auto seen = std::make_shared<Seen>();
         auto rememberedId = memory_.id;
         auto knownKeys = gathered.knownKeys;
@@ -215,6 +221,13 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
             co_return false;
         };
         AddressChoice::Choice race = co_await AddressChoice::choose(candidates, AddressChoice::awayHeadStart, raceProbe, clock_);
+        if (!race.url && !gathered.announced.empty()) {
+            auto next = co_await AddressChoice::choose(gathered.announced, AddressChoice::awayHeadStart, raceProbe, clock_);
+            if (next.searched == ConnectionSearch::both) race.searched = next.searched;
+            race.url = next.url;
+            candidates.insert(candidates.end(), gathered.announced.begin(), gathered.announced.end());
+        }
+        homeSeen = homeSeen || std::any_of(candidates.begin(), candidates.end(), [](const Url& u) { return !isAway(u); });
 
         std::map<std::string, Seen::Move> moved;
         {
@@ -235,7 +248,7 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
                 again = true;
             } else {
                 signals_.setRoute(std::nullopt, race.searched, std::nullopt);
-                co_return fallback(candidates);
+                co_return fallback(gathered.list);
             }
         } else {
             const Url& winner = *race.url;

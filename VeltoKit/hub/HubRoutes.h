@@ -80,7 +80,10 @@ private:
     };
     struct Choosing;
     struct Candidates {
+        // What the user, this computer or the hub itself vouch for.
         std::vector<platform::Url> list;
+        // Found only by an announcement, which anyone on the network can make: tried once `list` failed.
+        std::vector<platform::Url> announced;
         std::set<std::string> knownKeys;
     };
 

@@ -226,7 +226,8 @@ struct AppUpdateInstaller::Work {
         const Path app = folder / "app";
         removeQuietly(app);
         std::filesystem::create_directories(app);
-        auto refused = ReleaseArchive::unpack(download, app, [this] { return stopped(stop); });
+        const std::uint64_t largest = installer.tools_.largestUnpacked;
+        auto refused = ReleaseArchive::unpack(download, app, [this] { return stopped(stop); }, largest);
         if (refused) {
             stopIfAsked();
             switch (*refused) {
@@ -239,6 +240,12 @@ struct AppUpdateInstaller::Work {
                 case ReleaseArchive::Refusal::tooDeep:
                     fail(UpdateFailure::couldntInstall(
                         "The download holds a file whose path is longer or deeper than any app's, so it was not opened."));
+                case ReleaseArchive::Refusal::tooLarge:
+                    fail(UpdateFailure::couldntInstall("The download unpacks to more than the " + std::to_string(largest) +
+                                                       " bytes an update may take, so it was not opened."));
+                case ReleaseArchive::Refusal::noRoom:
+                    fail(UpdateFailure::couldntInstall(
+                        "The download unpacks to more than the disk holding the updates has free, so it was not opened."));
                 case ReleaseArchive::Refusal::unreadable:
                 case ReleaseArchive::Refusal::cancelled:
                     fail(UpdateFailure::couldntInstall("The download wouldn't open."));

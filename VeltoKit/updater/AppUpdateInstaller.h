@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "Platform/foundation/Result.h"
+#include "VeltoKit/updater/ReleaseArchive.h"
 #include "VeltoKit/updater/SystemCommands.h"
 #include "VeltoKit/updater/UpdateFetching.h"
 #include "VeltoKit/updater/UpdateRecords.h"
@@ -32,6 +33,8 @@ struct InstallerTools {
     std::function<bool(const std::filesystem::path&, const std::filesystem::path&)> exchange;
     // Moves a path; the error number, or 0.
     std::function<int(const std::filesystem::path&, const std::filesystem::path&)> rename;
+    // The most a release may unpack to, summed over its members.
+    std::uint64_t largestUnpacked = ReleaseArchive::largestUnpacked;
     // Told each step of an install as it is passed (see AppUpdateInstaller::steps), on the installing thread.
     std::function<void(std::string_view step)> reached;
 };

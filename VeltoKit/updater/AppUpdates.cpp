@@ -165,7 +165,7 @@ std::string lastCheckedWords(std::optional<platform::Date> lastCheck, platform::
     std::lock_guard guard(lock);
     UErrorCode status = U_ZERO_ERROR;
     if (!formatter) {
-        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icu::Locale::getDefault(), nullptr,
+        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(platform::agoLocale(icu::Locale::getDefault()), nullptr,
                                                                       UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
         if (U_FAILURE(status)) formatter.reset();
     }

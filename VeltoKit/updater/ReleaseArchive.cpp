@@ -3,7 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -17,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define VELTO_ARCHIVE_CALLS(X) X(archive_entry_filetype) X(archive_entry_hardlink) X(archive_entry_pathname) X(archive_entry_set_hardlink) X(archive_entry_set_pathname) X(archive_entry_size) X(archive_entry_symlink) X(archive_read_data_block) X(archive_read_data_skip) X(archive_read_free) X(archive_read_new) X(archive_read_next_header) X(archive_read_open_filename) X(archive_read_support_filter_bzip2) X(archive_read_support_filter_gzip) X(archive_read_support_filter_xz) X(archive_read_support_filter_zstd) X(archive_read_support_format_tar) X(archive_read_support_format_zip) X(archive_write_close) X(archive_write_data_block) X(archive_write_disk_new) X(archive_write_disk_set_options) X(archive_write_finish_entry) X(archive_write_free) X(archive_write_header)
+#define VELTO_ARCHIVE_CALLS(X) X(archive_entry_filetype) X(archive_entry_hardlink) X(archive_entry_pathname) X(archive_entry_perm) X(archive_entry_set_hardlink) X(archive_entry_set_pathname) X(archive_entry_set_perm) X(archive_entry_size) X(archive_entry_size_is_set) X(archive_entry_symlink) X(archive_read_data_block) X(archive_read_data_skip) X(archive_read_free) X(archive_read_new) X(archive_read_next_header) X(archive_read_open_filename) X(archive_read_support_filter_bzip2) X(archive_read_support_filter_gzip) X(archive_read_support_filter_xz) X(archive_read_support_filter_zstd) X(archive_read_support_format_tar) X(archive_read_support_format_zip) X(archive_write_close) X(archive_write_data_block) X(archive_write_disk_new) X(archive_write_disk_set_options) X(archive_write_finish_entry) X(archive_write_free) X(archive_write_header)
 VELTO_LAZY_CALLS(ArchiveCalls, VELTO_ARCHIVE_CALLS)
 
 // Opened when an update is first checked or unpacked; none when the library isn't installed.
@@ -164,7 +167,45 @@ private:
     std::unordered_map<Key, std::size_t, KeyHash> children_;
 };
 
-std::optional<Refusal> read(archive* a, const std::function<bool()>& cancelled) {
+constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+
+// What the members fill, held to the ceiling and to the room on the disk; the sum never wraps.
+struct Budget {
+    std::uint64_t largest;
+    std::uint64_t room = unlimited;
+    std::uint64_t used = 0;
+
+    std::optional<Refusal> take(std::uint64_t bytes) {
+        if (bytes > largest - used) return Refusal::tooLarge;
+        if (bytes > room - used) return Refusal::noRoom;
+        used += bytes;
+        return std::nullopt;
+    }
+};
+
+// Where a block of a member's data ends.
+std::uint64_t blockEnd(la_int64_t offset, std::size_t size) {
+    const std::uint64_t from = offset < 0 ? unlimited : std::uint64_t(offset);
+    return size > unlimited - from ? unlimited : from + size;
+}
+
+// What this account may still write on the folder's disk; no limit when that can't be told.
+std::uint64_t freeSpace(const fs::path& folder) {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0) return unlimited;
+    const std::uint64_t blocks = st.f_bavail, size = st.f_frsize;
+    return size != 0 && blocks > unlimited / size ? unlimited : blocks * size;
+}
+
+// A member's size as its header lists it; none when it lists none.
+std::optional<std::uint64_t> listedSize(archive_entry* entry) {
+    const ArchiveCalls& lib = *archiveCalls();
+    const la_int64_t size = lib.archive_entry_size(entry);
+    if (!lib.archive_entry_size_is_set(entry) || size < 0) return std::nullopt;
+    return std::uint64_t(size);
+}
+
+std::optional<Refusal> read(archive* a, const std::function<bool()>& cancelled, Budget& budget) {
     const ArchiveCalls& lib = *archiveCalls();
     Listing listing;
     std::string at, target;
@@ -195,6 +236,10 @@ std::optional<Refusal> read(archive* a, const std::function<bool()>& cancelled) 
         if (at.empty() && kind.type != AE_IFDIR) return Refusal::escapes;
         if (kind.type == AE_IFLNK && !linkStaysInside(at, kind.link)) return Refusal::escapes;
         listing.set(listing.add(at), std::move(kind));
+        // A member that lists no size (a zip without its directory, read as a stream) is no release's.
+        const auto size = listedSize(entry);
+        if (!size) return Refusal::unreadable;
+        if (auto refused = budget.take(*size)) return refused;
         if (lib.archive_read_data_skip(a) < ARCHIVE_WARN) return Refusal::unreadable;
     }
     if (listing.throughLink()) return Refusal::escapes;
@@ -203,19 +248,29 @@ std::optional<Refusal> read(archive* a, const std::function<bool()>& cancelled) 
 
 }  // namespace
 
-std::optional<Refusal> check(const fs::path& archive, const std::function<bool()>& cancelled) {
+std::optional<Refusal> check(const fs::path& archive, const std::function<bool()>& cancelled, std::uint64_t largest) {
     auto reader = openReader(archive);
     if (!reader) return Refusal::unreadable;
-    return read(reader.get(), cancelled);
+    Budget budget{largest};
+    return read(reader.get(), cancelled, budget);
 }
 
-std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into, const std::function<bool()>& cancelled) {
-    if (auto refused = check(archivePath, cancelled)) return refused;
+std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into, const std::function<bool()>& cancelled,
+                              std::uint64_t largest) {
     std::error_code ec;
     // Without links of its own in the way, so that the library's link guard judges only what the
     // archive makes.
     const fs::path root = fs::canonical(into, ec);
     if (ec) return Refusal::unreadable;
+    Budget checked{largest, freeSpace(root)};
+    {
+        auto reader = openReader(archivePath);
+        if (!reader) return Refusal::unreadable;
+        if (auto refused = read(reader.get(), cancelled, checked)) return refused;
+    }
+    // No more than the check summed is written: a member whose data runs past the size it listed (which
+    // the check can't see without reading the data), or an archive that changed since, is broken.
+    Budget writing{checked.used};
     auto reader = openReader(archivePath);
     if (!reader) return Refusal::unreadable;
     const ArchiveCalls& lib = *archiveCalls();
@@ -240,15 +295,19 @@ std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into,
             if (!target || target->empty()) return Refusal::escapes;
             lib.archive_entry_set_hardlink(entry, (root / *target).c_str());
         }
+        // Nobody but the owner may change what is unpacked, and nothing in it runs as its owner or group.
+        lib.archive_entry_set_perm(entry, lib.archive_entry_perm(entry) & 0755);
+        const auto listed = listedSize(entry);
+        if (!listed || writing.take(*listed)) return Refusal::unreadable;
         if (lib.archive_write_header(out, entry) < ARCHIVE_WARN) return Refusal::unreadable;
-        if (lib.archive_entry_size(entry) > 0) {
+        if (*listed > 0) {
             const void* block = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
                 const int got = lib.archive_read_data_block(in, &block, &size, &offset);
                 if (got == ARCHIVE_EOF) break;
-                if (got < ARCHIVE_WARN) return Refusal::unreadable;
+                if (got < ARCHIVE_WARN || blockEnd(offset, size) > *listed) return Refusal::unreadable;
                 if (lib.archive_write_data_block(out, block, size, offset) < ARCHIVE_WARN) return Refusal::unreadable;
             }
         }

@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "VeltoKit/status/StatusReads.h"
 #include "VeltoMacWidgets/BuiltInHub.h"
 #include "tests/VeltoMacWidgets/WidgetRig.h"
 
@@ -227,6 +228,64 @@ TEST(BuiltInHubTest, TwoWaitersOneRunAndASlowToolIsWaitedForOnce) {
     EXPECT_EQ(hub->localKey(), test::goodKey);
     std::string calls = rig.toolCalls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1);  // one run for every caller
+}
+
+// A device on the network that announces itself with the hub's id and answers the hello as the hub
+// would: the widgets' client sends the key to this Mac's own hub, never to it, whether or not the hub has
+// named its addresses yet, and also while this Mac's hub is briefly not answering.
+TEST(BuiltInHubTest, AnAnnouncedImpostorNeverGetsTheKey) {
+    struct Browser : kit::ServiceBrowser {
+        Handlers handlers;
+        void start(Handlers h) override { handlers = std::move(h); }
+        void cancel() override {}
+    };
+    const struct {
+        const char* name;
+        bool named;  // the hub has given its own addresses
+        int firstHello;  // what this Mac's hub answers the first hello
+    } cases[] = {
+        {"the hub named its addresses and is briefly silent", true, 503},
+        {"nothing remembered, and the hub is briefly silent", false, 503},
+        {"nothing remembered, and the hub answers", false, 200},
+    };
+    for (const auto& c : cases) {
+        WidgetRig rig;
+        rig.outside();
+        test::FakeHub real, impostor;
+        rig.install(R"({"port":)" + std::to_string(real.port()) + "}");
+        rig.key(test::goodKey);
+        const std::string hello = R"({"protocol":2,"hub":{"id":"h1","name":"Studio"}})";
+        impostor.reply("GET", "/api/v1/hello", 200, hello);
+        real.reply("GET", "/api/v1/hello", c.firstHello, hello);
+        if (c.named) {
+            kit::HubMemory memory;
+            memory.id = "h1";
+            memory.local = {real.address()};
+            memory.learnedAt = rig.clock.now();
+            memory.save(test::goodKey, *rig.standard);
+        }
+        auto browser = std::make_shared<Browser>();
+        rig.discovery = kit::HubDiscovery::make([browser](const std::string&) { return browser; }, rig.clock);
+        rig.discovery->start();
+        browser->handlers.results(
+            {{"Studio", std::map<std::string, std::string>{{"id", "h1"}, {"host", "127.0.0.1"},
+                                                          {"port", std::to_string(impostor.port())}}}});
+        ASSERT_EQ(rig.discovery->found().size(), 1u);
+        auto hub = rig.hub();
+        auto client = hub->client();
+        ASSERT_TRUE(client && client->routes());
+        EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client))) << c.name;
+        real.reply("GET", "/api/v1/hello", 200, hello);
+        client->routes()->networkChanged();
+        EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client))) << c.name;
+
+        const std::string bearer = std::string("Bearer ") + test::goodKey;
+        for (const auto& seen : impostor.seen())
+            EXPECT_NE(seen.header("Authorization"), bearer) << seen.path << ": " << c.name;
+        auto keyed = real.seen("/api/v1/actions/usage.read");
+        ASSERT_EQ(keyed.size(), 2u) << c.name;
+        EXPECT_EQ(keyed[0].header("Authorization"), bearer) << c.name;
+    }
 }
 
 }  // namespace

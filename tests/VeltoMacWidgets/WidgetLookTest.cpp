@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "VeltoMacWidgets/WidgetLook.h"
@@ -89,6 +91,19 @@ TEST(WidgetLookTest, AgoText) {
     } cases[] = {{-30, "just now"}, {0, "just now"}, {59, "just now"}, {60, "1m ago"}, {3599, "59m ago"},
                  {3600, "1h ago"}, {86399, "23h ago"}, {86400, "1d ago"}, {5 * 86400 + 7200, "5d ago"}};
     for (const auto& c : cases) EXPECT_EQ(ui::texts(AgoText(now - Duration(c.secondsBefore), now)), (std::vector<std::string>{c.shown})) << c.secondsBefore;
+}
+
+// The program's words are English in the user's region; an age reads the same in every region.
+TEST(WidgetLookTest, AgoTextIsOneStyleInEveryRegion) {
+    const Date now{1000000};
+    const icu::Locale before = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    for (const char* region : {"en_US", "en_GB", "en_DE"}) {
+        icu::Locale::setDefault(icu::Locale(region), status);
+        EXPECT_EQ(agoWords(now - Duration(720), now), "12m ago") << region;
+        EXPECT_EQ(agoWords(now - Duration(2 * 86400), now), "2d ago") << region;
+    }
+    icu::Locale::setDefault(before, status);
 }
 
 TEST(WidgetLookTest, ProjectTag) {

@@ -67,7 +67,7 @@ protected:
 
 // A user who isn't root, on a machine without sudo, with packages missing.
 TEST_F(Scripts, InstallingWithoutRootOrSudoSaysWhatItNeeds) {
-    fake("id", "echo 1000");
+    fake("id", "if [ \"$1\" = -un ]; then echo newcomer; else echo 1000; fi");
     fake("dpkg-query", "exit 1");
     fake("locale", "exit 0");
     fake("apt-get", "echo \"apt-get $*\" >> \"" + (dir / "calls").string() + "\"");
@@ -77,6 +77,9 @@ TEST_F(Scripts, InstallingWithoutRootOrSudoSaysWhatItNeeds) {
     EXPECT_NE(ran.err.find("Missing packages: g++ cmake"), std::string::npos) << ran.err;
     EXPECT_NE(ran.err.find("Missing locales: de_DE.UTF-8"), std::string::npos) << ran.err;
     EXPECT_EQ(ran.err.find("command not found"), std::string::npos) << ran.err;
+    // sudo alone lets nobody in: the advice names the group too, and the new login the group takes.
+    EXPECT_NE(ran.err.find("apt-get install sudo && usermod -aG sudo newcomer"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("log in again"), std::string::npos) << ran.err;
     EXPECT_FALSE(fs::exists(dir / "calls"));
 
     // With sudo, it installs through it.

@@ -85,6 +85,38 @@ TEST(AtomicFile, FailedWriteIntoMissingFolderSaysSo) {
     EXPECT_TRUE(writeFileAtomically(dir / "made" / "file.json", "x", {.makeFolders = true}).ok());
 }
 
+// Folders a save makes are private; folders that were there, or that a link leads to, keep their mode.
+TEST(AtomicFile, MakesOnlyMissingFoldersPrivate) {
+    auto modeOf = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+    };
+    struct Case {
+        std::string what;
+        std::string file;
+        std::vector<std::pair<std::string, mode_t>> modes;
+    } cases[] = {
+        {"an open folder that was there", "open/file", {{"open", 0755}}},
+        {"a folder reached through a link", "linked/file", {{"dotfiles/autostart", 0755}, {"dotfiles", 0755}}},
+        {"folders made under one that was there", "open/a/b/file", {{"open", 0755}, {"open/a", 0700}, {"open/a/b", 0700}}},
+        {"folders made through a link", "linked/new/file", {{"dotfiles/autostart", 0755}, {"dotfiles/autostart/new", 0700}}},
+        {"every folder made", "x/y/file", {{"x", 0700}, {"x/y", 0700}}},
+    };
+    for (const auto& c : cases) {
+        velto::test::TempDir dir;
+        fs::create_directories(dir / "open");
+        fs::create_directories(dir / "dotfiles" / "autostart");
+        fs::permissions(dir / "open", fs::perms(0755));
+        fs::permissions(dir / "dotfiles", fs::perms(0755));
+        fs::permissions(dir / "dotfiles" / "autostart", fs::perms(0755));
+        fs::create_directory_symlink(dir / "dotfiles" / "autostart", dir / "linked");
+        for (int save = 0; save < 2; ++save)
+            ASSERT_TRUE(writeFileAtomically(dir / c.file, "x", {.makeFolders = true}).ok()) << c.what;
+        EXPECT_EQ(*readFile(dir / c.file), "x") << c.what;
+        for (const auto& [folder, mode] : c.modes) EXPECT_EQ(modeOf(dir / folder), mode) << c.what << ": " << folder;
+    }
+}
+
 TEST(AtomicFile, ADownloadTakesThePlaceOfTheOldFileOrLeavesIt) {
     velto::test::TempDir dir;
     const auto to = dir / "App.tar.xz";

@@ -108,6 +108,42 @@ TEST(PropertyList, RefusesWhatIsNoPropertyList) {
     }
 }
 
+// A zero character would cut the text it stands in (an agent's argument "x&#0;y" would run as "x"): no
+// text holds one, and a list that writes one is refused like a list with any other bad value.
+TEST(PropertyList, AZeroCharacterRefusesTheList) {
+    const std::string refused[] = {
+        plist("<string>a&#0;b</string>"),
+        plist("<string>&#x0;</string>"),
+        plist("<array><string>ok</string><string>&#x0000;tail</string></array>"),
+        plist("<dict><key>Program&#00;Arguments</key><string>x</string></dict>"),
+        plist("<dict><key>ProgramArguments</key><array><string>x&#0;y</string></array></dict>"),
+        plist("<dict>&#x0;<key>a</key><string>b</string></dict>"),
+        // The reader's number wraps past 32 bits.
+        plist("<string>a&#4294967296;b</string>"),
+    };
+    for (const auto& bytes : refused) {
+        auto read = readPropertyList(bytes);
+        if (read) {
+            ADD_FAILURE() << bytes << " read as " << (read->string() ? *read->string() : "a container");
+            continue;
+        }
+        EXPECT_EQ(read.error().message, "The property list can't be read: it holds a zero character, which no text may.")
+            << bytes;
+    }
+    struct Kept {
+        std::string bytes;
+        std::string text;
+    } kept[] = {
+        {plist("<string><![CDATA[a&#0;b]]></string>"), "a&#0;b"},
+        {plist("<!-- &#0; --><string>a&amp;#0;b&#10;&#X0;&#0</string>"), "a&#0;b\n&#X0;&#0"},
+    };
+    for (const auto& k : kept) {
+        auto read = readPropertyList(k.bytes);
+        ASSERT_TRUE(read) << k.bytes << ": " << read.error().message;
+        EXPECT_EQ(*read->string(), k.text) << k.bytes;
+    }
+}
+
 TEST(PropertyList, NestingIsBoundedAtItsLimit) {
     auto deepest = readPropertyList(nested(PropertyList::deepestNesting));
     ASSERT_TRUE(deepest);

@@ -9,6 +9,7 @@
 
 #include "Platform/foundation/RemoveTree.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Unprivileged.h"
 
 using velto::platform::removeTree;
 namespace fs = std::filesystem;
@@ -94,6 +95,59 @@ TEST(RemoveTree, NothingThereIsNoFailure) {
     dir.write("file", "x");
     EXPECT_TRUE(removeTree(dir / "file", ec));
     EXPECT_FALSE(fs::exists(dir / "file"));
+}
+
+}  // namespace
+
+namespace {
+
+void ownAll(const fs::path& top, uid_t user, gid_t group) {
+    ASSERT_EQ(::lchown(top.c_str(), user, group), 0);
+    for (const auto& e : fs::recursive_directory_iterator(top)) ASSERT_EQ(::lchown(e.path().c_str(), user, group), 0);
+}
+
+mode_t modeOf(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Folders of the tree that their owner may not change or enter go too; a folder outside, named by a
+// link inside, keeps its mode and what it holds.
+TEST(RemoveTree, RemovesFoldersTheirOwnerMayNotChange) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> files;
+        std::vector<std::pair<std::string, mode_t>> modes;  // deepest first
+    } cases[] = {
+        {"a read-only folder inside", {"a/f"}, {{"a", 0555}}},
+        {"a folder nobody may enter inside", {"a/b/f", "a/g"}, {{"a/b", 0000}}},
+        {"read-only folders in one another", {"a/b/c/f"}, {{"a/b/c", 0000}, {"a/b", 0555}, {"a", 0555}}},
+        {"a read-only top", {"f", "a/f"}, {{"a", 0500}, {"", 0555}}},
+        {"a top nobody may enter", {"f", "a/f"}, {{"", 0000}}},
+    };
+    for (const auto& c : cases) {
+        velto::test::TempDir dir;
+        // The account's own folder, reached through the test's.
+        ::chmod(dir.path().c_str(), 0711);
+        const fs::path own = dir / "own", stage = own / "stage", outside = own / "outside";
+        dir.write("own/outside/kept", "kept");
+        for (const auto& f : c.files) dir.write("own/stage/" + f, "x");
+        fs::create_directory_symlink(outside, stage / "to-outside");
+        ownAll(own, velto::test::unprivilegedUser(), velto::test::unprivilegedGroup());
+        ASSERT_EQ(::chmod(outside.c_str(), 0555), 0);
+        for (const auto& [folder, mode] : c.modes) ASSERT_EQ(::chmod((stage / folder).c_str(), mode), 0) << c.what;
+
+        auto result = velto::test::asUnprivileged([&] {
+            std::error_code ec;
+            const bool removed = removeTree(stage, ec);
+            struct stat st {};
+            return (removed ? 0 : 1) | (ec ? 2 : 0) | (::lstat(stage.c_str(), &st) == 0 ? 4 : 0);
+        });
+        if (!result) GTEST_SKIP() << "no account without privileges to run as";
+        EXPECT_EQ(*result, 0) << c.what << " (1: not removed, 2: an error, 4: still there)";
+        EXPECT_EQ(modeOf(outside), 0555u) << c.what;
+        EXPECT_EQ(dir.read("own/outside/kept"), "kept") << c.what;
+    }
 }
 
 }  // namespace

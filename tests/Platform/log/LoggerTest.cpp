@@ -149,6 +149,12 @@ TEST(LoggerTest, ControlCharactersInAMessageAreEscaped) {
         {std::string("nul\0end", 7), "nul\\x00end"},
         {"\x1b[2Jbell\x07" "del\x7f", "\\x1B[2Jbell\\x07del\\x7F"},
         {"caf\u00e9 \u2014 \\ stays", "caf\u00e9 \u2014 \\ stays"},
+        // Line ends to some viewers: next line and the other C1 controls, line and paragraph separators.
+        {"a\u0085" "2026-12-19 00:00:00.000Z fault", "a\\u0085" "2026-12-19 00:00:00.000Z fault"},
+        {"\u0080\u009f|\u2028|\u2029", "\\u0080\\u009F|\\u2028|\\u2029"},
+        // Their neighbours, and characters whose second byte is a C1 control's, stay.
+        {"\u00a0\u00c5\u00df\u2027\u202a\u2085", "\u00a0\u00c5\u00df\u2027\u202a\u2085"},
+        {"cut \xc2", "cut \xc2"},
     };
     Logger log("VeltoKit", "HubClient");
     for (const Case& c : cases) {

@@ -383,6 +383,55 @@ TEST_F(AwayViews, PaneFollowsTheStatusActsAndAsksBeforeTurningOff) {
     }
 }
 
+// A grey "Save" says why; the header line says what is set while another way is picked.
+TEST_F(AwayViews, PaneSaysWhyAnAddressCantBeSavedAndWhatIsSetWhileAnotherWayIsPicked) {
+    withTool({statusLine(R"({"kind":"custom","working":"yes","address":"https://velto.example.org"})")});
+    make();
+    ui::Scene scene([&] { return ui::view(AwayPane{model.get()}); });
+    scene.render();
+    idle();
+    const std::string https = "Phones only use an away address with https, like https://velto.example.com.";
+    const std::string outside = "Give a web address outside your home network, like https://velto.example.com.";
+    struct Case {
+        const char* typed;
+        std::optional<std::string> why;
+    } cases[] = {
+        {"https://velto.example.org", std::nullopt},
+        {"http://example.org", https},
+        {"192.168.1.2", outside},
+        {"   ", std::nullopt},  // nothing typed yet: nothing to explain
+        {"", std::nullopt},
+        {"example.org", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ui::type(scene.render(), "Address", c.typed));
+        const ui::Node tree = scene.render();
+        EXPECT_EQ(ui::hasText(tree, https), c.why == https) << c.typed;
+        EXPECT_EQ(ui::hasText(tree, outside), c.why == outside) << c.typed;
+        if (!c.why) continue;
+        EXPECT_FALSE(enabled(tree, "Save")) << c.typed;
+        if (const ui::Node* said = ui::findText(tree, *c.why)) EXPECT_EQ(said->look.colour, ui::Colour::orange);
+    }
+
+    struct Pick {
+        const char* way;
+        const char* header;
+    } picks[] = {
+        {"off", "Now: Your address · Works"},
+        {"tailscale", "Now: Your address · Works"},
+        {"custom", "Your address · Works"},
+    };
+    ASSERT_TRUE(ui::type(scene.render(), "Address", "https://velto.example.org"));
+    for (const Pick& p : picks) {
+        ASSERT_TRUE(ui::pick(scene.render(), "Use", p.way));
+        const ui::Node tree = scene.render();
+        EXPECT_TRUE(ui::hasText(tree, p.header)) << p.way << "\n" << ui::dump(tree);
+    }
+    // Another address typed is a change too, not yet what is set.
+    ASSERT_TRUE(ui::type(scene.render(), "Address", "https://other.example.org"));
+    EXPECT_TRUE(ui::hasText(scene.render(), "Now: Your address · Works"));
+}
+
 TEST_F(AwayViews, PaneCopiesTheStoredAddressAndSaysSoForOneAndAHalfSeconds) {
     withTool({statusLine(cloudflareDown)});
     make();

@@ -198,6 +198,73 @@ TEST_F(ConnectModelAgentsTest, AVeltoSetUpWhereNoUserSystemdAnswersIsNotRunningA
     for (const auto& text : ui::texts(tree)) EXPECT_EQ(text.find("systemctl"), std::string::npos) << text;
 }
 
+// A fresh desktop, then "Set up a new Velto here" with a tool that installs no jobs: what the desktop can
+// do is told one way before and after the set-up, and a note is a button only where it opens something
+// that helps. However no job came, the header never says "Not set up" after a set-up that worked.
+TEST_F(ConnectModelAgentsTest, WhatTheDesktopCanDoIsToldOneWayBeforeAndAfterASetUp) {
+    const std::string noSystemd(noUserSystemd);
+    const std::string promise = "Velto starts at login as a service of your own systemd. The desktop asks nothing.";
+    struct Case {
+        const char* what;
+        bool systemd;
+        bool tray;
+    } cases[] = {
+        {"no user systemd and no tray", false, false},
+        {"a user systemd and a tray", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(temp / "home");
+        std::filesystem::remove_all(folder());
+        for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) std::filesystem::remove(here.unitPath(unit));
+        for (const char* agent : {"helper", "runner"}) std::filesystem::remove(here.home() / ".velto/agents" / agent);
+        here.systemctl.otherwise(c.systemd ? Reply{0, "Version=252\n"} : Reply{1, "Failed to connect to bus: No medium found\n"});
+        setupTool = temp.write("tool/velto-setup",
+                               "#!/bin/sh\ncase \"$1\" in start-hub)\n"
+                               "  mkdir -p \"$HOME/.velto/app\" && : > \"$HOME/.velto/app/hub.mjs\";;\nesac\n"
+                               "echo '{\"done\":true}'\n",
+                               true);
+        {
+            // The scenes end before the model they draw.
+            auto& m = make();
+            const bool noTray = !c.tray;
+            m.panelIsTheApplication = [noTray] { return noTray; };
+            m.setFirstRun(FirstRunStep::scan);
+            ConnectScenes scenes(m, ImageBook::shared());
+            auto draw = [&] { return ui::Scene([&] { return scenes.panel(); }).render(); };
+            const std::string& before = c.systemd ? promise : noSystemd;
+            EXPECT_TRUE(lookUntil([&] { return ui::hasText(draw(), before); })) << ui::dump(draw());
+            EXPECT_FALSE(ui::hasText(draw(), c.systemd ? noSystemd : promise));
+
+            m.home().start(HomeChoice::start);
+            ASSERT_TRUE(lookUntil([&] { return !m.home().busy() && !m.agents().empty(); }));
+            settle();
+            ASSERT_EQ(m.home().installed(), HomeInstall::hub) << m.home().result().value_or("");
+            // The providers' search would wait for good: it says why, by the cause.
+            const std::string why =
+                c.systemd ? "Velto Connect's background jobs aren't running here, so nothing looks for providers." : noSystemd;
+            EXPECT_TRUE(ui::hasText(draw(), why)) << ui::dump(draw());
+            m.setFirstRun(std::nullopt);
+            ui::Node tree = draw();
+            EXPECT_FALSE(ui::hasText(tree, "Not set up")) << ui::dump(tree);
+            EXPECT_TRUE(ui::hasText(tree, "Needs attention")) << ui::dump(tree);
+            EXPECT_TRUE(ui::hasText(tree, "Velto on this computer isn't running")) << ui::dump(tree);
+            EXPECT_EQ(ui::hasText(tree, noSystemd), !c.systemd) << ui::dump(tree);
+            // The autostart folder can't give the desktop a systemd: nothing to press.
+            EXPECT_FALSE(ui::findButton(tree, noSystemd));
+            EXPECT_FALSE(ui::findSymbol(tree, "arrow.up.forward")) << ui::dump(tree);
+
+            m.setFirstRun(FirstRunStep::launch);
+            tree = draw();
+            EXPECT_EQ(ui::hasText(tree, "Keep it in the tray after a restart"), c.tray) << ui::dump(tree);
+            EXPECT_EQ(ui::hasText(tree, "Open it after a restart"), !c.tray) << ui::dump(tree);
+            EXPECT_FALSE(ui::findButton(tree, noSystemd));
+        }
+        model.reset();
+        loop.runUntilIdle();
+    }
+}
+
 TEST_F(ConnectModelAgentsTest, OnTheTestDesktopNothingIsRegisteredOrRepaired) {
     environment["VELTO_BOT_DESKTOP"] = "1";
     auto& m = make();

@@ -129,7 +129,7 @@ TEST_F(PanelFixture, AFailedSaveNeedsAttentionWithoutTheSentence) {
 
 TEST_F(PanelFixture, WaitingShowsTheLineAndTheCodeWhenAHubIsKnown) {
     state("pairing", ",\"pairing\":{\"code\":\"482913\",\"expiresAt\":\"" +
-                         platform::iso8601::writeMillis(clock.now() + Duration(61)) + "\"}");
+                         platform::iso8601::writeMillis(clock.now() + Duration(121)) + "\"}");
     make();
     // A computer past its first run: a waiting one would otherwise be shown the first run.
     model->endFirstRun();

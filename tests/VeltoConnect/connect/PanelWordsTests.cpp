@@ -53,6 +53,15 @@ TEST(AgeWords, CutsTheAgeToWholeUnitsBeforeWording) {
         EXPECT_EQ(agoText(now - Duration(c.age), now, english), c.words) << c.age;
 }
 
+// English of another region words the narrow units its own way ("12 min ago"); the ages keep one style.
+TEST(AgeWords, OneStyleInEveryEnglishRegion) {
+    const Date now = Date::fromUnix(1741082400);
+    for (const char* region : {"en_US", "en_US_POSIX", "en_GB", "en_DE", "en_001", "en_IN"}) {
+        EXPECT_EQ(agoText(now - Duration(720), now, icu::Locale(region)), "12m ago") << region;
+        EXPECT_EQ(agoText(now - Duration(3 * 3600), now, icu::Locale(region)), "3h ago") << region;
+    }
+}
+
 TEST(AgeWords, FollowsTheGivenLocale) {
     const Date now = Date::fromUnix(1741082400);
     EXPECT_EQ(agoText(now - Duration(7200), now, icu::Locale("de_DE")), "vor 2 Std.");

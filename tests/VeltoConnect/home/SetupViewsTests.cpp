@@ -96,6 +96,17 @@ TEST(WelcomeView, NothingInstalledOffersBothChoices) {
     EXPECT_FALSE(ui::findButton(tree, "Check this computer"));
 }
 
+// The page's picture is the application's icon: the menu-bar mark's house on its tile, which speech passes by.
+TEST(WelcomeView, ThePageOpensWithTheApplicationsIcon) {
+    ViewsRig rig;
+    rig.make();
+    const ui::Node tree = rig.welcome();
+    const ui::Node* icon = ui::find(tree, [](const ui::Node& n) { return n.madeBy == "AppIcon"; });
+    ASSERT_NE(icon, nullptr) << ui::dump(tree);
+    EXPECT_NE(ui::findSymbol(*icon, "house.fill"), nullptr) << ui::dump(*icon);
+    EXPECT_NE(ui::find(*icon, [](const ui::Node& n) { return n.access.hidden; }), nullptr) << ui::dump(*icon);
+}
+
 TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
     {
         ViewsRig rig;
@@ -366,7 +377,7 @@ TEST(BackupViews, TheGoBackRowAsksFirst) {
     rig.status(R"({"done":true,"version":"1.9","previous":"1.8"})");
     ui::Node row = rig.row();
     EXPECT_TRUE(ui::hasText(row, "Previous version"));
-    EXPECT_TRUE(ui::hasText(row, "This computer is on version 1.9"));
+    EXPECT_TRUE(ui::hasText(row, "This computer runs Velto 1.9"));
     ASSERT_TRUE(ui::press(row, "Go back to the previous version"));
     EXPECT_TRUE(rig.kept.asking());
     row = rig.row(true);

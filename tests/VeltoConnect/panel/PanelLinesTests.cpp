@@ -41,8 +41,9 @@ TEST(PanelLines, ByHealthAndStamps) {
         {"online at 30 s", "connected", stamp(-30), stamp(-150), Health::online, "Last heard " + ago(150)},
         {"31 s before", "connected", stamp(-31), stamp(-31), Health::notRunning,
          "Velto on this computer has stopped. Last heard " + ago(31)},
-        {"31 s after", "connected", stamp(31), std::nullopt, Health::notRunning,
-         "Velto on this computer has stopped. Last heard just now"},
+        // A clock set back after the agents wrote: what they wrote is no older than now.
+        {"31 s after", "connected", stamp(31), std::nullopt, Health::online, "Hasn't reached Velto yet"},
+        {"an hour after", "connecting", stamp(3600), stamp(3590), Health::connecting, "Last heard just now"},
         {"an unreadable stamp", "connected", "yesterday", stamp(-3), Health::notRunning, "Velto on this computer has stopped"},
         {"never reached", "connecting", stamp(-1), std::nullopt, Health::connecting, "Hasn't reached Velto yet"},
         {"an unreadable contact", "connected", stamp(-1), "later", Health::online, "Hasn't reached Velto yet"},
@@ -102,7 +103,7 @@ TEST(PanelLines, ThePairingCodeOnlyWhileWaiting) {
     EXPECT_EQ(p.code, CodeToApprove{});
     EXPECT_TRUE(p.running.empty());
     EXPECT_TRUE(p.shares.empty());
-    s.pairing->expiresAt = stamp(61);
+    s.pairing->expiresAt = stamp(121);
     EXPECT_EQ(panelOf(s).code, (CodeToApprove{"482913", "Expires in 2m"}));
     s.pairing.reset();
     EXPECT_EQ(panelOf(s).code, CodeToApprove{});

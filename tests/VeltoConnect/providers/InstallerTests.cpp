@@ -122,5 +122,23 @@ TEST_F(Installs, AFailureKeepsTheCleanTailAndNeverFollowsUp) {
     EXPECT_EQ(*setup.run("hermes"), ProviderRun::failed("")) << "an installer that printed nothing";
 }
 
+// A download that failed for one copy says nothing of the other: switching copies starts the row afresh,
+// while a finished install, or one still running, stays what it is.
+TEST_F(Installs, SwitchingCopiesForgetsAFailedDownload) {
+    setup.pick(ProviderChoice::ownCopy, "claude", nullptr);
+    setup.install("claude", "exit 1", env, nullptr);
+    ASSERT_TRUE(endedRun("claude"));
+    setup.pick(ProviderChoice::ownCopy, "claude", nullptr);
+    ASSERT_TRUE(setup.run("claude")) << "the copy it was for";
+    setup.pick(ProviderChoice::computer, "claude", nullptr);
+    EXPECT_EQ(setup.run("claude"), std::nullopt);
+
+    setup.install("codex", "true", env, nullptr);
+    ASSERT_TRUE(endedRun("codex"));
+    setup.pick(ProviderChoice::ownCopy, "codex", nullptr);
+    ASSERT_TRUE(setup.run("codex"));
+    EXPECT_EQ(setup.run("codex")->kind, ProviderRun::Kind::finished);
+}
+
 }  // namespace
 }  // namespace velto::connect

@@ -106,6 +106,12 @@ TEST_F(AwayPictures, TheStepsTailscaleRunAndThePanesCloudflareStatus) {
     snapshot(pane, "connect-away-asking-off.png", 480);
     EXPECT_EQ(pictureHeight("connect-away-asking-off.png"), pictureHeight("connect-away-choosing-off.png"));
     EXPECT_FALSE(ui::findButton(pane.render(), "Check Again")) << "the buttons give way to the question";
+
+    // An address the phones can't use says why under its field.
+    ASSERT_TRUE(ui::press(pane.render(), "Cancel"));
+    ASSERT_TRUE(ui::pick(pane.render(), "Use", "custom"));
+    ASSERT_TRUE(ui::type(pane.render(), "Address", "http://velto.example.org"));
+    snapshot(pane, "connect-away-plain-http.png", 480);
 }
 
 // A pane over a tool whose runs end saying `said`.

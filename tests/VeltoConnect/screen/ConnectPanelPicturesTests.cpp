@@ -82,7 +82,7 @@ TEST_F(Pictures, TheOnlinePanelWithItsProvidersAndMoreOpen) {
     drawShowing("connect-panel-online.png",
                 {"Studio Mac", "2 of 3 signed in", "Working now: Claude", "Velto's copy needs sign-in", "Sign in",
                  "Last trouble", "Velto on this computer didn't answer in time.", "10m ago", "This computer shares",
-                 "Files", "Screen", "Plan limits", "Version 2026.11.8.0"});
+                 "Files", "Screen", "Plan limits", "Velto Connect version 2026.11.8.0"});
 }
 
 TEST_F(Pictures, TheWaitingPanelWithAPairingCode) {

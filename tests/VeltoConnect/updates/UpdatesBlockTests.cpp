@@ -55,7 +55,7 @@ TEST_F(UpdatesView, UpToDateShowsTheStatusLineAndTheSettingsOnlyWhenAsked) {
     tree = scene.render();
     EXPECT_TRUE(ui::hasText(tree, "Update address"));
     EXPECT_TRUE(ui::findButton(tree, "Done with update settings"));
-    EXPECT_TRUE(ui::hasText(tree, "Version 2026.11.8.0"));
+    EXPECT_TRUE(ui::hasText(tree, "Velto Connect version 2026.11.8.0"));
     ASSERT_TRUE(ui::press(tree, "Done with update settings"));
     EXPECT_FALSE(ui::hasText(scene.render(), "Update address"));
 }
@@ -197,6 +197,36 @@ TEST_F(UpdatesView, AReadyUpdateWaitsForTheReplyToFinish) {
     EXPECT_FALSE(ui::isDisabled(tree, *ui::findButton(tree, "Restart to Update")));
 }
 
+// Where the block sits follows this: an update that has been found stays news through its download
+// and while it waits, ready, for the restart; nothing to install is not.
+TEST_F(UpdatesView, AnUpdateIsNewsFromFoundUntilItIsInstalled) {
+    make(std::nullopt);
+    updates->start(*home, {});
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.8.0");
+    check();
+    EXPECT_FALSE(updates->hasNews()) << updater->statusLine();
+
+    publish("2026.11.9.0");
+    check();
+    ASSERT_EQ(updater->stage().kind, kit::UpdateStage::Kind::found);
+    EXPECT_TRUE(updates->hasNews()) << updater->statusLine();
+
+    updater->setAutoDownload(true);
+    check();
+    ASSERT_TRUE(loop.runUntil([&] { return updater->readyOffer().has_value(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(ui::findButton(scene.render(), "Restart to Update"));
+    EXPECT_TRUE(updates->hasNews()) << updater->statusLine();
+    // A later check that finds nothing newer keeps the ready copy, and with it the news.
+    check();
+    ASSERT_TRUE(updater->readyOffer());
+    EXPECT_TRUE(updates->hasNews()) << updater->statusLine();
+
+    // A new address drops what was staged: nothing is waiting any more.
+    updater->setUrl(std::string(base) + "other.json");
+    EXPECT_FALSE(updates->hasNews()) << updater->statusLine();
+}
+
 TEST_F(UpdatesView, WhileInstallingOnlyTheProgressLineShows) {
     make(test::fakeSetupTool(dir, {"{\"say\":\"Stopping Velto\"}\n", "{\"done\":true,\"text\":\"Velto is current.\"}\n"}, 0));
     // The tool pauses after its first line, long enough to look at the block.
@@ -274,6 +304,37 @@ TEST_F(UpdatesView, CheckNowAppliesTheTypedAddressFirst) {
     EXPECT_TRUE(updater->offer());
 }
 
+// "Check now" takes the typed address first, so whether it can check is a matter of what is typed, not
+// of what was stored before.
+TEST_F(UpdatesView, CheckNowFollowsTheTypedAddress) {
+    make(std::nullopt);
+    updater->setAutoDownload(false);
+    fetcher->files["https://elsewhere.example.com/m.json"] =
+        kit::writeManifest({1, "2026.11.9.0", "", {}, {}, {{"Velto-2026.11.9.0.tar.xz", "connect", std::string(64, '0'), 10}}});
+    updates->setShowSettings(true);
+    updater->setUrl("");
+    ASSERT_TRUE(updater->isOff());
+    struct Case {
+        const char* typed;
+        bool enabled;
+    } cases[] = {{"", false}, {"  \t", false}, {" https://elsewhere.example.com/m.json ", true}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ui::type(scene.render(), "Update address", c.typed));
+        Node tree = scene.render();
+        EXPECT_EQ(ui::isDisabled(tree, *ui::findButton(tree, "Check now")), !c.enabled) << '"' << c.typed << '"';
+    }
+    EXPECT_TRUE(updater->isOff());  // typing stores nothing
+    ASSERT_TRUE(ui::press(scene.render(), "Check now"));
+    loop.runUntilIdle();
+    EXPECT_TRUE(updater->offer());
+
+    // A stored address whose field was emptied: pressing would only turn checks off.
+    ASSERT_TRUE(ui::type(scene.render(), "Update address", ""));
+    Node tree = scene.render();
+    EXPECT_TRUE(ui::isDisabled(tree, *ui::findButton(tree, "Check now")));
+    EXPECT_EQ(updater->url(), "https://elsewhere.example.com/m.json");
+}
+
 TEST_F(UpdatesView, TheSchedulePickerListsTheChoicesInOrder) {
     make(std::nullopt);
     updates->setShowSettings(true);
@@ -298,7 +359,7 @@ TEST_F(UpdatesView, WithoutAVersionTheSettingsSayUnknown) {
     make(std::nullopt);
     version.reset();
     updates->setShowSettings(true);
-    EXPECT_TRUE(ui::hasText(scene.render(), "Version unknown"));
+    EXPECT_TRUE(ui::hasText(scene.render(), "Velto Connect version unknown"));
 }
 
 TEST_F(UpdatesView, TheGoBackRowShowsOnlyWhereBackupsApply) {

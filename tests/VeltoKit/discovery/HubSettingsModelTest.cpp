@@ -224,20 +224,27 @@ TEST_F(HubSettingsModelTest, QueuedChangesOutliveNothing) {
     EXPECT_EQ(hub->callsOf("settings.set").size(), 1u) << "the change queued behind is dropped with the model";
 }
 
-// The undo's answer comes after the model went: it goes with its owner, and the answer is not applied.
-TEST_F(HubSettingsModelTest, AnUndoUnderWayOutlivesNothing) {
-    readList();
-    const HubSettingChange change{"c7", 4, "hub", "board.delay", "Delay", "5", "10", "Ann", "mac", Date{0}, true};
-    hub->reply("settings.undo", settingsText(6, "5"));
-    std::weak_ptr<HubSettingsModel> weak = model;
-    model->undo(change);
-    settle();
-    ASSERT_EQ(hub->callsOf("settings.undo").size(), 1u);
-    model.reset();
-    EXPECT_TRUE(weak.expired()) << "the undo under way holds the model weakly";
-    settle(3s);
-    EXPECT_EQ(hub->callsOf("settings.read").size(), 1u) << "nothing is read again for a model that went";
-    EXPECT_TRUE(hub->callsOf("settings.history").empty());
+// An undo keeps the model until it ends, whether the screen lets the model go before the undo is sent or
+// while it is on its way: the hub gets it, its answer and the reads after it land, and then the model goes.
+TEST_F(HubSettingsModelTest, AnAskedUndoOutlivesTheScreen) {
+    for (bool sentFirst : {false, true}) {
+        auto undoHub = std::make_shared<SlowHub>(clock);
+        undoHub->reply("settings.history", R"({"changes":[]})");
+        undoHub->reply("settings.undo", settingsText(6, "5"));
+        undoHub->reply("settings.read", settingsText(8, "5"));
+        auto screen = HubSettingsModel::make(context, undoHub);
+        std::weak_ptr<HubSettingsModel> weak = screen;
+        auto list = screen->list;
+        screen->undo(HubSettingChange{"c7", 4, "hub", "board.delay", "Delay", "5", "10", "Ann", "mac", Date{0}, true});
+        if (sentFirst) settle();
+        screen.reset();
+        settle(3s);
+        EXPECT_EQ(undoHub->callsOf("settings.undo").size(), 1u) << sentFirst;
+        EXPECT_EQ(undoHub->callsOf("settings.history").size(), 1u) << "read again after the undo: " << sentFirst;
+        ASSERT_TRUE(list->value()) << sentFirst;
+        EXPECT_EQ(list->value()->settings[0].seq, 8) << sentFirst;
+        EXPECT_TRUE(weak.expired()) << "the model goes once its undo has ended: " << sentFirst;
+    }
 }
 
 TEST(HubSettingsActions, InputsAndReplies) {

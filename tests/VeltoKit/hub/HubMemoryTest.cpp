@@ -65,10 +65,22 @@ TEST(HubMemory, JsonForm) {
 
 TEST(HubAbout, StaleReason) {
     auto at = [](double s) { return Date{s}; };
-    HubAbout studio{"Studio", {}, {}}, studioLower{"studio", {}, {}}, attic{"Attic", {}, {}};
-    EXPECT_FALSE(HubAbout::staleReason(studio, studioLower));
-    EXPECT_EQ(HubAbout::staleReason(studio, attic), "it calls itself Studio, the address for away says Attic");
-    EXPECT_FALSE(HubAbout::staleReason(std::nullopt, attic));
+    // Names compare by their lower-case forms, letters beyond ASCII included.
+    const struct {
+        const char* home;
+        const char* away;
+        std::optional<std::string> reason;
+    } names[] = {
+        {"Studio", "studio", std::nullopt},
+        {"Studio", "Attic", "it calls itself Studio, the address for away says Attic"},
+        {"\u00c9tudes", "\u00e9tudes", std::nullopt},
+        {"\u00c5TTIC \u0394", "\u00e5ttic \u03b4", std::nullopt},
+        {"\u00c9tudes", "\u00c8tudes", "it calls itself \u00c9tudes, the address for away says \u00c8tudes"},
+    };
+    for (const auto& c : names)
+        EXPECT_EQ(HubAbout::staleReason(HubAbout{c.home, {}, {}}, HubAbout{c.away, {}, {}}), c.reason)
+            << c.home << " / " << c.away;
+    EXPECT_FALSE(HubAbout::staleReason(std::nullopt, HubAbout{"Attic", {}, {}}));
     HubAbout home{{}, 10, at(43200)};
     EXPECT_EQ(HubAbout::staleReason(home, HubAbout{{}, 12, at(43200 + 121)}),
               "its records stopped at change 10, the address for away is at 12");

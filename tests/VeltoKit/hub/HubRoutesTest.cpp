@@ -29,13 +29,15 @@ struct World {
     HubSignals signals;
     std::map<std::string, std::pair<double, ProbeResult>> hello;
     std::vector<std::string> configured;
+    // Hubs announced on the local network.
+    std::vector<FoundHub> found;
     std::vector<std::string> probed;
     std::shared_ptr<HubRoutes> routes;
 
     World(std::vector<std::string> config, HubMemory memory = {}) : configured(std::move(config)) {
         memory.save("vk_test", store);
         HubRoutes::Sources sources;
-        sources.found = []() -> asio::awaitable<std::vector<FoundHub>> { co_return std::vector<FoundHub>{}; };
+        sources.found = [this]() -> asio::awaitable<std::vector<FoundHub>> { co_return found; };
         sources.configured = [this] {
             std::vector<Url> out;
             for (auto& c : configured) out.push_back(urlOf(c));
@@ -103,6 +105,48 @@ TEST(HubRoutes, RouteChoiceTable) {
         EXPECT_EQ(choice.header(), c.header) << c.name;
         EXPECT_EQ(w.signals.place(), c.place) << c.name;
         EXPECT_EQ(w.signals.searched(), ConnectionSearch::both) << c.name;
+    }
+}
+
+// An announcement is heard by anyone and answered by anyone: a found address never races the addresses
+// the user gave or the hub itself named, is tried only when none of them answered, and counts not at all
+// once the hub has given its own list of addresses.
+TEST(HubRoutes, AnnouncedAddressesComeLast) {
+    const std::string announced = "http://192.168.1.66:7480";
+    HubMemory named;
+    named.id = "h1";
+    named.local = {home};
+    named.learnedAt = Date{900'000};
+    HubMemory idOnly;
+    idOnly.id = "h1";
+    struct Case {
+        const char* name;
+        HubMemory memory;
+        std::vector<std::string> configured;
+        std::map<std::string, std::pair<double, ProbeResult>> hello;
+        std::string want;
+        std::vector<std::string> asked;  // in order
+    };
+    const Case cases[] = {
+        {"beside a configured hub that answers later", idOnly, {home},
+         {{home, {0.5, hubSays("h1")}}, {announced, {0.1, hubSays("h1")}}}, home, {home}},
+        {"beside a remembered hub that answers later", named, {},
+         {{home, {0.5, hubSays("h1")}}, {announced, {0.1, hubSays("h1")}}}, home, {home}},
+        {"not among the hub's own addresses, which are silent", named, {},
+         {{home, {0.1, no}}, {announced, {0.1, hubSays("h1")}}}, home, {home}},
+        {"the configured hub is silent and the hub named no address", idOnly, {home},
+         {{home, {0.1, no}}, {announced, {0.1, hubSays("h1")}}}, announced, {home, announced}},
+        {"nothing else is known", HubMemory{}, {}, {{announced, {0.1, hubSays("h1")}}}, announced, {announced}},
+        {"a silent announcement is never the fallback", idOnly, {}, {{announced, {0.1, no}}}, "http://127.0.0.1:7480",
+         {announced}},
+    };
+    for (const auto& c : cases) {
+        World w(c.configured, c.memory);
+        w.found = {FoundHub{"h1", "Studio", urlOf(announced)}};
+        w.hello = c.hello;
+        auto choice = w.resolve();
+        EXPECT_EQ(choice.url.text(), c.want) << c.name;
+        EXPECT_EQ(w.probed, c.asked) << c.name;
     }
 }
 

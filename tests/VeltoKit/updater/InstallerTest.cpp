@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -339,6 +341,156 @@ TEST_F(Installer, NoMemberIsWrittenBeforeEveryOneIsChecked) {
     EXPECT_FALSE(std::filesystem::exists(dir / "last"));
     dir.write("not-an-archive.tar.xz", "hello");
     EXPECT_EQ(ReleaseArchive::check(dir / "not-an-archive.tar.xz"), ReleaseArchive::Refusal::unreadable);
+}
+
+namespace {
+
+mode_t modeOf(const Path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+}  // namespace
+
+// An installed copy that others may change, or whose programs run as their owner, is anyone's program:
+// members take no write bit of group or others and no set-user, set-group or sticky bit.
+TEST_F(Installer, MembersTakeNoModeThatLetsOthersChangeTheApp) {
+    struct Case {
+        std::string name;
+        char type;
+        int mode;
+        mode_t unpacked;
+    } cases[] = {
+        {".", 'd', 0777, 0755},
+        {"A.app", 'd', 0777, 0755},
+        {"A.app/Contents", 'd', 02775, 0755},
+        {"A.app/Contents/Info.plist", 'f', 0666, 0644},
+        {"A.app/Contents/MacOS", 'd', 01777, 0755},
+        {"A.app/Contents/MacOS/A", 'f', 04777, 0755},
+        {"A.app/Contents/MacOS/group", 'f', 02750, 0750},
+        {"A.app/Contents/MacOS/sticky", 'f', 01644, 0644},
+        {"A.app/Contents/Private", 'd', 0700, 0700},
+        {"A.app/Contents/Private/key", 'f', 0600, 0600},
+        {"A.app/Contents/Fixed", 'd', 0555, 0555},
+        {"A.app/Contents/Fixed/read-only", 'f', 0444, 0444},
+    };
+    std::vector<velto::test::Member> members;
+    for (const auto& c : cases) members.push_back({c.name, c.type, c.type == 'f' ? "x" : "", c.mode});
+    for (const char* file : {"modes.tar", "modes.zip"}) {
+        ASSERT_TRUE(velto::test::writeArchive(dir / file, members)) << file;
+        const Path into = dir / "into" / file;
+        std::filesystem::create_directories(into);
+        ASSERT_EQ(ReleaseArchive::unpack(dir / file, into), std::nullopt) << file;
+        for (const auto& c : cases) EXPECT_EQ(modeOf(into / c.name), c.unpacked) << file << ": " << c.name;
+    }
+
+    // And the installed copy is made from what was unpacked.
+    const std::string in = appName + ".app/Contents/";
+    auto staged = stage(*std::make_unique<AppUpdateInstaller>(installer()),
+                        release("2026.11.9.0", "Modes.tar.xz", {}, {},
+                                {{appName + ".app", 'd', "", 0777}, {in + "Shared", 'd', "", 0777},
+                                 {in + "Shared/tool", 'f', "#!/bin/sh\n", 04777}, {in + "MacOS", 'd', "", 02777}}));
+    ASSERT_TRUE(staged.ok()) << staged.error().description;
+    auto installed = installer().applyNow(*staged, app, "2026.11.8.0", false);
+    ASSERT_TRUE(installed.ok()) << installed.error().description;
+    for (const std::string& at : {std::string(), std::string("Contents/Shared"), std::string("Contents/Shared/tool"),
+                                 std::string("Contents/MacOS"), "Contents/MacOS/" + appName})
+        EXPECT_EQ(modeOf(app / at), 0755u) << at;
+}
+
+// What the members would fill is summed from their headers, without a sum that wraps, before anything is
+// written: past the ceiling or the free space of the folder's disk, the archive is refused.
+TEST_F(Installer, AnArchivePastTheCeilingWritesNothing) {
+    using velto::test::Member;
+    constexpr auto most = std::numeric_limits<std::uint64_t>::max();
+    const Member folder{"A.app", 'd', "", 0755};
+    const std::string kilobyte(1000, 'k');
+    struct Case {
+        std::string what;
+        std::string file;
+        std::vector<Member> members;
+        std::uint64_t ceiling;
+        std::optional<ReleaseArchive::Refusal> refusal;
+    } cases[] = {
+        {"files at the ceiling", "at.tar.xz", {folder, {"A.app/a", 'f', kilobyte}, {"A.app/b", 'f', kilobyte}}, 2000, std::nullopt},
+        {"a byte past it", "past.tar.xz", {folder, {"A.app/a", 'f', kilobyte}, {"A.app/b", 'f', kilobyte + "!"}}, 2000,
+         ReleaseArchive::Refusal::tooLarge},
+        {"a zip past it", "past.zip", {folder, {"A.app/a", 'f', kilobyte}, {"A.app/b", 'f', kilobyte + "!"}}, 2000,
+         ReleaseArchive::Refusal::tooLarge},
+        {"a file that is mostly a hole", "hole.tar",
+         {folder, {"A.app/hole", 'f', "x", 0644, std::int64_t(1) << 40}}, ReleaseArchive::largestUnpacked,
+         ReleaseArchive::Refusal::tooLarge},
+        {"more than the disk holds", "disk.tar", {folder, {"A.app/hole", 'f', "x", 0644, std::int64_t(1) << 62}}, most,
+         ReleaseArchive::Refusal::noRoom},
+    };
+    for (const auto& c : cases) {
+        const Path file = dir / c.file;
+        ASSERT_TRUE(velto::test::writeArchive(file, c.members)) << c.what;
+        const Path into = dir / "into" / c.what;
+        std::filesystem::create_directories(into);
+        EXPECT_EQ(ReleaseArchive::unpack(file, into, {}, c.ceiling), c.refusal) << c.what;
+        if (c.refusal)
+            EXPECT_TRUE(std::filesystem::is_empty(into)) << c.what;
+        else
+            EXPECT_EQ(readWholeFile(into / "A.app/b"), kilobyte) << c.what;
+    }
+    // Checked alone, without a disk to fill: sizes whose sum wraps are still past the highest ceiling.
+    ASSERT_TRUE(velto::test::writeArchive(dir / "wraps.tar", {folder, {"A.app/a", 'f', "x", 0644, INT64_MAX},
+                                                              {"A.app/b", 'f', "x", 0644, INT64_MAX},
+                                                              {"A.app/c", 'f', "x", 0644, 2}}));
+    EXPECT_EQ(ReleaseArchive::check(dir / "wraps.tar", {}, most), ReleaseArchive::Refusal::tooLarge);
+
+    // In an update, with a sentence.
+    tools.largestUnpacked = 100;
+    auto staged = stage(*std::make_unique<AppUpdateInstaller>(installer()), release("2026.11.9.0", "Small.tar.xz"));
+    ASSERT_FALSE(staged.ok());
+    EXPECT_EQ(staged.error().failure->words, UpdateFailure::couldntInstall(std::nullopt).words);
+    EXPECT_EQ(staged.error().failure->detail,
+              "The download unpacks to more than the 100 bytes an update may take, so it was not opened.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.9.0"));
+}
+
+namespace {
+
+// A zip of one file whose local headers, and central directory when it is kept, list `listed` as its size,
+// whatever its data inflates to.
+std::string zipListing(const std::string& data, std::uint32_t listed, bool directory, const Path& scratch) {
+    EXPECT_TRUE(velto::test::writeArchive(scratch, {{"A.app/f", 'f', data, 0644}}));
+    std::string zip = readWholeFile(scratch);
+    auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) zip[at + std::size_t(i)] = char((listed >> (8 * i)) & 0xff);
+    };
+    put(zip.find("PK\3\4") + 22);
+    if (auto d = zip.find("PK\7\10"); d != std::string::npos) put(d + 12);
+    if (!directory) return zip.substr(0, zip.find("PK\1\2"));
+    put(zip.find("PK\1\2") + 24);
+    return zip;
+}
+
+}  // namespace
+
+// The sum is only as good as the sizes it adds: a member whose data runs past the size it lists is
+// stopped there, and one that lists none can't be summed.
+TEST_F(Installer, AMemberWhoseSizeCantBeTrustedIsRefused) {
+    const std::string data(1 << 20, 'a');
+    struct Case {
+        std::string what;
+        std::string zip;
+    } cases[] = {
+        {"data past the size it lists", zipListing(data, 10, true, dir / "honest.zip")},
+        {"no size listed", zipListing(data, 0, false, dir / "honest.zip")},
+    };
+    for (const auto& c : cases) {
+        const Path file = dir / "lies.zip", into = dir / "into" / c.what;
+        {
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << c.zip;
+        }
+        std::filesystem::create_directories(into);
+        EXPECT_EQ(ReleaseArchive::unpack(file, into), ReleaseArchive::Refusal::unreadable) << c.what;
+        std::error_code ec;
+        const auto written = std::filesystem::file_size(into / "A.app/f", ec);
+        EXPECT_TRUE(ec || written <= 10) << c.what << ": " << written;
+    }
 }
 
 TEST_F(Installer, AListedSizeOverTheCeilingIsNeverDownloaded) {

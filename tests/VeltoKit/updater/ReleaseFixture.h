@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,8 @@ struct Member {
     // A file's bytes; a link's target.
     std::string data;
     int mode = 0644;
+    // A file's size when it is more than its bytes: a sparse file, its bytes first and a hole after.
+    std::int64_t size = -1;
 };
 
 // Writes the members in their order: zip for ".zip", plain tar for ".tar", else tar compressed with xz.
@@ -132,6 +135,10 @@ inline bool writeArchive(const std::filesystem::path& to, const std::vector<Memb
             default:
                 archive_entry_set_filetype(entry.get(), AE_IFREG);
                 archive_entry_set_size(entry.get(), la_int64_t(m.data.size()));
+                if (m.size > std::int64_t(m.data.size())) {
+                    archive_entry_set_size(entry.get(), m.size);
+                    archive_entry_sparse_add_entry(entry.get(), 0, la_int64_t(m.data.size()));
+                }
         }
         if (archive_write_header(out.get(), entry.get()) != ARCHIVE_OK) return false;
         if (m.type == 'f' && !m.data.empty() &&
