@@ -1,5 +1,5 @@
 #pragma once
-// One blocking secret lookup run on a thread of its own, at most once per process: the first answer is
+// One blocking secret lookup run on one of the process's shared threads, at most once per process: the first answer is
 // kept for good. Callers off the main loop may wait for it with a limit; once a wait has run out, later
 // callers take what is kept without waiting. Any thread.
 
@@ -9,10 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "Platform/dispatch/ExitGate.h"
+#include "Platform/dispatch/Unjoined.h"
 #include "Platform/foundation/DateValue.h"
 
 namespace velto::widgets {
@@ -73,10 +73,10 @@ private:
         if (state->kept || state->running) return;
         state->running = true;
         platform::ExitGate::shared();
-        // The thread holds the state, so a late answer still lands after every caller has gone. It reads
+        // The work holds the state, so a late answer still lands after every caller has gone. It reads
         // under a pass of the exit gate: the process's exit waits for it (the secret tool's run ends at
         // once then) rather than destroying what the read uses under it.
-        std::thread([state] {
+        platform::postUnjoined([state] {
             auto pass = platform::ExitGate::shared().enter();
             if (!pass) {
                 std::lock_guard lock(state->lock);
@@ -91,7 +91,7 @@ private:
             if (!state->kept) state->kept = std::move(answer);
             state->running = false;
             state->done.notify_all();
-        }).detach();
+        });
     }
 
     std::shared_ptr<State> state_;

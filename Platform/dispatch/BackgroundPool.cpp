@@ -19,10 +19,4 @@ asio::any_io_executor BackgroundPool::loopExecutor() const { return loop_.execut
 
 void BackgroundPool::post(std::function<void()> work) { asio::post(pool(), std::move(work)); }
 
-void postUnjoined(std::function<void()> work) {
-    // Never freed, so never joined: its threads may still be working while the process exits.
-    static asio::thread_pool* const shared = new asio::thread_pool(8);
-    asio::post(*shared, std::move(work));
-}
-
 }  // namespace velto::platform

@@ -1,7 +1,7 @@
 #pragma once
 // A few threads for blocking work (processes, disk, HTTP); a coroutine hops there and back. The one way
-// off the loop: a loop's own pool for work that ends, and the shared unjoined threads below for work that
-// can't be cut short.
+// off the loop: a loop's own pool for work that ends, and the shared unjoined threads (Unjoined.h) for
+// work that can't be cut short.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/associated_executor.hpp>
@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/dispatch/Unjoined.h"
 
 namespace velto::platform {
 
@@ -56,10 +57,6 @@ private:
     std::optional<asio::thread_pool> pool_;
 };
 
-// For work that can't be cut short (an unpack, a name lookup): a few threads the process shares and never
-// joins, so that quitting never waits for them. The work must hold only what it owns (copies, shared
-// pointers), never its caller's loop or objects.
-void postUnjoined(std::function<void()> work);
 
 // Runs `work` there and resumes the calling coroutine on its own loop with the result; when that loop has
 // gone first, the result is dropped rather than handed to it.

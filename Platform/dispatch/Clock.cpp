@@ -7,6 +7,7 @@
 
 #include <asio.hpp>
 
+#include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/MainLoop.h"
 
 namespace velto::platform {
@@ -66,6 +67,10 @@ TimerHandle SystemClock::after(Duration delay, std::function<void()> callback) {
     return timerOn(loop_.context(), delay, std::move(callback));
 }
 
+void SystemClock::afterOffLoop(Duration delay, std::function<void()> callback) {
+    postUnjoinedAfter(delay, std::move(callback));
+}
+
 TimerHandle timerOn(asio::io_context& context, Duration delay, std::function<void()> callback) {
     auto timer = std::make_shared<asio::steady_timer>(context);
     auto cancelled = std::make_shared<bool>(false);
@@ -96,12 +101,19 @@ Duration ManualClock::uptime() const {
     return uptime_;
 }
 
+ManualClock::Key ManualClock::keyAfter(Duration delay) { return Key{uptime_ + std::max(delay, Duration(0)), nextOrder_++}; }
+
+void ManualClock::afterOffLoop(Duration delay, std::function<void()> callback) {
+    std::lock_guard lock(mutex_);
+    timers_.emplace(keyAfter(delay), Timer{std::move(callback), true});
+}
+
 TimerHandle ManualClock::after(Duration delay, std::function<void()> callback) {
     Key key;
     {
         std::lock_guard lock(mutex_);
-        key = Key{uptime_ + std::max(delay, Duration(0)), nextOrder_++};
-        timers_.emplace(key, std::move(callback));
+        key = keyAfter(delay);
+        timers_.emplace(key, Timer{std::move(callback), false});
     }
     return TimerHandle([weak = weak_.weak(), key] {
         if (ManualClock* self = weak.get()) {
@@ -119,17 +131,21 @@ void ManualClock::advance(Duration by) {
         target = uptime_ + std::max(by, Duration(0));
     }
     for (;;) {
-        std::function<void()> callback;
+        Timer timer;
         {
             std::lock_guard lock(mutex_);
             auto first = timers_.begin();
             if (first == timers_.end() || first->first.due > target) break;
             wall_ = wall_ + (first->first.due - uptime_);
             uptime_ = std::max(uptime_, first->first.due);
-            callback = std::move(first->second);
+            timer = std::move(first->second);
             timers_.erase(first);
         }
-        loop_.post(std::move(callback));
+        if (timer.offLoop) {
+            timer.callback();
+            continue;
+        }
+        loop_.post(std::move(timer.callback));
         loop_.runUntilIdle();
     }
     {

@@ -62,6 +62,10 @@ public:
     virtual Duration uptime() const = 0;
     // Runs `callback` on the main loop once `delay` has passed.
     virtual TimerHandle after(Duration delay, std::function<void()> callback) = 0;
+    // Runs `callback` once `delay` has passed off the main loop, which needn't run meanwhile: for the
+    // last steps of a process whose loop may have stopped. Never once the process's exit has begun, and
+    // exit waits for one under way. The callback holds only what it owns.
+    virtual void afterOffLoop(Duration delay, std::function<void()> callback) = 0;
 
     // In a task on the main loop: true once `delay` has passed, false as soon as the task is cancelled.
     asio::awaitable<bool> sleep(Duration delay);
@@ -79,6 +83,8 @@ public:
     Date now() const override;
     Duration uptime() const override;
     TimerHandle after(Duration delay, std::function<void()> callback) override;
+    // On the threads of postUnjoinedAfter.
+    void afterOffLoop(Duration delay, std::function<void()> callback) override;
 
 private:
     MainLoop& loop_;
@@ -92,6 +98,8 @@ public:
     Date now() const override;
     Duration uptime() const override;
     TimerHandle after(Duration delay, std::function<void()> callback) override;
+    // Run by advance() itself when due, not on the loop.
+    void afterOffLoop(Duration delay, std::function<void()> callback) override;
 
     // Moves wall time and uptime forward, running every timer that falls due, in time order (ties in the
     // order they were set), each on the main loop with the loop run until idle before and after, so a
@@ -114,7 +122,13 @@ private:
     Date wall_;
     Duration uptime_;
     std::uint64_t nextOrder_ = 0;
-    std::map<Key, std::function<void()>> timers_;
+    struct Timer {
+        std::function<void()> callback;
+        bool offLoop = false;
+    };
+    Key keyAfter(Duration delay);
+
+    std::map<Key, Timer> timers_;
     // Handles may outlive the clock; they check it is still there before touching it.
     WeakPtrFactory<ManualClock> weak_{this};
 };

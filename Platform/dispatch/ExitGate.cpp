@@ -41,12 +41,19 @@ std::optional<ExitGate::Pass> ExitGate::enter() {
     if (state_->closed) return std::nullopt;
     ++state_->inFlight;
     ++heldHere;
-    return Pass(*this);
+    return Pass(*this, true);
+}
+
+std::optional<ExitGate::Pass> ExitGate::enterForLater() {
+    std::lock_guard hold(state_->lock);
+    if (state_->closed) return std::nullopt;
+    ++state_->inFlight;
+    return Pass(*this, false);
 }
 
 ExitGate::Pass::~Pass() {
     if (!gate_) return;
-    --heldHere;
+    if (here_) --heldHere;
     std::lock_guard hold(gate_->state_->lock);
     if (--gate_->state_->inFlight == 0) gate_->state_->left.notify_all();
 }

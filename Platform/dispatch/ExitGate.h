@@ -15,19 +15,24 @@ public:
 
     class Pass {
     public:
-        Pass(Pass&& other) noexcept : gate_(other.gate_) { other.gate_ = nullptr; }
+        Pass(Pass&& other) noexcept : gate_(other.gate_), here_(other.here_) { other.gate_ = nullptr; }
         Pass& operator=(Pass&&) = delete;
         ~Pass();
 
     private:
         friend class ExitGate;
-        explicit Pass(ExitGate& gate) : gate_(&gate) {}
+        Pass(ExitGate& gate, bool here) : gate_(&gate), here_(here) {}
         ExitGate* gate_;
+        // Counted as held by the thread that entered (and ends it there).
+        bool here_;
     };
 
     // None once exit has begun. Work under a pass may use any static; it must end soon once the exit
     // signal is up.
     std::optional<Pass> enter();
+    // A pass for work that another thread runs later, and that may end on any thread: exit waits for it
+    // also when the thread that asked for it is the one exiting.
+    std::optional<Pass> enterForLater();
     bool exiting() const;
     // A descriptor that turns readable when exit begins, for poll().
     int exitSignal() const { return signal_; }

@@ -4,11 +4,43 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cctype>
+#include <climits>
 #include <string>
 
 namespace velto::platform {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// No one but this user and root can rename, replace or empty the folder's entries, nor those of any
+// folder above it: each is a folder owned by one of the two, writable by no one else unless sticky.
+bool onlyOursAbove(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(folder, ec);
+    if (ec) return false;
+    for (fs::path at = resolved;; at = at.parent_path()) {
+        struct stat st {};
+        if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) return false;
+        if (at == at.root_path()) return true;
+    }
+}
+
+// This machine's name as a file name may hold it: a home shared by several machines keeps one runtime
+// folder for each, as their own runtime folders would be.
+std::string machineName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "local";
+    std::string out;
+    for (const char* c = name; *c && out.size() < 32; ++c)
+        out += (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '.') ? *c : '_';
+    return out.empty() || out == "." || out == ".." ? "local" : out;
+}
+
+}  // namespace
 
 bool isPrivateFolder(const fs::path& folder) {
     struct stat st {};
@@ -27,8 +59,16 @@ bool makeOwnPrivateFolder(const fs::path& folder) {
 std::optional<fs::path> runtimeFolder(const Environment& env) {
     if (auto it = env.find("XDG_RUNTIME_DIR"); it != env.end() && !it->second.empty() && it->second.front() == '/')
         if (isPrivateFolder(it->second)) return fs::path(it->second);
-    fs::path own = temporaryFolder(env) / ("velto-" + std::to_string(::geteuid()));
-    if (makeOwnPrivateFolder(own)) return own;
+    // Not the temporary folder: any user may take a name there first, and its cleaning may take ours
+    // from under a running copy.
+    fs::path cache = homeFolder(env) / ".cache";
+    if (auto it = env.find("XDG_CACHE_HOME"); it != env.end() && !it->second.empty() && it->second.front() == '/')
+        cache = it->second;
+    std::error_code ec;
+    fs::create_directories(cache, ec);
+    if (!onlyOursAbove(cache)) return std::nullopt;
+    fs::path own = fs::canonical(cache, ec) / ("velto-run-" + machineName());
+    if (!ec && makeOwnPrivateFolder(own)) return own;
     return std::nullopt;
 }
 

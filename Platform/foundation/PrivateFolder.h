@@ -15,8 +15,9 @@ bool isPrivateFolder(const std::filesystem::path& folder);
 // afterwards. A folder that exists with other rights or another owner is left as it is and refused.
 bool makeOwnPrivateFolder(const std::filesystem::path& folder);
 
-// XDG_RUNTIME_DIR when it is absolute and private; else "velto-<uid>" in the temporary folder, made
-// private. None when neither is.
+// XDG_RUNTIME_DIR when it is absolute and private; else "velto-run-<machine>" in the user's cache folder
+// (XDG_CACHE_HOME, or ".cache" in the home folder), made private, when no one else can change the
+// folders above it. None when neither is.
 std::optional<std::filesystem::path> runtimeFolder(const Environment& env);
 
 }  // namespace velto::platform

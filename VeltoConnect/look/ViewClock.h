@@ -4,6 +4,7 @@
 // once rather than at the next input. Main loop only, as the clock's timers are.
 
 #include <functional>
+#include <utility>
 
 #include "Platform/dispatch/Clock.h"
 
@@ -16,6 +17,9 @@ public:
     platform::Date now() const override { return clock_.now(); }
     platform::Duration uptime() const override { return clock_.uptime(); }
     platform::TimerHandle after(platform::Duration delay, std::function<void()> callback) override;
+    void afterOffLoop(platform::Duration delay, std::function<void()> callback) override {
+        clock_.afterOffLoop(delay, std::move(callback));
+    }
 
 private:
     platform::Clock& clock_;

@@ -19,6 +19,9 @@ using std::string_view;
 
 namespace {
 
+constexpr char escape = '\x1b';
+constexpr char bell = '\x07';
+
 // The regular expressions' white space: tab, line feed, form feed, carriage return and the separators.
 bool linkSpace(UChar32 c) {
     if (c == '\t' || c == '\n' || c == '\f' || c == '\r') return true;
@@ -28,97 +31,258 @@ bool linkSpace(UChar32 c) {
 
 bool asciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-size_t findNoCase(string_view text, string_view what, size_t from) {
-    for (size_t i = from; i + what.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < what.size() && platform::asciiLower(text[i + k]) == what[k]) ++k;
-        if (k == what.size()) return i;
+bool inRange(char c, unsigned from, unsigned to) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= from && u <= to;
+}
+
+// A fixed word in text that comes a byte at a time, found where a search of the whole text finds it
+// first (a start that falls short leaves what may begin the word again).
+class WordFinder {
+public:
+    WordFinder(string_view word, bool foldCase) : word_(word), fold_(foldCase), back_(word.size(), 0) {
+        for (size_t i = 1, k = 0; i < word_.size(); ++i) {
+            while (k > 0 && word_[i] != word_[k]) k = back_[k - 1];
+            if (word_[i] == word_[k]) ++k;
+            back_[i] = k;
+        }
     }
-    return string_view::npos;
+    // True when `c` ends the word; the search then starts afresh.
+    bool step(char c) {
+        if (fold_) c = platform::asciiLower(c);
+        while (matched_ > 0 && word_[matched_] != c) matched_ = back_[matched_ - 1];
+        if (word_[matched_] == c) ++matched_;
+        if (matched_ < word_.size()) return false;
+        matched_ = 0;
+        return true;
+    }
+
+private:
+    string_view word_;
+    bool fold_;
+    std::vector<size_t> back_;
+    size_t matched_ = 0;
+};
+
+// Where a chunk's last character starts when the chunk ends before it does; its size when none.
+size_t cutCharacter(string_view bytes) {
+    for (size_t back = 1; back <= std::min<size_t>(3, bytes.size()); ++back) {
+        const auto lead = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((lead & 0xc0) == 0x80) continue;
+        const size_t length = lead >= 0xf0 && lead <= 0xf4 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc2 ? 2 : 1;
+        return length > back && lead < 0xf5 ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
 }
 
 }  // namespace
 
-string SignInReader::stripEscapes(string_view text) {
-    string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\x1b' && i + 1 < text.size() && text[i + 1] == ']') {
-            // An operating-system command ends with a bell or with ESC and a backslash; unended, it stays.
-            size_t j = i + 2;
-            while (j < text.size() && text[j] != '\x07' && text[j] != '\x1b') ++j;
-            if (j < text.size() && text[j] == '\x07') {
-                i = j + 1;
-                continue;
-            }
-            if (j + 1 < text.size() && text[j] == '\x1b' && text[j + 1] == '\\') {
-                i = j + 2;
-                continue;
-            }
-        }
-        out += c;
-        ++i;
-    }
-    string csi;
-    csi.reserve(out.size());
-    for (size_t k = 0; k < out.size();) {
-        if (out[k] == '\x1b' && k + 1 < out.size() && out[k + 1] == '[') {
-            size_t j = k + 2;
-            while (j < out.size() && out[j] >= 0x30 && out[j] <= 0x3f) ++j;
-            while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x2f) ++j;
-            if (j < out.size() && out[j] >= 0x40 && out[j] <= 0x7e) {
-                k = j + 1;
-                continue;
-            }
-        }
-        csi += out[k++];
-    }
-    string lines;
-    lines.reserve(csi.size());
-    for (size_t k = 0; k < csi.size(); ++k) {
-        if (csi[k] == '\r') {
-            if (k + 1 < csi.size() && csi[k + 1] == '\n') lines += '\n', ++k;
-            continue;
-        }
-        lines += csi[k];
-    }
-    return lines;
-}
+// The search over the output as it grows, each byte once, in the order the whole-text rules take it:
+// operating-system commands out, then control sequences, then carriage returns; then the first accepted
+// link and, for Codex, the code on the first line with text after the line that names "one-time code".
+// A sequence still open at the end of what came is held back until it ends or is known not to, so a link
+// inside it is never taken before its end is seen.
+struct SignInReader::Scan {
+    // What a stage holds back: nothing, an escape, a sequence's body (for control sequences, its
+    // parameters), or an escape inside it (for control sequences, the intermediates past them).
+    enum class Held { none, escape, body, tail };
+    enum class Stage { seeking, inLink, afterLink, phraseLine, codeLine, done };
 
-std::optional<std::pair<string, size_t>> SignInReader::firstLink(string_view text,
-                                                                 const std::function<bool(const platform::Url&)>& accept) {
-    constexpr string_view start = "https://";
-    size_t from = 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    while (true) {
-        const size_t at = text.find(start, from);
-        if (at == string_view::npos) return std::nullopt;
-        // The match runs over every character that isn't white space.
-        auto end = static_cast<int32_t>(at + start.size());
-        while (end < length) {
-            int32_t next = end;
-            UChar32 c;
-            U8_NEXT(bytes, next, length, c);
-            if (c >= 0 && linkSpace(c)) break;
-            end = next;
+    Scan(SignInKind kind, const SignInHosts& hosts) : kind(kind), hosts(hosts) {}
+
+    void feed(string_view bytes) {
+        for (char c : bytes) {
+            if (prompt) return;
+            command(c);
         }
-        const auto matchEnd = static_cast<size_t>(end);
-        if (matchEnd == at + start.size()) {
-            from = at + 1;
-            continue;
-        }
-        from = matchEnd;
-        // A link at the very end may still be growing.
-        if (matchEnd >= text.size()) return std::nullopt;
-        string_view link = text.substr(at, matchEnd - at);
-        while (!link.empty() && string_view(")].,;:!").find(link.back()) != string_view::npos) link.remove_suffix(1);
-        auto url = platform::Url::parse(link);
-        if (url && accept(*url)) return std::make_pair(string(link), matchEnd);
     }
-}
+
+    // Operating-system commands: escape, "]", anything but bell or escape, then bell or escape "\".
+    void command(char c) {
+        switch (commandState) {
+            case Held::none:
+                if (c == escape) commandState = Held::escape;
+                else sequence(c);
+                return;
+            case Held::escape:
+                if (c == ']') {
+                    commandState = Held::body;
+                    commandHeld.assign({escape, ']'});
+                    return;
+                }
+                commandState = Held::none;
+                sequence(escape);
+                return command(c);
+            case Held::body:
+                if (c == bell) {
+                    commandHeld.clear();
+                    commandState = Held::none;
+                } else if (c == escape) {
+                    commandState = Held::tail;
+                } else if (commandHeld.push_back(c), commandHeld.size() > escapeReach) {
+                    releaseCommand(Held::none);
+                }
+                return;
+            case Held::tail:
+                if (c == '\\') {
+                    commandHeld.clear();
+                    commandState = Held::none;
+                    return;
+                }
+                // Another sequence begins: this one was text, and the escape starts anew.
+                releaseCommand(Held::escape);
+                return command(c);
+        }
+    }
+    void releaseCommand(Held next) {
+        commandState = next;
+        for (char held : commandHeld) sequence(held);
+        commandHeld.clear();
+    }
+
+    // Control sequences: escape, "[", parameter bytes, intermediate bytes, one final byte.
+    void sequence(char c) {
+        switch (sequenceState) {
+            case Held::none:
+                if (c == escape) sequenceState = Held::escape;
+                else text(c);
+                return;
+            case Held::escape:
+                if (c == '[') {
+                    sequenceState = Held::body;
+                    sequenceHeld.assign({escape, '['});
+                    return;
+                }
+                sequenceState = Held::none;
+                text(escape);
+                return sequence(c);
+            case Held::body:
+            case Held::tail:
+                if (sequenceState == Held::body && inRange(c, 0x30, 0x3f)) {
+                    sequenceHeld.push_back(c);
+                } else if (inRange(c, 0x20, 0x2f)) {
+                    sequenceState = Held::tail;
+                    sequenceHeld.push_back(c);
+                } else if (inRange(c, 0x40, 0x7e)) {
+                    sequenceHeld.clear();
+                    sequenceState = Held::none;
+                    return;
+                } else {
+                    releaseSequence();
+                    return sequence(c);
+                }
+                if (sequenceHeld.size() > escapeReach) releaseSequence();
+                return;
+        }
+    }
+    void releaseSequence() {
+        sequenceState = Held::none;
+        for (char held : sequenceHeld) text(held);
+        sequenceHeld.clear();
+    }
+
+    // What is left, without carriage returns, a character at a time; nothing once the prompt is found
+    // (text held back may come out in one go).
+    void text(char c) {
+        if (c == '\r' || prompt) return;
+        character += c;
+        const auto lead = static_cast<unsigned char>(character[0]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
+        if (character.size() < length) return;
+        UChar32 point = 0;
+        int32_t at = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(character.data()), at, static_cast<int32_t>(character.size()), point);
+        read(point);
+        character.clear();
+    }
+
+    void read(UChar32 point) {
+        switch (stage) {
+            case Stage::seeking:
+                if (point < 0x80 && https.step(static_cast<char>(point))) {
+                    stage = Stage::inLink;
+                    link = "https://";
+                }
+                return;
+            case Stage::inLink:
+                if (point < 0 || !linkSpace(point)) {
+                    link += character;
+                    return;
+                }
+                stage = Stage::seeking;
+                if (link.size() > 8) judgeLink();
+                if (stage == Stage::afterLink) read(point);
+                return;
+            case Stage::afterLink:
+                if (point < 0x80 && phrase.step(static_cast<char>(point))) stage = Stage::phraseLine;
+                return;
+            case Stage::phraseLine:
+                if (point == '\n') stage = Stage::codeLine;
+                return;
+            case Stage::codeLine:
+                readCodeLine(point);
+                return;
+            case Stage::done:
+                return;
+        }
+    }
+
+    // A whole match: without its closing punctuation, it is the page when it passes the test.
+    void judgeLink() {
+        string_view candidate = link;
+        while (!candidate.empty() && string_view(")].,;:!").find(candidate.back()) != string_view::npos)
+            candidate.remove_suffix(1);
+        auto url = platform::Url::parse(candidate);
+        if (!url) return link.clear();
+        if (kind == SignInKind::claude) {
+            if (isClaudePage(*url, hosts)) prompt = SignInPrompt{string(candidate), std::nullopt, true};
+        } else if (isCodexPage(*url, hosts)) {
+            page = string(candidate);
+            stage = Stage::afterLink;
+        }
+        link.clear();
+    }
+
+    // The first line with text after the phrase's line, trimmed of spaces and tabs, is the code or there
+    // is none; kept to one character more than a code has, and whether anything but blanks came after.
+    void readCodeLine(UChar32 point) {
+        if (point != '\n') {
+            const bool blank = point == ' ' || point == '\t';
+            if (line.empty() && blank) return;
+            if (line.size() <= 10) line += character;
+            else if (!blank) lineTooLong = true;
+            return;
+        }
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (line.empty() && !lineTooLong) return;
+        const bool code = !lineTooLong && line.size() == 10 && line[4] == '-' &&
+                          std::all_of(line.begin(), line.begin() + 4, asciiAlnum) &&
+                          std::all_of(line.begin() + 5, line.end(), asciiAlnum);
+        if (code) prompt = SignInPrompt{page, line, false};
+        stage = Stage::done;
+    }
+
+    SignInKind kind;
+    const SignInHosts& hosts;
+    Held commandState = Held::none;
+    string commandHeld;
+    Held sequenceState = Held::none;
+    string sequenceHeld;
+    string character;
+    Stage stage = Stage::seeking;
+    WordFinder https{"https://", false};
+    WordFinder phrase{"one-time code", true};
+    string link;
+    string page;
+    string line;
+    bool lineTooLong = false;
+    std::optional<SignInPrompt> prompt;
+};
+
+SignInReader::SignInReader(SignInKind kind, SignInHosts hosts)
+    : kind_(kind), hosts_(std::move(hosts)), scan_(std::make_unique<Scan>(kind_, hosts_)) {}
+
+SignInReader::~SignInReader() = default;
 
 bool SignInReader::isClaudePage(const platform::Url& url, const SignInHosts& hosts) {
     return url.scheme() == "https" && !url.hasUser() && !url.port() && !url.fragment() &&
@@ -131,63 +295,61 @@ bool SignInReader::isCodexPage(const platform::Url& url, const SignInHosts& host
            url.path() == "/codex/device" && !url.query();
 }
 
-std::optional<string> SignInReader::deviceCode(string_view text, size_t after) {
-    if (after > text.size()) return std::nullopt;
-    constexpr string_view phrase = "one-time code";
-    const size_t at = findNoCase(text, phrase, after);
-    if (at == string_view::npos) return std::nullopt;
-    const size_t lineEnd = text.find('\n', at + phrase.size());
-    if (lineEnd == string_view::npos) return std::nullopt;
-    std::vector<string_view> pieces;
-    string_view rest = text.substr(lineEnd + 1);
-    while (true) {
-        const size_t nl = rest.find('\n');
-        if (nl == string_view::npos) {
-            pieces.push_back(rest);
-            break;
-        }
-        pieces.push_back(rest.substr(0, nl));
-        rest.remove_prefix(nl + 1);
-    }
-    if (pieces.size() < 2) return std::nullopt;
-    pieces.pop_back();
-    for (string_view piece : pieces) {
-        while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
-        while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
-        if (piece.empty()) continue;
-        const bool code = piece.size() == 10 && piece[4] == '-' &&
-                          std::all_of(piece.begin(), piece.begin() + 4, asciiAlnum) &&
-                          std::all_of(piece.begin() + 5, piece.end(), asciiAlnum);
-        if (code) return string(piece);
-        return std::nullopt;
-    }
-    return std::nullopt;
+std::optional<SignInPrompt> SignInReader::findPrompt(string_view text, SignInKind kind, const SignInHosts& hosts) {
+    Scan scan(kind, hosts);
+    scan.feed(platform::utf8WithReplacement(text));
+    return scan.prompt;
 }
 
-std::optional<SignInPrompt> SignInReader::findPrompt(string_view raw, SignInKind kind, const SignInHosts& hosts) {
-    const string text = stripEscapes(raw);
-    if (kind == SignInKind::claude) {
-        auto link = firstLink(text, [&](const platform::Url& u) { return isClaudePage(u, hosts); });
-        if (!link) return std::nullopt;
-        return SignInPrompt{link->first, std::nullopt, true};
+size_t SignInReader::characters() {
+    // A character can still grow by what comes next, so each count ends at the start of the last one.
+    const string_view rest = string_view(text_).substr(countedBytes_);
+    if (rest.empty()) return countedCharacters_;
+    size_t count = 0, last = 0;
+    if (std::all_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        count = characterCount(rest);
+        last = rest.size() - (rest.size() >= 2 && rest.substr(rest.size() - 2) == "\r\n" ? 2 : 1);
+    } else {
+        platform::eachGrapheme(rest, [&](size_t start, size_t) {
+            ++count;
+            last = start;
+            return true;
+        });
     }
-    auto link = firstLink(text, [&](const platform::Url& u) { return isCodexPage(u, hosts); });
-    if (!link) return std::nullopt;
-    auto code = deviceCode(text, link->second);
-    if (!code) return std::nullopt;
-    return SignInPrompt{link->first, code, false};
+    countedCharacters_ += count - 1;
+    countedBytes_ += last;
+    return countedCharacters_ + 1;
 }
 
 std::optional<SignInPrompt> SignInReader::feed(string_view chunk) {
     std::lock_guard guard(lock_);
     if (found_) return std::nullopt;
-    text_ += platform::utf8WithReplacement(chunk);
-    if (text_.size() > keepAbove && characterCount(text_) > keepAbove) text_ = string(lastCharacters(text_, keep));
-    auto prompt = findPrompt(text_, kind_, hosts_);
+    string bytes = std::exchange(carry_, string()) + string(chunk);
+    const size_t whole = cutCharacter(bytes);
+    carry_ = bytes.substr(whole);
+    bytes.resize(whole);
+    const size_t before = text_.size();
+    text_ += platform::utf8WithReplacement(bytes);
+    // A character is at least a byte: counted only once the bytes not counted yet could pass the mark.
+    const size_t total = countedCharacters_ + (text_.size() - countedBytes_) > keepAbove ? characters() : 0;
+    if (total > keepAbove) {
+        // The first characters go, and the count goes on from the same last one. What is kept is
+        // searched afresh, as if it were all that ever came.
+        const size_t cut = platform::graphemePrefix(text_, total - keep).size();
+        text_.erase(0, cut);
+        countedBytes_ -= cut;
+        countedCharacters_ = keep - 1;
+        scan_ = std::make_unique<Scan>(kind_, hosts_);
+        scan_->feed(text_);
+    } else {
+        scan_->feed(string_view(text_).substr(before));
+    }
+    auto prompt = std::move(scan_->prompt);
     if (prompt) {
         found_ = true;
         text_.clear();
         text_.shrink_to_fit();
+        carry_.clear();
     }
     return prompt;
 }

@@ -48,36 +48,49 @@ struct SignInSession {
     bool operator==(const SignInSession&) const = default;
 };
 
-// The output reader of one run, fed on the run's loop.
+// The output reader of one run, fed on the run's loop. Each byte of output is looked at once, in the
+// order it came: how the output was cut into chunks changes nothing of what is found, apart from where
+// the keeping cuts it.
 class SignInReader {
 public:
     // Kept output passing this many characters is cut to the last `keep`.
     static constexpr std::size_t keepAbove = 64000;
     static constexpr std::size_t keep = 32000;
+    // An escape sequence is held back from the search until it ends; one not ended within this many
+    // bytes is text.
+    static constexpr std::size_t escapeReach = 4096;
 
-    SignInReader(SignInKind kind, SignInHosts hosts) : kind_(kind), hosts_(std::move(hosts)) {}
+    SignInReader(SignInKind kind, SignInHosts hosts);
+    ~SignInReader();
+    SignInReader(const SignInReader&) = delete;
+    SignInReader& operator=(const SignInReader&) = delete;
 
-    // Adds a chunk; the prompt the first time the output holds one, never again afterwards.
+    // Adds a chunk; the prompt the first time the output holds one, never again afterwards. A character
+    // cut between two chunks is read whole.
     std::optional<SignInPrompt> feed(std::string_view chunk);
     // How much output is kept now (for tests of the bound).
     std::size_t kept() const;
 
+    // The prompt in a whole text, as a reader fed it at once finds it.
     static std::optional<SignInPrompt> findPrompt(std::string_view text, SignInKind kind, const SignInHosts& hosts);
-    // Without terminal commands and colour sequences, CR LF as LF and no lone CR.
-    static std::string stripEscapes(std::string_view text);
-    // The first whole link that passes `accept`, and where its match ended.
-    static std::optional<std::pair<std::string, std::size_t>> firstLink(
-        std::string_view text, const std::function<bool(const platform::Url&)>& accept);
     static bool isClaudePage(const platform::Url& url, const SignInHosts& hosts);
     static bool isCodexPage(const platform::Url& url, const SignInHosts& hosts);
-    static std::optional<std::string> deviceCode(std::string_view text, std::size_t after);
 
 private:
+    struct Scan;
+    // The characters of the kept output, counted on from where the last count left off.
+    std::size_t characters();
+
     mutable std::mutex lock_;
     std::string text_;
+    // The start of a character the last chunk cut short.
+    std::string carry_;
+    std::size_t countedBytes_ = 0;
+    std::size_t countedCharacters_ = 0;
     bool found_ = false;
     SignInKind kind_;
     SignInHosts hosts_;
+    std::unique_ptr<Scan> scan_;
 };
 
 class SignInSessions : public platform::Model {

@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 #include <nlohmann/json.hpp>
 
 #include "Platform/defaults/FileDefaults.h"
@@ -55,12 +52,7 @@ ConnectUpdates::ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock,
     relaunch = [](const Path& app) { return kit::AppUpdateInstaller::relaunch(app, ::getpid(), "/bin/sh"); };
     terminate = [] { platform::Workspace::shared().quit(); };
     exitProcess = [](int status) { std::_Exit(status); };
-    offLoopAfter = [](platform::Duration wait, std::function<void()> then) {
-        std::thread([wait, then = std::move(then)] {
-            std::this_thread::sleep_for(std::chrono::duration<double>(wait.count()));
-            then();
-        }).detach();
-    };
+    offLoopAfter = [&clock](platform::Duration wait, std::function<void()> then) { clock.afterOffLoop(wait, std::move(then)); };
     bundle = updater_->running();
     updater_->onChange([weak = weak_.weak()] {
         if (auto* self = weak.get()) self->changed();

@@ -90,7 +90,7 @@ public:
     std::function<void()> terminate;
     std::function<void(int status)> exitProcess;
     // Runs the exit fallback after a wait that doesn't need the main loop, which quitting stops: by
-    // default on a thread of its own.
+    // default the clock's wait off the loop.
     std::function<void(platform::Duration wait, std::function<void()> then)> offLoopAfter;
     // The bundle that the set-up tool updates, and the tool's time limit.
     Path bundle;

@@ -10,9 +10,10 @@
 
 #include <atomic>
 #include <set>
-#include <thread>
 #include <tuple>
 
+#include "Platform/dispatch/ExitGate.h"
+#include "Platform/dispatch/Unjoined.h"
 #include "Platform/foundation/LazyLibrary.h"
 
 namespace velto::kit {
@@ -63,15 +64,16 @@ ServiceBrowser::Error errorOf(int code) {
     return {code, avahi().avahi_strerror(code)};
 }
 
+// The handlers run under a pass of the exit gate: exit waits for one under way, and none starts after.
 void tell(Core& c, ServiceBrowser::State state, std::optional<ServiceBrowser::Error> error) {
-    if (!c.cancelled && c.handlers.state) c.handlers.state(state, std::move(error));
+    if (!c.cancelled && c.handlers.state) platform::unlessExiting([&] { c.handlers.state(state, std::move(error)); });
 }
 
 void tellResults(Core& c) {
     if (c.cancelled || !c.handlers.results) return;
     std::vector<ServiceBrowser::Result> out;
     for (const auto& [key, seen] : c.services) out.push_back({key.name, seen.txt});
-    c.handlers.results(std::move(out));
+    platform::unlessExiting([&] { c.handlers.results(std::move(out)); });
 }
 
 void onResolved(AvahiServiceResolver* r, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event, const char* name,
@@ -186,7 +188,7 @@ AvahiBrowser::~AvahiBrowser() {
     if (!core_) return;
     core_->cancelled = true;
     if (onPollThread)
-        std::thread(destroy, core_).detach();
+        platform::postUnjoinedUntilExit([core = core_] { destroy(core); });
     else
         destroy(core_);
 }
@@ -194,10 +196,10 @@ AvahiBrowser::~AvahiBrowser() {
 void AvahiBrowser::start(Handlers handlers) {
     if (core_) return;
     if (!avahiCalls()) {
-        std::thread([handlers] {
+        platform::postUnjoinedUntilExit([handlers] {
             if (handlers.state)
                 handlers.state(State::failed, Error{AVAHI_ERR_NOT_SUPPORTED, "The Avahi client library isn't installed."});
-        }).detach();
+        });
         return;
     }
     core_ = new Core;
@@ -206,9 +208,9 @@ void AvahiBrowser::start(Handlers handlers) {
     core_->poll = avahi().avahi_threaded_poll_new();
     if (!core_->poll) {
         // Never from inside start(): the caller may hold its own lock.
-        std::thread([handlers] {
+        platform::postUnjoinedUntilExit([handlers] {
             if (handlers.state) handlers.state(State::failed, errorOf(AVAHI_ERR_NO_MEMORY));
-        }).detach();
+        });
         return;
     }
     // The client is made on the poll thread, so that even its first state arrives there.

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "Platform/dispatch/ExitGate.h"
+#include "Platform/dispatch/Unjoined.h"
+#include "tests/support/ExitRace.h"
 
 namespace velto::platform {
 namespace {
@@ -40,6 +42,20 @@ TEST(ExitGate, PassesUntilExit) {
 TEST(ExitGateDeathTest, AnExitUnderAPassDoesntWaitForItself) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(exitUnderAPass(), testing::ExitedWithCode(3), "");
+}
+
+// Work handed to the shared threads before exit is waited for, also by the thread that handed it over
+// and then ends the program.
+[[noreturn]] void exitWhileHandedOverWorkRuns() {
+    ::alarm(30);
+    postUnjoinedUntilExit([] { test::exitRace.useWhileExiting(); });
+    test::exitRace.waitUntilRunning();
+    test::exitRace.exitNow(3);
+}
+
+TEST(ExitGateDeathTest, ExitWaitsForWorkHandedOverBeforeIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileHandedOverWorkRuns(), testing::ExitedWithCode(3), "");
 }
 
 }  // namespace

@@ -32,17 +32,34 @@ TEST(PrivateFolder, OnlyAFolderOfThisUserWithMode0700Counts) {
     EXPECT_FALSE(makeOwnPrivateFolder("relative/steps"));
 }
 
-TEST(PrivateFolder, TheRuntimeFolderFallsBackToAPrivateOneInTheTemporaryFolder) {
+TEST(PrivateFolder, TheRuntimeFolderFallsBackToAPrivateOneInTheCacheFolder) {
     test::TempDir dir;
     ASSERT_TRUE(makeOwnPrivateFolder(dir / "run"));
-    EXPECT_EQ(runtimeFolder({{"XDG_RUNTIME_DIR", (dir / "run").string()}, {"TMPDIR", (dir / "tmp").string()}}),
-              dir / "run");
+    const auto inHome = [&](const std::string& runtime) {
+        return runtimeFolder({{"XDG_RUNTIME_DIR", runtime}, {"HOME", (dir / "home").string()}, {"TMPDIR", (dir / "tmp").string()}});
+    };
+    EXPECT_EQ(inHome((dir / "run").string()), dir / "run");
     fs::create_directories(dir / "open");
     ::chmod((dir / "open").c_str(), 0777);
-    const fs::path own = dir / "tmp" / ("velto-" + std::to_string(::geteuid()));
-    for (const auto& runtime : {(dir / "open").string(), std::string("run"), std::string()})
-        EXPECT_EQ(runtimeFolder({{"XDG_RUNTIME_DIR", runtime}, {"TMPDIR", (dir / "tmp").string()}}), own) << runtime;
-    EXPECT_TRUE(isPrivateFolder(own));
+    const auto own = inHome("");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->parent_path(), dir / "home/.cache");
+    EXPECT_EQ(own->filename().string().rfind("velto-run-", 0), 0u) << *own;
+    EXPECT_TRUE(isPrivateFolder(*own));
+    for (const auto& runtime : {(dir / "open").string(), std::string("run")}) EXPECT_EQ(inHome(runtime), own) << runtime;
+    EXPECT_FALSE(fs::exists(dir / "tmp")) << "the temporary folder isn't used";
+
+    // The cache folder the environment names, only when no one else can change it or what is above it.
+    fs::create_directories(dir / "cache");
+    EXPECT_EQ(runtimeFolder({{"HOME", (dir / "home").string()}, {"XDG_CACHE_HOME", (dir / "cache").string()}})->parent_path(),
+              dir / "cache");
+    fs::create_directories(dir / "shared/cache");
+    ::chmod((dir / "shared").c_str(), 0777);
+    EXPECT_FALSE(runtimeFolder({{"HOME", (dir / "home").string()}, {"XDG_CACHE_HOME", (dir / "shared/cache").string()}}));
+    EXPECT_FALSE(fs::exists(dir / "shared/cache/" / own->filename())) << "nothing is made there";
+    fs::create_directories(dir / "sticky/cache");
+    ::chmod((dir / "sticky").c_str(), 01777);
+    EXPECT_TRUE(runtimeFolder({{"HOME", (dir / "home").string()}, {"XDG_CACHE_HOME", (dir / "sticky/cache").string()}}));
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/PrivateFolder.h"
 #include "VeltoConnect/app/OneCopy.h"
 #include "tests/support/TempDir.h"
 
@@ -201,6 +204,61 @@ TEST_F(OneCopyTest, OnlyAnotherCopyOfThisProgramAsksForAStart) {
     ASSERT_EQ(status, 0) << "zsh couldn't reach the socket";
     ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 2; }));
     EXPECT_EQ(heard.back(), (std::vector<std::string>{"away", "welcome"}));
+}
+
+// Without a runtime folder of the session, another user of this computer may already hold the name the
+// temporary folder would give. Whatever stands there, this user still gets one private folder, the same
+// each time, and a second copy still finds the first.
+TEST_F(OneCopyTest, ANameTakenInTheTemporaryFolderLeavesTheGuardOn) {
+    const uid_t stranger = ::geteuid() == 0 ? 65534 : ::geteuid();
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& taken)> take;
+    };
+    const Case cases[] = {
+        {"nothing there", [](const fs::path&) {}},
+        {"another owner's folder",
+         [stranger](const fs::path& taken) {
+             fs::create_directory(taken);
+             ::chmod(taken.c_str(), 0700);
+             ASSERT_EQ(::chown(taken.c_str(), stranger, stranger), 0);
+         }},
+        {"an open folder",
+         [](const fs::path& taken) {
+             fs::create_directory(taken);
+             ::chmod(taken.c_str(), 0755);
+         }},
+        {"a link to a private folder",
+         [this](const fs::path& taken) {
+             fs::create_directory(temp / "theirs");
+             ::chmod((temp / "theirs").c_str(), 0700);
+             fs::create_directory_symlink(temp / "theirs", taken);
+         }},
+        {"a link to nowhere", [this](const fs::path& taken) { fs::create_symlink(temp / "nowhere", taken); }},
+        {"a file", [](const fs::path& taken) { std::ofstream(taken) << "x"; }},
+    };
+    std::optional<fs::path> first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        velto::test::TempDir tmp;
+        const fs::path taken = tmp / ("velto-" + std::to_string(::geteuid()));
+        c.take(taken);
+        if (::geteuid() != 0 && std::string(c.name) == "another owner's folder") continue;
+        const platform::Environment env{{"HOME", (temp / "home").string()}, {"TMPDIR", tmp.path().string()}};
+        const auto runtime = platform::runtimeFolder(env);
+        ASSERT_TRUE(runtime);
+        EXPECT_TRUE(platform::isPrivateFolder(*runtime));
+        if (!first) first = runtime;
+        EXPECT_EQ(runtime, first) << "the same folder whatever the temporary folder holds";
+
+        auto holder = OneCopy::claim(*runtime, bundle(), {});
+        ASSERT_TRUE(holder.held);
+        auto second = OneCopy::claim(*runtime, bundle(), {"panel"});
+        EXPECT_FALSE(second.held);
+        EXPECT_FALSE(second.unusable);
+        EXPECT_EQ(second.other, ::getpid());
+        EXPECT_EQ(holder.held->take(), std::vector<std::string>{"panel"});
+    }
 }
 
 TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {

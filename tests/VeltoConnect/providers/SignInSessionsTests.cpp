@@ -92,6 +92,65 @@ TEST(SignInReading, ALinkSplitAcrossChunksIsTakenOnceItsLineEnds) {
     EXPECT_EQ(reader.kept(), 0u);
 }
 
+// How the login's output was cut into chunks changes nothing: each stream gives the same prompt fed
+// whole, a byte at a time and in pieces of other sizes, whatever a cut splits (an escape sequence, a
+// character, the phrase, a line end).
+TEST(SignInReading, EveryCutOfAStreamGivesThePromptOfTheWhole) {
+    const std::string page = "https://sign.test/oauth/authorize?code=true&state=x";
+    const std::string other = "https://sign.test/oauth/authorize?state=y";
+    const std::string device = "https://auth.codex.test/codex/device";
+    std::string progress;
+    for (int i = 0; i < 2000; ++i) progress += "\x1b[2K\rWorking " + std::to_string(i) + "%\x1b[0m";
+    struct Case {
+        const char* name;
+        SignInKind kind;
+        std::string stream;
+        std::optional<SignInPrompt> prompt;
+    };
+    const Case cases[] = {
+        {"coloured, CR LF", SignInKind::claude, "Open:\r\n\x1b[1m\x1b[38;5;12m" + page + "\x1b[0m\r\nPaste code: ",
+         SignInPrompt{page, std::nullopt, true}},
+        {"a link inside a hyperlink command is never taken", SignInKind::claude,
+         "\x1b]8;;" + page + "\nstill the command\x07 then " + other + "\n", SignInPrompt{other, std::nullopt, true}},
+        {"a command ended by escape and backslash", SignInKind::claude, "\x1b]0;title " + page + "\x1b\\" + other + " \n",
+         SignInPrompt{other, std::nullopt, true}},
+        {"a command ended by another escape stays", SignInKind::claude, "\x1b]0;title \x1b[1m" + page + "\n",
+         SignInPrompt{page, std::nullopt, true}},
+        {"a command not ended within its reach is text", SignInKind::claude,
+         "\x1b]0;" + page + " " + other + "\n" + std::string(SignInReader::escapeReach, '.'), SignInPrompt{page, std::nullopt, true}},
+        {"an ideographic space ends the link", SignInKind::claude, "\xe3\x80\x80" + page + "\xe3\x80\x80(copied)\n",
+         SignInPrompt{page, std::nullopt, true}},
+        {"a line separator ends the link", SignInKind::claude, "é " + page + "\xe2\x80\xa8", SignInPrompt{page, std::nullopt, true}},
+        {"a link at the end may still grow", SignInKind::claude, "Open " + page, std::nullopt},
+        {"a refused link, then an accepted one", SignInKind::claude,
+         "https://other.test/oauth/authorize?x=1\nhttps://https://\n" + page + ").\n", SignInPrompt{page, std::nullopt, true}},
+        {"long progress before the link", SignInKind::claude, progress + "\r\n" + page + "\n", SignInPrompt{page, std::nullopt, true}},
+        {"more than is kept before the link", SignInKind::claude, std::string(70000, 'z') + "\n" + page + "\n",
+         SignInPrompt{page, std::nullopt, true}},
+        {"device code", SignInKind::codex,
+         "Go to\x1b[94m " + device + "\x1b[0m\r\nEnter this One-Time Code:\r\n\r\n  \x1b[1mAB12-CD345\x1b[0m  \r\nlater\n",
+         SignInPrompt{device, "AB12-CD345", false}},
+        {"the phrase, its line and the code line in the making", SignInKind::codex,
+         device + "\none-time cone-time code\n\t AB12-CD345", std::nullopt},
+        {"a first line that isn't a code ends the search", SignInKind::codex,
+         device + "\nthe one-time code\nABC1-CD34\nAB12-CD345\n", std::nullopt},
+        {"the phrase found after a start that fell short", SignInKind::codex,
+         device + "\nyour one-time cone-time code\nZZ99-QQ000\n", SignInPrompt{device, "ZZ99-QQ000", false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::vector<std::size_t>> cuts{{c.stream.size()}, {1}, {2}, {3}, {16}, {4093}, {1, 7, 2, 30, 3, 64}};
+        for (const auto& pieces : cuts) {
+            SCOPED_TRACE(::testing::PrintToString(pieces));
+            SignInReader reader(c.kind, hosts);
+            std::optional<SignInPrompt> found;
+            for (std::size_t at = 0, i = 0; at < c.stream.size() && !found; at += pieces[i++ % pieces.size()])
+                found = reader.feed(std::string_view(c.stream).substr(at, pieces[i % pieces.size()]));
+            EXPECT_EQ(found, c.prompt);
+        }
+    }
+}
+
 TEST(SignInReading, KeptOutputIsCutToItsLast32000CharactersPast64000) {
     SignInReader reader(SignInKind::claude, hosts);
     // "é" as two code points is one character: bytes alone can't tell the count.
@@ -102,6 +161,14 @@ TEST(SignInReading, KeptOutputIsCutToItsLast32000CharactersPast64000) {
     EXPECT_EQ(reader.kept(), 64000u * accented.size()) << "exactly 64,000 characters are all kept";
     EXPECT_FALSE(reader.feed("x"));
     EXPECT_EQ(reader.kept(), 31999u * accented.size() + 1);
+    // Fed a byte at a time, the mark and the letter it joins come apart: the count is the same.
+    SignInReader bytes(SignInKind::claude, hosts);
+    std::string all;
+    for (int i = 0; i < 64; ++i) all += chunk;
+    for (char c : all) EXPECT_FALSE(bytes.feed(std::string_view(&c, 1)));
+    EXPECT_EQ(bytes.kept(), 64000u * accented.size());
+    EXPECT_FALSE(bytes.feed("x"));
+    EXPECT_EQ(bytes.kept(), 31999u * accented.size() + 1);
     // A link in the dropped part is lost; one after it is found.
     SignInReader lost(SignInKind::claude, hosts);
     EXPECT_FALSE(lost.feed("https://sign.test/oauth/authorize?x=1" + std::string(70000, ' ')));

@@ -17,6 +17,7 @@
 #include "VeltoKit/updater/AppUpdates.h"
 #include "tests/VeltoConnect/home/FakeSetupTool.h"
 #include "tests/VeltoConnect/updates/UpdatesFixture.h"
+#include "tests/support/ExitRace.h"
 #include "tests/support/RunOnLoop.h"
 
 namespace velto::connect {
@@ -190,15 +191,34 @@ TEST_F(UpdatesFixture, AnInstallThatAsksForARelaunchQuitsAndEndsTheProcessEightS
     EXPECT_EQ(exits, std::vector<int>{0});
 }
 
-TEST_F(UpdatesFixture, TheExitFallbackRunsWhenTheMainLoopNoLongerRuns) {
+TEST_F(UpdatesFixture, TheExitFallbackWaitsOnTheClockAndRunsWhenTheMainLoopNoLongerRuns) {
     make(std::nullopt);
     std::atomic<bool> ran = false;
-    // The application's own way of waiting, over a short wait, with the loop stopped.
+    // The application's own way of waiting, with the loop stopped.
     ConnectUpdates own(loop, clock, updater, kit::UpdateHandoff(handoffPath()), environment);
     loop.context().stop();
-    own.offLoopAfter(Duration(0.02), [&ran] { ran = true; });
-    for (int i = 0; i < 200 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    own.offLoopAfter(ConnectUpdates::exitFallback, [&ran] { ran = true; });
+    clock.advance(ConnectUpdates::exitFallback - Duration(0.5));
+    EXPECT_FALSE(ran);
+    clock.advance(Duration(0.5));
     EXPECT_TRUE(ran);
+}
+
+// The program ends while the fallback runs: exit waits for it rather than destroying what it uses.
+[[noreturn]] void exitDuringTheFallback(const std::shared_ptr<kit::AppUpdater>& updater, const kit::UpdateHandoff& handoff,
+                                        const platform::Environment& environment) {
+    platform::MainLoop loop;
+    platform::SystemClock clock(loop);
+    ConnectUpdates own(loop, clock, updater, handoff, environment);
+    own.offLoopAfter(Duration(0), [] { test::exitRace.useWhileExiting(); });
+    test::exitRace.waitUntilRunning();
+    test::exitRace.exitNow(0);
+}
+
+TEST_F(UpdatesFixture, ExitWaitsForTheFallbackUnderWay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    make(std::nullopt);
+    EXPECT_EXIT(exitDuringTheFallback(updater, kit::UpdateHandoff(handoffPath()), environment), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UpdatesFixture, TheHandoffWatchComesBackWithTheConnectFolder) {

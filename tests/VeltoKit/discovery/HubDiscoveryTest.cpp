@@ -9,6 +9,7 @@
 #include "VeltoKit/discovery/AvahiBrowser.h"
 #include "VeltoKit/discovery/HubDiscovery.h"
 #include "VeltoKit/hub/HubRoutes.h"
+#include "tests/support/ExitRace.h"
 
 using namespace velto::kit;
 using namespace velto::platform;
@@ -305,4 +306,25 @@ TEST(AvahiBrowser, WithoutTheDaemonTheBrowseFailsCleanly) {
         setenv("DBUS_SYSTEM_BUS_ADDRESS", before->c_str(), 1);
     else
         unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+// A browser let go by its own handler is taken apart off its poll thread. The program ends while that
+// handler still runs: exit waits for it rather than destroying what it uses under it.
+namespace {
+[[noreturn]] void exitWhileABrowserGoesOnItsOwnThread() {
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velto-test-bus", 1);
+    static std::shared_ptr<ServiceBrowser> held = std::make_shared<AvahiBrowser>("_velto._tcp");
+    held->start({[](State, std::optional<ServiceBrowser::Error>) {
+                     held.reset();
+                     velto::test::exitRace.useWhileExiting();
+                 },
+                 {}});
+    velto::test::exitRace.waitUntilRunning();
+    velto::test::exitRace.exitNow(0);
+}
+}  // namespace
+
+TEST(AvahiBrowserDeathTest, ExitWaitsForAHandlerThatLetsItsBrowserGo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileABrowserGoesOnItsOwnThread(), testing::ExitedWithCode(0), "");
 }

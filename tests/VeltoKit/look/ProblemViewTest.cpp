@@ -153,6 +153,7 @@ struct CountingClock final : platform::Clock {
         auto held = std::make_shared<platform::TimerHandle>(inner.after(delay, std::move(callback)));
         return platform::TimerHandle([held, token = token] { held->cancel(); });
     }
+    void afterOffLoop(Duration delay, std::function<void()> callback) override { inner.afterOffLoop(delay, std::move(callback)); }
     long live() const { return token.use_count() - 1; }
     platform::Clock& inner;
     std::shared_ptr<int> token = std::make_shared<int>();

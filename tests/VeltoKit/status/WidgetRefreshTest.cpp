@@ -51,6 +51,7 @@ struct StillClock final : platform::Clock {
     Date now() const override { return refreshT0; }
     Duration uptime() const override { return Duration(1); }
     platform::TimerHandle after(Duration, std::function<void()>) override { return {}; }
+    void afterOffLoop(Duration, std::function<void()>) override {}
 };
 
 // The process's gate outlives the main loop: a change reported after the loop has gone asks nothing of it.
