@@ -179,8 +179,16 @@ void Interaction::treeLaidOut(const Frames& laid) {
     // A field or menu whose node is gone is closed.
     if (focus_ && !focus_->drawn) focus_.reset();
     if (menu_ && !menu_->drawn) menu_.reset();
-    // A tip waits for the pointer to rest on its control: moved onto it, or the control moved under it.
     const double now = now_();
+    laidOut_ = true;
+    if (pointer_) {
+        std::optional<Under> now_under = underAt(laid, pointer_->first, pointer_->second);
+        if (under_ && *under_ != now_under && !steered_) arrivedAt_ = now;
+        else if (steered_) arrivedAt_.reset();
+        under_ = std::move(now_under);
+    }
+    steered_ = false;
+    // A tip waits for the pointer to rest on its control: moved onto it, or the control moved under it.
     const bool stays = shownTip_ && laid.tip == tipUnder_;
     if (laid.tip != tipUnder_) {
         tipUnder_ = laid.tip;
@@ -204,10 +212,26 @@ std::optional<double> Interaction::tipDue() const {
 
 // ---------------------------------------------------------------- the pointer
 
+std::optional<Interaction::Under> Interaction::underAt(const Frames& laid, float x, float y) {
+    // An open menu lies over the window for a while; what it covers stays where it was.
+    for (auto it = laid.hits.rbegin(); it != laid.hits.rend(); ++it)
+        if (it->does != Hit::Does::dismiss && it->does != Hit::Does::menuItem && it->rect.contains(x, y))
+            return Under{it->path, it->rect.x, it->rect.y};
+    return std::nullopt;
+}
+
+// The person put the pointer here: what lies under it is what they aim at.
+void Interaction::aimedAt(float x, float y) {
+    if (laidOut_) under_ = underAt(frames(), x, y);
+    else under_.reset();
+    arrivedAt_.reset();
+}
+
 bool Interaction::pointerMoved(float x, float y) {
     if (pointer_ != std::make_pair(x, y)) {
         pointerMovedAt_ = now_();
         tipsHeld_ = false;
+        aimedAt(x, y);
     }
     pointer_ = std::make_pair(x, y);
     return true;
@@ -215,12 +239,16 @@ bool Interaction::pointerMoved(float x, float y) {
 
 bool Interaction::pointerLeft() {
     pointer_.reset();
+    under_.reset();
+    arrivedAt_.reset();
     return true;
 }
 
 void Interaction::forgetPointer() {
     pointer_.reset();
     pressed_.reset();
+    under_.reset();
+    arrivedAt_.reset();
 }
 
 void Interaction::blur() { focus_.reset(); }
@@ -231,10 +259,15 @@ bool Interaction::takesEscape() const {
 }
 
 bool Interaction::buttonDown(float x, float y) {
+    if (pointer_ != std::make_pair(x, y)) aimedAt(x, y);
     pointer_ = std::make_pair(x, y);
-    keyFocus_.reset();
     tipsHeld_ = true;
     const Hit* h = frames().hitAt(x, y);
+    // A button or menu that a redraw slid under the resting pointer a moment ago was not what the person aimed at.
+    if (h && (h->does == Hit::Does::press || h->does == Hit::Does::menu) && arrivedAt_ && now_() < *arrivedAt_ + aimDelay &&
+        under_ && *under_ && (*under_)->path == h->path)
+        return true;
+    keyFocus_.reset();
     if (!h) {
         focus_.reset();
         return true;
@@ -284,7 +317,11 @@ bool Interaction::buttonUp(float x, float y) {
 bool Interaction::wheel(float x, float y, float dy) {
     const auto& areas = frames().scrollAreas;
     for (auto it = areas.rbegin(); it != areas.rend(); ++it)
-        if (it->second.contains(x, y)) return layout_.scroll(it->first, dy);
+        if (it->second.contains(x, y)) {
+            const bool moved = layout_.scroll(it->first, dy);
+            steered_ = steered_ || moved;
+            return moved;
+        }
     return false;
 }
 

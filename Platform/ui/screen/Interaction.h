@@ -26,6 +26,9 @@ public:
     static constexpr double tipDelay = 1.0;
     // The most a text field holds, in bytes.
     static constexpr std::size_t fieldLimit = 2047;
+    // A control that a redraw brought under the resting pointer takes no press for this long, in seconds:
+    // a click is meant for what stood there when the person aimed.
+    static constexpr double aimDelay = 0.5;
 
     // What the user asked for since the last call, in order.
     std::vector<std::function<void()>> takeActions();
@@ -109,6 +112,14 @@ private:
     bool menuKey(Key key);
     bool moveFocus(int step);
     bool pressByKey(const Hit& h);
+    // The control under the pointer, as `laid` has it, by its path and its place.
+    struct Under {
+        std::string path;
+        float x = 0, y = 0;
+        bool operator==(const Under&) const = default;
+    };
+    static std::optional<Under> underAt(const Frames& laid, float x, float y);
+    void aimedAt(float x, float y);
     const Frames& frames() const { return layout_.frames(); }
 
     Layout& layout_;
@@ -125,6 +136,14 @@ private:
     double pointerMovedAt_ = 0;
     // A click hides tips until the pointer moves.
     bool tipsHeld_ = false;
+    // What is under the pointer as the last pass or move left it (none until a pass has been laid out with
+    // the pointer in the window), and since when it has been there, on `now_`, when a redraw brought it
+    // under the resting pointer. The wheel's own scrolling is the person's aim: the next pass takes what it
+    // brings.
+    std::optional<std::optional<Under>> under_;
+    std::optional<double> arrivedAt_;
+    bool laidOut_ = false;
+    bool steered_ = false;
     std::optional<std::string> shownTip_;
 };
 

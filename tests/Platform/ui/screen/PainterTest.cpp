@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -568,6 +569,88 @@ TEST(PainterTips, ATipShowsOnlyOnceThePointerHasRestedOnItsControl) {
     // A redraw that puts another control under the resting pointer waits the delay for it.
     w.frame(VStack({Button("Second", [] {}).help("The second one"), Button("First", [] {}).help("The first one")}).spacing(0));
     EXPECT_FALSE(in.shownTip()) << "a control moved under the pointer";
+}
+
+
+// A footer under a button that may go: "Open" above, "Check" and "Quit" below it, as the panel's column
+// has them; `log` records what was pressed.
+Node footer(bool open, std::vector<std::string>& log) {
+    std::vector<Node> rows;
+    if (open) rows.push_back(Button("Open", [&log] { log.push_back("Open"); }).frame(Frame{.height = 30}));
+    rows.push_back(Button("Check", [&log] { log.push_back("Check"); }).frame(Frame{.height = 30}));
+    rows.push_back(Button("Quit", [&log] { log.push_back("Quit"); }).frame(Frame{.height = 30}));
+    return VStack(std::move(rows)).spacing(0);
+}
+
+TEST(PainterInput, APressLandsOnlyOnWhatStoodUnderThePointerWhenThePersonAimed) {
+    const struct Case {
+        const char* what;
+        // Seconds from the redraw that slid "Quit" under the resting pointer to the press.
+        double after;
+        // Where the pointer moves between the redraw and the press (points down), if it moves.
+        std::optional<float> nudge;
+        std::vector<std::string> pressed;
+    } cases[] = {
+        {"pressed at once", 0.05, std::nullopt, {}},
+        {"pressed just before half a second", 0.45, std::nullopt, {}},
+        {"pressed once it has stood there a while", 0.6, std::nullopt, {"Quit"}},
+        {"the pointer moved onto it", 0.05, 2.f, {"Quit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Moved clock;
+        auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .scale = 2, .visible = false, .offscreen = true,
+                                                 .now = [&clock] { return clock.at; }});
+        ASSERT_TRUE(opened.ok());
+        Window& w = **opened;
+        Painter& in = w.input();
+        std::vector<std::string> log;
+        w.frame(footer(true, log));
+        const TextFrame* check = frameOf(w, "Check");
+        ASSERT_TRUE(check);
+        const float x = check->frame.x + 2, y = check->frame.y + check->frame.h / 2;
+        // Aimed at "Check"; then "Open" goes and "Quit" slides up under the pointer.
+        in.pointerMoved(x, y);
+        w.frame(footer(true, log));
+        clock.at += 2;
+        w.frame(footer(false, log));
+        const TextFrame* quit = frameOf(w, "Quit");
+        ASSERT_TRUE(quit && quit->frame.y <= y && quit->frame.y + quit->frame.h >= y) << "Quit isn't under the pointer";
+        clock.at += c.after;
+        float py = y;
+        if (c.nudge) {
+            py += *c.nudge;
+            in.pointerMoved(x, py);
+        }
+        in.buttonDown(x, py);
+        in.buttonUp(x, py);
+        w.runActions();
+        EXPECT_EQ(log, c.pressed);
+    }
+}
+
+TEST(PainterInput, AControlThatStaysUnderTheRestingPointerTakesItsPressAtOnce) {
+    Moved clock;
+    auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .scale = 2, .visible = false, .offscreen = true,
+                                             .now = [&clock] { return clock.at; }});
+    ASSERT_TRUE(opened.ok());
+    Window& w = **opened;
+    Painter& in = w.input();
+    std::vector<std::string> log;
+    w.frame(footer(true, log));
+    const TextFrame* check = frameOf(w, "Check");
+    ASSERT_TRUE(check);
+    const float x = check->frame.x + 2, y = check->frame.y + check->frame.h / 2;
+    in.pointerMoved(x, y);
+    // Redrawn, the same, again and again: the press goes through, and the next one as quickly.
+    for (int i = 0; i < 3; ++i) w.frame(footer(true, log));
+    for (int i = 0; i < 2; ++i) {
+        in.buttonDown(x, y);
+        in.buttonUp(x, y);
+        w.runActions();
+        w.frame(footer(true, log));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"Check", "Check"}));
 }
 
 }  // namespace
