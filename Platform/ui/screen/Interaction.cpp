@@ -285,6 +285,7 @@ bool Interaction::buttonDown(float x, float y) {
             focus_->caret = std::string::npos;
         }
         focus_->clickX = x;
+        focus_->all = false;
         return true;
     }
     if (focus_ && h->does != Hit::Does::menuItem) focus_.reset();
@@ -329,6 +330,7 @@ bool Interaction::wheel(float x, float y, float dy) {
 
 void Interaction::edit(std::string text, std::size_t caret) {
     if (!focus_) return;
+    focus_->all = false;
     text = within(std::move(text), fieldLimit);
     focus_->caret = std::min(caret, text.size());
     while (focus_->caret > 0 && focus_->caret < text.size() && (static_cast<unsigned char>(text[focus_->caret]) & 0xC0) == 0x80)
@@ -428,6 +430,15 @@ bool Interaction::key(Key k) {
     }
     Field& f = *focus_;
     std::size_t caret = std::min(f.caret, f.text.size());
+    // A selection of the whole text: erasing takes it all, and the arrows leave it at its start or end.
+    if (f.all) {
+        switch (k) {
+            case Key::backspace: case Key::del: edit("", 0); return true;
+            case Key::left: case Key::home: case Key::up: f.all = false; f.caret = 0; return true;
+            case Key::right: case Key::end: case Key::down: f.all = false; f.caret = f.text.size(); return true;
+            default: break;
+        }
+    }
     switch (k) {
         case Key::backspace:
             if (caret > 0) {
@@ -441,7 +452,11 @@ bool Interaction::key(Key k) {
         case Key::left: f.caret = previousEdge(f.text, caret); return true;
         case Key::right: f.caret = nextEdge(f.text, caret); return true;
         case Key::home: case Key::up: f.caret = 0; return true;
-        case Key::end: case Key::down: case Key::selectAll: f.caret = f.text.size(); return true;
+        case Key::end: case Key::down: f.caret = f.text.size(); return true;
+        case Key::selectAll:
+            f.caret = f.text.size();
+            f.all = !f.text.empty();
+            return true;
         case Key::enter:
             if (f.onSubmit) later(f.onSubmit);
             return true;
@@ -460,8 +475,12 @@ bool Interaction::key(Key k) {
 
 bool Interaction::type(char32_t c) {
     if (!focus_ || (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF) return false;
-    std::size_t caret = std::min(focus_->caret, focus_->text.size());
     std::string add = utf8(c);
+    if (focus_->all) {
+        edit(add, add.size());
+        return true;
+    }
+    std::size_t caret = std::min(focus_->caret, focus_->text.size());
     if (focus_->text.size() + add.size() > fieldLimit) return true;
     edit(focus_->text.substr(0, caret) + add + focus_->text.substr(caret), caret + add.size());
     return true;
@@ -469,6 +488,11 @@ bool Interaction::type(char32_t c) {
 
 bool Interaction::paste(const std::string& text) {
     if (!focus_) return false;
+    if (focus_->all) {
+        std::string add = within(fieldText(text), fieldLimit);
+        edit(add, add.size());
+        return true;
+    }
     std::size_t caret = std::min(focus_->caret, focus_->text.size());
     std::string add = within(fieldText(text), fieldLimit - std::min(fieldLimit, focus_->text.size()));
     edit(focus_->text.substr(0, caret) + add + focus_->text.substr(caret), caret + add.size());

@@ -67,6 +67,8 @@ public:
         std::string text;
         // Byte offset of the caret, on a character's edge.
         std::size_t caret = 0;
+        // The whole text is selected: what is typed, pasted or erased next replaces it.
+        bool all = false;
         std::function<void(const std::string&)> onEdit;
         Action onSubmit;
         bool secure = false;

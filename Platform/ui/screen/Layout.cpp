@@ -1172,11 +1172,17 @@ void Layout::placeField(const Node& n, Rect r, const Ctx& ctx) {
     // A long text slides left to keep the caret in view.
     float slide = focus ? std::max(0.f, caretX - innerW + 1) : 0;
     paint(Paint::Does::clip, Rect{r.x + 2, r.y, std::max(0.f, r.w - 4), r.h});
+    const bool all = focus && focus->all && !shown.empty();
+    if (all) {
+        Paint& selection = paint(Paint::Does::rect, Rect{r.x + padX - slide, ty, laid.box.x + laid.box.w, textH});
+        selection.colour = rgbaOf(Colour::accent.opacity(0.25f));
+        selection.alpha = ctx.alpha;
+    }
     Paint& p = paint(Paint::Does::text, Rect{r.x + padX - slide, ty, 0, 0});
     p.colour = rgbaOf(shown.empty() ? Colour::tertiary : lc.colour);
     p.alpha = alpha;
     p.layout = std::move(laid.layout);
-    if (focus) {
+    if (focus && !all) {
         Paint& caret = paint(Paint::Does::rect, Rect{r.x + padX - slide + (shown.empty() ? 0 : caretX), ty, 1, textH});
         caret.colour = rgbaOf(Colour::primary);
         caret.alpha = ctx.alpha;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -195,6 +196,46 @@ TEST(PainterInput, AFieldIsTypedIntoEditedAndPastedIntoWithControlsDropped) {
     w->runActions();
     EXPECT_EQ(e.text.size(), Painter::fieldLimit);
     EXPECT_EQ(in.copyText(), e.text);
+}
+
+TEST(PainterInput, SelectAllInAFieldIsReplacedByWhatComesNext) {
+    const struct Case {
+        const char* what;
+        std::function<void(Painter&)> then;
+        std::string text;
+        bool typeAfterRedraw = false;
+    } cases[] = {
+        {"typed", [](Painter& in) { in.type(U'x'); }, "x"},
+        {"pasted", [](Painter& in) { in.paste("new"); }, "new"},
+        {"erased back", [](Painter& in) { in.key(Key::backspace); }, ""},
+        {"erased ahead", [](Painter& in) { in.key(Key::del); }, ""},
+        {"left, then typed", [](Painter& in) { in.key(Key::left); in.type(U'x'); }, "xold text"},
+        {"right, then typed", [](Painter& in) { in.key(Key::right); in.type(U'x'); }, "old textx"},
+        // The caret goes where the click fell once the field is laid out again.
+        {"clicked, then typed", [](Painter& in) { in.buttonDown(12, 20); in.buttonUp(12, 20); }, "xold text", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = offscreen(200);
+        Edited e;
+        e.text = "old text";
+        w->frame(form(e));
+        Painter& in = w->input();
+        in.buttonDown(150, 20);
+        in.buttonUp(150, 20);
+        w->frame(form(e));
+        ASSERT_TRUE(in.editing());
+        in.key(Key::selectAll);
+        w->frame(form(e));
+        c.then(in);
+        if (c.typeAfterRedraw) {
+            w->frame(form(e));
+            in.type(U'x');
+        }
+        w->runActions();
+        w->frame(form(e));
+        EXPECT_EQ(e.text, c.text);
+    }
 }
 
 TEST(PainterInput, AnOpenMenuStaysOpenAcrossRebuildsAndPicks) {
