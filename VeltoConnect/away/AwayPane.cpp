@@ -288,13 +288,17 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
                                          })
                                   .pickerStyle(ui::PickerStyle::menu)
                                   .frame(wholeRow)};
-    auto field = [state](const char* label, const char* example, string text, string Picks::*member) {
+    auto field = [pane = *this, state](const char* label, const char* example, string text, string Picks::*member) {
         return ui::TextField(example, std::move(text),
                              [state, member](const string& typed) {
                                  Picks now = picks(state);
                                  now.*member = typed;
                                  save(state, now);
                              })
+            // Return is the main button's, and does nothing while that is disabled.
+            .onSubmit([pane, state] {
+                if (pane.canAct(picks(state))) pane.act(state);
+            })
             .accessibility(label);
     };
     if (p.choice == AwayKind::cloudflare) way.push_back(field("Web address", "velto.example.com", p.hostname, &Picks::hostname));
