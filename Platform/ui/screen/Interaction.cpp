@@ -181,8 +181,8 @@ void Interaction::treeLaidOut(const Frames& laid) {
     if (menu_ && !menu_->drawn) menu_.reset();
     const double now = now_();
     laidOut_ = true;
-    if (pointer_) {
-        std::optional<Under> now_under = underAt(laid, pointer_->first, pointer_->second);
+    if (aimPoint_) {
+        std::optional<Under> now_under = underAt(laid, aimPoint_->first, aimPoint_->second);
         if (under_ && *under_ != now_under && !steered_) arrivedAt_ = now;
         else if (steered_) arrivedAt_.reset();
         under_ = std::move(now_under);
@@ -220,8 +220,11 @@ std::optional<Interaction::Under> Interaction::underAt(const Frames& laid, float
     return std::nullopt;
 }
 
-// The person put the pointer here: what lies under it is what they aim at.
+// The person put the pointer here: what lies under it is what they aim at. The window system tells of a
+// pointer that left and came back at the same place without a move, so only a new place is a new aim.
 void Interaction::aimedAt(float x, float y) {
+    if (aimPoint_ == std::make_pair(x, y)) return;
+    aimPoint_ = std::make_pair(x, y);
     if (laidOut_) under_ = underAt(frames(), x, y);
     else under_.reset();
     arrivedAt_.reset();
@@ -231,22 +234,21 @@ bool Interaction::pointerMoved(float x, float y) {
     if (pointer_ != std::make_pair(x, y)) {
         pointerMovedAt_ = now_();
         tipsHeld_ = false;
-        aimedAt(x, y);
     }
+    aimedAt(x, y);
     pointer_ = std::make_pair(x, y);
     return true;
 }
 
 bool Interaction::pointerLeft() {
     pointer_.reset();
-    under_.reset();
-    arrivedAt_.reset();
     return true;
 }
 
 void Interaction::forgetPointer() {
     pointer_.reset();
     pressed_.reset();
+    aimPoint_.reset();
     under_.reset();
     arrivedAt_.reset();
 }
@@ -259,7 +261,7 @@ bool Interaction::takesEscape() const {
 }
 
 bool Interaction::buttonDown(float x, float y) {
-    if (pointer_ != std::make_pair(x, y)) aimedAt(x, y);
+    aimedAt(x, y);
     pointer_ = std::make_pair(x, y);
     tipsHeld_ = true;
     const Hit* h = frames().hitAt(x, y);

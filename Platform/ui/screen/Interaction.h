@@ -138,10 +138,11 @@ private:
     double pointerMovedAt_ = 0;
     // A click hides tips until the pointer moves.
     bool tipsHeld_ = false;
-    // What is under the pointer as the last pass or move left it (none until a pass has been laid out with
-    // the pointer in the window), and since when it has been there, on `now_`, when a redraw brought it
-    // under the resting pointer. The wheel's own scrolling is the person's aim: the next pass takes what it
-    // brings.
+    // Where the pointer was last told to be, kept while it is outside the window; what is under that place
+    // as the last pass or move left it (none until a pass has been laid out with the pointer known), and
+    // since when it has been there, on `now_`, when a redraw brought it under the resting pointer. The
+    // wheel's own scrolling is the person's aim: the next pass takes what it brings.
+    std::optional<std::pair<float, float>> aimPoint_;
     std::optional<std::optional<Under>> under_;
     std::optional<double> arrivedAt_;
     bool laidOut_ = false;

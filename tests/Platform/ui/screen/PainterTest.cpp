@@ -631,8 +631,11 @@ TEST(PainterInput, APressLandsOnlyOnWhatStoodUnderThePointerWhenThePersonAimed) 
         // Where the pointer moves between the redraw and the press (points down), if it moves.
         std::optional<float> nudge;
         std::vector<std::string> pressed;
+        // The window system tells the pointer left as the window changed, and of no move when it is back.
+        bool leftMeanwhile = false;
     } cases[] = {
         {"pressed at once", 0.05, std::nullopt, {}},
+        {"pressed at once where the pointer had left from", 0.05, std::nullopt, {}, true},
         {"pressed just before half a second", 0.45, std::nullopt, {}},
         {"pressed once it has stood there a while", 0.6, std::nullopt, {"Quit"}},
         {"the pointer moved onto it", 0.05, 2.f, {"Quit"}},
@@ -654,6 +657,7 @@ TEST(PainterInput, APressLandsOnlyOnWhatStoodUnderThePointerWhenThePersonAimed) 
         in.pointerMoved(x, y);
         w.frame(footer(true, log));
         clock.at += 2;
+        if (c.leftMeanwhile) in.pointerLeft();
         w.frame(footer(false, log));
         const TextFrame* quit = frameOf(w, "Quit");
         ASSERT_TRUE(quit && quit->frame.y <= y && quit->frame.y + quit->frame.h >= y) << "Quit isn't under the pointer";
