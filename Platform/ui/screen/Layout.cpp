@@ -24,6 +24,9 @@ struct Layout::Context {
     std::optional<Colour> tint;
     // The stack the node sits in: spacers stretch along it, dividers across it.
     Axis axis = Axis::vertical;
+    // Where a wrapped text's lines sit, as the nearest block around that names an edge or the centre
+    // aligns (-1 leading, 0 centre, 1 trailing); a row's texts read from their leading edge.
+    int lines = -1;
     std::string path;
     // Drawing: the box of the node's content, and of its parent's.
     Rect box;
@@ -70,6 +73,8 @@ Ctx inherit(const Ctx& parent, const Node& n) {
     if (n.look.weight) c.weight = n.look.weight;
     if (n.look.colour) c.colour = *n.look.colour;
     if (n.look.lineLimit) c.lineLimit = n.look.lineLimit;
+    if (n.kind == Kind::text && n.layout.alignment) c.lines = horizontalPart(*n.layout.alignment);
+    else if (n.layout.frame && horizontalPart(n.layout.frame->alignment) != 0) c.lines = horizontalPart(n.layout.frame->alignment);
     if (n.control.size) c.size = *n.control.size;
     if (n.control.buttonStyle && n.kind != Kind::button) c.buttonStyle = n.control.buttonStyle;
     if (n.control.tint) c.tint = n.control.tint;
@@ -250,6 +255,7 @@ TextRun Layout::textRun(const Node& n, float w, const Ctx& ctx) const {
     run.lineLimit = ctx.lineLimit.value_or(0);
     run.truncation = n.look.truncation;
     run.tracking = n.look.tracking;
+    run.lines = ctx.lines;
     return run;
 }
 
@@ -1351,6 +1357,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
             float spacing = columnSpacing(n);
             Ctx inCol = ctx;
             inCol.axis = Axis::vertical;
+            if (n.layout.alignment) inCol.lines = horizontalPart(*n.layout.alignment);
             const std::vector<Size> sizes = columnSizes(n, items, r.w, inCol);
             float total = 0;
             int stretchers = 0;
@@ -1401,6 +1408,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
             std::vector<float> widths = rowWidths(items, r.w, spacing, ctx);
             Ctx inRow = ctx;
             inRow.axis = Axis::horizontal;
+            inRow.lines = -1;
             Align align = n.layout.alignment.value_or(Align::center);
             std::vector<Size> sizes;
             float above = 0;
@@ -1436,6 +1444,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
                 float h = stretch || flexible(*items[i], Axis::vertical, ctx.axis) ? r.h : std::min(s.h, r.h);
                 int hp = horizontalPart(align), vp = verticalPart(align);
                 Ctx c = ctx;
+                if (n.layout.alignment) c.lines = hp;
                 c.path = ctx.path + "/" + std::to_string(i);
                 place(*items[i], Rect{r.x + (hp < 0 ? 0 : hp > 0 ? r.w - w : (r.w - w) / 2), r.y + (vp < 0 ? 0 : vp > 0 ? r.h - h : (r.h - h) / 2), w, h}, c);
             }

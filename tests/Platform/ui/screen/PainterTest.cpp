@@ -94,6 +94,54 @@ TEST(PainterText, FlexibleChildrenShareTheRowAndLongTextsWrapThenEndInAnEllipsis
     }
 }
 
+// A wrapped text's lines sit as the block around it aligns: centred under a centred picture, and from the
+// edge a frame or a stack names.
+TEST(PainterText, WrappedLinesFollowTheAlignmentOfTheirBlock) {
+    const std::string heading = "Add this computer to your Velto";
+    auto title = [&] { return Text(heading).font(Font::title, Weight::semibold); };
+    const struct Case {
+        const char* what;
+        Node tree;
+        // -1 from the leading edge, 0 centred, 1 from the trailing edge.
+        int lines;
+    } cases[] = {
+        {"a centred stack", VStack({Rectangle().frame(40, 40), title()}).alignment(Align::center), 0},
+        {"a leading stack", VStack({Rectangle().frame(40, 40), title()}).alignment(Align::leading), -1},
+        {"a trailing stack", VStack({Rectangle().frame(40, 40), title()}).alignment(Align::trailing), 1},
+        {"a stack that names no alignment", VStack({Rectangle().frame(40, 40), title()}), -1},
+        {"a leading frame in a centred stack",
+         VStack({Rectangle().frame(40, 40), title().frame(Frame{.maxWidth = infinity, .alignment = Align::leading})}).alignment(Align::center), -1},
+        {"a row in a centred stack", VStack({HStack({Rectangle().frame(10, 10), title()})}).alignment(Align::center), -1},
+        {"its own alignment", VStack({title().alignment(Align::center)}).alignment(Align::leading), 0},
+    };
+    auto w = offscreen(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->frame(c.tree);
+        const TextFrame* f = frameOf(*w, heading);
+        ASSERT_TRUE(f);
+        ASSERT_GE(f->lines, 2);
+        const TextFrame box = *f;
+        // The ink of the last line, in the picture's pixels (two a point).
+        const Pixels p = w->capture();
+        const int lineH = static_cast<int>(box.frame.h / static_cast<float>(box.lines) * 2);
+        const int bottom = static_cast<int>((box.frame.y + box.frame.h) * 2);
+        int left = p.width, right = -1;
+        for (int y = bottom - lineH; y < bottom; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4] < 120) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left);
+        const float before = static_cast<float>(left) / 2 - box.frame.x, after = box.frame.x + box.frame.w - static_cast<float>(right + 1) / 2;
+        ASSERT_GT(before + after, 20) << "the last line is as long as the first";
+        if (c.lines < 0) EXPECT_LT(before, 3);
+        if (c.lines > 0) EXPECT_LT(after, 3);
+        if (c.lines == 0) EXPECT_NEAR(before, after, 3);
+    }
+}
+
 TEST(PainterText, AnyTextIsLaidOutInBoundedSize) {
     FontBook fonts;
     TextRun run;
