@@ -223,7 +223,7 @@ struct ConnectProgram : ::testing::Test {
 };
 
 // How many distinct colours a PNG holds; 0 when it can't be read.
-std::size_t coloursIn(const fs::path& png, int* width = nullptr) {
+std::size_t coloursIn(const fs::path& png, int* width = nullptr, int* height = nullptr) {
     int w = 0, h = 0, channels = 0;
     unsigned char* data = stbi_load(png.c_str(), &w, &h, &channels, 4);
     if (!data) return 0;
@@ -235,6 +235,7 @@ std::size_t coloursIn(const fs::path& png, int* width = nullptr) {
     }
     stbi_image_free(data);
     if (width) *width = w;
+    if (height) *height = h;
     return seen.size();
 }
 
@@ -245,10 +246,13 @@ TEST_F(ConnectProgram, PicturesTheWindowTheLaunchOpens) {
         std::vector<std::string> shown;
         std::vector<std::string> absent;
         int width;
+        // The most the window is high: as tall as what it shows.
+        int height = 1600;
     };
     const Case cases[] = {
         {std::nullopt, "panel.png", {"MenuBarLabel", "5-hour limit 82% used", "Studio Mac", "1 of 1 signed in"}, {"AwayPane"}, 320},
-        {"away", "away.png", {"AwayPane", "Away from home"}, {"MenuBarLabel"}, 480},
+        // Here it has only a few lines to show: no set-up tool to ask.
+        {"away", "away.png", {"AwayPane", "Away from home"}, {"MenuBarLabel"}, 480, 400},
         {"Away", "other.png", {"MenuBarLabel"}, {"AwayPane"}, 320},
     };
     for (const Case& c : cases) {
@@ -257,9 +261,10 @@ TEST_F(ConnectProgram, PicturesTheWindowTheLaunchOpens) {
         auto child = picture(png, c.open);
         ASSERT_EQ(child->wait(), 0) << child->errors();
         EXPECT_EQ(child->output(), png.string() + "\n");
-        int width = 0;
-        EXPECT_GT(coloursIn(png, &width), 4u) << "a blank picture";
+        int width = 0, height = 0;
+        EXPECT_GT(coloursIn(png, &width, &height), 4u) << "a blank picture";
         EXPECT_EQ(width, c.width);
+        EXPECT_LE(height, c.height);
         const std::string tree = velto::test::readWholeFile(fs::path(png).replace_extension(".txt"));
         for (const auto& text : c.shown) EXPECT_NE(tree.find(text), std::string::npos) << text << "\n" << tree;
         for (const auto& text : c.absent) EXPECT_EQ(tree.find(text), std::string::npos) << text;
