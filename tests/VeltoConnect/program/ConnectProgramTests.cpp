@@ -566,6 +566,60 @@ TEST_F(ConnectProgram, OnlyASecondLaunchHandsOverAStart) {
     end(*first);
 }
 
+// Under the welcome page's picture (a blue square, centred), the bands of rows holding dark ink, each as
+// the leftmost and rightmost column its ink reaches.
+std::vector<std::pair<int, int>> inkBandsUnderTheSquare(const std::vector<std::uint32_t>& pixels, int width, int height) {
+    std::vector<std::pair<int, int>> bands;
+    if (width <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return bands;
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; };
+    auto blue = [&](std::uint32_t p) { return (p & 0xFF) > 200 && (p >> 16 & 0xFF) < 60; };
+    int y = 0;
+    while (y < height && !blue(at(width / 2, y))) ++y;
+    while (y < height && blue(at(width / 2, y))) ++y;
+    bool inBand = false;
+    for (; y < height; ++y) {
+        int left = width, right = -1;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = at(x, y);
+            if ((p >> 16 & 0xFF) < 110 && (p >> 8 & 0xFF) < 110 && (p & 0xFF) < 110) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (right < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand) bands.emplace_back(left, right);
+        bands.back() = {std::min(bands.back().first, left), std::max(bands.back().second, right)};
+        inBand = true;
+    }
+    return bands;
+}
+
+// The welcome page's heading, two lines under its centred picture, has both lines centred.
+TEST_F(ConnectProgram, TheWelcomeHeadingWrapsCentred) {
+    auto child = start(carryingCopy(temp, (temp / "started").string()), {"velto-connect:start"}, environment);
+    velto::test::XPointer x(server.display());
+    std::vector<std::pair<int, int>> bands;
+    int width = 0;
+    const bool centred = waitFor(
+        [&] {
+            auto welcome = x.find("Add this computer");
+            if (!welcome) return !child->running();
+            width = welcome->width;
+            bands = inkBandsUnderTheSquare(x.pixels(*welcome), welcome->width, welcome->height);
+            if (bands.size() < 2) return false;
+            const auto [first, second] = std::make_pair(bands[0], bands[1]);
+            return first.second - first.first > second.second - second.first + 40 &&
+                   std::abs((second.first + second.second) - width) <= 8;
+        },
+        20s);
+    EXPECT_TRUE(centred) << "the heading's lines in " << width << ": " << ::testing::PrintToString(bands);
+    EXPECT_TRUE(child->running()) << child->errors();
+    end(*child);
+}
+
 TEST_F(ConnectProgram, AnAddressGivenAtFirstLaunchOpensItsWindow) {
     const struct {
         std::string address;
