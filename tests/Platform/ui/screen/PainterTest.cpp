@@ -671,6 +671,29 @@ Node footer(bool open, std::vector<std::string>& log) {
     return VStack(std::move(rows)).spacing(0);
 }
 
+// The footer drawn on the test's clock, with the pointer moved onto "Check" at (`x`, `y`).
+struct Footer {
+    std::unique_ptr<Window> w;
+    std::vector<std::string> log;
+    float x = 0, y = 0;
+
+    explicit Footer(Moved& clock) {
+        auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .scale = 2, .visible = false, .offscreen = true,
+                                                 .now = [&clock] { return clock.at; }});
+        if (!opened.ok()) return;
+        w = std::move(opened).value();
+        w->frame(footer(true, log));
+        const TextFrame* check = frameOf(*w, "Check");
+        if (!check) {
+            w.reset();
+            return;
+        }
+        x = check->frame.x + 2;
+        y = check->frame.y + check->frame.h / 2;
+        w->input().pointerMoved(x, y);
+    }
+};
+
 TEST(PainterInput, APressLandsOnlyOnWhatStoodUnderThePointerWhenThePersonAimed) {
     const struct Case {
         const char* what;
@@ -691,18 +714,13 @@ TEST(PainterInput, APressLandsOnlyOnWhatStoodUnderThePointerWhenThePersonAimed) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Moved clock;
-        auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .scale = 2, .visible = false, .offscreen = true,
-                                                 .now = [&clock] { return clock.at; }});
-        ASSERT_TRUE(opened.ok());
-        Window& w = **opened;
+        Footer f(clock);
+        ASSERT_TRUE(f.w);
+        Window& w = *f.w;
         Painter& in = w.input();
-        std::vector<std::string> log;
-        w.frame(footer(true, log));
-        const TextFrame* check = frameOf(w, "Check");
-        ASSERT_TRUE(check);
-        const float x = check->frame.x + 2, y = check->frame.y + check->frame.h / 2;
+        std::vector<std::string>& log = f.log;
+        const float x = f.x, y = f.y;
         // Aimed at "Check"; then "Open" goes and "Quit" slides up under the pointer.
-        in.pointerMoved(x, y);
         w.frame(footer(true, log));
         clock.at += 2;
         if (c.leftMeanwhile) in.pointerLeft();
@@ -724,17 +742,12 @@ TEST(PainterInput, APressLandsOnlyOnWhatStoodUnderThePointerWhenThePersonAimed) 
 
 TEST(PainterInput, AControlThatStaysUnderTheRestingPointerTakesItsPressAtOnce) {
     Moved clock;
-    auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .scale = 2, .visible = false, .offscreen = true,
-                                             .now = [&clock] { return clock.at; }});
-    ASSERT_TRUE(opened.ok());
-    Window& w = **opened;
+    Footer f(clock);
+    ASSERT_TRUE(f.w);
+    Window& w = *f.w;
     Painter& in = w.input();
-    std::vector<std::string> log;
-    w.frame(footer(true, log));
-    const TextFrame* check = frameOf(w, "Check");
-    ASSERT_TRUE(check);
-    const float x = check->frame.x + 2, y = check->frame.y + check->frame.h / 2;
-    in.pointerMoved(x, y);
+    std::vector<std::string>& log = f.log;
+    const float x = f.x, y = f.y;
     // Redrawn, the same, again and again: the press goes through, and the next one as quickly.
     for (int i = 0; i < 3; ++i) w.frame(footer(true, log));
     for (int i = 0; i < 2; ++i) {
