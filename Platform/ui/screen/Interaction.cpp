@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace velto::ui::screen {
 
@@ -183,7 +184,7 @@ void Interaction::treeLaidOut(const Frames& laid) {
     laidOut_ = true;
     if (aimPoint_) {
         std::optional<Under> now_under = underAt(laid, aimPoint_->first, aimPoint_->second);
-        if (under_ && *under_ != now_under && !steered_) arrivedAt_ = now;
+        if (under_ && !sameUnder(*under_, now_under) && !steered_) arrivedAt_ = now;
         else if (steered_) arrivedAt_.reset();
         under_ = std::move(now_under);
     }
@@ -216,8 +217,17 @@ std::optional<Interaction::Under> Interaction::underAt(const Frames& laid, float
     // An open menu lies over the window for a while; what it covers stays where it was.
     for (auto it = laid.hits.rbegin(); it != laid.hits.rend(); ++it)
         if (it->does != Hit::Does::dismiss && it->does != Hit::Does::menuItem && it->rect.contains(x, y))
-            return Under{it->path, it->rect.x, it->rect.y};
+            return Under{it->path, it->name, it->rect};
     return std::nullopt;
+}
+
+bool Interaction::Under::same(const Under& o) const {
+    return path == o.path && name == o.name && std::fabs(rect.x - o.rect.x) < std::max(rect.w, o.rect.w) / 2 &&
+           std::fabs(rect.y - o.rect.y) < std::max(rect.h, o.rect.h) / 2;
+}
+
+bool Interaction::sameUnder(const std::optional<Under>& a, const std::optional<Under>& b) {
+    return a && b ? a->same(*b) : a.has_value() == b.has_value();
 }
 
 // The person put the pointer here: what lies under it is what they aim at. The window system tells of a

@@ -114,12 +114,16 @@ private:
     bool menuKey(Key key);
     bool moveFocus(int step);
     bool pressByKey(const Hit& h);
-    // The control under the pointer, as `laid` has it, by its path and its place.
+    // The control under the pointer, as `laid` has it: by its path, its name (two controls may take turns at
+    // one path) and its place.
     struct Under {
         std::string path;
-        float x = 0, y = 0;
-        bool operator==(const Under&) const = default;
+        std::string name;
+        Rect rect;
+        // The same control, at most nudged (by less than half its size) by what changed around it.
+        bool same(const Under& other) const;
     };
+    static bool sameUnder(const std::optional<Under>& a, const std::optional<Under>& b);
     static std::optional<Under> underAt(const Frames& laid, float x, float y);
     void aimedAt(float x, float y);
     const Frames& frames() const { return layout_.frames(); }

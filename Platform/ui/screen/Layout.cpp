@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "Platform/ui/Query.h"
 #include "Platform/ui/screen/Interaction.h"
 
 namespace velto::ui::screen {
@@ -726,11 +727,12 @@ void Layout::symbol(std::string name, float cx, float cy, float size, Rgba c, bo
     p.to = degrees;
 }
 
-void Layout::hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action) {
+void Layout::hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action, const Node* named) {
     Rect shown = meet(r, clips_.back());
     // Hidden by a scroll area, it still takes the keys' focus, which scrolls it into view.
     if ((shown.w <= 0 || shown.h <= 0) && inScroll_.empty()) return;
-    frames_.hits.push_back(Hit{path, shown, inScroll_, r.y - inScrollTop_, r.y + r.h - inScrollTop_, does, enabled, std::move(action)});
+    frames_.hits.push_back(Hit{path, shown, inScroll_, r.y - inScrollTop_, r.y + r.h - inScrollTop_, does, enabled, std::move(action),
+                               named ? named->access.label.value_or(textOf(*named)) : std::string()});
 }
 
 void Layout::addRow(const Node& item, float y, float h) {
@@ -907,7 +909,7 @@ void Layout::placeShape(const Node& n, Rect r, const Ctx& ctx) {
 
 void Layout::placeButton(const Node& n, Rect r, const Ctx& ctx) {
     if (n.children.empty() || r.w <= 0 || r.h <= 0) return;
-    hit(ctx.path, r, Hit::Does::press, ctx.enabled, n.control.action);
+    hit(ctx.path, r, Hit::Does::press, ctx.enabled, n.control.action, &n);
     if (ctx.enabled && n.control.shortcut == KeyShortcut::defaultAction) frames_.defaultButton = ctx.path;
     if (ctx.enabled && (n.control.shortcut == KeyShortcut::cancelAction || n.control.role == ButtonRole::cancel))
         frames_.cancelButton = ctx.path;
@@ -964,7 +966,7 @@ void Layout::placeButton(const Node& n, Rect r, const Ctx& ctx) {
 void Layout::placeToggle(const Node& n, Rect r, const Ctx& ctx) {
     std::function<void()> flip;
     if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
-    hit(ctx.path, r, Hit::Does::press, ctx.enabled, std::move(flip));
+    hit(ctx.path, r, Hit::Does::press, ctx.enabled, std::move(flip), &n);
     bool checkbox = n.control.toggleStyle == ToggleStyle::checkbox;
     SwitchSize sw = checkbox ? SwitchSize{14, 14} : switchSize(ctx.size);
     float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
@@ -1462,7 +1464,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
             float rowH = std::max(label.h, 16.f);
             std::function<void()> flip;
             if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
-            hit(ctx.path, Rect{r.x, r.y, r.w, rowH}, Hit::Does::press, ctx.enabled, std::move(flip));
+            hit(ctx.path, Rect{r.x, r.y, r.w, rowH}, Hit::Does::press, ctx.enabled, std::move(flip), &n.children.front());
             if (!inScroll_.empty()) rows_[inScroll_].emplace_back(r.y - inScrollTop_, r.y + rowH - inScrollTop_);
             symbol("chevron.right", r.x + 6, r.y + rowH / 2, 10, rgbaOf(Colour::secondary).withAlpha(ctx.alpha), true, n.control.isOn ? 90.f : 0.f);
             Ctx lc = ctx;

@@ -663,12 +663,12 @@ TEST(PainterTips, ATipShowsOnlyOnceThePointerHasRestedOnItsControl) {
 
 // A footer under a button that may go: "Open" above, "Check" and "Quit" below it, as the panel's column
 // has them; `log` records what was pressed.
-Node footer(bool open, std::vector<std::string>& log) {
+Node footer(bool open, std::vector<std::string>& log, float above = 0) {
     std::vector<Node> rows;
     if (open) rows.push_back(Button("Open", [&log] { log.push_back("Open"); }).frame(Frame{.height = 30}));
     rows.push_back(Button("Check", [&log] { log.push_back("Check"); }).frame(Frame{.height = 30}));
     rows.push_back(Button("Quit", [&log] { log.push_back("Quit"); }).frame(Frame{.height = 30}));
-    return VStack(std::move(rows)).spacing(0);
+    return VStack(std::move(rows)).spacing(0).padding(Insets{.top = above});
 }
 
 // The footer drawn on the test's clock, with the pointer moved onto "Check" at (`x`, `y`).
@@ -757,6 +757,13 @@ TEST(PainterInput, AControlThatStaysUnderTheRestingPointerTakesItsPressAtOnce) {
         w.frame(footer(true, log));
     }
     EXPECT_EQ(log, (std::vector<std::string>{"Check", "Check"}));
+    // Nudged a little by what changed above it (its row grew, a line rewrapped), it is still the control
+    // the person aimed at.
+    w.frame(footer(true, log, 4));
+    in.buttonDown(x, y);
+    in.buttonUp(x, y);
+    w.runActions();
+    EXPECT_EQ(log, (std::vector<std::string>{"Check", "Check", "Check"}));
 }
 
 }  // namespace
