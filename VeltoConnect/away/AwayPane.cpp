@@ -7,6 +7,7 @@
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/look/CappedScroll.h"
 #include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/look/Dot.h"
 #include "VeltoKit/setup/Away.h"
@@ -289,13 +290,17 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
                                          })
                                   .pickerStyle(ui::PickerStyle::menu)
                                   .frame(wholeRow)};
-    auto field = [state](const char* label, const char* example, string text, string Picks::*member) {
+    auto field = [pane = *this, state](const char* label, const char* example, string text, string Picks::*member) {
         return ui::TextField(example, std::move(text),
                              [state, member](const string& typed) {
                                  Picks now = picks(state);
                                  now.*member = typed;
                                  save(state, now);
                              })
+            // Return is the main button's, and does nothing while that is disabled.
+            .onSubmit([pane, state] {
+                if (pane.canAct(picks(state))) pane.act(state);
+            })
             .accessibility(label);
     };
     if (p.choice == AwayKind::cloudflare) way.push_back(field("Web address", "velto.example.com", p.hostname, &Picks::hostname));
@@ -325,8 +330,9 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
     // as the question comes and goes, so the desktop never moves it up to fit and leaves it there.
     ui::Node bottom = ui::ZStack({question(state).hidden(!p.askOff), ui::HStack(std::move(buttons)).spacing(8).hidden(p.askOff)})
                           .alignment(ui::Align::bottom);
-    return ui::VStack({std::move(header), ui::Scroll(ui::List(std::move(sections))).frame(ui::Frame{.height = 540}),
-                       std::move(bottom)})
+    // The form scrolls past its cap; under it, the window is only as tall as what it shows.
+    ui::Node form = ui::view(CappedScroll{formCap, [list = ui::List(std::move(sections))] { return list; }});
+    return ui::VStack({std::move(header), std::move(form), std::move(bottom)})
         .alignment(ui::Align::leading)
         .spacing(12)
         .padding(16)

@@ -22,6 +22,9 @@ struct AwayPane {
     static constexpr std::string_view noTool =
         "Velto's set-up tool isn't in this copy of Velto Connect, so away access can't be checked or set up here.";
 
+    // The most the form shows before it scrolls, in points.
+    static constexpr float formCap = 540;
+
     // The pane's own state, fresh with each window content.
     struct Picks {
         kit::setup::AwayKind choice = kit::setup::AwayKind::off;

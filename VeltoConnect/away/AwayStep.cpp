@@ -175,13 +175,14 @@ void AwayStep::testDrive(const ui::ViewState& state) const {
     state.set("drive", wait);
 }
 
-ui::Node AwayStep::hostnameField(const ui::ViewState& state, const Picks& p) const {
+ui::Node AwayStep::hostnameField(const ui::ViewState& state, const Picks& p, ui::Action submit) const {
     return ui::TextField(string(exampleHost), p.hostname,
                          [state](const string& text) {
                              Picks now = picks(state);
                              now.hostname = text;
                              save(state, now);
                          })
+        .onSubmit(std::move(submit))
         .accessibility("Your web address");
 }
 
@@ -230,7 +231,9 @@ ui::Node AwayStep::chooseScreen(const ui::ViewState& state, const Picks& p) cons
                                     .spacing(0)
                                     .background(ui::RoundedRectangle(10).fill(ui::Colour::quaternaryFill.opacity(0.5f)))};
     if (p.choice == AwayKind::cloudflare) {
-        parts.push_back(hostnameField(state, p));
+        parts.push_back(hostnameField(state, p, [step = *this, state] {
+            if (step.canContinue(picks(state))) step.proceed(state);
+        }));
         parts.push_back(ui::Text("A name on a domain in your Cloudflare account. Cloudflare's sign-in opens in the browser.")
                             .font(ui::Font::caption)
                             .colour(ui::Colour::secondary));
@@ -252,11 +255,15 @@ ui::Node AwayStep::progressScreen(const ui::ViewState& state, const Picks& p) co
                           [step = *this, state](const AwayStepRow& row) { step.answer(state, row); }})};
     const bool asksHostname = std::any_of(away.rows().begin(), away.rows().end(),
                                           [](const AwayStepRow& r) { return r.need == "hostname"; });
-    if (asksHostname || (kind == AwayKind::cloudflare && !away.running() && !away.worked()))
-        parts.push_back(ui::HStack({hostnameField(state, p),
+    if (asksHostname || (kind == AwayKind::cloudflare && !away.running() && !away.worked())) {
+        auto retry = [step = *this, state] {
+            if (!blank(picks(state).hostname) && !step.model->away().running()) step.retryHostname(state);
+        };
+        parts.push_back(ui::HStack({hostnameField(state, p, retry),
                                     ui::view(SmallButton{"Try Again", false, [step = *this, state] { step.retryHostname(state); }})
                                         .disabled(blank(p.hostname) || away.running())})
                             .spacing(8));
+    }
     if (away.result())
         parts.push_back(ui::Text(*away.result())
                             .font(ui::Font::callout)

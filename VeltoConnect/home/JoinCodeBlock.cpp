@@ -152,6 +152,7 @@ ui::Node JoinCodeBlock::body() const {
     const string prompt = network_.found().empty() ? "Velto address, like https://velto.example.com"
                                                    : "Velto address, or choose one above";
     items.push_back(ui::TextField(prompt, address_, [self](const string& t) { self->setAddress(t); })
+                        .onSubmit([self] { self->send(); })
                         .accessibility("Velto address"));
     items.push_back(ui::HStack({ui::TextField("Code", code_, [self](const string& t) { self->setCode(t); })
                                     .onSubmit([self] { self->send(); }),

@@ -2,6 +2,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/workspace/Workspace.h"
+#include "VeltoConnect/log/AppLog.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 
 namespace velto::connect {
@@ -18,6 +19,8 @@ ui::Node Footer::body() const {
             .detach();
     };
     auto end = [quit = quit] {
+        // Said before the loop stops, so a quit that nobody meant can be told from a crash.
+        appLog().notice("Quit from the panel.");
         if (quit) quit();
         else platform::Workspace::shared().quit();
     };

@@ -71,8 +71,10 @@ ui::Node SignInCard::body(ui::ViewState& state) const {
         }
         if (prompt.asksForCode) {
             const string typed = state.get<string>("typed").value_or("");
+            // "Continue" and Return alike, and neither while nothing is typed.
             auto submit = [state, bot, actions = actions] {
                 const string now = state.get<string>("typed").value_or("");
+                if (platform::trimWhitespace(now).empty()) return;
                 if (actions.submit && actions.submit(now, bot)) state.set("typed", string());
             };
             const bool blank = platform::trimWhitespace(typed).empty();

@@ -156,6 +156,7 @@ LayoutPtr FontBook::layout(const TextRun& run) const {
     if (bound(run.width)) {
         pango_layout_set_width(layout.get(), static_cast<int>(std::max(0.f, run.width) * PANGO_SCALE + 0.5f));
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout.get(), run.lines < 0 ? PANGO_ALIGN_LEFT : run.lines > 0 ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_CENTER);
         if (run.lineLimit == 1) {
             pango_layout_set_ellipsize(layout.get(), ellipsizing(run.truncation));
             pango_layout_set_height(layout.get(), -1);
@@ -183,7 +184,7 @@ Size FontBook::measure(const TextRun& run) const {
            std::to_string(static_cast<int>(run.weight ? *run.weight : run.font.effectiveWeight())) + "," +
            std::to_string(static_cast<int>(run.font.design)) + "," + std::to_string(run.font.monospacedDigits) + "," +
            std::to_string(run.width) + "," + std::to_string(run.height) + "," + std::to_string(run.lineLimit) + "," +
-           std::to_string(static_cast<int>(run.truncation)) + "," + std::to_string(run.tracking) + "," + std::to_string(run.shrink);
+           std::to_string(static_cast<int>(run.truncation)) + "," + std::to_string(run.tracking) + "," + std::to_string(run.shrink) + "," + std::to_string(run.lines);
     if (auto known = measured_.find(key); known != measured_.end()) return known->second;
     LayoutPtr l = layout(run);
     PangoRectangle logical{};

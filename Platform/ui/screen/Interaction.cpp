@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace velto::ui::screen {
 
@@ -179,8 +180,16 @@ void Interaction::treeLaidOut(const Frames& laid) {
     // A field or menu whose node is gone is closed.
     if (focus_ && !focus_->drawn) focus_.reset();
     if (menu_ && !menu_->drawn) menu_.reset();
-    // A tip waits for the pointer to rest on its control: moved onto it, or the control moved under it.
     const double now = now_();
+    laidOut_ = true;
+    if (aimPoint_) {
+        std::optional<Under> now_under = underAt(laid, aimPoint_->first, aimPoint_->second);
+        if (under_ && !sameUnder(*under_, now_under) && !steered_) arrivedAt_ = now;
+        else if (steered_) arrivedAt_.reset();
+        under_ = std::move(now_under);
+    }
+    steered_ = false;
+    // A tip waits for the pointer to rest on its control: moved onto it, or the control moved under it.
     const bool stays = shownTip_ && laid.tip == tipUnder_;
     if (laid.tip != tipUnder_) {
         tipUnder_ = laid.tip;
@@ -204,11 +213,39 @@ std::optional<double> Interaction::tipDue() const {
 
 // ---------------------------------------------------------------- the pointer
 
+std::optional<Interaction::Under> Interaction::underAt(const Frames& laid, float x, float y) {
+    // An open menu lies over the window for a while; what it covers stays where it was.
+    for (auto it = laid.hits.rbegin(); it != laid.hits.rend(); ++it)
+        if (it->does != Hit::Does::dismiss && it->does != Hit::Does::menuItem && it->rect.contains(x, y))
+            return Under{it->path, it->name, it->rect};
+    return std::nullopt;
+}
+
+bool Interaction::Under::same(const Under& o) const {
+    return path == o.path && name == o.name && std::fabs(rect.x - o.rect.x) < std::max(rect.w, o.rect.w) / 2 &&
+           std::fabs(rect.y - o.rect.y) < std::max(rect.h, o.rect.h) / 2;
+}
+
+bool Interaction::sameUnder(const std::optional<Under>& a, const std::optional<Under>& b) {
+    return a && b ? a->same(*b) : a.has_value() == b.has_value();
+}
+
+// The person put the pointer here: what lies under it is what they aim at. The window system tells of a
+// pointer that left and came back at the same place without a move, so only a new place is a new aim.
+void Interaction::aimedAt(float x, float y) {
+    if (aimPoint_ == std::make_pair(x, y)) return;
+    aimPoint_ = std::make_pair(x, y);
+    if (laidOut_) under_ = underAt(frames(), x, y);
+    else under_.reset();
+    arrivedAt_.reset();
+}
+
 bool Interaction::pointerMoved(float x, float y) {
     if (pointer_ != std::make_pair(x, y)) {
         pointerMovedAt_ = now_();
         tipsHeld_ = false;
     }
+    aimedAt(x, y);
     pointer_ = std::make_pair(x, y);
     return true;
 }
@@ -221,6 +258,9 @@ bool Interaction::pointerLeft() {
 void Interaction::forgetPointer() {
     pointer_.reset();
     pressed_.reset();
+    aimPoint_.reset();
+    under_.reset();
+    arrivedAt_.reset();
 }
 
 void Interaction::blur() { focus_.reset(); }
@@ -231,10 +271,15 @@ bool Interaction::takesEscape() const {
 }
 
 bool Interaction::buttonDown(float x, float y) {
+    aimedAt(x, y);
     pointer_ = std::make_pair(x, y);
-    keyFocus_.reset();
     tipsHeld_ = true;
     const Hit* h = frames().hitAt(x, y);
+    // A button or menu that a redraw slid under the resting pointer a moment ago was not what the person aimed at.
+    if (h && (h->does == Hit::Does::press || h->does == Hit::Does::menu) && arrivedAt_ && now_() < *arrivedAt_ + aimDelay &&
+        under_ && *under_ && (*under_)->path == h->path)
+        return true;
+    keyFocus_.reset();
     if (!h) {
         focus_.reset();
         return true;
@@ -252,6 +297,7 @@ bool Interaction::buttonDown(float x, float y) {
             focus_->caret = std::string::npos;
         }
         focus_->clickX = x;
+        focus_->all = false;
         return true;
     }
     if (focus_ && h->does != Hit::Does::menuItem) focus_.reset();
@@ -284,7 +330,11 @@ bool Interaction::buttonUp(float x, float y) {
 bool Interaction::wheel(float x, float y, float dy) {
     const auto& areas = frames().scrollAreas;
     for (auto it = areas.rbegin(); it != areas.rend(); ++it)
-        if (it->second.contains(x, y)) return layout_.scroll(it->first, dy);
+        if (it->second.contains(x, y)) {
+            const bool moved = layout_.scroll(it->first, dy);
+            steered_ = steered_ || moved;
+            return moved;
+        }
     return false;
 }
 
@@ -292,6 +342,7 @@ bool Interaction::wheel(float x, float y, float dy) {
 
 void Interaction::edit(std::string text, std::size_t caret) {
     if (!focus_) return;
+    focus_->all = false;
     text = within(std::move(text), fieldLimit);
     focus_->caret = std::min(caret, text.size());
     while (focus_->caret > 0 && focus_->caret < text.size() && (static_cast<unsigned char>(text[focus_->caret]) & 0xC0) == 0x80)
@@ -391,6 +442,15 @@ bool Interaction::key(Key k) {
     }
     Field& f = *focus_;
     std::size_t caret = std::min(f.caret, f.text.size());
+    // A selection of the whole text: erasing takes it all, and the arrows leave it at its start or end.
+    if (f.all) {
+        switch (k) {
+            case Key::backspace: case Key::del: edit("", 0); return true;
+            case Key::left: case Key::home: case Key::up: f.all = false; f.caret = 0; return true;
+            case Key::right: case Key::end: case Key::down: f.all = false; f.caret = f.text.size(); return true;
+            default: break;
+        }
+    }
     switch (k) {
         case Key::backspace:
             if (caret > 0) {
@@ -404,7 +464,11 @@ bool Interaction::key(Key k) {
         case Key::left: f.caret = previousEdge(f.text, caret); return true;
         case Key::right: f.caret = nextEdge(f.text, caret); return true;
         case Key::home: case Key::up: f.caret = 0; return true;
-        case Key::end: case Key::down: case Key::selectAll: f.caret = f.text.size(); return true;
+        case Key::end: case Key::down: f.caret = f.text.size(); return true;
+        case Key::selectAll:
+            f.caret = f.text.size();
+            f.all = !f.text.empty();
+            return true;
         case Key::enter:
             if (f.onSubmit) later(f.onSubmit);
             return true;
@@ -423,8 +487,12 @@ bool Interaction::key(Key k) {
 
 bool Interaction::type(char32_t c) {
     if (!focus_ || (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF) return false;
-    std::size_t caret = std::min(focus_->caret, focus_->text.size());
     std::string add = utf8(c);
+    if (focus_->all) {
+        edit(add, add.size());
+        return true;
+    }
+    std::size_t caret = std::min(focus_->caret, focus_->text.size());
     if (focus_->text.size() + add.size() > fieldLimit) return true;
     edit(focus_->text.substr(0, caret) + add + focus_->text.substr(caret), caret + add.size());
     return true;
@@ -432,6 +500,11 @@ bool Interaction::type(char32_t c) {
 
 bool Interaction::paste(const std::string& text) {
     if (!focus_) return false;
+    if (focus_->all) {
+        std::string add = within(fieldText(text), fieldLimit);
+        edit(add, add.size());
+        return true;
+    }
     std::size_t caret = std::min(focus_->caret, focus_->text.size());
     std::string add = within(fieldText(text), fieldLimit - std::min(fieldLimit, focus_->text.size()));
     edit(focus_->text.substr(0, caret) + add + focus_->text.substr(caret), caret + add.size());

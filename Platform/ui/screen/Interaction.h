@@ -26,6 +26,9 @@ public:
     static constexpr double tipDelay = 1.0;
     // The most a text field holds, in bytes.
     static constexpr std::size_t fieldLimit = 2047;
+    // A control that a redraw brought under the resting pointer takes no press for this long, in seconds:
+    // a click is meant for what stood there when the person aimed.
+    static constexpr double aimDelay = 0.5;
 
     // What the user asked for since the last call, in order.
     std::vector<std::function<void()>> takeActions();
@@ -64,6 +67,8 @@ public:
         std::string text;
         // Byte offset of the caret, on a character's edge.
         std::size_t caret = 0;
+        // The whole text is selected: what is typed, pasted or erased next replaces it.
+        bool all = false;
         std::function<void(const std::string&)> onEdit;
         Action onSubmit;
         bool secure = false;
@@ -109,6 +114,18 @@ private:
     bool menuKey(Key key);
     bool moveFocus(int step);
     bool pressByKey(const Hit& h);
+    // The control under the pointer, as `laid` has it: by its path, its name (two controls may take turns at
+    // one path) and its place.
+    struct Under {
+        std::string path;
+        std::string name;
+        Rect rect;
+        // The same control, at most nudged (by less than half its size) by what changed around it.
+        bool same(const Under& other) const;
+    };
+    static bool sameUnder(const std::optional<Under>& a, const std::optional<Under>& b);
+    static std::optional<Under> underAt(const Frames& laid, float x, float y);
+    void aimedAt(float x, float y);
     const Frames& frames() const { return layout_.frames(); }
 
     Layout& layout_;
@@ -125,6 +142,15 @@ private:
     double pointerMovedAt_ = 0;
     // A click hides tips until the pointer moves.
     bool tipsHeld_ = false;
+    // Where the pointer was last told to be, kept while it is outside the window; what is under that place
+    // as the last pass or move left it (none until a pass has been laid out with the pointer known), and
+    // since when it has been there, on `now_`, when a redraw brought it under the resting pointer. The
+    // wheel's own scrolling is the person's aim: the next pass takes what it brings.
+    std::optional<std::pair<float, float>> aimPoint_;
+    std::optional<std::optional<Under>> under_;
+    std::optional<double> arrivedAt_;
+    bool laidOut_ = false;
+    bool steered_ = false;
     std::optional<std::string> shownTip_;
 };
 

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "Platform/ui/Query.h"
 #include "Platform/ui/screen/Interaction.h"
 
 namespace velto::ui::screen {
@@ -24,6 +25,9 @@ struct Layout::Context {
     std::optional<Colour> tint;
     // The stack the node sits in: spacers stretch along it, dividers across it.
     Axis axis = Axis::vertical;
+    // Where a wrapped text's lines sit, as the nearest block around that names an edge or the centre
+    // aligns (-1 leading, 0 centre, 1 trailing); a row's texts read from their leading edge.
+    int lines = -1;
     std::string path;
     // Drawing: the box of the node's content, and of its parent's.
     Rect box;
@@ -70,6 +74,8 @@ Ctx inherit(const Ctx& parent, const Node& n) {
     if (n.look.weight) c.weight = n.look.weight;
     if (n.look.colour) c.colour = *n.look.colour;
     if (n.look.lineLimit) c.lineLimit = n.look.lineLimit;
+    if (n.kind == Kind::text && n.layout.alignment) c.lines = horizontalPart(*n.layout.alignment);
+    else if (n.layout.frame && horizontalPart(n.layout.frame->alignment) != 0) c.lines = horizontalPart(n.layout.frame->alignment);
     if (n.control.size) c.size = *n.control.size;
     if (n.control.buttonStyle && n.kind != Kind::button) c.buttonStyle = n.control.buttonStyle;
     if (n.control.tint) c.tint = n.control.tint;
@@ -250,6 +256,7 @@ TextRun Layout::textRun(const Node& n, float w, const Ctx& ctx) const {
     run.lineLimit = ctx.lineLimit.value_or(0);
     run.truncation = n.look.truncation;
     run.tracking = n.look.tracking;
+    run.lines = ctx.lines;
     return run;
 }
 
@@ -720,11 +727,12 @@ void Layout::symbol(std::string name, float cx, float cy, float size, Rgba c, bo
     p.to = degrees;
 }
 
-void Layout::hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action) {
+void Layout::hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action, const Node* named) {
     Rect shown = meet(r, clips_.back());
     // Hidden by a scroll area, it still takes the keys' focus, which scrolls it into view.
     if ((shown.w <= 0 || shown.h <= 0) && inScroll_.empty()) return;
-    frames_.hits.push_back(Hit{path, shown, inScroll_, r.y - inScrollTop_, r.y + r.h - inScrollTop_, does, enabled, std::move(action)});
+    frames_.hits.push_back(Hit{path, shown, inScroll_, r.y - inScrollTop_, r.y + r.h - inScrollTop_, does, enabled, std::move(action),
+                               named ? named->access.label.value_or(textOf(*named)) : std::string()});
 }
 
 void Layout::addRow(const Node& item, float y, float h) {
@@ -901,7 +909,7 @@ void Layout::placeShape(const Node& n, Rect r, const Ctx& ctx) {
 
 void Layout::placeButton(const Node& n, Rect r, const Ctx& ctx) {
     if (n.children.empty() || r.w <= 0 || r.h <= 0) return;
-    hit(ctx.path, r, Hit::Does::press, ctx.enabled, n.control.action);
+    hit(ctx.path, r, Hit::Does::press, ctx.enabled, n.control.action, &n);
     if (ctx.enabled && n.control.shortcut == KeyShortcut::defaultAction) frames_.defaultButton = ctx.path;
     if (ctx.enabled && (n.control.shortcut == KeyShortcut::cancelAction || n.control.role == ButtonRole::cancel))
         frames_.cancelButton = ctx.path;
@@ -958,7 +966,7 @@ void Layout::placeButton(const Node& n, Rect r, const Ctx& ctx) {
 void Layout::placeToggle(const Node& n, Rect r, const Ctx& ctx) {
     std::function<void()> flip;
     if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
-    hit(ctx.path, r, Hit::Does::press, ctx.enabled, std::move(flip));
+    hit(ctx.path, r, Hit::Does::press, ctx.enabled, std::move(flip), &n);
     bool checkbox = n.control.toggleStyle == ToggleStyle::checkbox;
     SwitchSize sw = checkbox ? SwitchSize{14, 14} : switchSize(ctx.size);
     float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
@@ -1172,11 +1180,17 @@ void Layout::placeField(const Node& n, Rect r, const Ctx& ctx) {
     // A long text slides left to keep the caret in view.
     float slide = focus ? std::max(0.f, caretX - innerW + 1) : 0;
     paint(Paint::Does::clip, Rect{r.x + 2, r.y, std::max(0.f, r.w - 4), r.h});
+    const bool all = focus && focus->all && !shown.empty();
+    if (all) {
+        Paint& selection = paint(Paint::Does::rect, Rect{r.x + padX - slide, ty, laid.box.x + laid.box.w, textH});
+        selection.colour = rgbaOf(Colour::accent.opacity(0.25f));
+        selection.alpha = ctx.alpha;
+    }
     Paint& p = paint(Paint::Does::text, Rect{r.x + padX - slide, ty, 0, 0});
     p.colour = rgbaOf(shown.empty() ? Colour::tertiary : lc.colour);
     p.alpha = alpha;
     p.layout = std::move(laid.layout);
-    if (focus) {
+    if (focus && !all) {
         Paint& caret = paint(Paint::Does::rect, Rect{r.x + padX - slide + (shown.empty() ? 0 : caretX), ty, 1, textH});
         caret.colour = rgbaOf(Colour::primary);
         caret.alpha = ctx.alpha;
@@ -1345,6 +1359,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
             float spacing = columnSpacing(n);
             Ctx inCol = ctx;
             inCol.axis = Axis::vertical;
+            if (n.layout.alignment) inCol.lines = horizontalPart(*n.layout.alignment);
             const std::vector<Size> sizes = columnSizes(n, items, r.w, inCol);
             float total = 0;
             int stretchers = 0;
@@ -1395,6 +1410,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
             std::vector<float> widths = rowWidths(items, r.w, spacing, ctx);
             Ctx inRow = ctx;
             inRow.axis = Axis::horizontal;
+            inRow.lines = -1;
             Align align = n.layout.alignment.value_or(Align::center);
             std::vector<Size> sizes;
             float above = 0;
@@ -1430,6 +1446,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
                 float h = stretch || flexible(*items[i], Axis::vertical, ctx.axis) ? r.h : std::min(s.h, r.h);
                 int hp = horizontalPart(align), vp = verticalPart(align);
                 Ctx c = ctx;
+                if (n.layout.alignment) c.lines = hp;
                 c.path = ctx.path + "/" + std::to_string(i);
                 place(*items[i], Rect{r.x + (hp < 0 ? 0 : hp > 0 ? r.w - w : (r.w - w) / 2), r.y + (vp < 0 ? 0 : vp > 0 ? r.h - h : (r.h - h) / 2), w, h}, c);
             }
@@ -1447,7 +1464,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
             float rowH = std::max(label.h, 16.f);
             std::function<void()> flip;
             if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
-            hit(ctx.path, Rect{r.x, r.y, r.w, rowH}, Hit::Does::press, ctx.enabled, std::move(flip));
+            hit(ctx.path, Rect{r.x, r.y, r.w, rowH}, Hit::Does::press, ctx.enabled, std::move(flip), &n.children.front());
             if (!inScroll_.empty()) rows_[inScroll_].emplace_back(r.y - inScrollTop_, r.y + rowH - inScrollTop_);
             symbol("chevron.right", r.x + 6, r.y + rowH / 2, 10, rgbaOf(Colour::secondary).withAlpha(ctx.alpha), true, n.control.isOn ? 90.f : 0.f);
             Ctx lc = ctx;

@@ -86,6 +86,9 @@ struct Hit {
     Does does = Does::press;
     bool enabled = true;
     std::function<void()> action;
+    // What the control is called (its spoken label, else its words), to tell it from another that takes
+    // its path.
+    std::string name;
 };
 
 // What a pop-up picker offers, where it was laid out.
@@ -165,7 +168,7 @@ private:
     void label(const std::string& text, const Font& font, std::optional<Weight> weight, float x, float y, float w, const Colour& colour,
                float alpha);
 
-    void hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action);
+    void hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action, const Node* named = nullptr);
     // Notes an item of a column as a row of the scroll area being laid out.
     void addRow(const Node& item, float y, float h);
     bool hovered(const std::string& path, Rect r) const;

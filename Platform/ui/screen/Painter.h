@@ -49,6 +49,8 @@ public:
     // The text of the focused field, for copying; none when no field has the focus or it hides its text.
     std::optional<std::string> copyText() const { return input_.copyText(); }
     bool paste(const std::string& text) { return input_.paste(text); }
+    // Where the last move put the pointer, in points; none while it is outside the window.
+    const std::optional<std::pair<float, float>>& pointer() const { return input_.pointer(); }
     // Drops the pointer's hover and press (the window ignores the mouse).
     void forgetPointer() { input_.forgetPointer(); }
     // The window lost the focus: no field keeps it.

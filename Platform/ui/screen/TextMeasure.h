@@ -43,6 +43,9 @@ struct TextRun {
     float tracking = 0;
     // Multiplies the font's size (a text shrunk to fit).
     float shrink = 1;
+    // Where each line of a wrapped text sits in its width: -1 from the leading edge, 0 centred, 1 from the
+    // trailing edge.
+    int lines = -1;
 };
 
 // A Pango layout, released when it goes.

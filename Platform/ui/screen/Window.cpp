@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/ui/screen/Palette.h"
@@ -68,6 +69,8 @@ void hearEvents(GLFWwindow* window) {
         glfwGetCursorPos(w, &x, &y);
         float k = self->pointsPerPixel();
         float px = static_cast<float>(x) * k, py = static_cast<float>(y) * k;
+        // Where the moves before it left the pointer: asked now, the display may already tell of a later move.
+        if (const auto& at = self->input().pointer()) std::tie(px, py) = *at;
         self->heard(action == GLFW_PRESS ? self->input().buttonDown(px, py) : self->input().buttonUp(px, py));
     });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double, double dy) {

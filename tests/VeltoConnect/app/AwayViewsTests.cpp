@@ -432,6 +432,51 @@ TEST_F(AwayViews, PaneSaysWhyAnAddressCantBeSavedAndWhatIsSetWhileAnotherWayIsPi
     EXPECT_TRUE(ui::hasText(scene.render(), "Now: Your address · Works"));
 }
 
+// Return in a field does what the button it goes with does, and nothing while that button is disabled.
+TEST_F(AwayViews, ReturnInAFieldDoesWhatItsButtonDoes) {
+    struct Case {
+        const char* what;
+        bool pane;
+        const char* way;
+        const char* field;
+        const char* typed;
+        Strings ran;
+    };
+    const Case cases[] = {
+        {"the pane's address", true, "custom", "Address", "example.org", {"away", "custom", "https://example.org", "--json"}},
+        {"the pane's address, not usable", true, "custom", "Address", "http://example.org", {}},
+        {"the pane's web address", true, "cloudflare", "Web address", " velto.example.com",
+         {"away", "cloudflare", "--hostname", "velto.example.com", "--wait", "0", "--json"}},
+        {"the pane's web address, blank", true, "cloudflare", "Web address", " ", {}},
+        {"the step's web address", false, "My own web address", "Your web address", "velto.example.com",
+         {"away", "cloudflare", "--hostname", "velto.example.com", "--wait", "0", "--json"}},
+        {"the step's web address, blank", false, "My own web address", "Your web address", "\t", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        withTool({"{\"done\":false}\n"});
+        make();
+        ui::Scene scene([&]() -> ui::Node {
+            if (c.pane) return ui::view(AwayPane{model.get()});
+            return ui::view(AwayStep{model.get()});
+        });
+        scene.render();
+        idle();
+        const std::size_t before = calls();
+        answer({"{\"done\":true}\n"});
+        if (c.pane) ASSERT_TRUE(ui::pick(scene.render(), "Use", c.way));
+        else ASSERT_TRUE(ui::press(scene.render(), c.way));
+        ASSERT_TRUE(ui::type(scene.render(), c.field, c.typed));
+        ASSERT_TRUE(ui::submit(scene.render(), c.field)) << "Return in the field does nothing";
+        idle();
+        EXPECT_EQ(calls(), before + (c.ran.empty() ? 0 : 1));
+        if (!c.ran.empty()) {
+            EXPECT_EQ(arguments(), c.ran);
+        }
+        model.reset();
+    }
+}
+
 TEST_F(AwayViews, PaneCopiesTheStoredAddressAndSaysSoForOneAndAHalfSeconds) {
     withTool({statusLine(cloudflareDown)});
     make();

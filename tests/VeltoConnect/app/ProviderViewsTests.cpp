@@ -96,6 +96,9 @@ TEST_F(SignInCardTest, ACodeToPaste) {
     EXPECT_TRUE(ui::type(tree, "Code", "   "));
     tree = scene.render();
     EXPECT_TRUE(ui::isDisabled(tree, *button(tree, "Continue")));
+    // Return does what the disabled "Continue" does: nothing.
+    EXPECT_TRUE(ui::submit(tree, "Code"));
+    EXPECT_TRUE(submitted.empty()) << "Return sent a blank code";
     EXPECT_TRUE(ui::type(tree, "Code", "XYZ"));
     tree = scene.render();
     EXPECT_TRUE(ui::press(tree, "Continue"));

@@ -86,6 +86,22 @@ TEST(JoinCodeBlock, FillsTheAddressFromStateThenFromTheOnlyHub) {
     EXPECT_EQ(other.block.address(), "https://velto.example.com");
 }
 
+// Return in either field sends, as "Add" does.
+TEST(JoinCodeBlock, ReturnInEitherFieldSends) {
+    for (const char* field : {"Velto address", "Code"}) {
+        SCOPED_TRACE(field);
+        JoinRig rig;
+        rig.block.watch();
+        rig.loop.runUntilIdle();
+        ui::Node tree = rig.block.body();
+        ASSERT_TRUE(ui::type(tree, "Velto address", "studio.local:7480"));
+        ASSERT_TRUE(ui::type(tree, "Code", "AB-12"));
+        ASSERT_TRUE(ui::submit(rig.block.body(), field)) << "Return in the field does nothing";
+        rig.loop.runUntilIdle();
+        EXPECT_TRUE(rig.joinFile());
+    }
+}
+
 TEST(JoinCodeBlock, ASendIsWrittenPrivatelyAndWordedUntilItTimesOut) {
     JoinRig rig;
     rig.block.watch();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/log/LogCapture.h"
 #include "Platform/ui/Dump.h"
 #include "Platform/ui/Query.h"
 #include "Platform/ui/Scene.h"
@@ -149,8 +150,10 @@ TEST_F(FooterFixture, ChecksInAnAlertAndQuits) {
     loop.runUntilIdle();
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(fetcher->manifestCalls, 1);
+    platform::LogCapture log;
     ASSERT_TRUE(ui::press(tree, "Quit Velto Connect"));
     EXPECT_EQ(quits, 1);
+    EXPECT_EQ(log.messages(), (std::vector<std::string>{"Quit from the panel."}));
 }
 
 }  // namespace

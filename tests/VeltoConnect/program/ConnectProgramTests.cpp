@@ -223,7 +223,7 @@ struct ConnectProgram : ::testing::Test {
 };
 
 // How many distinct colours a PNG holds; 0 when it can't be read.
-std::size_t coloursIn(const fs::path& png, int* width = nullptr) {
+std::size_t coloursIn(const fs::path& png, int* width = nullptr, int* height = nullptr) {
     int w = 0, h = 0, channels = 0;
     unsigned char* data = stbi_load(png.c_str(), &w, &h, &channels, 4);
     if (!data) return 0;
@@ -235,6 +235,7 @@ std::size_t coloursIn(const fs::path& png, int* width = nullptr) {
     }
     stbi_image_free(data);
     if (width) *width = w;
+    if (height) *height = h;
     return seen.size();
 }
 
@@ -245,10 +246,13 @@ TEST_F(ConnectProgram, PicturesTheWindowTheLaunchOpens) {
         std::vector<std::string> shown;
         std::vector<std::string> absent;
         int width;
+        // The most the window is high: as tall as what it shows.
+        int height = 1600;
     };
     const Case cases[] = {
         {std::nullopt, "panel.png", {"MenuBarLabel", "5-hour limit 82% used", "Studio Mac", "1 of 1 signed in"}, {"AwayPane"}, 320},
-        {"away", "away.png", {"AwayPane", "Away from home"}, {"MenuBarLabel"}, 480},
+        // Here it has only a few lines to show: no set-up tool to ask.
+        {"away", "away.png", {"AwayPane", "Away from home"}, {"MenuBarLabel"}, 480, 400},
         {"Away", "other.png", {"MenuBarLabel"}, {"AwayPane"}, 320},
     };
     for (const Case& c : cases) {
@@ -257,9 +261,10 @@ TEST_F(ConnectProgram, PicturesTheWindowTheLaunchOpens) {
         auto child = picture(png, c.open);
         ASSERT_EQ(child->wait(), 0) << child->errors();
         EXPECT_EQ(child->output(), png.string() + "\n");
-        int width = 0;
-        EXPECT_GT(coloursIn(png, &width), 4u) << "a blank picture";
+        int width = 0, height = 0;
+        EXPECT_GT(coloursIn(png, &width, &height), 4u) << "a blank picture";
         EXPECT_EQ(width, c.width);
+        EXPECT_LE(height, c.height);
         const std::string tree = velto::test::readWholeFile(fs::path(png).replace_extension(".txt"));
         for (const auto& text : c.shown) EXPECT_NE(tree.find(text), std::string::npos) << text << "\n" << tree;
         for (const auto& text : c.absent) EXPECT_EQ(tree.find(text), std::string::npos) << text;
@@ -559,6 +564,60 @@ TEST_F(ConnectProgram, OnlyASecondLaunchHandsOverAStart) {
     EXPECT_TRUE(waitFor([&] { return fs::exists(started) || !first->running(); }, 30s)) << first->errors();
     EXPECT_TRUE(first->running()) << first->errors();
     end(*first);
+}
+
+// Under the welcome page's picture (a blue square, centred), the bands of rows holding dark ink, each as
+// the leftmost and rightmost column its ink reaches.
+std::vector<std::pair<int, int>> inkBandsUnderTheSquare(const std::vector<std::uint32_t>& pixels, int width, int height) {
+    std::vector<std::pair<int, int>> bands;
+    if (width <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) return bands;
+    auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; };
+    auto blue = [&](std::uint32_t p) { return (p & 0xFF) > 200 && (p >> 16 & 0xFF) < 60; };
+    int y = 0;
+    while (y < height && !blue(at(width / 2, y))) ++y;
+    while (y < height && blue(at(width / 2, y))) ++y;
+    bool inBand = false;
+    for (; y < height; ++y) {
+        int left = width, right = -1;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = at(x, y);
+            if ((p >> 16 & 0xFF) < 110 && (p >> 8 & 0xFF) < 110 && (p & 0xFF) < 110) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (right < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand) bands.emplace_back(left, right);
+        bands.back() = {std::min(bands.back().first, left), std::max(bands.back().second, right)};
+        inBand = true;
+    }
+    return bands;
+}
+
+// The welcome page's heading, two lines under its centred picture, has both lines centred.
+TEST_F(ConnectProgram, TheWelcomeHeadingWrapsCentred) {
+    auto child = start(carryingCopy(temp, (temp / "started").string()), {"velto-connect:start"}, environment);
+    velto::test::XPointer x(server.display());
+    std::vector<std::pair<int, int>> bands;
+    int width = 0;
+    const bool centred = waitFor(
+        [&] {
+            auto welcome = x.find("Add this computer");
+            if (!welcome) return !child->running();
+            width = welcome->width;
+            bands = inkBandsUnderTheSquare(x.pixels(*welcome), welcome->width, welcome->height);
+            if (bands.size() < 2) return false;
+            const auto [first, second] = std::make_pair(bands[0], bands[1]);
+            return first.second - first.first > second.second - second.first + 40 &&
+                   std::abs((second.first + second.second) - width) <= 8;
+        },
+        20s);
+    EXPECT_TRUE(centred) << "the heading's lines in " << width << ": " << ::testing::PrintToString(bands);
+    EXPECT_TRUE(child->running()) << child->errors();
+    end(*child);
 }
 
 TEST_F(ConnectProgram, AnAddressGivenAtFirstLaunchOpensItsWindow) {

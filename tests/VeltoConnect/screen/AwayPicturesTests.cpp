@@ -187,5 +187,36 @@ TEST_F(AwayRunPictures, AShortSentenceStartsWhereTheRowsStart) {
     EXPECT_NEAR(result.frame.x, footer.frame.x, 1) << "the sentence stands at " << result.frame.x << ", the footer at " << footer.frame.x;
 }
 
+// The window is as tall as what it shows: a pane of a few lines has its buttons under them, and a long
+// form is held to its scroll area's cap.
+TEST_F(AwayRunPictures, TheWindowFitsWhatThePaneShows) {
+    ASSERT_NO_FATAL_FAILURE(shownSaying("Not set up."));
+    const struct {
+        const char* way;
+        const char* last;
+        bool capped;
+    } cases[] = {
+        {"off", "Phones reach Velto only on your home Wi-Fi.", false},
+        {"tailscale", "Scan with the phone's camera, sign in with the same account, then open Velto off Wi-Fi.", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        ASSERT_TRUE(ui::pick(pane.render(), "Use", c.way));
+        std::vector<ui::screen::TextFrame> frames;
+        const std::string name = std::string("connect-away-fits-") + c.way + ".png";
+        snapshot(pane, name, 480, &frames);
+        const auto last = std::find_if(frames.begin(), frames.end(), [&](const auto& f) { return f.text == c.last; });
+        const auto check = std::find_if(frames.begin(), frames.end(), [](const auto& f) { return f.text == "Check Again"; });
+        ASSERT_NE(check, frames.end());
+        // Two points a pixel: 16 + the header + 12 + the form's 540 at most + 12 + the buttons + 16.
+        EXPECT_LE(pictureHeight(name), 2 * 715);
+        if (c.capped) continue;
+        ASSERT_NE(last, frames.end());
+        // Over the buttons lies only the room the question before turning off takes when it comes.
+        EXPECT_LT(check->frame.y - (last->frame.y + last->frame.h), 120) << "a gap between the form and its buttons";
+        EXPECT_LE(pictureHeight(name), 2 * 300);
+    }
+}
+
 }  // namespace
 }  // namespace velto::connect

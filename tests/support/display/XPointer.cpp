@@ -90,11 +90,17 @@ std::optional<ShownWindow> XPointer::find(const std::string& start) {
     return std::nullopt;
 }
 
-bool XPointer::click(const ShownWindow& window, int px, int py) {
+bool XPointer::move(const ShownWindow& window, int px, int py) {
     if (!connected()) return false;
     Display* d = x(display_);
     XTestFakeMotionEvent(d, -1, window.x + px, window.y + py, CurrentTime);
     XSync(d, False);
+    return true;
+}
+
+bool XPointer::click(const ShownWindow& window, int px, int py) {
+    if (!move(window, px, py)) return false;
+    Display* d = x(display_);
     XTestFakeButtonEvent(d, 1, True, CurrentTime);
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XSync(d, False);

@@ -31,6 +31,8 @@ public:
     std::vector<ShownWindow> shown();
     // The first shown window whose title begins with `start`.
     std::optional<ShownWindow> find(const std::string& start);
+    // Moves the pointer to a point of the window (its pixels, from its top left).
+    bool move(const ShownWindow& window, int x, int y);
     // Presses and releases the first button at a point of the window (its pixels, from its top left).
     bool click(const ShownWindow& window, int x, int y);
     // Gives the window the keyboard's focus; whether the server says it has it now.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pango/pango.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,54 @@ TEST(PainterText, FlexibleChildrenShareTheRowAndLongTextsWrapThenEndInAnEllipsis
             EXPECT_TRUE(inside(f.frame, Rect{0, 0, 170, 10000})) << c.what << ": " << f.text;
         }
         EXPECT_LE(p->frame.x + p->frame.w, ago->frame.x) << c.what;
+    }
+}
+
+// A wrapped text's lines sit as the block around it aligns: centred under a centred picture, and from the
+// edge a frame or a stack names.
+TEST(PainterText, WrappedLinesFollowTheAlignmentOfTheirBlock) {
+    const std::string heading = "Add this computer to your Velto";
+    auto title = [&] { return Text(heading).font(Font::title, Weight::semibold); };
+    const struct Case {
+        const char* what;
+        Node tree;
+        // -1 from the leading edge, 0 centred, 1 from the trailing edge.
+        int lines;
+    } cases[] = {
+        {"a centred stack", VStack({Rectangle().frame(40, 40), title()}).alignment(Align::center), 0},
+        {"a leading stack", VStack({Rectangle().frame(40, 40), title()}).alignment(Align::leading), -1},
+        {"a trailing stack", VStack({Rectangle().frame(40, 40), title()}).alignment(Align::trailing), 1},
+        {"a stack that names no alignment", VStack({Rectangle().frame(40, 40), title()}), -1},
+        {"a leading frame in a centred stack",
+         VStack({Rectangle().frame(40, 40), title().frame(Frame{.maxWidth = infinity, .alignment = Align::leading})}).alignment(Align::center), -1},
+        {"a row in a centred stack", VStack({HStack({Rectangle().frame(10, 10), title()})}).alignment(Align::center), -1},
+        {"its own alignment", VStack({title().alignment(Align::center)}).alignment(Align::leading), 0},
+    };
+    auto w = offscreen(200);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w->frame(c.tree);
+        const TextFrame* f = frameOf(*w, heading);
+        ASSERT_TRUE(f);
+        ASSERT_GE(f->lines, 2);
+        const TextFrame box = *f;
+        // The ink of the last line, in the picture's pixels (two a point).
+        const Pixels p = w->capture();
+        const int lineH = static_cast<int>(box.frame.h / static_cast<float>(box.lines) * 2);
+        const int bottom = static_cast<int>((box.frame.y + box.frame.h) * 2);
+        int left = p.width, right = -1;
+        for (int y = bottom - lineH; y < bottom; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if (p.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)) * 4] < 120) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, left);
+        const float before = static_cast<float>(left) / 2 - box.frame.x, after = box.frame.x + box.frame.w - static_cast<float>(right + 1) / 2;
+        ASSERT_GT(before + after, 20) << "the last line is as long as the first";
+        if (c.lines < 0) EXPECT_LT(before, 3);
+        if (c.lines > 0) EXPECT_LT(after, 3);
+        if (c.lines == 0) EXPECT_NEAR(before, after, 3);
     }
 }
 
@@ -194,6 +244,46 @@ TEST(PainterInput, AFieldIsTypedIntoEditedAndPastedIntoWithControlsDropped) {
     w->runActions();
     EXPECT_EQ(e.text.size(), Painter::fieldLimit);
     EXPECT_EQ(in.copyText(), e.text);
+}
+
+TEST(PainterInput, SelectAllInAFieldIsReplacedByWhatComesNext) {
+    const struct Case {
+        const char* what;
+        std::function<void(Painter&)> then;
+        std::string text;
+        bool typeAfterRedraw = false;
+    } cases[] = {
+        {"typed", [](Painter& in) { in.type(U'x'); }, "x"},
+        {"pasted", [](Painter& in) { in.paste("new"); }, "new"},
+        {"erased back", [](Painter& in) { in.key(Key::backspace); }, ""},
+        {"erased ahead", [](Painter& in) { in.key(Key::del); }, ""},
+        {"left, then typed", [](Painter& in) { in.key(Key::left); in.type(U'x'); }, "xold text"},
+        {"right, then typed", [](Painter& in) { in.key(Key::right); in.type(U'x'); }, "old textx"},
+        // The caret goes where the click fell once the field is laid out again.
+        {"clicked, then typed", [](Painter& in) { in.buttonDown(12, 20); in.buttonUp(12, 20); }, "xold text", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = offscreen(200);
+        Edited e;
+        e.text = "old text";
+        w->frame(form(e));
+        Painter& in = w->input();
+        in.buttonDown(150, 20);
+        in.buttonUp(150, 20);
+        w->frame(form(e));
+        ASSERT_TRUE(in.editing());
+        in.key(Key::selectAll);
+        w->frame(form(e));
+        c.then(in);
+        if (c.typeAfterRedraw) {
+            w->frame(form(e));
+            in.type(U'x');
+        }
+        w->runActions();
+        w->frame(form(e));
+        EXPECT_EQ(e.text, c.text);
+    }
 }
 
 TEST(PainterInput, AnOpenMenuStaysOpenAcrossRebuildsAndPicks) {
@@ -568,6 +658,112 @@ TEST(PainterTips, ATipShowsOnlyOnceThePointerHasRestedOnItsControl) {
     // A redraw that puts another control under the resting pointer waits the delay for it.
     w.frame(VStack({Button("Second", [] {}).help("The second one"), Button("First", [] {}).help("The first one")}).spacing(0));
     EXPECT_FALSE(in.shownTip()) << "a control moved under the pointer";
+}
+
+
+// A footer under a button that may go: "Open" above, "Check" and "Quit" below it, as the panel's column
+// has them; `log` records what was pressed.
+Node footer(bool open, std::vector<std::string>& log, float above = 0) {
+    std::vector<Node> rows;
+    if (open) rows.push_back(Button("Open", [&log] { log.push_back("Open"); }).frame(Frame{.height = 30}));
+    rows.push_back(Button("Check", [&log] { log.push_back("Check"); }).frame(Frame{.height = 30}));
+    rows.push_back(Button("Quit", [&log] { log.push_back("Quit"); }).frame(Frame{.height = 30}));
+    return VStack(std::move(rows)).spacing(0).padding(Insets{.top = above});
+}
+
+// The footer drawn on the test's clock, with the pointer moved onto "Check" at (`x`, `y`).
+struct Footer {
+    std::unique_ptr<Window> w;
+    std::vector<std::string> log;
+    float x = 0, y = 0;
+
+    explicit Footer(Moved& clock) {
+        auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .scale = 2, .visible = false, .offscreen = true,
+                                                 .now = [&clock] { return clock.at; }});
+        if (!opened.ok()) return;
+        w = std::move(opened).value();
+        w->frame(footer(true, log));
+        const TextFrame* check = frameOf(*w, "Check");
+        if (!check) {
+            w.reset();
+            return;
+        }
+        x = check->frame.x + 2;
+        y = check->frame.y + check->frame.h / 2;
+        w->input().pointerMoved(x, y);
+    }
+};
+
+TEST(PainterInput, APressLandsOnlyOnWhatStoodUnderThePointerWhenThePersonAimed) {
+    const struct Case {
+        const char* what;
+        // Seconds from the redraw that slid "Quit" under the resting pointer to the press.
+        double after;
+        // Where the pointer moves between the redraw and the press (points down), if it moves.
+        std::optional<float> nudge;
+        std::vector<std::string> pressed;
+        // The window system tells the pointer left as the window changed, and of no move when it is back.
+        bool leftMeanwhile = false;
+    } cases[] = {
+        {"pressed at once", 0.05, std::nullopt, {}},
+        {"pressed at once where the pointer had left from", 0.05, std::nullopt, {}, true},
+        {"pressed just before half a second", 0.45, std::nullopt, {}},
+        {"pressed once it has stood there a while", 0.6, std::nullopt, {"Quit"}},
+        {"the pointer moved onto it", 0.05, 2.f, {"Quit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Moved clock;
+        Footer f(clock);
+        ASSERT_TRUE(f.w);
+        Window& w = *f.w;
+        Painter& in = w.input();
+        std::vector<std::string>& log = f.log;
+        const float x = f.x, y = f.y;
+        // Aimed at "Check"; then "Open" goes and "Quit" slides up under the pointer.
+        w.frame(footer(true, log));
+        clock.at += 2;
+        if (c.leftMeanwhile) in.pointerLeft();
+        w.frame(footer(false, log));
+        const TextFrame* quit = frameOf(w, "Quit");
+        ASSERT_TRUE(quit && quit->frame.y <= y && quit->frame.y + quit->frame.h >= y) << "Quit isn't under the pointer";
+        clock.at += c.after;
+        float py = y;
+        if (c.nudge) {
+            py += *c.nudge;
+            in.pointerMoved(x, py);
+        }
+        in.buttonDown(x, py);
+        in.buttonUp(x, py);
+        w.runActions();
+        EXPECT_EQ(log, c.pressed);
+    }
+}
+
+TEST(PainterInput, AControlThatStaysUnderTheRestingPointerTakesItsPressAtOnce) {
+    Moved clock;
+    Footer f(clock);
+    ASSERT_TRUE(f.w);
+    Window& w = *f.w;
+    Painter& in = w.input();
+    std::vector<std::string>& log = f.log;
+    const float x = f.x, y = f.y;
+    // Redrawn, the same, again and again: the press goes through, and the next one as quickly.
+    for (int i = 0; i < 3; ++i) w.frame(footer(true, log));
+    for (int i = 0; i < 2; ++i) {
+        in.buttonDown(x, y);
+        in.buttonUp(x, y);
+        w.runActions();
+        w.frame(footer(true, log));
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"Check", "Check"}));
+    // Nudged a little by what changed above it (its row grew, a line rewrapped), it is still the control
+    // the person aimed at.
+    w.frame(footer(true, log, 4));
+    in.buttonDown(x, y);
+    in.buttonUp(x, y);
+    w.runActions();
+    EXPECT_EQ(log, (std::vector<std::string>{"Check", "Check", "Check"}));
 }
 
 }  // namespace
