@@ -36,6 +36,7 @@ struct WindowHost::Open {
     std::uint64_t drawnChanges = 0;
     // Where the window was put last.
     std::optional<std::pair<int, int>> origin;
+    bool raised = false;
 };
 
 struct WindowHost::Placed final : platform::DesktopWindow {
@@ -262,7 +263,12 @@ bool WindowHost::draw(const std::string& id, Open& open) {
                                          static_cast<int>(std::lround(static_cast<float>(window.height()) * scale)));
         if (origin != open.origin) window.moveTo(origin.first, origin.second);
         open.origin = origin;
-        if (!window.visible()) window.raise();
+        // Shown once placed, and asked once: a window manager that is slow to map it is not asked again
+        // with every frame.
+        if (!open.raised) {
+            open.raised = true;
+            window.raise();
+        }
     }
     open.drawnChanges = open.scene->store().changes();
     if (!open.told) {

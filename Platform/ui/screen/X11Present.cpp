@@ -133,6 +133,34 @@ void markHanging(GLFWwindow* window) {
     XFlush(display);
 }
 
+void mapOnX11(GLFWwindow* window) {
+    Display* display = glfwGetX11Display();
+    if (!display || !window) return;
+    const ::Window id = glfwGetX11Window(window);
+    if (id == 0) return;
+    keepXErrorsToTheirWindow();
+    XMapRaised(display, id);
+    XFlush(display);
+}
+
+void offerNoMaximise(GLFWwindow* window) {
+    Display* display = glfwGetX11Display();
+    if (!display || !window) return;
+    const ::Window id = glfwGetX11Window(window);
+    if (id == 0) return;
+    keepXErrorsToTheirWindow();
+    // The Motif window manager hints, as window managers still read them: flags, functions, decorations,
+    // input mode, status.
+    enum : unsigned long { functions = 1, decorations = 2 };
+    enum : unsigned long { functionMove = 4, functionMinimise = 8, functionClose = 32 };
+    enum : unsigned long { decorationBorder = 2, decorationTitle = 8, decorationMenu = 16, decorationMinimise = 32 };
+    unsigned long hints[5] = {functions | decorations, functionMove | functionMinimise | functionClose,
+                              decorationBorder | decorationTitle | decorationMenu | decorationMinimise, 0, 0};
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    XFlush(display);
+}
+
 std::optional<int> x11Connection() {
     Display* display = glfwGetX11Display();
     if (!display) return std::nullopt;

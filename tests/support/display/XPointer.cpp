@@ -59,7 +59,7 @@ std::vector<ShownWindow> XPointer::shown() {
     if (!display_) return out;
     Display* d = x(display_);
     XSync(d, False);
-    // Top-level windows, and one level further in for a window manager's frames.
+    // Top-level windows, and a few levels further in for a window manager's frames.
     std::function<void(Window, int)> walk = [&](Window parent, int depth) {
         Window root = 0, up = 0;
         Window* children = nullptr;
@@ -70,7 +70,7 @@ std::vector<ShownWindow> XPointer::shown() {
             if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
             std::string title = titleOf(d, children[i]);
             if (title.empty()) {
-                if (depth == 0) walk(children[i], 1);
+                if (depth < 3) walk(children[i], depth + 1);
                 continue;
             }
             int rx = 0, ry = 0;
@@ -82,6 +82,19 @@ std::vector<ShownWindow> XPointer::shown() {
     };
     walk(DefaultRootWindow(d), 0);
     return out;
+}
+
+bool XPointer::grabServer() {
+    if (!display_) return false;
+    XGrabServer(x(display_));
+    XSync(x(display_), False);
+    return true;
+}
+
+void XPointer::ungrabServer() {
+    if (!display_) return;
+    XUngrabServer(x(display_));
+    XSync(x(display_), False);
 }
 
 std::optional<ShownWindow> XPointer::find(const std::string& start) {
@@ -207,6 +220,13 @@ std::vector<std::string> XPointer::atoms(const ShownWindow& window, const std::s
 std::vector<unsigned long> XPointer::cardinals(const ShownWindow& window, const std::string& property) {
     if (!display_) return {};
     return longsOf(x(display_), window.id, property, XA_CARDINAL);
+}
+
+std::vector<unsigned long> XPointer::ownTyped(const ShownWindow& window, const std::string& property) {
+    if (!display_) return {};
+    const Atom type = XInternAtom(x(display_), property.c_str(), True);
+    if (type == None) return {};
+    return longsOf(x(display_), window.id, property, type);
 }
 
 bool XPointer::setResources(const std::string& text) {

@@ -48,6 +48,12 @@ public:
     std::vector<std::string> atoms(const ShownWindow& window, const std::string& property);
     // A property of 32-bit cardinals ("_NET_WM_ICON"), its items in order; empty without it.
     std::vector<unsigned long> cardinals(const ShownWindow& window, const std::string& property);
+    // Holds the server for this connection alone, as a window manager may: every other program's next
+    // request that waits for an answer waits until `ungrabServer()` or this connection closes.
+    bool grabServer();
+    void ungrabServer();
+    // A property of 32-bit items whose type is its own name ("_MOTIF_WM_HINTS"); empty without it.
+    std::vector<unsigned long> ownTyped(const ShownWindow& window, const std::string& property);
     // Puts the display's X resources (as xrdb would: "Xft.dpi:\t192\n"), read by programs as they connect;
     // empty removes them.
     bool setResources(const std::string& text);
