@@ -647,6 +647,23 @@ TEST_F(ConnectProgram, ACopyStuckOnTheDisplayEndsOnSigtermAndALaterStartTakesIts
     }
 }
 
+// A window manager that takes the screen over just as the panel asks to be shown may miss that ask; the
+// panel asks again until it shows.
+TEST_F(ConnectProgram, APanelAWindowManagerMissedAsksAgain) {
+    velto::test::XvfbServer screen;
+    ASSERT_TRUE(screen.running()) << screen.problem();
+    velto::test::StartingWindowManager manager(screen.display());
+    ASSERT_TRUE(manager.running());
+    auto env = environment;
+    env["DISPLAY"] = screen.display();
+    auto child = start(program, {"--at-login"}, env);
+    velto::test::XPointer x(screen.display());
+    EXPECT_TRUE(waitFor([&] { return (manager.handle() > 0 && x.find("Velto Connect").has_value()) || !child->running(); }, 30s))
+        << child->errors();
+    EXPECT_TRUE(child->running()) << child->errors();
+    end(*child);
+}
+
 // At login the window manager and the application start together, as the autostart entry makes them.
 // Whichever gets there first, the panel shows, with no maximise button for its fixed size, and SIGTERM
 // ends the application. The window manager starts with the application or up to a third of a second

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace velto::test {
@@ -240,6 +241,57 @@ bool XPointer::setResources(const std::string& text) {
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     XSync(d, False);
     return true;
+}
+
+}  // namespace velto::test
+
+namespace velto::test {
+
+namespace {
+
+bool refused = false;
+int noteRefusal(Display*, XErrorEvent* event) {
+    if (event->error_code == BadAccess) refused = true;
+    return 0;
+}
+
+}  // namespace
+
+StartingWindowManager::StartingWindowManager(const std::string& display) {
+    display_ = XOpenDisplay(display.c_str());
+    if (!display_) return;
+    Display* d = x(display_);
+    refused = false;
+    XSetErrorHandler(noteRefusal);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSetErrorHandler(ignoreErrors);
+    running_ = !refused;
+}
+
+StartingWindowManager::~StartingWindowManager() {
+    if (display_) XCloseDisplay(x(display_));
+}
+
+int StartingWindowManager::handle() {
+    if (!running_) return 0;
+    Display* d = x(display_);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == MapRequest) {
+            const Window w = event.xmaprequest.window;
+            if (std::find(missed_.begin(), missed_.end(), w) == missed_.end()) missed_.push_back(w);
+            else XMapWindow(d, w);
+        } else if (event.type == ConfigureRequest) {
+            XWindowChanges changes{event.xconfigurerequest.x, event.xconfigurerequest.y, event.xconfigurerequest.width,
+                                   event.xconfigurerequest.height, event.xconfigurerequest.border_width,
+                                   event.xconfigurerequest.above, event.xconfigurerequest.detail};
+            XConfigureWindow(d, event.xconfigurerequest.window, static_cast<unsigned>(event.xconfigurerequest.value_mask), &changes);
+        }
+    }
+    XSync(d, False);
+    return static_cast<int>(missed_.size());
 }
 
 }  // namespace velto::test

@@ -64,3 +64,27 @@ private:
 };
 
 }  // namespace velto::test
+
+namespace velto::test {
+
+// A window manager as one is while it starts: it takes over the screen's maps and misses the first ask of
+// each window to be shown (as one that was still reading its settings); a window asked again is shown.
+class StartingWindowManager {
+public:
+    // False in `running()` when another one already manages the screen, or there is no display.
+    explicit StartingWindowManager(const std::string& display);
+    ~StartingWindowManager();
+    StartingWindowManager(const StartingWindowManager&) = delete;
+    StartingWindowManager& operator=(const StartingWindowManager&) = delete;
+
+    bool running() const { return running_; }
+    // Handles the asks that came; how many it missed so far.
+    int handle();
+
+private:
+    void* display_ = nullptr;
+    bool running_ = false;
+    std::vector<unsigned long> missed_;
+};
+
+}  // namespace velto::test
