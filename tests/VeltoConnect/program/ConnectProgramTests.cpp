@@ -890,6 +890,14 @@ struct ConnectTray : ConnectProgram {
         return out;
     }
 
+    // Tells the watcher that `host` shows items, as a tray does once it runs.
+    static bool registerHost(velto::test::BusPeer& host) {
+        return host.call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                         "RegisterStatusNotifierHost",
+                         [](sd_bus_message* m) { sd_bus_message_append(m, "s", "org.kde.StatusNotifierHost-1"); })
+            .ok();
+    }
+
     bool activate(velto::test::BusPeer& host, const std::string& item, int x, int y) {
         return host.call(item, itemPath, itemInterface, "Activate", [&](sd_bus_message* m) { sd_bus_message_append(m, "ii", x, y); })
             .ok();
@@ -1261,10 +1269,7 @@ TEST_F(ConnectTray, WhenTheTraysHostLeavesThePanelWindowOpens) {
     }
     ASSERT_TRUE(turnUntil([&] { return panels().empty(); }));
     auto host = std::make_unique<velto::test::BusPeer>(loop, clock, bus.address());
-    ASSERT_TRUE(host->call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                           "RegisterStatusNotifierHost",
-                           [](sd_bus_message* m) { sd_bus_message_append(m, "s", "org.kde.StatusNotifierHost-1"); })
-                    .ok());
+    ASSERT_TRUE(registerHost(*host));
     ASSERT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray") != std::string::npos; })) << child->errors();
     EXPECT_TRUE(panels().empty());
     // The watcher forgets the host without a word; the item notices all the same.
@@ -1288,10 +1293,7 @@ TEST_F(ConnectTray, ThePanelWindowThatStoodInForTheTrayGoesWhenTheItemShows) {
                 << child->errors();
         }
         auto host = std::make_unique<velto::test::BusPeer>(loop, clock, bus.address());
-        ASSERT_TRUE(host->call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                               "RegisterStatusNotifierHost",
-                               [](sd_bus_message* m) { sd_bus_message_append(m, "s", "org.kde.StatusNotifierHost-1"); })
-                        .ok());
+        ASSERT_TRUE(registerHost(*host));
         ASSERT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray") != std::string::npos; })) << child->errors();
         ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
         if (!asked) {
