@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <map>
 
@@ -42,10 +44,10 @@ std::optional<ucred> peerOf(int fd) {
     return cred;
 }
 
-void setTimeout(int fd, int option) {
-    const auto micros = static_cast<long>(OneCopy::readLimit.count() * 1e6);
-    timeval limit{micros / 1000000, micros % 1000000};
-    ::setsockopt(fd, SOL_SOCKET, option, &limit, sizeof(limit));
+void setTimeout(int fd, int option, platform::Duration limit) {
+    const auto micros = static_cast<long>(limit.count() * 1e6);
+    timeval bound{micros / 1000000, micros % 1000000};
+    ::setsockopt(fd, SOL_SOCKET, option, &bound, sizeof(bound));
 }
 
 // A newcomer of this user, accepted from the listener; -1 when none is waiting, or for another user's,
@@ -100,30 +102,60 @@ bool sendAll(int fd, const std::string& text) {
     return true;
 }
 
-// Asks the holder's socket who it is and hands over the asks.
-std::optional<pid_t> handOver(const fs::path& socketPath, const std::vector<std::string>& asks) {
-    auto address = addressOf(socketPath);
-    if (!address) return std::nullopt;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return std::nullopt;
-    setTimeout(fd, SO_SNDTIMEO);
+struct Handed {
     std::optional<pid_t> pid;
+    // The holder took the message and hung up.
+    bool answered = false;
+};
+
+// Asks the holder's socket who it is, hands over the asks and waits for the holder to hang up: a holder
+// that doesn't within the answer limit is stuck.
+Handed handOver(const fs::path& socketPath, const std::vector<std::string>& asks) {
+    Handed out;
+    auto address = addressOf(socketPath);
+    if (!address) return out;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return out;
+    setTimeout(fd, SO_SNDTIMEO, OneCopy::readLimit);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) == 0)
         if (auto peer = peerOf(fd); peer && peer->uid == ::geteuid()) {
-            pid = peer->pid;
+            out.pid = peer->pid;
             std::string message;
             for (const auto& ask : asks.empty() ? std::vector<std::string>{"reopen"} : asks) message += ask + "\n";
-            const bool starts = std::find(asks.begin(), asks.end(), askName(ConnectAsk::start)) != asks.end();
-            if (sendAll(fd, message) && starts && ::shutdown(fd, SHUT_WR) == 0) {
-                // Stays until the holder has looked at who asks for the start (at most the read limit).
-                setTimeout(fd, SO_RCVTIMEO);
+            if (sendAll(fd, message) && ::shutdown(fd, SHUT_WR) == 0) {
+                // A holder hangs up once it has the message (for a start, once it has looked at who asks).
+                setTimeout(fd, SO_RCVTIMEO, OneCopy::answerLimit);
                 char byte;
-                for (ssize_t n; (n = ::recv(fd, &byte, 1, 0)) > 0 || (n < 0 && errno == EINTR);) {
+                ssize_t n;
+                while ((n = ::recv(fd, &byte, 1, 0)) > 0 || (n < 0 && errno == EINTR)) {
                 }
+                out.answered = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
             }
         }
     ::close(fd);
-    return pid;
+    return out;
+}
+
+// Whether the lock came free within `limit`, looking every 20 ms.
+bool lockWithin(int lock, platform::Duration limit) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                              std::chrono::duration<double>(limit.count()));
+    for (;;) {
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        ::usleep(20000);
+    }
+}
+
+// Ends a stuck holder, asking first; whether the place came free.
+bool endStuck(int lock, pid_t pid) {
+    if (pid <= 1 || pid == ::getpid()) return false;
+    ::kill(pid, SIGTERM);
+    // A stopped one wakes to hear it.
+    ::kill(pid, SIGCONT);
+    if (lockWithin(lock, OneCopy::endLimit)) return true;
+    ::kill(pid, SIGKILL);
+    return lockWithin(lock, OneCopy::endLimit);
 }
 
 }  // namespace
@@ -153,9 +185,14 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
         return out;
     }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        ::close(lock);
-        out.other = handOver(socketPath, asks);
-        return out;
+        const Handed handed = handOver(socketPath, asks);
+        out.other = handed.pid;
+        // Stuck, or never listening: a holder that can't be reached is taken over only when it is known.
+        out.unanswered = handed.pid && !handed.answered;
+        if (!out.unanswered || !endStuck(lock, *handed.pid)) {
+            ::close(lock);
+            return out;
+        }
     }
     // The lock is ours, so a socket left there belongs to a copy that is gone.
     ::unlink(socketPath.c_str());
@@ -281,7 +318,7 @@ std::optional<std::vector<std::string>> OneCopy::take() {
     if (socket_ < 0) return std::nullopt;
     const int fd = acceptNewcomer(socket_, 0);
     if (fd < 0) return std::nullopt;
-    setTimeout(fd, SO_RCVTIMEO);
+    setTimeout(fd, SO_RCVTIMEO, readLimit);
     std::string message;
     char buffer[512];
     for (;;) {

@@ -3,7 +3,8 @@
 // listens on a socket in the user's private runtime folder, both named from the SHA-256 of the bundle's
 // resolved path. A later copy from the same place finds the holder's process id from the socket (same
 // user only), hands over its asks and quits; a copy from another path keeps running. A start is taken
-// only from another copy of this program; from anything else it asks for the welcome window.
+// only from another copy of this program; from anything else it asks for the welcome window. A holder whose
+// socket doesn't answer within `answerLimit` is stuck: the later copy ends it and takes its place.
 
 #include <sys/types.h>
 
@@ -29,6 +30,10 @@ public:
     static constexpr std::size_t largestMessage = 1024;
     // How long a newcomer has to send its message and hang up.
     static constexpr platform::Duration readLimit{0.5};
+    // How long a holder has to hang up on a newcomer's message; a holder that doesn't is stuck.
+    static constexpr platform::Duration answerLimit{3};
+    // How long a stuck holder has to end on SIGTERM before it is killed.
+    static constexpr platform::Duration endLimit{3};
 
     struct Claim;
     // Takes the place, or finds who holds it and hands it `asks` ("reopen" when there are none).
@@ -71,6 +76,9 @@ struct OneCopy::Claim {
     std::optional<OneCopy> held;
     // Another copy holds it: its process id, when the socket told it.
     std::optional<pid_t> other;
+    // The copy that held the place didn't answer: this one ended it and holds the place (`held`), or
+    // couldn't end it and runs without the place.
+    bool unanswered = false;
     // The place can't be used (no runtime folder, a lock file that can't be opened): run without it.
     bool unusable = false;
 };

@@ -2,6 +2,8 @@
 // desktop's tray and its three windows on the main loop. "--picture FILE" writes the window the launch opened as PNG (and its tree as text beside it)
 // once the first read of the connect folder is applied, then ends.
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -11,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <asio/signal_set.hpp>
-
 #include "Platform/dispatch/AppActivation.h"
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/EndingSignals.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/BundleFacts.h"
@@ -93,18 +94,32 @@ int main(int argc, char** argv) {
 
     // Made first, so that the place's watch on it goes before it does.
     platform::MainLoop loop;
-    // Caught from before the place is taken, so that ending a copy that holds it always removes its socket.
-    asio::signal_set endings(loop.context(), SIGTERM, SIGINT);
+    // Caught from before the place is taken, so that ending a copy that holds it always removes its socket;
+    // heard on the loop, and ended by the watch when the loop doesn't end in time.
+    std::function<void()> ending;
+    platform::EndingSignals endings(loop, {.onEnding = [&ending] {
+                                               if (ending) ending();
+                                           }});
     // One copy per place; a test run doesn't keep others out.
     std::optional<OneCopy> place;
     if (!testRun(environment))
         if (auto runtime = platform::runtimeFolder(environment)) {
             auto claim = OneCopy::claim(*runtime, platform::mainBundlePath(), askWords(options.arguments));
+            const int other = claim.other.value_or(0);
             if (claim.held) {
                 place.emplace(std::move(*claim.held));
+                endings.setLastWords([socket = place->socketPath()] {
+                    if (!socket.empty()) ::unlink(socket.c_str());
+                });
+                if (claim.unanswered)
+                    appLog().notice("Another process of this app (pid %{public}d) didn't answer within %{public}d s, so this one ended it and took its place.",
+                                    other, static_cast<int>(OneCopy::answerLimit.count()));
+            } else if (claim.unanswered) {
+                appLog().error("Another process of this app (pid %{public}d) didn't answer and couldn't be ended, so this one runs beside it.",
+                               other);
             } else if (!claim.unusable) {
                 appLog().notice("Another process of this app (pid %{public}d) was already running from here, so this one quit.",
-                                claim.other.value_or(0));
+                                other);
                 return 0;
             }
         }
@@ -125,9 +140,7 @@ int main(int argc, char** argv) {
     ConnectDesktop desktop(loop, clock, spaces, ConnectDesktop::testDesktopIn(environment));
     auto placement = [&desktop](const std::shared_ptr<platform::DesktopWindow>& window) { desktop.shown(window); };
 
-    endings.async_wait([&host](std::error_code ec, int) {
-        if (!ec) host.stop();
-    });
+    ending = [&host] { host.stop(); };
 
     ConnectAppDelegate delegate(options.arguments, clock);
     for (const auto& argument : options.arguments) delegate.openURL(argument);
@@ -162,10 +175,18 @@ int main(int argc, char** argv) {
         host.stop();
     };
 
+    // The panel window opened because no tray item showed, until the person asks for it or it closes: it
+    // goes again when the item shows.
+    bool panelStandsIn = false;
     // The label's task and the delegate's kept asks, each time the label appears.
     auto labelAppeared = [&] {
         labelTask(
-            model, [&host](const std::string& id) { host.open(id); }, [&host](const std::string& id) { host.close(id); });
+            model,
+            [&host, &panelStandsIn](const std::string& id) {
+                if (id == "panel") panelStandsIn = false;
+                host.open(id);
+            },
+            [&host](const std::string& id) { host.close(id); });
         delegate.labelAppeared(model);
     };
     // The panel window and the item's panel may show at once; the panel's words follow the clock while
@@ -199,7 +220,11 @@ int main(int argc, char** argv) {
                   labelSeen = true;
                   startRunning();
               },
-              panelClosed, becameActive, placement});
+              [&] {
+                  panelStandsIn = false;
+                  panelClosed();
+              },
+              becameActive, placement});
     host.add({"away", [] { return std::string("Away from home"); }, ConnectScenes::awayWidth, [&scenes] { return scenes.away(); },
               {}, startRunning, [&model] { model.windowClosed("away"); }, becameActive, placement});
     host.add({"welcome", [&scenes] { return scenes.welcomeTitle(); }, ConnectScenes::welcomeWidth,
@@ -210,7 +235,10 @@ int main(int argc, char** argv) {
     // the host goes.
     auto openPanelWindow = [&] {
         if (host.isOpen("panel")) return true;
-        if (host.open("panel")) return true;
+        if (host.open("panel")) {
+            panelStandsIn = true;
+            return true;
+        }
         appLog().error("Couldn't show the panel: %{public}s", host.problem().value_or(""));
         return false;
     };
@@ -246,6 +274,7 @@ int main(int argc, char** argv) {
         model.onChange([&item, &model] { item->show(MenuBarLabel::of(model)); });
         item->tray().onStateChange([&](platform::TrayState state) {
             if (state == platform::TrayState::shown) {
+                if (std::exchange(panelStandsIn, false)) host.close("panel");
                 labelAppeared();
                 startRunning();
             } else if (state == platform::TrayState::noHost) openPanelWindow();
@@ -256,6 +285,7 @@ int main(int argc, char** argv) {
     }
     delegate.didFinishLaunching();
     host.run();
+    ending = nullptr;
     // However the application quits, this is where it ends: a ready update is put in place now.
     platform::Termination::announce();
     return status;

@@ -159,9 +159,12 @@ asio::awaitable<AppUpdater::CustomResult> ConnectUpdates::updateWithSetupTool(Pa
 void ConnectUpdates::relaunchAfterInstall(const Path& installed) {
     if (!relaunch || !relaunch(installed)) return;
     platform::WeakPtr<ConnectUpdates> weak = weak_.weak();
-    loop_.post([weak] {
-        if (auto* self = weak.get(); self && self->terminate) self->terminate();
-    });
+    // What the install says ("Updated to … Reopening.", in the panel and its alert) shows for a moment
+    // first: the new copy can only start once this one has gone, and the panel would otherwise go blank.
+    clock_.after(farewell, [weak] {
+              if (auto* self = weak.get(); self && self->terminate) self->terminate();
+          })
+        .release();
     // However termination goes, the process ends soon after the new copy was asked to open, also when
     // a hung shutdown has stopped the main loop.
     if (offLoopAfter)

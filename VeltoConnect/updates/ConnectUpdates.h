@@ -40,6 +40,8 @@ public:
     static constexpr int handoffAttempts = 30;
     static constexpr platform::Duration handoffPause{60};
     static constexpr platform::Duration exitFallback{8};
+    // How long the words of an install that reopens the application show before it quits.
+    static constexpr platform::Duration farewell{2};
 
     ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock, std::shared_ptr<kit::AppUpdater> updater,
                    kit::UpdateHandoff handoff, platform::Environment environment = platform::processEnvironment());

@@ -168,7 +168,9 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     const WindowOptions& o = w->options_;
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
-    glfwWindowHint(GLFW_VISIBLE, o.visible ? GLFW_TRUE : GLFW_FALSE);
+    // Made hidden and mapped here: the library's own showing waits for the window manager to map it,
+    // without a bound, and a window manager that is only starting may not map it for a long while.
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     // A window takes its content's size: a larger one would only frame blank space.
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_DECORATED, o.decorated ? GLFW_TRUE : GLFW_FALSE);
@@ -181,6 +183,8 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     keepXErrorsToTheirWindow();
     if (!w->window_) return platform::Error{"Couldn't open a window on this display."};
     if (o.hanging) markHanging(w->window_);
+    // Its size is fixed, so a maximise button would do nothing.
+    if (o.decorated) offerNoMaximise(w->window_);
     if (!o.icon.empty()) {
         std::vector<GLFWimage> images;
         for (const Pixels& p : o.icon)
@@ -190,6 +194,7 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     }
     glfwSetWindowUserPointer(w->window_, w.get());
     hearEvents(w->window_);
+    if (o.visible) w->raise();
     return w;
 }
 
@@ -297,7 +302,8 @@ void Window::setTitle(const std::string& title) {
 void Window::raise() {
     keepXErrorsToTheirWindow();
     if (!window_) return;
-    glfwShowWindow(window_);
+    if (glfwGetWindowAttrib(window_, GLFW_VISIBLE) != GLFW_TRUE) mapOnX11(window_);
+    // Asks the window manager for the focus, or takes it where none runs; waits for neither.
     glfwFocusWindow(window_);
 }
 

@@ -22,6 +22,10 @@ namespace {
 constexpr int settleFrames = 8;
 // Without a display connection to wait on, events are fetched this often while a window is open.
 constexpr platform::Duration pollWithoutConnection{0.05};
+// A window manager that takes the screen over while a window asks to be shown may miss the ask: a window
+// that hasn't shown yet asks again this often, for a while.
+constexpr platform::Duration showAgainEvery{0.5};
+constexpr int showAgainTimes = 20;
 
 }  // namespace
 
@@ -36,6 +40,10 @@ struct WindowHost::Open {
     std::uint64_t drawnChanges = 0;
     // Where the window was put last.
     std::optional<std::pair<int, int>> origin;
+    // Asked to show, and whether it has shown since; how many times it was asked again.
+    bool raised = false;
+    bool seenShown = false;
+    int askedAgain = 0;
 };
 
 struct WindowHost::Placed final : platform::DesktopWindow {
@@ -65,6 +73,7 @@ WindowHost::~WindowHost() {
     for (auto& [id, placed] : placed_) placed->window = nullptr;
     tick_.cancel();
     tip_.cancel();
+    showAgain_.cancel();
     display_.reset();
     open_.clear();
 }
@@ -132,11 +141,14 @@ bool WindowHost::open(const std::string& id) {
     std::shared_ptr<Placed>& placed = placed_[id];
     if (!placed) placed = std::make_shared<Placed>();
     placed->window = open->window.get();
+    // Shown as it opened, unless it waits to be placed.
+    open->raised = !s.origin;
     open_[id] = std::move(open);
     dirty_ = true;
     if (s.shown) s.shown(placed);
     armDisplay();
     armTick();
+    armShowAgain();
     return true;
 }
 
@@ -189,6 +201,29 @@ void WindowHost::armTip() {
         self->tip_.release();
         self->tipAt_.reset();
         self->dirty_ = true;
+    });
+}
+
+void WindowHost::armShowAgain() {
+    if (showAgain_.holds()) return;
+    bool waiting = false;
+    for (const auto& [id, open] : open_) waiting = waiting || (open->raised && !open->seenShown && open->askedAgain < showAgainTimes);
+    if (!waiting) return;
+    showAgain_ = clock_.after(showAgainEvery, [weak = weak_.weak()] {
+        auto self = weak;
+        if (!self) return;
+        WindowHost& host = *self;
+        host.showAgain_.release();
+        for (const auto& [id, open] : host.open_) {
+            if (!open->raised || open->seenShown || open->askedAgain >= showAgainTimes) continue;
+            if (open->window->visible()) {
+                open->seenShown = true;
+            } else {
+                ++open->askedAgain;
+                open->window->raise();
+            }
+        }
+        host.armShowAgain();
     });
 }
 
@@ -262,7 +297,13 @@ bool WindowHost::draw(const std::string& id, Open& open) {
                                          static_cast<int>(std::lround(static_cast<float>(window.height()) * scale)));
         if (origin != open.origin) window.moveTo(origin.first, origin.second);
         open.origin = origin;
-        if (!window.visible()) window.raise();
+        // Shown once placed, and asked once: a window manager that is slow to map it is not asked again
+        // with every frame.
+        if (!open.raised) {
+            open.raised = true;
+            window.raise();
+            armShowAgain();
+        }
     }
     open.drawnChanges = open.scene->store().changes();
     if (!open.told) {

@@ -102,6 +102,8 @@ private:
     void armTick();
     // Draws again when a help tip is due under a resting pointer.
     void armTip();
+    // Asks a window that hasn't shown yet to show again, a while.
+    void armShowAgain();
     void closeAsked();
     void runActions();
 
@@ -119,6 +121,7 @@ private:
     std::optional<platform::Duration> tickEvery_;
     platform::TimerHandle tick_;
     platform::TimerHandle tip_;
+    platform::TimerHandle showAgain_;
     std::optional<double> tipAt_;
     std::uint64_t frames_ = 0;
     struct Display;

@@ -8,6 +8,7 @@
 #include <GLFW/glfw3.h>
 #include <cairo.h>
 
+#include <utility>
 #include <vector>
 
 // GLFW's own declarations of these need the RandR headers as well; these two are all that is used.
@@ -78,6 +79,19 @@ void keepXErrorsToTheirWindow() {
     XSetErrorHandler(dropError);
 }
 
+namespace {
+
+// The display and X window of a window on X, with its errors kept to it; no display when it isn't on X.
+std::pair<Display*, ::Window> onX11(GLFWwindow* window) {
+    Display* display = glfwGetX11Display();
+    const ::Window id = display && window ? glfwGetX11Window(window) : 0;
+    if (id == 0) return {nullptr, 0};
+    keepXErrorsToTheirWindow();
+    return {display, id};
+}
+
+}  // namespace
+
 Presented presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba background) {
     Display* display = glfwGetX11Display();
     if (!display || !window) return Presented::notOnX11;
@@ -118,11 +132,8 @@ std::optional<std::int64_t> x11WindowId(GLFWwindow* window) {
 }
 
 void markHanging(GLFWwindow* window) {
-    Display* display = glfwGetX11Display();
-    if (!display || !window) return;
-    const ::Window id = glfwGetX11Window(window);
-    if (id == 0) return;
-    keepXErrorsToTheirWindow();
+    auto [display, id] = onX11(window);
+    if (!display) return;
     Atom utility = XInternAtom(display, "_NET_WM_WINDOW_TYPE_UTILITY", False);
     XChangeProperty(display, id, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&utility), 1);
@@ -130,6 +141,28 @@ void markHanging(GLFWwindow* window) {
     Atom skip[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False), XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
     XChangeProperty(display, id, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<unsigned char*>(skip), 2);
+    XFlush(display);
+}
+
+void mapOnX11(GLFWwindow* window) {
+    auto [display, id] = onX11(window);
+    if (!display) return;
+    XMapRaised(display, id);
+    XFlush(display);
+}
+
+void offerNoMaximise(GLFWwindow* window) {
+    auto [display, id] = onX11(window);
+    if (!display) return;
+    // The Motif window manager hints, as window managers still read them: flags, functions, decorations,
+    // input mode, status.
+    enum : unsigned long { functions = 1, decorations = 2 };
+    enum : unsigned long { functionMove = 4, functionMinimise = 8, functionClose = 32 };
+    enum : unsigned long { decorationBorder = 2, decorationTitle = 8, decorationMenu = 16, decorationMinimise = 32 };
+    unsigned long hints[5] = {functions | decorations, functionMove | functionMinimise | functionClose,
+                              decorationBorder | decorationTitle | decorationMenu | decorationMinimise, 0, 0};
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(display, id, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
     XFlush(display);
 }
 

@@ -26,6 +26,11 @@ std::optional<std::int64_t> x11WindowId(GLFWwindow* window);
 // Makes a window not shown yet a utility window that taskbars, pagers and window switchers leave out, as a
 // panel hanging from a tray item is; keeps what else its state holds.
 void markHanging(GLFWwindow* window);
+// Maps the window (raised) and returns at once: the window manager shows it when it gets to it.
+void mapOnX11(GLFWwindow* window);
+// Tells the window manager that a decorated window of a fixed size can be moved, minimised and closed, and
+// has no maximise button (nor resize handles).
+void offerNoMaximise(GLFWwindow* window);
 // The file descriptor of GLFW's X connection; none before it has one.
 std::optional<int> x11Connection();
 

@@ -656,6 +656,124 @@ TEST_F(ConnectProgram, WithoutATrayClosingAnotherWindowLeavesThePanel) {
     end(*child);
 }
 
+// Whether the program's main thread waits in poll() (the display library waiting for an answer), not in
+// the main loop's own wait.
+bool waitsOnTheDisplay(pid_t pid) {
+    const std::string syscall = velto::test::readWholeFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/syscall");
+    return syscall.starts_with("7 ") || syscall.starts_with("271 ");
+}
+
+// A copy whose loop waits on a display that doesn't answer (another program holds the server) still ends
+// on SIGTERM within 2 s, as a clean end does; a later start that finds such a copy says so, ends it and
+// takes its place.
+TEST_F(ConnectProgram, ACopyStuckOnTheDisplayEndsOnSigtermAndALaterStartTakesItsPlace) {
+    velto::test::XPointer x(server.display());
+    ASSERT_TRUE(x.connected());
+    // Started, shown, then stuck: the server is held while the panel draws a change.
+    auto stuck = [&](int percent) {
+        auto child = start(program, {}, environment);
+        EXPECT_TRUE(waitFor([&] { return x.find("Velto Connect").has_value() || !child->running(); })) << child->errors();
+        EXPECT_TRUE(fs::exists(socketOf(bundleOf(program))));
+        x.grabServer();
+        writeFolder(percent);
+        EXPECT_TRUE(waitFor([&] { return waitsOnTheDisplay(child->pid) || !child->running(); }, 30s)) << child->errors();
+        EXPECT_TRUE(child->running()) << child->errors();
+        return child;
+    };
+    {
+        SCOPED_TRACE("SIGTERM");
+        auto child = stuck(83);
+        ASSERT_EQ(::kill(child->pid, SIGTERM), 0);
+        EXPECT_EQ(child->wait(2500ms), 0) << child->errors();
+        EXPECT_TRUE(sockets().empty());
+        x.ungrabServer();
+        child->wait(10s);
+    }
+    {
+        SCOPED_TRACE("a later start");
+        auto first = stuck(84);
+        auto later = start(program, {}, environment);
+        const std::string line = "Another process of this app (pid " + std::to_string(first->pid) + ") didn't answer within 3 s";
+        EXPECT_TRUE(waitFor([&] { return later->errors().find(line) != std::string::npos || !later->running(); }, 30s))
+            << later->errors();
+        EXPECT_EQ(first->wait(10s), 0) << first->errors();
+        x.ungrabServer();
+        EXPECT_TRUE(waitFor([&] { return x.find("Velto Connect").has_value() || !later->running(); })) << later->errors();
+        ASSERT_TRUE(later->running()) << later->errors();
+        EXPECT_EQ(sockets().size(), 1u);
+        end(*later);
+        EXPECT_TRUE(sockets().empty());
+    }
+}
+
+// A window manager that takes the screen over just as the panel asks to be shown may miss that ask; the
+// panel asks again until it shows.
+TEST_F(ConnectProgram, APanelAWindowManagerMissedAsksAgain) {
+    velto::test::XvfbServer screen;
+    ASSERT_TRUE(screen.running()) << screen.problem();
+    velto::test::StartingWindowManager manager(screen.display());
+    ASSERT_TRUE(manager.running());
+    auto env = environment;
+    env["DISPLAY"] = screen.display();
+    auto child = start(program, {"--at-login"}, env);
+    velto::test::XPointer x(screen.display());
+    EXPECT_TRUE(waitFor([&] { return (manager.handle() > 0 && x.find("Velto Connect").has_value()) || !child->running(); }, 30s))
+        << child->errors();
+    EXPECT_TRUE(child->running()) << child->errors();
+    end(*child);
+}
+
+// At login the window manager and the application start together, as the autostart entry makes them.
+// Whichever gets there first, the panel shows, with no maximise button for its fixed size, and SIGTERM
+// ends the application. The window manager starts with the application or up to a third of a second
+// after it, in steps, so that some start meets the moment it takes the screen over on any machine.
+TEST_F(ConnectProgram, StartedWithTheWindowManagerThePanelShowsEveryTime) {
+    const fs::path windowManager = "/usr/bin/openbox";
+    if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
+    for (int step = 0; step < 16; ++step) {
+        SCOPED_TRACE("the window manager " + std::to_string(step * 20) + " ms after");
+        velto::test::XvfbServer screen;
+        ASSERT_TRUE(screen.running()) << screen.problem();
+        auto env = environment;
+        env["DISPLAY"] = screen.display();
+        const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
+                                                  {"XDG_CONFIG_HOME", (temp / "config").string()},
+                                                  {"DISPLAY", screen.display()}};
+        auto child = start(program, step % 2 == 0 ? std::vector<std::string>{"--at-login"} : std::vector<std::string>{}, env);
+        std::this_thread::sleep_for(step * 20ms);
+        auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
+        velto::test::XPointer x(screen.display());
+        std::optional<velto::test::ShownWindow> panel;
+        std::vector<std::string> actions;
+        // Mapped, and managed: the window manager says what it offers for it.
+        EXPECT_TRUE(waitFor([&] {
+            panel = x.find("Velto Connect");
+            if (panel) actions = x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS");
+            return (panel && !actions.empty()) || !child->running();
+        })) << child->errors() << manager->errors();
+        EXPECT_TRUE(panel) << "no window shown";
+        for (const char* action : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE"})
+            EXPECT_NE(std::find(actions.begin(), actions.end(), action), actions.end()) << action;
+        for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+            EXPECT_EQ(std::find(actions.begin(), actions.end(), action), actions.end()) << action;
+        // What every window manager reads: the Motif hints (flags, functions, decorations) offer moving,
+        // minimising and closing, a title, a border and a menu, and neither maximising nor resizing.
+        if (panel) {
+            const std::vector<unsigned long> motif = x.ownTyped(*panel, "_MOTIF_WM_HINTS");
+            ASSERT_GE(motif.size(), 3u) << "no Motif hints";
+            EXPECT_EQ(motif[0] & 3, 3u);
+            EXPECT_EQ(motif[1], 4u | 8u | 32u) << "functions";
+            EXPECT_EQ(motif[2], 2u | 8u | 16u | 32u) << "decorations";
+        }
+        ASSERT_EQ(::kill(child->pid, SIGTERM), 0);
+        EXPECT_EQ(child->wait(10s), 0) << child->errors();
+        EXPECT_TRUE(sockets().empty());
+        ::kill(manager->pid, SIGTERM);
+        manager->wait(10s);
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {
     temp.write("home/.velto/run/connect/app.json", "{\"welcomed\": tru");
     const std::string state = velto::test::readWholeFile(connect() / "state.json");
@@ -829,6 +947,14 @@ struct ConnectTray : ConnectProgram {
             sd_bus_message_exit_container(m);
         }
         return out;
+    }
+
+    // Tells the watcher that `host` shows items, as a tray does once it runs.
+    static bool registerHost(velto::test::BusPeer& host) {
+        return host.call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+                         "RegisterStatusNotifierHost",
+                         [](sd_bus_message* m) { sd_bus_message_append(m, "s", "org.kde.StatusNotifierHost-1"); })
+            .ok();
     }
 
     bool activate(velto::test::BusPeer& host, const std::string& item, int x, int y) {
@@ -1202,16 +1328,42 @@ TEST_F(ConnectTray, WhenTheTraysHostLeavesThePanelWindowOpens) {
     }
     ASSERT_TRUE(turnUntil([&] { return panels().empty(); }));
     auto host = std::make_unique<velto::test::BusPeer>(loop, clock, bus.address());
-    ASSERT_TRUE(host->call("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                           "RegisterStatusNotifierHost",
-                           [](sd_bus_message* m) { sd_bus_message_append(m, "s", "org.kde.StatusNotifierHost-1"); })
-                    .ok());
+    ASSERT_TRUE(registerHost(*host));
     ASSERT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray") != std::string::npos; })) << child->errors();
     EXPECT_TRUE(panels().empty());
     // The watcher forgets the host without a word; the item notices all the same.
     host.reset();
     EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
     end(*child);
+}
+
+// The panel window that stood in for a missing tray goes when the tray's item shows; one the person asked
+// for (here by starting the application again) stays.
+TEST_F(ConnectTray, ThePanelWindowThatStoodInForTheTrayGoesWhenTheItemShows) {
+    for (bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked for" : "standing in");
+        velto::test::TestWatcher watcher(loop, clock, bus.address(), velto::test::TestWatcher::Options{.host = false});
+        auto child = start(program, {}, environment);
+        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
+        if (asked) {
+            auto again = start(program, {}, environment);
+            ASSERT_EQ(again->wait(), 0) << again->errors();
+            ASSERT_TRUE(turnUntil([&] { return child->errors().find("Took the asks of another copy") != std::string::npos; }))
+                << child->errors();
+        }
+        auto host = std::make_unique<velto::test::BusPeer>(loop, clock, bus.address());
+        ASSERT_TRUE(registerHost(*host));
+        ASSERT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray") != std::string::npos; })) << child->errors();
+        ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+        if (!asked) {
+            EXPECT_TRUE(turnUntil([&] { return panels().empty(); })) << child->errors();
+        } else {
+            // Once the item's own panel hangs beside it, the item has shown: the window stayed.
+            ASSERT_TRUE(activate(*host, watcher.items().front(), 640, 28));
+            EXPECT_TRUE(turnUntil([&] { return panels().size() == 2; })) << child->errors();
+        }
+        end(*child);
+    }
 }
 
 TEST(ConnectDesktopEntry, HandsTheSchemesAddressesToTheInstalledProgram) {

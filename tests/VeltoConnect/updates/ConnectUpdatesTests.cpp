@@ -181,6 +181,14 @@ TEST_F(UpdatesFixture, AnInstallThatAsksForARelaunchQuitsAndEndsTheProcessEightS
     }(updater));
     loop.runUntilIdle();
     EXPECT_EQ(relaunched, std::vector<Path>{app});
+    // The install's words stay on screen a moment first.
+    EXPECT_EQ(updater->installMessage(), std::optional<std::string>("Updated."));
+    EXPECT_EQ(terminated, 0);
+    clock.advance(ConnectUpdates::farewell - Duration(0.1));
+    loop.runUntilIdle();
+    EXPECT_EQ(terminated, 0);
+    clock.advance(Duration(0.1));
+    loop.runUntilIdle();
     EXPECT_EQ(terminated, 1);
     // The fallback waits off the main loop, which a hung shutdown may have stopped.
     ASSERT_EQ(fallbacks.size(), 1u);

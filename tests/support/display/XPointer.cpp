@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace velto::test {
@@ -59,7 +60,7 @@ std::vector<ShownWindow> XPointer::shown() {
     if (!display_) return out;
     Display* d = x(display_);
     XSync(d, False);
-    // Top-level windows, and one level further in for a window manager's frames.
+    // Top-level windows, and a few levels further in for a window manager's frames.
     std::function<void(Window, int)> walk = [&](Window parent, int depth) {
         Window root = 0, up = 0;
         Window* children = nullptr;
@@ -70,7 +71,7 @@ std::vector<ShownWindow> XPointer::shown() {
             if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
             std::string title = titleOf(d, children[i]);
             if (title.empty()) {
-                if (depth == 0) walk(children[i], 1);
+                if (depth < 3) walk(children[i], depth + 1);
                 continue;
             }
             int rx = 0, ry = 0;
@@ -82,6 +83,19 @@ std::vector<ShownWindow> XPointer::shown() {
     };
     walk(DefaultRootWindow(d), 0);
     return out;
+}
+
+bool XPointer::grabServer() {
+    if (!display_) return false;
+    XGrabServer(x(display_));
+    XSync(x(display_), False);
+    return true;
+}
+
+void XPointer::ungrabServer() {
+    if (!display_) return;
+    XUngrabServer(x(display_));
+    XSync(x(display_), False);
 }
 
 std::optional<ShownWindow> XPointer::find(const std::string& start) {
@@ -215,6 +229,13 @@ std::vector<unsigned long> XPointer::cardinals(const ShownWindow& window, const 
     return longsOf(x(display_), window.id, property, XA_CARDINAL);
 }
 
+std::vector<unsigned long> XPointer::ownTyped(const ShownWindow& window, const std::string& property) {
+    if (!display_) return {};
+    const Atom type = XInternAtom(x(display_), property.c_str(), True);
+    if (type == None) return {};
+    return longsOf(x(display_), window.id, property, type);
+}
+
 bool XPointer::setResources(const std::string& text) {
     if (!display_) return false;
     Display* d = x(display_);
@@ -226,6 +247,57 @@ bool XPointer::setResources(const std::string& text) {
                         reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     XSync(d, False);
     return true;
+}
+
+}  // namespace velto::test
+
+namespace velto::test {
+
+namespace {
+
+bool refused = false;
+int noteRefusal(Display*, XErrorEvent* event) {
+    if (event->error_code == BadAccess) refused = true;
+    return 0;
+}
+
+}  // namespace
+
+StartingWindowManager::StartingWindowManager(const std::string& display) {
+    display_ = XOpenDisplay(display.c_str());
+    if (!display_) return;
+    Display* d = x(display_);
+    refused = false;
+    XSetErrorHandler(noteRefusal);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureRedirectMask);
+    XSync(d, False);
+    XSetErrorHandler(ignoreErrors);
+    running_ = !refused;
+}
+
+StartingWindowManager::~StartingWindowManager() {
+    if (display_) XCloseDisplay(x(display_));
+}
+
+int StartingWindowManager::handle() {
+    if (!running_) return 0;
+    Display* d = x(display_);
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type == MapRequest) {
+            const Window w = event.xmaprequest.window;
+            if (std::find(missed_.begin(), missed_.end(), w) == missed_.end()) missed_.push_back(w);
+            else XMapWindow(d, w);
+        } else if (event.type == ConfigureRequest) {
+            XWindowChanges changes{event.xconfigurerequest.x, event.xconfigurerequest.y, event.xconfigurerequest.width,
+                                   event.xconfigurerequest.height, event.xconfigurerequest.border_width,
+                                   event.xconfigurerequest.above, event.xconfigurerequest.detail};
+            XConfigureWindow(d, event.xconfigurerequest.window, static_cast<unsigned>(event.xconfigurerequest.value_mask), &changes);
+        }
+    }
+    XSync(d, False);
+    return static_cast<int>(missed_.size());
 }
 
 }  // namespace velto::test

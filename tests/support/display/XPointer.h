@@ -50,6 +50,12 @@ public:
     std::vector<std::string> atoms(const ShownWindow& window, const std::string& property);
     // A property of 32-bit cardinals ("_NET_WM_ICON"), its items in order; empty without it.
     std::vector<unsigned long> cardinals(const ShownWindow& window, const std::string& property);
+    // Holds the server for this connection alone, as a window manager may: every other program's next
+    // request that waits for an answer waits until `ungrabServer()` or this connection closes.
+    bool grabServer();
+    void ungrabServer();
+    // A property of 32-bit items whose type is its own name ("_MOTIF_WM_HINTS"); empty without it.
+    std::vector<unsigned long> ownTyped(const ShownWindow& window, const std::string& property);
     // Puts the display's X resources (as xrdb would: "Xft.dpi:\t192\n"), read by programs as they connect;
     // empty removes them.
     bool setResources(const std::string& text);
@@ -57,6 +63,30 @@ public:
 private:
     void* display_ = nullptr;
     bool xtest_ = false;
+};
+
+}  // namespace velto::test
+
+namespace velto::test {
+
+// A window manager as one is while it starts: it takes over the screen's maps and misses the first ask of
+// each window to be shown (as one that was still reading its settings); a window asked again is shown.
+class StartingWindowManager {
+public:
+    // False in `running()` when another one already manages the screen, or there is no display.
+    explicit StartingWindowManager(const std::string& display);
+    ~StartingWindowManager();
+    StartingWindowManager(const StartingWindowManager&) = delete;
+    StartingWindowManager& operator=(const StartingWindowManager&) = delete;
+
+    bool running() const { return running_; }
+    // Handles the asks that came; how many it missed so far.
+    int handle();
+
+private:
+    void* display_ = nullptr;
+    bool running_ = false;
+    std::vector<unsigned long> missed_;
 };
 
 }  // namespace velto::test
