@@ -73,6 +73,24 @@ TEST(ModelTest, ObserversHearEachChangeAndNotAnEqualValue) {
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));
 }
 
+// An observer that adds another while it is told (a screen opening on a change) must not disturb the
+// telling: the new one hears the next change, not this one.
+TEST(ModelTest, AnObserverAddedWhileTheModelTellsHearsTheNextChange) {
+    Counter counter;
+    std::vector<std::string> heard;
+    counter.onChange([&] {
+        heard.push_back("first " + std::to_string(counter.count()));
+        if (counter.count() == 1)
+            for (int i = 0; i < 8; ++i) counter.onChange([&, i] { heard.push_back("added " + std::to_string(i)); });
+    });
+    counter.bump();
+    EXPECT_EQ(heard, (std::vector<std::string>{"first 1"}));
+    counter.bump();
+    EXPECT_EQ(heard.size(), 10u);
+    EXPECT_EQ(heard[1], "first 2");
+    EXPECT_EQ(heard[9], "added 7");
+}
+
 enum class Mark { first, second };
 
 TEST(ModelTest, AFieldTellsTheBuildsThatReadItThenTheObserversWhichFieldChanged) {
