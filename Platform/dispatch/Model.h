@@ -1,8 +1,10 @@
 #pragma once
 // The one base of a model: properties that the build reading them tracks and that tell only when a set
 // changes them, observers told of every change, and, in the debug build, a check that every get, set and
-// tell happens on the model's own thread (the one that used it first: the main loop). A model that starts
-// awaited work keeps a `WeakPtrFactory` (WeakPtr.h) as its last member. Main loop only.
+// tell happens on the model's own thread (the one that used it first: the main loop). A model has one such
+// check, which its properties share: a `Model` its `sequence()`, `FieldNotices` its own, any other model
+// a `SequenceChecker` member declared before its properties. A model that starts awaited work keeps a
+// `WeakPtrFactory` (WeakPtr.h) as its last member. Main loop only.
 
 #include <cstddef>
 #include <functional>
@@ -19,18 +21,23 @@ namespace velto::platform {
 // in the getter, tell it in the setter when the value changed.
 class Notice {
 public:
+    // `sequence` is the owning model's check.
+    explicit Notice(const SequenceChecker& sequence) : sequence_(&sequence) {}
+    Notice(const Notice&) = delete;
+    Notice& operator=(const Notice&) = delete;
+
     void read() const {
-        sequence_.check("a model property");
+        sequence_->check("a model property");
         seen_.read();
     }
     void changed() {
-        sequence_.check("a model property");
+        sequence_->check("a model property");
         seen_.changed();
     }
 
 private:
     Observed seen_;
-    SequenceChecker sequence_;
+    const SequenceChecker* sequence_;
 };
 
 // One observable property: a build reads it through `get`, and a new value tells them only when it
@@ -38,24 +45,25 @@ private:
 template <class T>
 class Property {
 public:
-    Property() = default;
-    explicit Property(T value) : value_(std::move(value)) {}
+    // `sequence` is the owning model's check.
+    explicit Property(const SequenceChecker& sequence) : sequence_(&sequence) {}
+    Property(const SequenceChecker& sequence, T value) : value_(std::move(value)), sequence_(&sequence) {}
     Property(const Property&) = delete;
     Property& operator=(const Property&) = delete;
 
     const T& get() const {
-        sequence_.check("a model property");
+        sequence_->check("a model property");
         seen_.read();
         return value_;
     }
     // The value as the model itself sees it, recording no read.
     const T& held() const {
-        sequence_.check("a model property");
+        sequence_->check("a model property");
         return value_;
     }
     // False, telling nobody, when the value already stands.
     bool set(T value) {
-        sequence_.check("a model property");
+        sequence_->check("a model property");
         if (value_ == value) return false;
         value_ = std::move(value);
         seen_.changed();
@@ -65,7 +73,7 @@ public:
     // readers told.
     template <class Change>
     bool update(Change&& change) {
-        sequence_.check("a model property");
+        sequence_->check("a model property");
         if (!std::forward<Change>(change)(value_)) return false;
         seen_.changed();
         return true;
@@ -74,7 +82,7 @@ public:
 private:
     T value_{};
     Observed seen_;
-    SequenceChecker sequence_;
+    const SequenceChecker* sequence_;
 };
 
 // The fields of a model that tells its observers which field changed: each field, named by `Field` (an
@@ -90,6 +98,12 @@ public:
     void read(Field field) const {
         sequence_.check("a model property");
         seen(field).read();
+    }
+    // `stored` read as `field`, for a getter: `return fields_.get(shown_, Field::shown);`.
+    template <class T>
+    const T& get(const T& stored, Field field) const {
+        read(field);
+        return stored;
     }
     // Tells the builds that read `field`, then every observer (an observer added meanwhile hears the next).
     void changed(Field field) {
@@ -132,9 +146,11 @@ protected:
     Model() = default;
     ~Model() = default;
 
+    // An observer added meanwhile hears the next change.
     void changed() {
         sequence_.check("a model");
-        for (auto& o : observers_) o();
+        auto observers = observers_;
+        for (const auto& o : observers) o();
     }
     // Stores the value and tells the observers, unless the field already holds it.
     template <class T, class U>
@@ -146,6 +162,8 @@ protected:
     }
     // Reports a use from another thread than the model's own (debug build only).
     void checkSequence() const { sequence_.check("a model"); }
+    // The model's one check, for its properties: `Property<T> name_{sequence()};`.
+    const SequenceChecker& sequence() const { return sequence_; }
 
 private:
     std::vector<std::function<void()>> observers_;

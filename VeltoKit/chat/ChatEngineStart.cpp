@@ -73,7 +73,7 @@ platform::Awaitable<void> ChatEngine::start() {
         if (sending) sendQueued(route);
     }
     if (context_.network) {
-        context_.network->onChange = [weak](bool online) {
+        context_.network->onPath = [weak](bool online) {
             if (auto engine = weak.lock()) engine->onlineChanged(online);
         };
         context_.network->onRouteChange = [weak] {

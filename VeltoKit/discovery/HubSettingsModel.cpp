@@ -56,18 +56,13 @@ HubSettingsModel::HubSettingsModel(HubReaderContext context, std::shared_ptr<Hub
                                    std::shared_ptr<HubReader<HubSettingHistory>> history)
     : list(std::move(list)), history(std::move(history)), loop_(context.loop), client_(std::move(client)) {}
 
-void HubSettingsModel::tell(Field field) {
-    auto observers = observers_;
-    for (auto& o : observers) o(field);
-}
-
 void HubSettingsModel::putEntry(std::map<std::string, std::string>& map, const std::string& id,
                                 std::optional<std::string> value, Field field) {
     if (value)
         map.insert_or_assign(id, std::move(*value));
     else
         map.erase(id);
-    tell(field);
+    fields_.changed(field);
 }
 
 void HubSettingsModel::setProblem(const std::string& settingID, std::optional<std::string> text) {
@@ -75,9 +70,7 @@ void HubSettingsModel::setProblem(const std::string& settingID, std::optional<st
 }
 
 void HubSettingsModel::setProblems(std::map<std::string, std::string> problems) {
-    if (problems == problems_) return;
-    problems_ = std::move(problems);
-    tell(Field::problems);
+    fields_.set(problems_, std::move(problems), Field::problems);
 }
 
 void HubSettingsModel::putPicking(const std::string& id, std::optional<std::string> value) {
@@ -173,10 +166,7 @@ asio::awaitable<void> HubSettingsModel::sendChange(HubSetting s, std::optional<s
 }
 
 void HubSettingsModel::undo(const HubSettingChange& change) {
-    if (undoProblem_) {
-        undoProblem_.reset();
-        tell(Field::undoProblem);
-    }
+    fields_.set(undoProblem_, std::nullopt, Field::undoProblem);
     // Held to its end: an undo the user asked for is sent even when the screen lets the model go at once.
     platform::spawn(loop_, [](std::shared_ptr<HubSettingsModel> self, HubSettingChange c) -> asio::awaitable<void> {
         co_await self->runUndo(std::move(c));
@@ -200,10 +190,7 @@ asio::awaitable<void> HubSettingsModel::runUndo(HubSettingChange change) {
         if (neverGotIt) changeIDs_.erase(changeKey);
         std::string words = failureDescription(failure);
         std::optional<std::string> problem = neverGotIt ? words : "Couldn't tell whether it was undone. " + words;
-        if (problem != undoProblem_) {
-            undoProblem_ = std::move(problem);
-            tell(Field::undoProblem);
-        }
+        fields_.set(undoProblem_, std::move(problem), Field::undoProblem);
     }
     co_await list->refresh();
     co_await history->refresh();

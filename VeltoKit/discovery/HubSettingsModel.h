@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/foundation/HubSettings.h"
 #include "VeltoKit/hub/HubAPI.h"
@@ -45,7 +45,7 @@ public:
     void setProblems(std::map<std::string, std::string> problems);
 
     // Told which property changed.
-    void observe(std::function<void(Field)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(Field)> observer) { fields_.observe(std::move(observer)); }
 
     // The value to show: the picked one while it waits, else the setting's.
     std::string value(const HubSetting& setting) const;
@@ -75,7 +75,6 @@ private:
     void putEntry(std::map<std::string, std::string>& map, const std::string& id, std::optional<std::string> value,
                   Field field);
     void putPicking(const std::string& id, std::optional<std::string> value);
-    void tell(Field field);
 
     platform::MainLoop& loop_;
     std::shared_ptr<HubAPI> client_;
@@ -85,7 +84,7 @@ private:
     std::map<std::string, std::string> changeIDs_;
     std::map<std::string, std::int64_t> tickets_;
     std::map<std::string, std::shared_ptr<Link>> queue_;
-    std::vector<std::function<void(Field)>> observers_;
+    platform::FieldNotices<Field> fields_;
     platform::WeakPtrFactory<HubSettingsModel> weak_{this};
 };
 

@@ -17,26 +17,19 @@ TimeShown& TimeShown::shared() {
 }
 
 TimeShown::Style TimeShown::style() const {
-    observed_.read();
+    seen_.read();
     std::lock_guard hold(lock_);
     return style_;
 }
 
 void TimeShown::setStyle(Style style) {
-    std::vector<std::function<void()>> told;
     {
         std::lock_guard hold(lock_);
         if (style_ == style) return;
         style_ = style;
-        told = observers_;
     }
-    observed_.changed();
-    for (auto& o : told) o();
-}
-
-void TimeShown::observe(std::function<void()> observer) {
-    std::lock_guard hold(lock_);
-    observers_.push_back(std::move(observer));
+    seen_.changed();
+    changed();
 }
 
 std::string TimeShown::relative(platform::Date date, platform::Date now) {

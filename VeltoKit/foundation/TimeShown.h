@@ -1,19 +1,18 @@
 #pragma once
 // The kit's time words: how long ago a moment was ("just now", "5 min ago", "3 hr ago", "2 days ago"),
 // its clock ("4:31 PM", "Yesterday 11:50 PM") or both, as the user chose once for the process; and the
-// short wording of a duration of work ("59s", "12m", "2h 3m"). Any thread: guarded by its mutex.
+// short wording of a duration of work ("59s", "12m", "2h 3m"). The choice, and `words`, which reads it, are
+// the main loop's; `relative`, `clock` and `shortWorkTime` run on any thread.
 
 #include <array>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <unicode/uversion.h>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/foundation/DateValue.h"
 
 U_NAMESPACE_BEGIN
@@ -22,7 +21,7 @@ U_NAMESPACE_END
 
 namespace velto::kit {
 
-class TimeShown {
+class TimeShown : public platform::Model {
 public:
     enum class Style { relative, clock, both };
     static constexpr std::array<Style, 3> allStyles{Style::relative, Style::clock, Style::both};
@@ -34,7 +33,6 @@ public:
     Style style() const;
     // An equal value is kept silently; a different one tells every observer and every tracking build.
     void setStyle(Style style);
-    void observe(std::function<void()> observer);
 
     // Each step rounds the step before it (halves away from zero): seconds, minutes, hours, days. A moment
     // under a minute ago, or in the future, is "just now".
@@ -48,8 +46,7 @@ private:
     TimeShown() = default;
     mutable std::mutex lock_;
     Style style_ = Style::relative;
-    std::vector<std::function<void()>> observers_;
-    platform::Observed observed_;
+    platform::Notice seen_{sequence()};
 };
 
 // "relative", "clock", "both"; also a style's id.

@@ -48,11 +48,8 @@ void DeviceNetwork::start() {
 
 void DeviceNetwork::update(bool online, std::optional<RouteMark> mark) {
     auto previous = std::exchange(lastRoute_, mark);
-    if (online_ != online) {
-        online_ = online;
-        for (auto& o : observers_) o();
-    }
-    if (onChange) onChange(online);
+    assign(online_, online);
+    if (onPath) onPath(online);
     if (onRouteChange && previous && mark && *previous != *mark) onRouteChange();
 }
 

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/NetworkPathMonitor.h"
 
 namespace velto::kit {
 
-class DeviceNetwork {
+class DeviceNetwork : public platform::Model {
 public:
     struct RouteMark {
         std::optional<std::string> interface;
@@ -35,12 +36,11 @@ public:
     // Starts watching; a second call does nothing. On the main loop.
     void start();
 
-    // Main loop only.
+    // Main loop only. The observers are told only when `online` takes a new value; `onPath` hears every
+    // path the monitor reports.
     std::optional<bool> online() const { return online_; }
-    std::function<void(bool)> onChange;
+    std::function<void(bool)> onPath;
     std::function<void()> onRouteChange;
-    // Told only when `online` takes a new value.
-    void observe(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
 
     static std::optional<RouteMark> markOf(const NetworkPath& path);
 
@@ -53,7 +53,6 @@ private:
     std::optional<bool> online_;
     std::unique_ptr<NetworkPathMonitor> monitor_;
     std::optional<RouteMark> lastRoute_;
-    std::vector<std::function<void()>> observers_;
     platform::WeakPtrFactory<DeviceNetwork> weak_{this};
 };
 

@@ -14,11 +14,10 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
-#include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
@@ -55,18 +54,9 @@ public:
     }
 
     // Reads of these register with change tracking, so a build that reads them follows their changes.
-    const std::optional<T>& value() const {
-        observed_[0].read();
-        return value_;
-    }
-    const std::optional<platform::Date>& updatedAt() const {
-        observed_[1].read();
-        return updatedAt_;
-    }
-    const ReadState& state() const {
-        observed_[2].read();
-        return state_;
-    }
+    const std::optional<T>& value() const { return fields_.get(value_, HubReaderField::value); }
+    const std::optional<platform::Date>& updatedAt() const { return fields_.get(updatedAt_, HubReaderField::updatedAt); }
+    const ReadState& state() const { return fields_.get(state_, HubReaderField::state); }
     platform::Duration wait() const { return wait_; }
     std::int64_t watchers() const { return watchers_; }
     bool reading() const { return reading_.valid(); }
@@ -78,7 +68,7 @@ public:
     std::function<void(const T&)> onRead;
 
     // Told which property changed; `value` on every store, the others only when they differ.
-    void observe(std::function<void(HubReaderField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(HubReaderField)> observer) { fields_.observe(std::move(observer)); }
 
     // Keeps the reading loop going for as long as the calling task runs; returns once it is cancelled.
     asio::awaitable<void> watch() {
@@ -123,10 +113,10 @@ public:
             if constexpr (comparable) same = value_ && *value_ == v;
             if (!same) {
                 value_ = v;
-                tell(HubReaderField::value);
+                fields_.changed(HubReaderField::value);
             }
-            setUpdatedAt(context_.clock.now());
-            setState(ReadState::ready());
+            fields_.set(updatedAt_, context_.clock.now(), HubReaderField::updatedAt);
+            fields_.set(state_, ReadState::ready(), HubReaderField::state);
             if (onRead) {
                 auto told = onRead;
                 told(v);
@@ -138,7 +128,7 @@ public:
         const platform::Date now = context_.clock.now();
         const platform::Date since = state_.problem() ? state_.problem()->since : now;
         auto problem = ReadProblem::make(outcome->error(), since, context_.signals, now);
-        setState(ReadState::make(value_.has_value(), std::move(problem)));
+        fields_.set(state_, ReadState::make(value_.has_value(), std::move(problem)), HubReaderField::state);
     }
 
     // Without a value, a few reads soon: after 0.5, 2, 4 and 8 s more, until one brings a value.
@@ -165,7 +155,7 @@ public:
         change(copy);
         ++newestLook_;
         value_ = std::move(copy);
-        tell(HubReaderField::value);
+        fields_.changed(HubReaderField::value);
     }
 
 private:
@@ -175,22 +165,6 @@ private:
             value_ = std::move(value);
             state_ = ReadState::ready();
         }
-    }
-
-    void tell(HubReaderField field) {
-        observed_[static_cast<int>(field)].changed();
-        auto observers = observers_;
-        for (auto& o : observers) o(field);
-    }
-    void setUpdatedAt(platform::Date at) {
-        if (updatedAt_ == at) return;
-        updatedAt_ = at;
-        tell(HubReaderField::updatedAt);
-    }
-    void setState(ReadState s) {
-        if (state_ == s) return;
-        state_ = std::move(s);
-        tell(HubReaderField::state);
     }
 
     void leave() {
@@ -249,8 +223,7 @@ private:
     std::shared_ptr<bool> stopped_;
     std::int64_t newestLook_ = 0;
     platform::Task ensuring_;
-    std::vector<std::function<void(HubReaderField)>> observers_;
-    platform::Observed observed_[3];  // by HubReaderField
+    platform::FieldNotices<HubReaderField> fields_;
     platform::WeakPtrFactory<HubReader> weak_{this};
 };
 

@@ -40,10 +40,7 @@ ReadingPace& ReadingPace::shared() {
 }
 
 void ReadingPace::set(bool away) {
-    if (away_ == away) return;
-    away_ = away;
-    auto observers = observers_;
-    for (auto& o : observers) o();
+    if (!assign(away_, away)) return;
     if (away) return;
     // Emptied first: a wait that starts while these wake waits for the following come-back.
     auto taken = std::exchange(waiters_, {});

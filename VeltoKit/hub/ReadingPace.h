@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <vector>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Model.h"
 
 namespace velto::kit {
 
 // Main loop only. An instance outlives the waits on it.
-class ReadingPace {
+class ReadingPace : public platform::Model {
 public:
     // The process's one pace; the embedding application sets it.
     static ReadingPace& shared();
@@ -23,10 +23,8 @@ public:
     ReadingPace& operator=(const ReadingPace&) = delete;
 
     bool away() const { return away_; }
-    // Coming back wakes every waiter.
+    // Coming back wakes every waiter. The observers are told only when `away` takes a new value.
     void set(bool away);
-    // Told only when `away` takes a new value.
-    void observe(std::function<void()> observer) { observers_.push_back(std::move(observer)); }
 
     // Returns at once unless away; then at the next come-back.
     asio::awaitable<void> untilBack();
@@ -48,7 +46,6 @@ private:
     bool away_ = false;
     std::uint64_t nextWaiter_ = 0;
     std::map<std::uint64_t, std::function<void()>> waiters_;
-    std::vector<std::function<void()>> observers_;
 };
 
 }  // namespace velto::kit

@@ -47,21 +47,15 @@ AddProjectModel::AddProjectModel(platform::MainLoop& loop, std::shared_ptr<HubAP
     attempt_ = makeID_();
 }
 
-void AddProjectModel::tell(Field field) {
-    observed_[static_cast<int>(field)].changed();
-    auto observers = observers_;
-    for (auto& o : observers) o(field);
-}
-
 void AddProjectModel::setApi(std::shared_ptr<HubAPI> api) {
     api_ = std::move(api);
-    tell(Field::api);
+    fields_.changed(Field::api);
 }
-void AddProjectModel::setShowing(bool showing) { put(showing_, showing, Field::showing); }
-void AddProjectModel::setChoosingFolder(bool choosing) { put(choosingFolder_, choosing, Field::choosingFolder); }
-void AddProjectModel::setForm(ProjectAddForm form) { put(form_, std::move(form), Field::form); }
+void AddProjectModel::setShowing(bool showing) { fields_.set(showing_, showing, Field::showing); }
+void AddProjectModel::setChoosingFolder(bool choosing) { fields_.set(choosingFolder_, choosing, Field::choosingFolder); }
+void AddProjectModel::setForm(ProjectAddForm form) { fields_.set(form_, std::move(form), Field::form); }
 void AddProjectModel::setThisComputer(std::optional<std::string> name) {
-    put(thisComputer_, std::move(name), Field::thisComputer);
+    fields_.set(thisComputer_, std::move(name), Field::thisComputer);
 }
 
 bool AddProjectModel::canChooseFolder() const {
@@ -79,11 +73,11 @@ std::optional<ProjectAddResult> AddProjectModel::upfront() const { return form_.
 
 void AddProjectModel::open(bool choosingFolder, Preset preset, bool send) {
     setForm(ProjectAddForm());
-    put(result_, std::optional<ProjectAddResult>(), Field::result);
-    put(failure_, std::optional<PlainProblem>(), Field::failure);
-    put(problem_, std::optional<std::string>(), Field::problem);
-    put(madeNote_, std::optional<std::string>(), Field::madeNote);
-    put(working_, false, Field::working);
+    fields_.set(result_, std::optional<ProjectAddResult>(), Field::result);
+    fields_.set(failure_, std::optional<PlainProblem>(), Field::failure);
+    fields_.set(problem_, std::optional<std::string>(), Field::problem);
+    fields_.set(madeNote_, std::optional<std::string>(), Field::madeNote);
+    fields_.set(working_, false, Field::working);
     attempt_ = makeID_();
     setShowing(true);
     platform::spawn(loop_, openTask(weak_.weak(), choosingFolder, std::move(preset), send)).detach();
@@ -112,11 +106,11 @@ asio::awaitable<void> AddProjectModel::load() {
     if (!self) co_return;
     if (reply) {
         ProjectCategories loaded = std::move(reply).value();
-        if (loaded.notice) put(madeNote_, loaded.notice, Field::madeNote);
-        put(categories_, std::optional<ProjectCategories>(std::move(loaded)), Field::categories);
-        if (problem_ == couldNotList) put(problem_, std::optional<std::string>(), Field::problem);
+        if (loaded.notice) fields_.set(madeNote_, loaded.notice, Field::madeNote);
+        fields_.set(categories_, std::optional<ProjectCategories>(std::move(loaded)), Field::categories);
+        if (problem_ == couldNotList) fields_.set(problem_, std::optional<std::string>(), Field::problem);
     } else if (!categories_) {
-        put(problem_, std::optional<std::string>(couldNotList), Field::problem);
+        fields_.set(problem_, std::optional<std::string>(couldNotList), Field::problem);
     }
     chooseComputer();
 }
@@ -173,23 +167,23 @@ asio::awaitable<void> AddProjectModel::add() {
     if (working_ || !form_.canAdd() || !api) co_return;
     const std::optional<std::string> missing = categories_ ? categories_->missingFolder : std::nullopt;
     if (auto blocked = form_.blocker(computer(), missing)) {
-        put(result_, std::move(blocked), Field::result);
+        fields_.set(result_, std::move(blocked), Field::result);
         co_return;
     }
-    put(working_, true, Field::working);
-    put(problem_, std::optional<std::string>(), Field::problem);
+    fields_.set(working_, true, Field::working);
+    fields_.set(problem_, std::optional<std::string>(), Field::problem);
     auto self = weak_.weak();
     auto reply = co_await addProject(*api, form_.order(attempt_));
     if (!self) co_return;
     if (reply) {
-        put(result_, std::optional<ProjectAddResult>(ProjectAddResult::of(reply.value())), Field::result);
+        fields_.set(result_, std::optional<ProjectAddResult>(ProjectAddResult::of(reply.value())), Field::result);
         if (result_->kind == ProjectAddResult::Case::added) attempt_ = makeID_();
         if (onAdded) {
             auto told = onAdded;
             co_await told(result_);
             if (!self) co_return;
         }
-        put(working_, false, Field::working);
+        fields_.set(working_, false, Field::working);
         co_return;
     }
     co_await load();
@@ -199,19 +193,19 @@ asio::awaitable<void> AddProjectModel::add() {
     std::string message = failureDescription(failure);
     if (auto error = std::get_if<HubError>(&failure))
         if (auto own = technicalText(*error)) message = *own;
-    put(failure_, std::optional<PlainProblem>(plainFailure), Field::failure);
+    fields_.set(failure_, std::optional<PlainProblem>(plainFailure), Field::failure);
     const std::optional<std::string> missingNow = categories_ ? categories_->missingFolder : std::nullopt;
     ProjectAddResult result = ProjectAddResult::refused(message, computer(), missingNow);
     if (result.kind == ProjectAddResult::Case::failed) result = ProjectAddResult::failed(plainFailure.words);
-    put(result_, std::optional<ProjectAddResult>(std::move(result)), Field::result);
-    put(working_, false, Field::working);
+    fields_.set(result_, std::optional<ProjectAddResult>(std::move(result)), Field::result);
+    fields_.set(working_, false, Field::working);
 }
 
 asio::awaitable<void> AddProjectModel::makeFolder() {
     auto api = api_;
     // While a call is out, a second one would race it for `working`; the screen waits instead.
     if (!api || !form_.computer || working_) co_return;
-    put(working_, true, Field::working);
+    fields_.set(working_, true, Field::working);
     // Kept until the hub surely has it or surely never got it, so that trying again is the same order.
     if (!folderAttempt_) folderAttempt_ = makeID_();
     auto reply = co_await makeProjectsFolder(*api, form_.computer, *folderAttempt_);
@@ -219,21 +213,22 @@ asio::awaitable<void> AddProjectModel::makeFolder() {
         folderAttempt_.reset();
         co_await load();
         if (reply.value().state == ProjectAddAnswer::State::done) {
-            put(result_, std::optional<ProjectAddResult>(), Field::result);
-            put(problem_, std::optional<std::string>(), Field::problem);
+            fields_.set(result_, std::optional<ProjectAddResult>(), Field::result);
+            fields_.set(problem_, std::optional<std::string>(), Field::problem);
         } else {
-            put(failure_, std::optional<PlainProblem>(PlainProblem{std::string(couldNotMake), reply.value().detail, {}}),
-                Field::failure);
-            put(result_, std::optional<ProjectAddResult>(ProjectAddResult::failed(std::string(couldNotMake))),
-                Field::result);
+            fields_.set(failure_,
+                        std::optional<PlainProblem>(PlainProblem{std::string(couldNotMake), reply.value().detail, {}}),
+                        Field::failure);
+            fields_.set(result_, std::optional<ProjectAddResult>(ProjectAddResult::failed(std::string(couldNotMake))),
+                        Field::result);
         }
     } else {
         if (hubNeverGotIt(reply.error())) folderAttempt_.reset();
         PlainProblem plainFailure = addPlainFailure(reply.error(), couldNotMake);
-        put(failure_, std::optional<PlainProblem>(plainFailure), Field::failure);
-        put(result_, std::optional<ProjectAddResult>(ProjectAddResult::failed(plainFailure.words)), Field::result);
+        fields_.set(failure_, std::optional<PlainProblem>(plainFailure), Field::failure);
+        fields_.set(result_, std::optional<ProjectAddResult>(ProjectAddResult::failed(plainFailure.words)), Field::result);
     }
-    put(working_, false, Field::working);
+    fields_.set(working_, false, Field::working);
 }
 
 void AddProjectModel::close() { setShowing(false); }
@@ -263,14 +258,14 @@ std::optional<std::string> AddProjectModel::fileURLPath(const std::string& url) 
 
 void AddProjectModel::picked(const platform::Result<std::string, PickerError>& answer) {
     if (!answer) {
-        put(problem_, std::optional<std::string>(answer.error().description), Field::problem);
+        fields_.set(problem_, std::optional<std::string>(answer.error().description), Field::problem);
         return;
     }
     // A folder of this computer means nothing to another one.
     if (!canChooseFolder()) return;
     auto path = fileURLPath(answer.value());
     if (!path) return;
-    put(problem_, std::optional<std::string>(), Field::problem);
+    fields_.set(problem_, std::optional<std::string>(), Field::problem);
     ProjectAddForm form = form_;
     form.choose(*path);
     setForm(std::move(form));
@@ -281,10 +276,10 @@ bool AddProjectModel::drop(const std::vector<std::string>& urls) {
     auto path = fileURLPath(urls.front());
     std::error_code error;
     if (!path || !std::filesystem::is_directory(*path, error)) {
-        put(problem_, std::optional<std::string>(notAFolder), Field::problem);
+        fields_.set(problem_, std::optional<std::string>(notAFolder), Field::problem);
         return false;
     }
-    put(problem_, std::optional<std::string>(), Field::problem);
+    fields_.set(problem_, std::optional<std::string>(), Field::problem);
     ProjectAddForm form = form_;
     form.choose(*path);
     setForm(std::move(form));
@@ -292,15 +287,15 @@ bool AddProjectModel::drop(const std::vector<std::string>& urls) {
 }
 
 void AddProjectModel::backToForm() {
-    put(result_, std::optional<ProjectAddResult>(), Field::result);
-    put(failure_, std::optional<PlainProblem>(), Field::failure);
+    fields_.set(result_, std::optional<ProjectAddResult>(), Field::result);
+    fields_.set(failure_, std::optional<PlainProblem>(), Field::failure);
 }
 
 void AddProjectModel::another() {
     ProjectAddForm form;
     if (categories_) form.computer = categories_->defaultComputer;
     setForm(std::move(form));
-    put(result_, std::optional<ProjectAddResult>(), Field::result);
+    fields_.set(result_, std::optional<ProjectAddResult>(), Field::result);
     attempt_ = makeID_();
     platform::spawn(loop_, loadTask(weak_.weak())).detach();
 }

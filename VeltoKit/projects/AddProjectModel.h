@@ -12,8 +12,8 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/hub/HubAPI.h"
@@ -43,51 +43,18 @@ public:
     static std::shared_ptr<AddProjectModel> make(platform::MainLoop& loop, std::shared_ptr<HubAPI> api,
                                                  std::optional<std::string> thisComputer, MakeID makeID = nullptr);
 
-    const std::shared_ptr<HubAPI>& api() const {
-        seen(Field::api);
-        return api_;
-    }
-    bool showing() const {
-        seen(Field::showing);
-        return showing_;
-    }
-    bool choosingFolder() const {
-        seen(Field::choosingFolder);
-        return choosingFolder_;
-    }
-    const ProjectAddForm& form() const {
-        seen(Field::form);
-        return form_;
-    }
-    const std::optional<ProjectCategories>& categories() const {
-        seen(Field::categories);
-        return categories_;
-    }
-    const std::optional<std::string>& problem() const {
-        seen(Field::problem);
-        return problem_;
-    }
-    const std::optional<ProjectAddResult>& result() const {
-        seen(Field::result);
-        return result_;
-    }
-    bool working() const {
-        seen(Field::working);
-        return working_;
-    }
-    const std::optional<std::string>& madeNote() const {
-        seen(Field::madeNote);
-        return madeNote_;
-    }
-    const std::optional<PlainProblem>& failure() const {
-        seen(Field::failure);
-        return failure_;
-    }
+    const std::shared_ptr<HubAPI>& api() const { return fields_.get(api_, Field::api); }
+    bool showing() const { return fields_.get(showing_, Field::showing); }
+    bool choosingFolder() const { return fields_.get(choosingFolder_, Field::choosingFolder); }
+    const ProjectAddForm& form() const { return fields_.get(form_, Field::form); }
+    const std::optional<ProjectCategories>& categories() const { return fields_.get(categories_, Field::categories); }
+    const std::optional<std::string>& problem() const { return fields_.get(problem_, Field::problem); }
+    const std::optional<ProjectAddResult>& result() const { return fields_.get(result_, Field::result); }
+    bool working() const { return fields_.get(working_, Field::working); }
+    const std::optional<std::string>& madeNote() const { return fields_.get(madeNote_, Field::madeNote); }
+    const std::optional<PlainProblem>& failure() const { return fields_.get(failure_, Field::failure); }
     const std::string& attempt() const { return attempt_; }
-    const std::optional<std::string>& thisComputer() const {
-        seen(Field::thisComputer);
-        return thisComputer_;
-    }
+    const std::optional<std::string>& thisComputer() const { return fields_.get(thisComputer_, Field::thisComputer); }
 
     // Reads of these register with change tracking, so a build that reads them follows their changes.
     // The owner's settings. `api` tells on every set; the others only when the value differs.
@@ -99,7 +66,7 @@ public:
     // Awaited after every answer of "project.add", with the new result. Not observed.
     std::function<asio::awaitable<void>(std::optional<ProjectAddResult>)> onAdded;
 
-    void observe(std::function<void(Field)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(Field)> observer) { fields_.observe(std::move(observer)); }
 
     bool canChooseFolder() const;
     std::optional<ProjectCategories::Computer> computer() const;
@@ -129,14 +96,6 @@ public:
 private:
     AddProjectModel(platform::MainLoop& loop, std::shared_ptr<HubAPI> api, std::optional<std::string> thisComputer,
                     MakeID makeID);
-    template <class T>
-    void put(T& slot, T value, Field field) {
-        if (slot == value) return;
-        slot = std::move(value);
-        tell(field);
-    }
-    void tell(Field field);
-    void seen(Field field) const { observed_[static_cast<int>(field)].read(); }
     void chooseComputer();
     static asio::awaitable<void> openTask(platform::WeakPtr<AddProjectModel> weak, bool choosingFolder, Preset preset,
                                           bool send);
@@ -157,8 +116,7 @@ private:
     std::string attempt_;
     std::optional<std::string> folderAttempt_;
     std::optional<std::string> thisComputer_;
-    std::vector<std::function<void(Field)>> observers_;
-    platform::Observed observed_[11];  // by Field
+    platform::FieldNotices<Field> fields_;
     platform::WeakPtrFactory<AddProjectModel> weak_{this};
 };
 

@@ -91,13 +91,7 @@ ProjectEditor::ProjectEditor(HubReaderContext context, std::shared_ptr<HubAPI> c
       loop_(context.loop),
       makeID_(makeID ? std::move(makeID) : MakeID([] { return platform::Uuid::random().text(); })) {}
 
-void ProjectEditor::tell(Field field) {
-    observed_[static_cast<int>(field)].changed();
-    auto observers = observers_;
-    for (auto& o : observers) o(field);
-}
-
-void ProjectEditor::setDraft(std::optional<ProjectDraft> draft) { put(draft_, std::move(draft), Field::draft); }
+void ProjectEditor::setDraft(std::optional<ProjectDraft> draft) { fields_.set(draft_, std::move(draft), Field::draft); }
 
 std::optional<ProjectProfile> ProjectEditor::profile(const std::string& project) const {
     const auto& list = profiles->value();
@@ -123,13 +117,13 @@ void ProjectEditor::cancel() {
     clearProblem();
 }
 
-void ProjectEditor::clearProblem() { put(problem_, std::optional<std::string>(), Field::problem); }
+void ProjectEditor::clearProblem() { fields_.set(problem_, std::optional<std::string>(), Field::problem); }
 
 asio::awaitable<std::optional<std::string>> ProjectEditor::save() {
     if (!draft_ || saving_) co_return std::nullopt;
     const ProjectDraft sent = *draft_;
     if (auto broken = sent.problem()) {
-        put(problem_, broken, Field::problem);
+        fields_.set(problem_, broken, Field::problem);
         co_return broken;
     }
     const ProjectProfileChange change = sent.change();
@@ -137,7 +131,7 @@ asio::awaitable<std::optional<std::string>> ProjectEditor::save() {
         setDraft(std::nullopt);
         co_return std::nullopt;
     }
-    put(saving_, true, Field::saving);
+    fields_.set(saving_, true, Field::saving);
     clearProblem();
     const std::string key = sent.project + " " + change.sortedText();
     auto known = changeIDs_.find(key);
@@ -165,13 +159,13 @@ asio::awaitable<std::optional<std::string>> ProjectEditor::save() {
         platform::spawn(loop_, [](std::weak_ptr<HubReader<ProjectProfiles>> weak) -> asio::awaitable<void> {
             if (auto r = weak.lock()) co_await r->refresh();
         }(reader)).detach();
-        put(saving_, false, Field::saving);
+        fields_.set(saving_, false, Field::saving);
         co_return std::nullopt;
     }
     if (hubNeverGotIt(reply.error())) changeIDs_.erase(key);
     std::optional<std::string> words = failureDescription(reply.error());
-    put(problem_, words, Field::problem);
-    put(saving_, false, Field::saving);
+    fields_.set(problem_, words, Field::problem);
+    fields_.set(saving_, false, Field::saving);
     co_return words;
 }
 

@@ -11,7 +11,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubReader.h"
@@ -57,23 +57,14 @@ public:
 
     const std::shared_ptr<HubReader<ProjectProfiles>> profiles;
     // Reads of these register with change tracking, so a build that reads them follows their changes.
-    const std::optional<ProjectDraft>& draft() const {
-        seen(Field::draft);
-        return draft_;
-    }
-    bool saving() const {
-        seen(Field::saving);
-        return saving_;
-    }
-    const std::optional<std::string>& problem() const {
-        seen(Field::problem);
-        return problem_;
-    }
+    const std::optional<ProjectDraft>& draft() const { return fields_.get(draft_, Field::draft); }
+    bool saving() const { return fields_.get(saving_, Field::saving); }
+    const std::optional<std::string>& problem() const { return fields_.get(problem_, Field::problem); }
     std::shared_ptr<HubAPI> client;
     // The clientId of each change in flight, or of one whose fate is unknown, by change key.
     const std::map<std::string, std::string>& changeIDs() const { return changeIDs_; }
 
-    void observe(std::function<void(Field)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(Field)> observer) { fields_.observe(std::move(observer)); }
     // The screen's typing.
     void setDraft(std::optional<ProjectDraft> draft);
 
@@ -90,14 +81,6 @@ public:
 private:
     ProjectEditor(HubReaderContext context, std::shared_ptr<HubAPI> client,
                   std::shared_ptr<HubReader<ProjectProfiles>> profiles, MakeID makeID);
-    template <class T>
-    void put(T& slot, T value, Field field) {
-        if (slot == value) return;
-        slot = std::move(value);
-        tell(field);
-    }
-    void tell(Field field);
-    void seen(Field field) const { observed_[static_cast<int>(field)].read(); }
 
     platform::MainLoop& loop_;
     MakeID makeID_;
@@ -105,8 +88,7 @@ private:
     bool saving_ = false;
     std::optional<std::string> problem_;
     std::map<std::string, std::string> changeIDs_;
-    std::vector<std::function<void(Field)>> observers_;
-    platform::Observed observed_[3];  // by Field
+    platform::FieldNotices<Field> fields_;
     platform::WeakPtrFactory<ProjectEditor> weak_{this};
 };
 

@@ -15,24 +15,12 @@ std::optional<std::string> ReviewDrafts::id(std::string_view key) {
     return std::string(key.substr(prefix.size()));
 }
 
-void ReviewDrafts::setDrafts(std::map<std::string, Review> drafts) {
-    if (drafts == drafts_) return;
-    drafts_ = std::move(drafts);
-    observed_[0].changed();
-}
-
-void ReviewDrafts::setProblems(std::map<std::string, std::string> problems) {
-    if (problems == problems_) return;
-    problems_ = std::move(problems);
-    observed_[1].changed();
-}
-
 asio::awaitable<void> ReviewDrafts::load(std::string reviewId) {
     platform::WeakPtr<ReviewDrafts> weak = weak_.weak();
     std::shared_ptr<HubAPI> hub;
     if (auto* self = weak.get()) {
         if (!self->client) {
-            auto problems = self->problems_;
+            auto problems = self->problems_.held();
             problems[reviewId] = errorDescription(HubError::notJoined());
             self->setProblems(std::move(problems));
             co_return;
@@ -45,14 +33,14 @@ asio::awaitable<void> ReviewDrafts::load(std::string reviewId) {
     auto* self = weak.get();
     if (!self) co_return;
     if (read) {
-        auto drafts = self->drafts_;
+        auto drafts = self->drafts_.held();
         drafts.insert_or_assign(reviewId, std::move(read).value());
         self->setDrafts(std::move(drafts));
-        auto problems = self->problems_;
+        auto problems = self->problems_.held();
         problems.erase(reviewId);
         self->setProblems(std::move(problems));
     } else {
-        auto problems = self->problems_;
+        auto problems = self->problems_.held();
         problems[reviewId] = failureDescription(read.error());
         self->setProblems(std::move(problems));
     }

@@ -7,10 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/projects/Review.h"
 
@@ -24,16 +25,10 @@ public:
     static std::optional<std::string> id(std::string_view key);
 
     // Reads register with change tracking; an equal map is stored without telling anyone.
-    const std::map<std::string, Review>& drafts() const {
-        observed_[0].read();
-        return drafts_;
-    }
-    const std::map<std::string, std::string>& problems() const {
-        observed_[1].read();
-        return problems_;
-    }
-    void setDrafts(std::map<std::string, Review> drafts);
-    void setProblems(std::map<std::string, std::string> problems);
+    const std::map<std::string, Review>& drafts() const { return drafts_.get(); }
+    const std::map<std::string, std::string>& problems() const { return problems_.get(); }
+    void setDrafts(std::map<std::string, Review> drafts) { drafts_.set(std::move(drafts)); }
+    void setProblems(std::map<std::string, std::string> problems) { problems_.set(std::move(problems)); }
 
     // Never fails: a failed read becomes the id's problem and keeps the review shown before. A model
     // dropped while the read is out takes nothing more.
@@ -44,9 +39,10 @@ public:
 private:
     explicit ReviewDrafts(std::shared_ptr<HubAPI> c) : client(std::move(c)) {}
 
-    std::map<std::string, Review> drafts_;
-    std::map<std::string, std::string> problems_;
-    mutable platform::Observed observed_[2];
+    // The one check that the properties share.
+    platform::SequenceChecker sequence_;
+    platform::Property<std::map<std::string, Review>> drafts_{sequence_};
+    platform::Property<std::map<std::string, std::string>> problems_{sequence_};
     platform::WeakPtrFactory<ReviewDrafts> weak_{this};
 };
 

@@ -115,13 +115,15 @@ private:
 
     HubReaderContext context_;
     ChangeKeys changeIDs_;
-    platform::Property<std::optional<HermesCronDraft>> editing_;
-    platform::Property<std::optional<HermesCronJob>> removing_;
-    platform::Property<std::set<std::string>> running_;
-    platform::Property<std::map<std::string, bool>> switching_;
-    platform::Property<std::map<std::string, std::string>> said_;
-    platform::Property<std::optional<std::string>> problem_;
-    platform::Property<std::optional<HermesMove>> moving_;
+    // The one check that the properties share.
+    platform::SequenceChecker sequence_;
+    platform::Property<std::optional<HermesCronDraft>> editing_{sequence_};
+    platform::Property<std::optional<HermesCronJob>> removing_{sequence_};
+    platform::Property<std::set<std::string>> running_{sequence_};
+    platform::Property<std::map<std::string, bool>> switching_{sequence_};
+    platform::Property<std::map<std::string, std::string>> said_{sequence_};
+    platform::Property<std::optional<std::string>> problem_{sequence_};
+    platform::Property<std::optional<HermesMove>> moving_{sequence_};
     platform::WeakPtrFactory<HermesCronModel> weak_{this};
 };
 

@@ -93,10 +93,12 @@ private:
     HubReaderContext context_;
     ChangeKeys changeIDs_;
     std::map<std::string, std::shared_ptr<HubReader<RoutineList>>> histories_;
-    platform::Property<std::optional<std::string>> open_;
-    platform::Property<std::optional<RoutineDraft>> editing_;
-    platform::Property<std::optional<Routine>> removing_;
-    platform::Property<std::set<std::string>> running_;
+    // The one check that the properties share.
+    platform::SequenceChecker sequence_;
+    platform::Property<std::optional<std::string>> open_{sequence_};
+    platform::Property<std::optional<RoutineDraft>> editing_{sequence_};
+    platform::Property<std::optional<Routine>> removing_{sequence_};
+    platform::Property<std::set<std::string>> running_{sequence_};
     platform::WeakPtrFactory<RoutineModel> weak_{this};
 };
 

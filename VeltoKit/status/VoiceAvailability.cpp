@@ -28,20 +28,13 @@ std::shared_ptr<VoiceAvailability> VoiceAvailability::make(Context context, bool
     return model;
 }
 
-void VoiceAvailability::set(bool& field, bool value, VoiceAvailabilityField name) {
-    if (field == value) return;
-    field = value;
-    auto observers = observers_;
-    for (auto& o : observers) o(name);
-}
-
 asio::awaitable<void> VoiceAvailability::refresh() {
     auto self = weak_.weak();
     Read read = read_;
     auto answer = co_await read();
     if (!self || !answer || !answer.value()) co_return;
-    set(isSetUp_, *answer.value(), VoiceAvailabilityField::isSetUp);
-    set(isKnown_, true, VoiceAvailabilityField::isKnown);
+    fields_.set(isSetUp_, *answer.value(), VoiceAvailabilityField::isSetUp);
+    fields_.set(isKnown_, true, VoiceAvailabilityField::isKnown);
 }
 
 void VoiceAvailability::begin() {

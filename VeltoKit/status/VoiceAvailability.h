@@ -8,10 +8,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/Result.h"
@@ -55,19 +55,18 @@ public:
     void stop();
 
     // Told only when a field takes a new value.
-    void observe(std::function<void(VoiceAvailabilityField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(VoiceAvailabilityField)> observer) { fields_.observe(std::move(observer)); }
 
 private:
     VoiceAvailability(Context context, Read read) : context_(context), read_(std::move(read)) {}
     static asio::awaitable<void> poll(platform::WeakPtr<VoiceAvailability> weak, Context context);
-    void set(bool& field, bool value, VoiceAvailabilityField name);
 
     Context context_;
     Read read_;
     bool isSetUp_ = false;
     bool isKnown_ = false;
     platform::Task task_;
-    std::vector<std::function<void(VoiceAvailabilityField)>> observers_;
+    platform::FieldNotices<VoiceAvailabilityField> fields_;
     platform::WeakPtrFactory<VoiceAvailability> weak_{this};
 };
 

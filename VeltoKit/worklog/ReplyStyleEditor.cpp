@@ -91,8 +91,8 @@ std::optional<std::string> ReplyStyleModel::message() const {
 
 asio::awaitable<bool> ReplyStyleModel::change(std::string key, std::optional<std::string> preset, std::string text) {
     if (busy_) co_return false;
-    set(ReplyStyleField::busy, busy_, true);
-    set(ReplyStyleField::problem, problem_, std::nullopt);
+    fields_.set(busy_, true, ReplyStyleField::busy);
+    fields_.set(problem_, std::nullopt, ReplyStyleField::problem);
     auto id = changeIDs_.find(key);
     if (id == changeIDs_.end()) id = changeIDs_.emplace(key, makeID_()).first;
     const std::string clientId = id->second;
@@ -113,22 +113,24 @@ asio::awaitable<bool> ReplyStyleModel::change(std::string key, std::optional<std
     if (answer) {
         changeIDs_.erase(key);
         ++newest_;
-        set(ReplyStyleField::view, view_, std::optional<ReplyStyleView>(std::move(answer.value())));
-        set(ReplyStyleField::busy, busy_, false);
+        fields_.set(view_, std::optional<ReplyStyleView>(std::move(answer.value())), ReplyStyleField::view);
+        fields_.set(busy_, false, ReplyStyleField::busy);
         co_return true;
     }
     const HubFailure& failure = answer.error();
     const bool neverGotIt = hubNeverGotIt(failure);
     if (neverGotIt) changeIDs_.erase(key);
     const std::string words = failureDescription(failure);
-    set(ReplyStyleField::problem, problem_, std::optional<std::string>(neverGotIt ? words : "Couldn't tell whether it changed. " + words));
-    set(ReplyStyleField::busy, busy_, false);
+    fields_.set(problem_, std::optional<std::string>(neverGotIt ? words : "Couldn't tell whether it changed. " + words),
+                ReplyStyleField::problem);
+    fields_.set(busy_, false, ReplyStyleField::busy);
     co_return false;
 }
 
 asio::awaitable<void> ReplyStyleModel::load() {
     if (!client_) {
-        set(ReplyStyleField::readProblem, readProblem_, std::optional<std::string>(errorDescription(HubError::notJoined())));
+        fields_.set(readProblem_, std::optional<std::string>(errorDescription(HubError::notJoined())),
+                    ReplyStyleField::readProblem);
         co_return;
     }
     const int64_t ticket = ++newest_;
@@ -143,10 +145,11 @@ asio::awaitable<void> ReplyStyleModel::load() {
     const auto state = co_await asio::this_coro::cancellation_state;
     if (ticket != newest_) co_return;  // a newer read or a change came in between
     if (*answer) {
-        set(ReplyStyleField::view, view_, std::optional<ReplyStyleView>(std::move(answer->value())));
-        set(ReplyStyleField::readProblem, readProblem_, std::nullopt);
+        fields_.set(view_, std::optional<ReplyStyleView>(std::move(answer->value())), ReplyStyleField::view);
+        fields_.set(readProblem_, std::nullopt, ReplyStyleField::readProblem);
     } else if (state.cancelled() == asio::cancellation_type::none) {
-        set(ReplyStyleField::readProblem, readProblem_, std::optional<std::string>(failureDescription(answer->error())));
+        fields_.set(readProblem_, std::optional<std::string>(failureDescription(answer->error())),
+                    ReplyStyleField::readProblem);
     }
 }
 
@@ -156,14 +159,14 @@ asio::awaitable<bool> ReplyStyleModel::choose(std::string preset) {
     const auto lost = R::lost(*own, view_->known());
     const bool ok = preset.empty() ? co_await change("reset", std::nullopt, "")
                                    : co_await change("set " + preset + '\0', preset, "");
-    if (ok) set(ReplyStyleField::dropped, dropped_, lost);
+    if (ok) fields_.set(dropped_, lost, ReplyStyleField::dropped);
     co_return ok;
 }
 
 asio::awaitable<bool> ReplyStyleModel::save(std::string preset, std::string text) {
     const std::string words = R::tidy(text);
     const bool ok = co_await change("set " + preset + '\0' + words, preset, words);
-    if (ok) set(ReplyStyleField::dropped, dropped_, std::nullopt);
+    if (ok) fields_.set(dropped_, std::nullopt, ReplyStyleField::dropped);
     co_return ok;
 }
 
@@ -172,8 +175,10 @@ asio::awaitable<bool> ReplyStyleModel::backToPreset(std::string preset) {
     std::string old = own ? own->text : std::string();
     const bool ok = co_await change("set " + preset + '\0', preset, "");
     if (ok)
-        set(ReplyStyleField::dropped, dropped_,
-            std::optional<ReplyStyleDropped>(ReplyStyleDropped{preset, std::move(old), "Your edited words were dropped."}));
+        fields_.set(dropped_,
+                    std::optional<ReplyStyleDropped>(
+                        ReplyStyleDropped{preset, std::move(old), "Your edited words were dropped."}),
+                    ReplyStyleField::dropped);
     co_return ok;
 }
 
@@ -181,7 +186,7 @@ asio::awaitable<bool> ReplyStyleModel::undo() {
     if (!dropped_) co_return false;
     const ReplyStyleDropped d = *dropped_;
     const bool ok = co_await change("set " + d.preset + '\0' + d.text, d.preset, d.text);
-    if (ok) set(ReplyStyleField::dropped, dropped_, std::nullopt);
+    if (ok) fields_.set(dropped_, std::nullopt, ReplyStyleField::dropped);
     co_return ok;
 }
 

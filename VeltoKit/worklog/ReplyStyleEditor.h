@@ -13,7 +13,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoKit/worklog/ReplyStyles.h"
 
 namespace velto::kit {
@@ -100,39 +100,28 @@ public:
     ReplyStyleModel(std::string bot, HubAPI* client, std::optional<ReplyStyleView> view, MakeID makeID = {});
 
     const std::string& bot() const { return bot_; }
-    const std::optional<ReplyStyleView>& view() const { return get(ReplyStyleField::view, view_); }
-    const std::optional<std::string>& problem() const { return get(ReplyStyleField::problem, problem_); }
-    const std::optional<std::string>& readProblem() const { return get(ReplyStyleField::readProblem, readProblem_); }
-    bool busy() const { return get(ReplyStyleField::busy, busy_); }
-    const std::optional<ReplyStyleDropped>& dropped() const { return get(ReplyStyleField::dropped, dropped_); }
+    const std::optional<ReplyStyleView>& view() const { return fields_.get(view_, ReplyStyleField::view); }
+    const std::optional<std::string>& problem() const { return fields_.get(problem_, ReplyStyleField::problem); }
+    const std::optional<std::string>& readProblem() const {
+        return fields_.get(readProblem_, ReplyStyleField::readProblem);
+    }
+    bool busy() const { return fields_.get(busy_, ReplyStyleField::busy); }
+    const std::optional<ReplyStyleDropped>& dropped() const { return fields_.get(dropped_, ReplyStyleField::dropped); }
 
     const BotReplyStyle* mine() const;
     std::optional<std::string> message() const;
 
     // Told which field changed, only when its value differs.
-    void observe(std::function<void(ReplyStyleField)> observer) { observers_.push_back(std::move(observer)); }
+    void observe(std::function<void(ReplyStyleField)> observer) { fields_.observe(std::move(observer)); }
 
     asio::awaitable<void> load();
     asio::awaitable<bool> choose(std::string preset);
     asio::awaitable<bool> save(std::string preset, std::string text);
     asio::awaitable<bool> backToPreset(std::string preset);
     asio::awaitable<bool> undo();
-    void clearProblem() { set(ReplyStyleField::problem, problem_, std::nullopt); }
+    void clearProblem() { fields_.set(problem_, std::nullopt, ReplyStyleField::problem); }
 
 private:
-    template <class T>
-    const T& get(ReplyStyleField f, const T& value) const {
-        observed_[static_cast<int>(f)].read();
-        return value;
-    }
-    template <class T, class V>
-    void set(ReplyStyleField f, T& field, V&& value) {
-        if (field == value) return;
-        field = std::forward<V>(value);
-        observed_[static_cast<int>(f)].changed();
-        auto observers = observers_;
-        for (auto& o : observers) o(f);
-    }
     // One set (a preset) or reset (none), under its change key.
     asio::awaitable<bool> change(std::string key, std::optional<std::string> preset, std::string text);
 
@@ -146,8 +135,7 @@ private:
     std::map<std::string, std::string> changeIDs_;
     int64_t newest_ = 0;
     MakeID makeID_;
-    mutable platform::Observed observed_[5];
-    std::vector<std::function<void(ReplyStyleField)>> observers_;
+    platform::FieldNotices<ReplyStyleField> fields_;
 };
 
 }  // namespace velto::kit

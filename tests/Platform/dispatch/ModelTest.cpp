@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -27,7 +28,7 @@ public:
     }
 
 private:
-    Property<std::string> name_;
+    Property<std::string> name_{sequence()};
     int count_ = 0;
 };
 
@@ -44,7 +45,8 @@ TEST(ModelTest, APropertyTellsTheBuildsThatReadItOnlyWhenItChanges) {
 }
 
 TEST(ModelTest, APropertyTellsOnlyOfADifferentValue) {
-    Property<std::set<int>> held;
+    SequenceChecker sequence;
+    Property<std::set<int>> held{sequence};
     int calls = 0;
     auto rearm = [&] { return Tracking::run([&] { (void)held.get(); }, [&] { ++calls; }); };
     auto tracking = rearm();
@@ -69,6 +71,24 @@ TEST(ModelTest, ObserversHearEachChangeAndNotAnEqualValue) {
     counter.bump();
     counter.bump();
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+}
+
+// An observer that adds another while it is told (a screen opening on a change) must not disturb the
+// telling: the new one hears the next change, not this one.
+TEST(ModelTest, AnObserverAddedWhileTheModelTellsHearsTheNextChange) {
+    Counter counter;
+    std::vector<std::string> heard;
+    counter.onChange([&] {
+        heard.push_back("first " + std::to_string(counter.count()));
+        if (counter.count() == 1)
+            for (int i = 0; i < 8; ++i) counter.onChange([&, i] { heard.push_back("added " + std::to_string(i)); });
+    });
+    counter.bump();
+    EXPECT_EQ(heard, (std::vector<std::string>{"first 1"}));
+    counter.bump();
+    EXPECT_EQ(heard.size(), 10u);
+    EXPECT_EQ(heard[1], "first 2");
+    EXPECT_EQ(heard[9], "added 7");
 }
 
 enum class Mark { first, second };
@@ -140,6 +160,32 @@ TEST(ModelTest, ASetFromAnotherThreadIsReportedInTheDebugBuild) {
         EXPECT_EQ(faults, (std::vector<std::string>{"a model property", "a model"}));
     } else {
         EXPECT_TRUE(faults.empty());
+    }
+}
+
+// A model is bound to one thread as a whole: whichever of its uses comes first binds it, and every
+// other use, of any of its properties or of its observers, is checked against that thread.
+TEST(ModelTest, AUseOfAnyPartFromAnotherThreadIsReportedOnceTheModelIsBound) {
+    struct Case {
+        const char* name;
+        std::function<void(Counter&)> here, elsewhere;
+        std::vector<std::string> reported;
+    } cases[] = {
+        {"a bump binds, a rename elsewhere", [](Counter& c) { c.bump(); },
+         [](Counter& c) { c.rename("elsewhere"); }, {"a model property"}},
+        {"a rename binds, a bump elsewhere", [](Counter& c) { c.rename("here"); }, [](Counter& c) { c.bump(); },
+         {"a model"}},
+        {"a read binds, an observer added elsewhere", [](Counter& c) { (void)c.name(); },
+         [](Counter& c) { c.onChange([] {}); }, {"a model"}},
+    };
+    for (const auto& c : cases) {
+        faults.clear();
+        auto before = setSequenceFault(&noteFault);
+        Counter counter;
+        c.here(counter);
+        std::thread([&] { c.elsewhere(counter); }).join();
+        setSequenceFault(before);
+        EXPECT_EQ(faults, sequenceChecks ? c.reported : std::vector<std::string>{}) << c.name;
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(TimeShownInUtc, TheSharedChoiceIsReadWhenNoStyleIsGivenAndTellsOnlyChange
     auto& shared = TimeShown::shared();
     // The shared choice outlives the test, and so does what it tells.
     auto told = std::make_shared<int>(0);
-    shared.observe([told] { ++*told; });
+    shared.onChange([told] { ++*told; });
     const Date tenToMidnight = now - Duration(20 * 60);
     EXPECT_EQ(TimeShown::words(tenToMidnight, now), "20 min ago");
     shared.setStyle(Style::relative);

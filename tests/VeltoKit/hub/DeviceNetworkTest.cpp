@@ -35,9 +35,9 @@ TEST(DeviceNetwork, OnlineAndRouteChanges) {
     }, signals);
     std::vector<bool> changes;
     int routeChanges = 0, observed = 0;
-    net->onChange = [&](bool b) { changes.push_back(b); };
+    net->onPath = [&](bool b) { changes.push_back(b); };
     net->onRouteChange = [&] { ++routeChanges; };
-    net->observe([&] { ++observed; });
+    net->onChange([&] { ++observed; });
     net->start();
     net->start();
     EXPECT_EQ(made, 1);

@@ -19,7 +19,7 @@ struct ReadingPaceTest : ::testing::Test {
     int told = 0;
 
     ReadingPaceTest() {
-        pace.observe([this] { ++told; });
+        pace.onChange([this] { ++told; });
     }
     // A task that marks `done` when its wait returns.
     Task waiting(asio::awaitable<void> wait, bool& done) {
