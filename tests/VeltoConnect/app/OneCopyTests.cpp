@@ -10,6 +10,7 @@
 
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -65,6 +66,35 @@ struct OneCopyTest : ::testing::Test {
         return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
+    // A later copy's claim, made on a thread of its own as another process would make it, while the
+    // holder answers here: a holder that answers nothing keeps a newcomer waiting for its answer limit.
+    static OneCopy::Claim claimBeside(const fs::path& runtime, const fs::path& place, std::vector<std::string> asks,
+                                      const std::function<void()>& answer) {
+        std::optional<OneCopy::Claim> out;
+        std::atomic<bool> done{false};
+        std::thread copy([&] {
+            out.emplace(OneCopy::claim(runtime, place, asks));
+            done = true;
+        });
+        while (!done) {
+            answer();
+            std::this_thread::yield();
+        }
+        copy.join();
+        return std::move(*out);
+    }
+    // The same, with the holder taking what comes on this thread; what it took lands in `took`.
+    static OneCopy::Claim claimBeside(const fs::path& runtime, const fs::path& place, std::vector<std::string> asks,
+                                      OneCopy& holder, std::optional<std::vector<std::string>>& took) {
+        return claimBeside(runtime, place, std::move(asks), [&] {
+            if (auto asked = holder.take()) took = std::move(asked);
+        });
+    }
+    // The same, with the holder listening on the loop.
+    OneCopy::Claim claimBeside(std::vector<std::string> asks) {
+        return claimBeside(runtime(), bundle(), std::move(asks), [&] { loop.runUntilIdle(); });
+    }
+
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};
 };
@@ -92,14 +122,17 @@ TEST_F(OneCopyTest, ALaterCopyFromTheSamePlaceHandsOverItsAsksAndLearnsTheHolder
     ASSERT_EQ(::lstat(first.held->socketPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    auto second = OneCopy::claim(runtime(), temp / "link.app/../Applications/Velto Connect.app", {"panel", "away"});
+    std::optional<std::vector<std::string>> took;
+    auto second = claimBeside(runtime(), temp / "link.app/../Applications/Velto Connect.app", {"panel", "away"},
+                              *first.held, took);
     EXPECT_FALSE(second.held);
+    EXPECT_FALSE(second.unanswered);
     EXPECT_EQ(second.other, ::getpid());
-    EXPECT_EQ(first.held->take(), (std::vector<std::string>{"panel", "away"}));
+    EXPECT_EQ(took, (std::vector<std::string>{"panel", "away"}));
 
-    auto third = OneCopy::claim(runtime(), bundle(), {});
+    auto third = claimBeside(runtime(), bundle(), {}, *first.held, took);
     EXPECT_EQ(third.other, ::getpid());
-    EXPECT_EQ(first.held->take(), std::vector<std::string>{"reopen"}) << "a start without asks is a reopen";
+    EXPECT_EQ(took, std::vector<std::string>{"reopen"}) << "a start without asks is a reopen";
 
     fs::create_directories(temp / "Copy/Velto Connect.app");
     auto copied = OneCopy::claim(runtime(), temp / "Copy/Velto Connect.app", {});
@@ -129,9 +162,9 @@ TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
         auto holder = OneCopy::claim(runtime(), bundle(), {});
         ASSERT_TRUE(holder.held);
         holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
-        EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {"away"}).other, ::getpid());
+        EXPECT_EQ(claimBeside({"away"}).other, ::getpid());
         ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
-        EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {}).other, ::getpid());
+        EXPECT_EQ(claimBeside({}).other, ::getpid());
         ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 2; }));
     }
     loop.runUntilIdle();
@@ -154,7 +187,7 @@ TEST_F(OneCopyTest, ANewcomerThatSaysNothingHoldsUpNeitherTheLoopNorTheOthers) {
     write(slow, "aw");
     write(chatty, std::string(OneCopy::largestMessage + 1, 'p'));
     // Waiting on any of them would keep this newcomer waiting too.
-    EXPECT_EQ(OneCopy::claim(runtime(), bundle(), {"welcome"}).other, ::getpid());
+    EXPECT_EQ(claimBeside({"welcome"}).other, ::getpid());
     ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
     EXPECT_EQ(heard.back(), std::vector<std::string>{"welcome"});
     ASSERT_TRUE(loop.runUntil([&] { return hungUp(chatty); })) << "too long a message is dropped at once";
@@ -253,11 +286,12 @@ TEST_F(OneCopyTest, ANameTakenInTheTemporaryFolderLeavesTheGuardOn) {
 
         auto holder = OneCopy::claim(*runtime, bundle(), {});
         ASSERT_TRUE(holder.held);
-        auto second = OneCopy::claim(*runtime, bundle(), {"panel"});
+        std::optional<std::vector<std::string>> took;
+        auto second = claimBeside(*runtime, bundle(), {"panel"}, *holder.held, took);
         EXPECT_FALSE(second.held);
         EXPECT_FALSE(second.unusable);
         EXPECT_EQ(second.other, ::getpid());
-        EXPECT_EQ(holder.held->take(), std::vector<std::string>{"panel"});
+        EXPECT_EQ(took, std::vector<std::string>{"panel"});
     }
 }
 
