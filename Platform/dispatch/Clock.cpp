@@ -8,6 +8,7 @@
 #include <asio.hpp>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -87,25 +88,25 @@ ManualClock::ManualClock(MainLoop& loop, Date start, Duration uptimeAtStart)
     : loop_(loop), wall_(start), uptime_(uptimeAtStart) {}
 
 Date ManualClock::now() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return wall_;
 }
 
 Duration ManualClock::uptime() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return uptime_;
 }
 
 TimerHandle ManualClock::after(Duration delay, std::function<void()> callback) {
     Key key;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         key = Key{uptime_ + std::max(delay, Duration(0)), nextOrder_++};
         timers_.emplace(key, std::move(callback));
     }
     return TimerHandle([weak = weak_.weak(), key] {
         if (ManualClock* self = weak.get()) {
-            std::lock_guard lock(self->mutex_);
+            MutexLock lock(self->mutex_);
             self->timers_.erase(key);
         }
     });
@@ -115,13 +116,13 @@ void ManualClock::advance(Duration by) {
     loop_.runUntilIdle();
     Duration target;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         target = uptime_ + std::max(by, Duration(0));
     }
     for (;;) {
         std::function<void()> callback;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             auto first = timers_.begin();
             if (first == timers_.end() || first->first.due > target) break;
             wall_ = wall_ + (first->first.due - uptime_);
@@ -133,7 +134,7 @@ void ManualClock::advance(Duration by) {
         loop_.runUntilIdle();
     }
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         wall_ = wall_ + (target - uptime_);
         uptime_ = target;
     }
@@ -141,12 +142,12 @@ void ManualClock::advance(Duration by) {
 }
 
 void ManualClock::setNow(Date date) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     wall_ = date;
 }
 
 std::size_t ManualClock::pendingTimers() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return timers_.size();
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/dispatch/LoopReturn.h"
 
+#include "Platform/foundation/ThreadAnnotations.h"
+
 namespace velto::platform {
 
 namespace {
@@ -24,7 +26,7 @@ std::shared_ptr<LoopLife> LoopLife::of(asio::execution_context& context) {
 }
 
 void LoopLife::end() {
-    std::lock_guard g(lock_);
+    MutexLock g(lock_);
     alive_ = false;
     auto owed = std::move(owed_);
     owed_.clear();

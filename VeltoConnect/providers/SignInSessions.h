@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Model.h"
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/Url.h"
 #include "VeltoConnect/providers/SignInKind.h"
 
@@ -73,9 +73,9 @@ public:
     static std::optional<std::string> deviceCode(std::string_view text, std::size_t after);
 
 private:
-    mutable std::mutex lock_;
-    std::string text_;
-    bool found_ = false;
+    mutable platform::Mutex lock_;
+    std::string text_ GUARDED_BY(lock_);
+    bool found_ GUARDED_BY(lock_) = false;
     SignInKind kind_;
     SignInHosts hosts_;
 };

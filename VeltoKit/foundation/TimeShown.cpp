@@ -6,6 +6,7 @@
 
 #include <unicode/calendar.h>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/foundation/TimeAgo.h"
 #include "VeltoKit/foundation/MomentWords.h"
 
@@ -18,14 +19,14 @@ TimeShown& TimeShown::shared() {
 
 TimeShown::Style TimeShown::style() const {
     observed_.read();
-    std::lock_guard hold(lock_);
+    platform::MutexLock hold(lock_);
     return style_;
 }
 
 void TimeShown::setStyle(Style style) {
     std::vector<std::function<void()>> told;
     {
-        std::lock_guard hold(lock_);
+        platform::MutexLock hold(lock_);
         if (style_ == style) return;
         style_ = style;
         told = observers_;
@@ -35,7 +36,7 @@ void TimeShown::setStyle(Style style) {
 }
 
 void TimeShown::observe(std::function<void()> observer) {
-    std::lock_guard hold(lock_);
+    platform::MutexLock hold(lock_);
     observers_.push_back(std::move(observer));
 }
 

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 
 #include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 U_NAMESPACE_BEGIN
 class Calendar;
@@ -46,9 +46,9 @@ public:
 
 private:
     TimeShown() = default;
-    mutable std::mutex lock_;
-    Style style_ = Style::relative;
-    std::vector<std::function<void()>> observers_;
+    mutable platform::Mutex lock_;
+    Style style_ GUARDED_BY(lock_) = Style::relative;
+    std::vector<std::function<void()>> observers_ GUARDED_BY(lock_);
     platform::Observed observed_;
 };
 

@@ -1,5 +1,7 @@
 #include "VeltoKit/status/UsageWatch.h"
 
+#include "Platform/foundation/ThreadAnnotations.h"
+
 namespace velto::kit {
 
 void UsageWatch::saw(const PlanUsage& usage) {
@@ -12,7 +14,7 @@ void UsageWatch::saw(const PlanUsage& usage) {
     }
     bool differs = false;
     {
-        std::lock_guard hold(lock_);
+        platform::MutexLock hold(lock_);
         if (last_) differs = *last_ != numbers;
         last_ = std::move(numbers);
     }
