@@ -7,7 +7,6 @@
 
 #include "Platform/dispatch/ChildProcess.h"
 #include "Platform/foundation/BundleFacts.h"
-#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/discovery/HubKeyShape.h"

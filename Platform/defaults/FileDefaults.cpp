@@ -11,7 +11,6 @@
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/JsonWrite.h"
-#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/log/Logger.h"
 
 namespace velto::platform {

@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/foundation/ThreadAnnotations.h"
-
 namespace velto::platform {
 
 struct MemoryDefaults::Values : std::map<std::string, nlohmann::json, std::less<>> {};

@@ -1,7 +1,5 @@
 #include "Platform/dispatch/AppActivation.h"
 
-#include "Platform/foundation/ThreadAnnotations.h"
-
 namespace velto::platform {
 
 AppActivation& AppActivation::shared() {

@@ -8,7 +8,6 @@
 #include <asio.hpp>
 
 #include "Platform/dispatch/MainLoop.h"
-#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 

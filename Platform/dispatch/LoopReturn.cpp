@@ -1,7 +1,5 @@
 #include "Platform/dispatch/LoopReturn.h"
 
-#include "Platform/foundation/ThreadAnnotations.h"
-
 namespace velto::platform {
 
 namespace {

@@ -18,12 +18,9 @@
 #define CAPABILITY(x) VELTO_THREAD_ATTRIBUTE(capability(x))
 #define SCOPED_CAPABILITY VELTO_THREAD_ATTRIBUTE(scoped_lockable)
 #define GUARDED_BY(x) VELTO_THREAD_ATTRIBUTE(guarded_by(x))
-#define PT_GUARDED_BY(x) VELTO_THREAD_ATTRIBUTE(pt_guarded_by(x))
 #define REQUIRES(...) VELTO_THREAD_ATTRIBUTE(requires_capability(__VA_ARGS__))
-#define EXCLUDES(...) VELTO_THREAD_ATTRIBUTE(locks_excluded(__VA_ARGS__))
 #define ACQUIRE(...) VELTO_THREAD_ATTRIBUTE(acquire_capability(__VA_ARGS__))
 #define RELEASE(...) VELTO_THREAD_ATTRIBUTE(release_capability(__VA_ARGS__))
-#define ASSERT_CAPABILITY(x) VELTO_THREAD_ATTRIBUTE(assert_capability(x))
 #define NO_THREAD_SAFETY_ANALYSIS VELTO_THREAD_ATTRIBUTE(no_thread_safety_analysis)
 
 namespace velto::platform {

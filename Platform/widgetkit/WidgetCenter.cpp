@@ -1,7 +1,5 @@
 #include "Platform/widgetkit/WidgetCenter.h"
 
-#include "Platform/foundation/ThreadAnnotations.h"
-
 namespace velto::platform {
 
 WidgetCenter& WidgetCenter::shared() {

@@ -6,7 +6,6 @@
 
 #include "Platform/dispatch/ChildProcess.h"
 #include "Platform/foundation/ProgramPath.h"
-#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 namespace {

@@ -1,6 +1,5 @@
 #include "VeltoKit/connection/HubSignals.h"
 
-#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/HttpSession.h"
 #include "VeltoKit/connection/ConnectionState.h"
 

@@ -1,6 +1,5 @@
 #include "VeltoKit/discovery/HubDiscovery.h"
 
-#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/discovery/AvahiBrowser.h"
 
 namespace velto::kit {

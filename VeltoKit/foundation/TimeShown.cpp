@@ -6,7 +6,6 @@
 
 #include <unicode/calendar.h>
 
-#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/foundation/TimeAgo.h"
 #include "VeltoKit/foundation/MomentWords.h"
 

@@ -1,7 +1,6 @@
 #include "VeltoKit/hub/ETags.h"
 
 #include "Platform/foundation/Json.h"
-#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::kit {
 

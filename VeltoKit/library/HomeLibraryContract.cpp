@@ -1,7 +1,5 @@
 #include "VeltoKit/library/HomeLibraryContract.h"
 
-#include "Platform/foundation/ThreadAnnotations.h"
-
 namespace velto::kit {
 
 HomeLibraryContract& HomeLibraryContract::shared() {

@@ -1,7 +1,5 @@
 #include "VeltoKit/status/UsageWatch.h"
 
-#include "Platform/foundation/ThreadAnnotations.h"
-
 namespace velto::kit {
 
 void UsageWatch::saw(const PlanUsage& usage) {
