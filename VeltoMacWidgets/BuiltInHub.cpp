@@ -142,7 +142,7 @@ void BuiltInHub::watchActivation() {
         activation_.observe([memo = std::weak_ptr<Memo>(memo_),
                              lookups = std::make_pair(std::weak_ptr(savedHubLookup_), std::weak_ptr(appKeyLookup_))] {
             if (auto held = memo.lock()) {
-                std::lock_guard lock(held->lock);
+                platform::MutexLock lock(held->lock);
                 held->kept.reset();
             }
             if (auto saved = lookups.first.lock()) saved->start();
@@ -153,7 +153,7 @@ void BuiltInHub::watchActivation() {
 
 std::shared_ptr<kit::HubRoutes> BuiltInHub::routes(const std::string& key) {
     if (insideExtension()) return nullptr;
-    std::lock_guard lock(routesLock_);
+    platform::MutexLock lock(routesLock_);
     if (auto it = routes_.find(key); it != routes_.end()) return it->second;
     if (!discovery_) discovery_ = kit::HubDiscovery::shared(clock_);
     std::vector<platform::Url> configured;
@@ -209,13 +209,13 @@ platform::Url BuiltInHub::address() {
 platform::Url BuiltInHub::rememberedAddress() {
     watchActivation();
     {
-        std::lock_guard lock(memo_->lock);
+        platform::MutexLock lock(memo_->lock);
         if (memo_->kept && modified(memo_->kept->install) == memo_->kept->changed) return memo_->kept->url;
     }
     platform::Url url = address();
     auto install = places().install();
     Kept fresh{url, install, modified(install)};
-    std::lock_guard lock(memo_->lock);
+    platform::MutexLock lock(memo_->lock);
     memo_->kept = std::move(fresh);
     return url;
 }

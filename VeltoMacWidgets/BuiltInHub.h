@@ -4,7 +4,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 #include "VeltoKit/discovery/HubDiscovery.h"
@@ -91,8 +91,8 @@ private:
     };
     // The address handed out last; the activation notice clears it, through a weak hold.
     struct Memo {
-        std::mutex lock;
-        std::optional<Kept> kept;
+        platform::Mutex lock;
+        std::optional<Kept> kept GUARDED_BY(lock);
     };
 
     bool onMainLoop() const { return loop_.isCurrentThread(); }
@@ -106,11 +106,11 @@ private:
     platform::MainLoop& loop_;
     platform::Clock& clock_;
     platform::AppActivation& activation_;
-    std::shared_ptr<kit::HubDiscovery> discovery_;
+    std::shared_ptr<kit::HubDiscovery> discovery_ GUARDED_BY(routesLock_);
     std::shared_ptr<Memo> memo_ = std::make_shared<Memo>();
     std::once_flag watching_;
-    std::mutex routesLock_;
-    std::map<std::string, std::shared_ptr<kit::HubRoutes>> routes_;
+    platform::Mutex routesLock_;
+    std::map<std::string, std::shared_ptr<kit::HubRoutes>> routes_ GUARDED_BY(routesLock_);
     std::shared_ptr<KeychainLookup<std::optional<std::string>>> appKeyLookup_;
     std::shared_ptr<KeychainLookup<SavedHubState>> savedHubLookup_;
 };

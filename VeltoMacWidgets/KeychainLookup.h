@@ -7,13 +7,13 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "Platform/dispatch/ExitGate.h"
 #include "Platform/dispatch/Unjoined.h"
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::widgets {
 
@@ -29,47 +29,47 @@ public:
 
     // Starts the read unless an answer is kept or a read runs.
     void start() {
-        std::lock_guard lock(state_->lock);
+        platform::MutexLock lock(state_->lock);
         startLocked(state_);
     }
     // The first answer; none while unknown.
     std::optional<T> kept() const {
-        std::lock_guard lock(state_->lock);
+        platform::MutexLock lock(state_->lock);
         return state_->kept;
     }
     // The answer of the newest finished read.
     std::optional<T> latest() const {
-        std::lock_guard lock(state_->lock);
+        platform::MutexLock lock(state_->lock);
         return state_->latest;
     }
     bool gaveUp() const {
-        std::lock_guard lock(state_->lock);
+        platform::MutexLock lock(state_->lock);
         return state_->gaveUp;
     }
     // Never on the main loop: the kept answer, waiting up to `limit` for a read to bring one.
     std::optional<T> wait(platform::Duration limit) {
-        std::unique_lock lock(state_->lock);
+        platform::MutexLock lock(state_->lock);
         if (state_->kept) return state_->kept;
         startLocked(state_);
         if (!state_->gaveUp &&
-            !state_->done.wait_for(lock, limit, [&] { return state_->kept.has_value(); }))
+            !lock.waitFor(state_->done, limit, [&]() REQUIRES(state_->lock) { return state_->kept.has_value(); }))
             state_->gaveUp = true;
         return state_->kept;
     }
 
 private:
     struct State {
-        std::mutex lock;
+        platform::Mutex lock;
         std::condition_variable done;
         std::function<T()> read;
         std::function<void(double)> took;
-        std::optional<T> kept;
-        std::optional<T> latest;
-        bool running = false;
-        bool gaveUp = false;
+        std::optional<T> kept GUARDED_BY(lock);
+        std::optional<T> latest GUARDED_BY(lock);
+        bool running GUARDED_BY(lock) = false;
+        bool gaveUp GUARDED_BY(lock) = false;
     };
 
-    static void startLocked(const std::shared_ptr<State>& state) {
+    static void startLocked(const std::shared_ptr<State>& state) REQUIRES(state->lock) {
         if (state->kept || state->running) return;
         state->running = true;
         platform::ExitGate::shared();
@@ -79,14 +79,14 @@ private:
         platform::postUnjoined([state] {
             auto pass = platform::ExitGate::shared().enter();
             if (!pass) {
-                std::lock_guard lock(state->lock);
+                platform::MutexLock lock(state->lock);
                 state->running = false;
                 return;
             }
             const auto began = std::chrono::steady_clock::now();
             T answer = state->read();
             state->took(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
-            std::lock_guard lock(state->lock);
+            platform::MutexLock lock(state->lock);
             state->latest = answer;
             if (!state->kept) state->kept = std::move(answer);
             state->running = false;

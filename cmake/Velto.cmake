@@ -1,6 +1,10 @@
 # Small helpers so that each folder's CMakeLists.txt reads like a line of a table.
 
 set(VELTO_WARNINGS -Wall -Wextra -Wpedantic)
+# What each mutex guards is checked by clang (Platform/foundation/ThreadAnnotations.h marks it).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND VELTO_WARNINGS -Wthread-safety)
+endif()
 if(VELTO_WERROR)
   list(APPEND VELTO_WARNINGS -Werror)
 endif()

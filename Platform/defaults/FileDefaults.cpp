@@ -85,7 +85,7 @@ FileDefaults::FileDefaults(std::string domain, fs::path folder)
       lockFile_(std::move(folder) / ("." + domain_ + ".json.lock")),
       values_(std::make_unique<Values>()),
       pending_(std::make_unique<Pending>()) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     refreshLocked(true);
 }
 
@@ -127,7 +127,7 @@ void FileDefaults::refreshLocked(bool always) const {
 }
 
 std::optional<nlohmann::json> FileDefaults::get(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     refreshLocked(false);
     auto it = values_->find(key);
     if (it == values_->end()) return std::nullopt;
@@ -135,19 +135,19 @@ std::optional<nlohmann::json> FileDefaults::get(std::string_view key) const {
 }
 
 bool FileDefaults::set(std::string_view key, nlohmann::json value) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return changeLocked(std::string(key), std::move(value));
 }
 
 bool FileDefaults::remove(std::string_view key) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     refreshLocked(false);
     if (!values_->contains(key) && !pending_->contains(key)) return true;
     return changeLocked(std::string(key), std::nullopt);
 }
 
 std::vector<std::string> FileDefaults::keys() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     refreshLocked(false);
     std::vector<std::string> out;
     for (const auto& [key, value] : *values_) out.push_back(key);

@@ -6,13 +6,13 @@
 
 #include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <memory>
 #include <sys/types.h>
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -52,26 +52,26 @@ private:
 
     // Reads the file again when its stamp moved (or always, with `always`), then lays this process's
     // unsaved changes over it.
-    void refreshLocked(bool always) const;
-    bool changeLocked(std::string key, std::optional<nlohmann::json> value);
-    bool saveLocked();
-    bool keepAsideLocked();
+    void refreshLocked(bool always) const REQUIRES(mutex_);
+    bool changeLocked(std::string key, std::optional<nlohmann::json> value) REQUIRES(mutex_);
+    bool saveLocked() REQUIRES(mutex_);
+    bool keepAsideLocked() REQUIRES(mutex_);
 
     std::string domain_;
     std::filesystem::path file_;
     std::filesystem::path lockFile_;
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     // Maps of keys to JSON values, kept in the .cpp so includers don't compile the JSON library.
     struct Values;
     struct Pending;
     // The file as last read, with `pending_` laid over it.
-    std::unique_ptr<Values> values_;
-    mutable Stamp read_;
+    std::unique_ptr<Values> values_ GUARDED_BY(mutex_);
+    mutable Stamp read_ GUARDED_BY(mutex_);
     // Changes of this process not yet on disk (none: the key was removed); a failed save keeps them for
     // this run and the next save tries them again.
-    std::unique_ptr<Pending> pending_;
+    std::unique_ptr<Pending> pending_ GUARDED_BY(mutex_);
     // The file on disk didn't read: it goes aside before the next write.
-    mutable bool keepAside_ = false;
+    mutable bool keepAside_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace velto::platform

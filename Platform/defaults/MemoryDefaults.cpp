@@ -18,26 +18,26 @@ MemoryDefaults::MemoryDefaults(nlohmann::json initial) : MemoryDefaults() {
 }
 
 std::optional<nlohmann::json> MemoryDefaults::get(std::string_view key) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = values_->find(key);
     if (it == values_->end()) return std::nullopt;
     return it->second;
 }
 
 bool MemoryDefaults::set(std::string_view key, nlohmann::json value) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     values_->insert_or_assign(std::string(key), std::move(value));
     return true;
 }
 
 bool MemoryDefaults::remove(std::string_view key) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (auto it = values_->find(key); it != values_->end()) values_->erase(it);
     return true;
 }
 
 std::vector<std::string> MemoryDefaults::keys() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::vector<std::string> out;
     for (const auto& [key, value] : *values_) out.push_back(key);
     return out;

@@ -2,9 +2,9 @@
 // Defaults held in memory only, for tests. Any thread: guarded by its mutex.
 
 #include <memory>
-#include <mutex>
 
 #include "Platform/defaults/UserDefaults.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -20,10 +20,10 @@ public:
     std::vector<std::string> keys() const override;
 
 private:
-    mutable std::mutex mutex_;
+    mutable Mutex mutex_;
     // Kept in the .cpp so includers don't compile the JSON library.
     struct Values;
-    std::unique_ptr<Values> values_;
+    std::unique_ptr<Values> values_ GUARDED_BY(mutex_);
 };
 
 }  // namespace velto::platform

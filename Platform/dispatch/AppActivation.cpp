@@ -8,14 +8,14 @@ AppActivation& AppActivation::shared() {
 }
 
 void AppActivation::observe(std::function<void()> observer) {
-    std::lock_guard g(lock_);
+    MutexLock g(lock_);
     observers_.push_back(std::move(observer));
 }
 
 void AppActivation::post() {
     std::vector<std::function<void()>> told;
     {
-        std::lock_guard g(lock_);
+        MutexLock g(lock_);
         told = observers_;
     }
     // Outside the lock, so an observer may observe or post in turn.

@@ -3,8 +3,9 @@
 // windows gains the focus, and each observer is told on the posting thread. Any thread.
 
 #include <functional>
-#include <mutex>
 #include <vector>
+
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -18,8 +19,8 @@ public:
     void post();
 
 private:
-    std::mutex lock_;
-    std::vector<std::function<void()>> observers_;
+    Mutex lock_;
+    std::vector<std::function<void()>> observers_ GUARDED_BY(lock_);
 };
 
 }  // namespace velto::platform

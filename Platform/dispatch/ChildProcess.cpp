@@ -28,6 +28,7 @@
 #include "Platform/dispatch/ExitGate.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/ProcessExitWatch.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::platform {
@@ -152,13 +153,12 @@ public:
 
     // Takes over `pid`, an unreaped child; with `stopNow` its group gets SIGTERM now and SIGKILL 2 s later.
     std::shared_ptr<RunStopper> adopt(pid_t pid, bool stopNow, std::function<void(int32_t)> ended) {
-        auto child = std::make_shared<Child>(*this);
+        auto child = std::make_shared<Child>(*this, stopNow);
         child->pid = pid;
         child->pidfd = pidfdOpen(pid);
-        child->stopAsked = stopNow;
         child->ended = std::move(ended);
         {
-            std::lock_guard guard(lock_);
+            MutexLock guard(lock_);
             children_.insert(child);
             if (!started_) {
                 started_ = true;
@@ -172,11 +172,11 @@ public:
 
 private:
     struct Child final : RunStopper {
-        explicit Child(SharedReaper& reaper) : reaper(reaper) {}
+        Child(SharedReaper& reaper, bool stopNow) : reaper(reaper), stopAsked(stopNow) {}
         ~Child() override { closeQuietly(pidfd); }
         void requestStop() override {
             {
-                std::lock_guard guard(reaper.lock_);
+                MutexLock guard(reaper.lock_);
                 stopAsked = true;
             }
             reaper.poke();
@@ -187,8 +187,7 @@ private:
         pid_t pid = 0;
         int pidfd = -1;
         std::function<void(int32_t)> ended;
-        // Guarded by the reaper's lock.
-        bool stopAsked = false;
+        bool stopAsked GUARDED_BY(reaper.lock_) = false;
         // The reaper's thread only.
         bool stopDone = false;
         bool gone = false;
@@ -205,7 +204,7 @@ private:
         for (;;) {
             std::vector<std::shared_ptr<Child>> children;
             {
-                std::lock_guard guard(lock_);
+                MutexLock guard(lock_);
                 children.assign(children_.begin(), children_.end());
             }
             auto now = SteadyClock::now();
@@ -234,14 +233,14 @@ private:
                 [[maybe_unused]] ssize_t got = ::read(wake_, &n, sizeof n);
                 // The wake just read may be for a child handed over after the list above was taken: a stop
                 // it asks for would be lost if only the old list were looked at.
-                std::lock_guard guard(lock_);
+                MutexLock guard(lock_);
                 children.assign(children_.begin(), children_.end());
             }
             now = SteadyClock::now();
             for (const auto& c : children) {
                 bool stop;
                 {
-                    std::lock_guard guard(lock_);
+                    MutexLock guard(c->reaper.lock_);  // this reaper's own
                     stop = c->stopAsked;
                 }
                 if (!c->status) c->status = peekEnd(c->pid, c->gone);
@@ -257,7 +256,7 @@ private:
                 if (!c->status || c->killAt) continue;
                 if (!c->gone) reapNow(c->pid);
                 {
-                    std::lock_guard guard(lock_);
+                    MutexLock guard(lock_);
                     children_.erase(c);
                 }
                 if (c->ended) unlessExiting([&] { c->ended(*c->status); });
@@ -266,9 +265,10 @@ private:
         }
     }
 
-    std::mutex lock_;
-    std::unordered_set<std::shared_ptr<Child>> children_;
-    bool started_ = false;
+    Mutex lock_;
+    std::unordered_set<std::shared_ptr<Child>> children_ GUARDED_BY(lock_);
+    bool started_ GUARDED_BY(lock_) = false;
+    // Set once, under the lock, before the first child that pokes it exists.
     int wake_ = -1;
 };
 
@@ -565,7 +565,7 @@ RunControl::~RunControl() { closeQuietly(input_); }
 bool RunControl::send(std::string_view text) {
     int fd;
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         if (input_ < 0) return false;
         // A copy of its own, so a close meanwhile can't turn the write to some other file.
         fd = ::fcntl(input_, F_DUPFD_CLOEXEC, 0);
@@ -577,19 +577,19 @@ bool RunControl::send(std::string_view text) {
 }
 
 pid_t RunControl::pid() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return pid_;
 }
 
 bool RunControl::stopRequested() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return stopRequested_;
 }
 
 void RunControl::started(pid_t pid, int input, std::weak_ptr<RunStopper> run) {
     bool stop;
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         pid_ = pid;
         input_ = input;
         run_ = run;
@@ -601,14 +601,14 @@ void RunControl::started(pid_t pid, int input, std::weak_ptr<RunStopper> run) {
 }
 
 void RunControl::ended() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     running_ = false;
 }
 
 void RunControl::closeInput() {
     int fd;
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         fd = std::exchange(input_, -1);
     }
     closeQuietly(fd);
@@ -617,7 +617,7 @@ void RunControl::closeInput() {
 void stopProcessGroup(RunControl& control) {
     std::weak_ptr<RunStopper> run;
     {
-        std::lock_guard guard(control.lock_);
+        MutexLock guard(control.lock_);
         control.stopRequested_ = true;
         if (control.pid_ <= 0) return;
         run = control.run_;

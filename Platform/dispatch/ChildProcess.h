@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace asio {
 class io_context;
@@ -71,12 +71,12 @@ public:
 private:
     friend void stopProcessGroup(RunControl& control);
 
-    mutable std::mutex lock_;
-    pid_t pid_ = 0;
-    int input_ = -1;
-    bool stopRequested_ = false;
-    bool running_ = false;
-    std::weak_ptr<RunStopper> run_;
+    mutable Mutex lock_;
+    pid_t pid_ GUARDED_BY(lock_) = 0;
+    int input_ GUARDED_BY(lock_) = -1;
+    bool stopRequested_ GUARDED_BY(lock_) = false;
+    bool running_ GUARDED_BY(lock_) = false;
+    std::weak_ptr<RunStopper> run_ GUARDED_BY(lock_);
 };
 
 // Asks the program's group to stop: SIGTERM, and SIGKILL 2 s later. Before the start it is remembered and

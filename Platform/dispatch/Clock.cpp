@@ -92,32 +92,32 @@ ManualClock::ManualClock(MainLoop& loop, Date start, Duration uptimeAtStart)
     : loop_(loop), wall_(start), uptime_(uptimeAtStart) {}
 
 Date ManualClock::now() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return wall_;
 }
 
 Duration ManualClock::uptime() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return uptime_;
 }
 
 ManualClock::Key ManualClock::keyAfter(Duration delay) { return Key{uptime_ + std::max(delay, Duration(0)), nextOrder_++}; }
 
 void ManualClock::afterOffLoop(Duration delay, std::function<void()> callback) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     timers_.emplace(keyAfter(delay), Timer{std::move(callback), true});
 }
 
 TimerHandle ManualClock::after(Duration delay, std::function<void()> callback) {
     Key key;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         key = keyAfter(delay);
         timers_.emplace(key, Timer{std::move(callback), false});
     }
     return TimerHandle([weak = weak_.weak(), key] {
         if (ManualClock* self = weak.get()) {
-            std::lock_guard lock(self->mutex_);
+            MutexLock lock(self->mutex_);
             self->timers_.erase(key);
         }
     });
@@ -127,13 +127,13 @@ void ManualClock::advance(Duration by) {
     loop_.runUntilIdle();
     Duration target;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         target = uptime_ + std::max(by, Duration(0));
     }
     for (;;) {
         Timer timer;
         {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             auto first = timers_.begin();
             if (first == timers_.end() || first->first.due > target) break;
             wall_ = wall_ + (first->first.due - uptime_);
@@ -149,7 +149,7 @@ void ManualClock::advance(Duration by) {
         loop_.runUntilIdle();
     }
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         wall_ = wall_ + (target - uptime_);
         uptime_ = target;
     }
@@ -157,12 +157,12 @@ void ManualClock::advance(Duration by) {
 }
 
 void ManualClock::setNow(Date date) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     wall_ = date;
 }
 
 std::size_t ManualClock::pendingTimers() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return timers_.size();
 }
 

@@ -7,11 +7,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 
 #include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace asio {
 class io_context;
@@ -118,17 +118,17 @@ private:
     };
 
     MainLoop& loop_;
-    mutable std::mutex mutex_;
-    Date wall_;
-    Duration uptime_;
-    std::uint64_t nextOrder_ = 0;
+    mutable Mutex mutex_;
+    Date wall_ GUARDED_BY(mutex_);
+    Duration uptime_ GUARDED_BY(mutex_);
+    std::uint64_t nextOrder_ GUARDED_BY(mutex_) = 0;
     struct Timer {
         std::function<void()> callback;
         bool offLoop = false;
     };
-    Key keyAfter(Duration delay);
+    Key keyAfter(Duration delay) REQUIRES(mutex_);
 
-    std::map<Key, Timer> timers_;
+    std::map<Key, Timer> timers_ GUARDED_BY(mutex_);
     // Handles may outlive the clock; they check it is still there before touching it.
     WeakPtrFactory<ManualClock> weak_{this};
 };

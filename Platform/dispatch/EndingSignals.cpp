@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -36,14 +36,16 @@ void onSignal(int signal) {
 struct EndingSignals::Watch {
     MainLoop& loop;
     Options options;
-    std::mutex lock;
+    Mutex lock;
+    // Said last, by whichever thread ends the program; set again from the main loop.
+    std::function<void()> lastWords GUARDED_BY(lock);
     int pipe[2] = {-1, -1};
     // Written by the destructor: the watch ends.
     int stop[2] = {-1, -1};
     struct sigaction before[2] = {};
     std::thread thread;
 
-    Watch(MainLoop& loop, Options options) : loop(loop), options(std::move(options)) {}
+    Watch(MainLoop& loop, Options given) : loop(loop), options(std::move(given)), lastWords(options.lastWords) {}
 
     void run() {
         // The first ending signal, or the destructor.
@@ -70,8 +72,8 @@ struct EndingSignals::Watch {
         }
         std::function<void()> last;
         {
-            std::lock_guard guard(lock);
-            last = options.lastWords;
+            MutexLock guard(lock);
+            last = lastWords;
         }
         if (last) last();
         if (options.exit) options.exit(0);
@@ -107,8 +109,8 @@ EndingSignals::~EndingSignals() {
 }
 
 void EndingSignals::setLastWords(std::function<void()> lastWords) {
-    std::lock_guard guard(watch_->lock);
-    watch_->options.lastWords = std::move(lastWords);
+    MutexLock guard(watch_->lock);
+    watch_->lastWords = std::move(lastWords);
 }
 
 }  // namespace velto::platform

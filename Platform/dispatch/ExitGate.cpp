@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::platform {
@@ -18,10 +18,10 @@ thread_local int heldHere = 0;
 }  // namespace
 
 struct ExitGate::State {
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable left;
-    int inFlight = 0;
-    bool closed = false;
+    int inFlight GUARDED_BY(lock) = 0;
+    bool closed GUARDED_BY(lock) = false;
 };
 
 ExitGate::ExitGate() : state_(new State), signal_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -37,7 +37,7 @@ ExitGate& ExitGate::shared() {
 }
 
 std::optional<ExitGate::Pass> ExitGate::enter() {
-    std::lock_guard hold(state_->lock);
+    MutexLock hold(state_->lock);
     if (state_->closed) return std::nullopt;
     ++state_->inFlight;
     ++heldHere;
@@ -45,7 +45,7 @@ std::optional<ExitGate::Pass> ExitGate::enter() {
 }
 
 std::optional<ExitGate::Pass> ExitGate::enterForLater() {
-    std::lock_guard hold(state_->lock);
+    MutexLock hold(state_->lock);
     if (state_->closed) return std::nullopt;
     ++state_->inFlight;
     return Pass(*this, false);
@@ -54,24 +54,24 @@ std::optional<ExitGate::Pass> ExitGate::enterForLater() {
 ExitGate::Pass::~Pass() {
     if (!gate_) return;
     if (here_) --heldHere;
-    std::lock_guard hold(gate_->state_->lock);
+    MutexLock hold(gate_->state_->lock);
     if (--gate_->state_->inFlight == 0) gate_->state_->left.notify_all();
 }
 
 bool ExitGate::exiting() const {
-    std::lock_guard hold(state_->lock);
+    MutexLock hold(state_->lock);
     return state_->closed;
 }
 
 void ExitGate::close() {
-    std::unique_lock hold(state_->lock);
+    MutexLock hold(state_->lock);
     state_->closed = true;
     if (signal_ >= 0) {
         const std::uint64_t one = 1;
         (void)!::write(signal_, &one, sizeof one);
     }
     const int own = heldHere;
-    state_->left.wait(hold, [&] { return state_->inFlight <= own; });
+    hold.wait(state_->left, [&]() REQUIRES(state_->lock) { return state_->inFlight <= own; });
 }
 
 }  // namespace velto::platform

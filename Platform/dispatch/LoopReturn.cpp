@@ -24,7 +24,7 @@ std::shared_ptr<LoopLife> LoopLife::of(asio::execution_context& context) {
 }
 
 void LoopLife::end() {
-    std::lock_guard g(lock_);
+    MutexLock g(lock_);
     alive_ = false;
     auto owed = std::move(owed_);
     owed_.clear();

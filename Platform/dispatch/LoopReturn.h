@@ -10,9 +10,10 @@
 #include <asio/query.hpp>
 
 #include <memory>
-#include <mutex>
 #include <unordered_set>
 #include <utility>
+
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -42,7 +43,7 @@ public:
     // Posts `work` to `executor` (of this loop) unless the loop is going; false when it was dropped.
     template <class Executor, class F>
     bool post(const Executor& executor, F&& work) {
-        std::lock_guard g(lock_);
+        MutexLock g(lock_);
         if (!alive_) return false;
         asio::post(executor, std::forward<F>(work));
         return true;
@@ -57,9 +58,9 @@ private:
     friend class LoopReturn;
 
     // Recursive: dropping a handler may drop another one on the same thread.
-    std::recursive_mutex lock_;
-    bool alive_ = true;
-    std::unordered_set<detail::Owed*> owed_;
+    RecursiveMutex lock_;
+    bool alive_ GUARDED_BY(lock_) = true;
+    std::unordered_set<detail::Owed*> owed_ GUARDED_BY(lock_);
 };
 
 // One completion owed to a loop, made while the loop lives and called once from any thread. Dropping it
@@ -70,7 +71,7 @@ public:
     template <class Executor, class Handler>
     LoopReturn(const Executor& executor, Handler handler) : life_(LoopLife::of(executor)) {
         owed_.handler = std::make_unique<Held<Executor, Handler>>(executor, std::move(handler));
-        std::lock_guard g(life_->lock_);
+        MutexLock g(life_->lock_);
         if (!life_->alive_) {
             owed_.handler.reset();
             return;
@@ -79,7 +80,7 @@ public:
     }
 
     ~LoopReturn() {
-        std::lock_guard g(life_->lock_);
+        MutexLock g(life_->lock_);
         life_->owed_.erase(&owed_);
         owed_.handler.reset();
     }
@@ -89,7 +90,7 @@ public:
 
     // Queues the handler with the result on its loop; nothing once the loop is going or after the first call.
     void operator()(Args... args) {
-        std::lock_guard g(life_->lock_);
+        MutexLock g(life_->lock_);
         if (!owed_.handler) return;
         life_->owed_.erase(&owed_);
         auto held = std::move(owed_.handler);

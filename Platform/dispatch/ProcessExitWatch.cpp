@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 #include <asio.hpp>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -31,8 +31,8 @@ struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::
         descriptor.reset();
     }
 
-    // Reaps if the child has ended. Caller holds the mutex.
-    bool reapLocked() {
+    // Reaps if the child has ended.
+    bool reapLocked() REQUIRES(mutex) {
         if (reaped) return true;
         int raw = 0;
         pid_t r;
@@ -49,8 +49,8 @@ struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::
         return reaped;
     }
 
-    // The child's end without reaping it. Caller holds the mutex.
-    std::optional<int> peekLocked() {
+    // The child's end without reaping it.
+    std::optional<int> peekLocked() REQUIRES(mutex) {
         if (reaped) return status;
         siginfo_t info{};
         for (;;) {
@@ -74,7 +74,7 @@ struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::
         std::function<void(int)> deliver;
         int raw = 0;
         {
-            std::lock_guard lock(mutex);
+            MutexLock lock(mutex);
             std::optional<int> ended;
             if (keepUnreaped)
                 ended = peekLocked();
@@ -92,13 +92,13 @@ struct ProcessExitWatch::State : std::enable_shared_from_this<ProcessExitWatch::
         if (deliver) deliver(raw);
     }
 
-    std::mutex mutex;
+    Mutex mutex;
     pid_t pid = -1;
     int pidfd = -1;
-    bool reaped = false;
-    bool keepUnreaped = false;
-    int status = 0;
-    std::function<void(int)> callback;
+    bool reaped GUARDED_BY(mutex) = false;
+    bool keepUnreaped GUARDED_BY(mutex) = false;
+    int status GUARDED_BY(mutex) = 0;
+    std::function<void(int)> callback GUARDED_BY(mutex);
     std::optional<asio::posix::stream_descriptor> descriptor;
 };
 
@@ -114,12 +114,12 @@ Result<std::unique_ptr<ProcessExitWatch>> ProcessExitWatch::open(pid_t pid) {
 }
 
 ProcessExitWatch::~ProcessExitWatch() {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->callback = nullptr;
 }
 
 void ProcessExitWatch::onExit(MainLoop& loop, std::function<void(int)> callback) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->reaped) {
         loop.post([callback = std::move(callback), raw = state_->status] { callback(raw); });
         return;
@@ -131,7 +131,7 @@ void ProcessExitWatch::onExit(MainLoop& loop, std::function<void(int)> callback)
 }
 
 void ProcessExitWatch::onEnd(asio::io_context& context, std::function<void(int)> callback) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     state_->keepUnreaped = true;
     if (auto ended = state_->peekLocked()) {
         asio::post(context, [callback = std::move(callback), raw = *ended] { callback(raw); });
@@ -144,7 +144,7 @@ void ProcessExitWatch::onEnd(asio::io_context& context, std::function<void(int)>
 }
 
 void ProcessExitWatch::reap() {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->reaped) return;
     int raw = 0;
     pid_t r;
@@ -159,7 +159,7 @@ std::optional<int> ProcessExitWatch::wait(std::optional<Duration> limit) {
     auto deadline = limit ? steady_clock::now() + duration_cast<steady_clock::duration>(*limit) : steady_clock::time_point::max();
     for (;;) {
         {
-            std::lock_guard lock(state_->mutex);
+            MutexLock lock(state_->mutex);
             if (state_->reapLocked()) return state_->status;
         }
         int timeout = -1;
@@ -176,7 +176,7 @@ std::optional<int> ProcessExitWatch::wait(std::optional<Duration> limit) {
 }
 
 Result<Done> ProcessExitWatch::signal(int sig) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (state_->reaped) return Error{"Process " + std::to_string(state_->pid) + " has already ended."};
     if (::syscall(SYS_pidfd_send_signal, state_->pidfd, sig, nullptr, 0) < 0)
         return Error{"Couldn't signal process " + std::to_string(state_->pid) + ": " + std::strerror(errno)};
@@ -184,7 +184,7 @@ Result<Done> ProcessExitWatch::signal(int sig) {
 }
 
 Result<Done> ProcessExitWatch::signalGroup(int sig) {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     // Until the leader is reaped its pid, and so the group's id, can't be handed out again.
     if (state_->reaped) return Error{"Process " + std::to_string(state_->pid) + " has already ended."};
     if (::kill(-state_->pid, sig) < 0)
@@ -195,12 +195,12 @@ Result<Done> ProcessExitWatch::signalGroup(int sig) {
 pid_t ProcessExitWatch::pid() const { return state_->pid; }
 
 bool ProcessExitWatch::reaped() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     return state_->reaped;
 }
 
 std::optional<int> ProcessExitWatch::status() const {
-    std::lock_guard lock(state_->mutex);
+    MutexLock lock(state_->mutex);
     if (!state_->reaped) return std::nullopt;
     return state_->status;
 }

@@ -1,18 +1,19 @@
 #include "Platform/foundation/Termination.h"
 
 #include <map>
-#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
 namespace {
 
 struct Observers {
-    std::mutex lock;
-    uint64_t next = 0;
-    std::map<uint64_t, std::function<void()>> handlers;
+    Mutex lock;
+    uint64_t next GUARDED_BY(lock) = 0;
+    std::map<uint64_t, std::function<void()>> handlers GUARDED_BY(lock);
 };
 
 Observers& observers() {
@@ -23,7 +24,7 @@ Observers& observers() {
 void forget(uint64_t id) {
     if (id == 0) return;
     auto& all = observers();
-    std::lock_guard guard(all.lock);
+    MutexLock guard(all.lock);
     all.handlers.erase(id);
 }
 
@@ -43,7 +44,7 @@ Termination::Observer& Termination::Observer::operator=(Observer&& other) noexce
 
 Termination::Observer Termination::observe(std::function<void()> handler) {
     auto& all = observers();
-    std::lock_guard guard(all.lock);
+    MutexLock guard(all.lock);
     const uint64_t id = ++all.next;
     all.handlers.emplace(id, std::move(handler));
     return Observer(id);
@@ -53,7 +54,7 @@ void Termination::announce() {
     std::vector<uint64_t> ids;
     {
         auto& all = observers();
-        std::lock_guard guard(all.lock);
+        MutexLock guard(all.lock);
         for (const auto& [id, handler] : all.handlers) ids.push_back(id);
     }
     // Each handler is looked up again, so one that an earlier handler unregistered doesn't run.
@@ -61,7 +62,7 @@ void Termination::announce() {
         std::function<void()> handler;
         {
             auto& all = observers();
-            std::lock_guard guard(all.lock);
+            MutexLock guard(all.lock);
             auto it = all.handlers.find(id);
             if (it == all.handlers.end()) continue;
             handler = it->second;

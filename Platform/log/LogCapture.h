@@ -1,10 +1,10 @@
 #pragma once
 // Collects log lines while it lives, so tests can assert the exact lines written. Any thread: guarded by its mutex.
 
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/log/Logger.h"
 
 namespace velto::platform {
@@ -37,8 +37,8 @@ public:
     void add(Entry entry);
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
+    mutable Mutex mutex_;
+    std::vector<Entry> entries_ GUARDED_BY(mutex_);
 };
 
 }  // namespace velto::platform

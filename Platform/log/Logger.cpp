@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/log/LogCapture.h"
 
 namespace velto::platform {
@@ -119,14 +119,14 @@ bool redacts(const Directive& dir) {
     return isStringConversion(dir.conversion);
 }
 
-std::mutex& sinkMutex() {
-    static std::mutex m;
-    return m;
-}
+struct Sinks {
+    Mutex lock;
+    std::vector<LogCapture*> captures GUARDED_BY(lock);
+};
 
-std::vector<LogCapture*>& captures() {
-    static std::vector<LogCapture*> list;
-    return list;
+Sinks& sinks() {
+    static Sinks all;
+    return all;
 }
 
 // A message holds text from outside (a hub's words, a file's name): a control there must not end the line
@@ -282,8 +282,9 @@ Logger::Logger(std::string subsystem, std::string category)
 
 void Logger::log(LogLevel level, std::string_view format, std::span<const LogArg> args) const {
     const std::string message = escapedControls(formatLogMessage(format, args));
-    std::lock_guard lock(sinkMutex());
-    for (LogCapture* capture : captures()) capture->add({level, subsystem_, category_, message});
+    Sinks& all = sinks();
+    MutexLock lock(all.lock);
+    for (LogCapture* capture : all.captures) capture->add({level, subsystem_, category_, message});
     // Debug lines are not kept by default, as on the platform; captures still see them.
     if (level == LogLevel::debug) return;
     std::string line = timestamp() + " " + std::string(logLevelName(level)) + " [" + subsystem_ + ":" + category_ + "] " +
@@ -292,29 +293,31 @@ void Logger::log(LogLevel level, std::string_view format, std::span<const LogArg
 }
 
 LogCapture::LogCapture() {
-    std::lock_guard lock(sinkMutex());
-    captures().push_back(this);
+    Sinks& all = sinks();
+    MutexLock lock(all.lock);
+    all.captures.push_back(this);
 }
 
 LogCapture::~LogCapture() {
-    std::lock_guard lock(sinkMutex());
-    std::erase(captures(), this);
+    Sinks& all = sinks();
+    MutexLock lock(all.lock);
+    std::erase(all.captures, this);
 }
 
 std::vector<LogCapture::Entry> LogCapture::entries() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return entries_;
 }
 
 std::vector<std::string> LogCapture::messages() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::vector<std::string> out;
     for (const auto& e : entries_) out.push_back(e.message);
     return out;
 }
 
 std::vector<std::string> LogCapture::messages(std::string_view category) const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::vector<std::string> out;
     for (const auto& e : entries_)
         if (e.category == category) out.push_back(e.message);
@@ -322,12 +325,12 @@ std::vector<std::string> LogCapture::messages(std::string_view category) const {
 }
 
 void LogCapture::clear() {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     entries_.clear();
 }
 
 void LogCapture::add(Entry entry) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     entries_.push_back(std::move(entry));
 }
 

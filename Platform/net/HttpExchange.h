@@ -9,41 +9,41 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/HttpSession.h"
 
 namespace velto::platform {
 
 struct HttpSession::Exchange {
-    std::mutex lock;
+    Mutex lock;
     std::atomic<bool> cancelled{false};
     // Stopped because the clock's limit passed, not by the caller.
     std::atomic<bool> timedOut{false};
     // Stopped because no byte arrived within the quiet or idle limit of the session's clock.
     std::atomic<bool> quietPassed{false};
     // Wakes the transport's wait while a transfer runs.
-    void (*wake)(void*) = nullptr;
-    void* wakeWith = nullptr;
+    void (*wake)(void*) GUARDED_BY(lock) = nullptr;
+    void* wakeWith GUARDED_BY(lock) = nullptr;
     // With a session clock: that clock's uptime (under `lock`, cleared when the caller stops waiting), when
     // the transport last heard a byte on it, and whether a stream's reader holds the transfer.
-    std::function<Duration()> uptime;
+    std::function<Duration()> uptime GUARDED_BY(lock);
     std::optional<Duration> quiet;
     std::atomic<double> heardAt{0};
     std::atomic<bool> reading{false};
 
     void heard() {
-        std::lock_guard g(lock);
+        MutexLock g(lock);
         if (uptime) heardAt = uptime().count();
     }
 
     void cancel() {
         cancelled = true;
-        std::lock_guard g(lock);
+        MutexLock g(lock);
         if (wake) wake(wakeWith);
     }
     void timeOut() {
@@ -51,7 +51,7 @@ struct HttpSession::Exchange {
         cancel();
     }
     void wakeBy(void (*w)(void*), void* with) {
-        std::lock_guard g(lock);
+        MutexLock g(lock);
         wake = w;
         wakeWith = with;
     }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <mutex>
 
 #include <asio.hpp>
 
@@ -13,6 +12,7 @@
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/LazyLibrary.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/HttpExchange.h"
 #include "Platform/net/PlainHttp.h"
 
@@ -104,7 +104,7 @@ HttpSession::HttpSession(Options options) : options_(std::move(options)) {}
 
 HttpSession::~HttpSession() {
     {
-        std::lock_guard g(lock_);
+        MutexLock g(lock_);
         for (const auto& ex : running_) ex->cancel();
     }
     if (pool_) pool_->join();
@@ -125,14 +125,14 @@ asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::share
     struct Unhook {
         Exchange& ex;
         ~Unhook() {
-            std::lock_guard g(ex.lock);
+            MutexLock g(ex.lock);
             ex.uptime = nullptr;
         }
     } unhook{*ex};
     if (options_.clock && quiet) {
         Clock& clock = *options_.clock;
         {
-            std::lock_guard g(ex->lock);
+            MutexLock g(ex->lock);
             ex->uptime = [&clock] { return clock.uptime(); };
         }
         ex->heardAt = clock.uptime().count();
@@ -155,7 +155,7 @@ asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::share
             auto back = std::make_shared<LoopReturn<R>>(executor, std::move(handler));
             asio::thread_pool* pool = nullptr;
             {
-                std::lock_guard g(lock_);
+                MutexLock g(lock_);
                 running_.insert(ex);
                 if (!pool_) pool_.emplace(options_.threads);
                 pool = &*pool_;
@@ -163,7 +163,7 @@ asio::awaitable<R> HttpSession::run(std::function<R(Exchange&)> work, std::share
             asio::post(*pool, [this, ex, work = std::move(work), back = std::move(back)]() mutable {
                 R r = work(*ex);
                 {
-                    std::lock_guard g(lock_);
+                    MutexLock g(lock_);
                     running_.erase(ex);
                 }
                 (*back)(std::move(r));

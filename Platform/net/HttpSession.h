@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +20,7 @@
 
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Result.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/Url.h"
 
 namespace velto::platform {
@@ -143,10 +143,10 @@ private:
     asio::awaitable<R> run(std::function<R(Exchange&)> work, std::shared_ptr<Exchange> exchange, Duration limit);
 
     Options options_;
-    std::mutex lock_;
-    std::unordered_set<std::shared_ptr<Exchange>> running_;
+    Mutex lock_;
+    std::unordered_set<std::shared_ptr<Exchange>> running_ GUARDED_BY(lock_);
     // Made with the first exchange (under lock_): a session that never sends costs no threads.
-    std::optional<asio::thread_pool> pool_;
+    std::optional<asio::thread_pool> pool_ GUARDED_BY(lock_);
 };
 
 }  // namespace velto::platform

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/dispatch/BackgroundPool.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 namespace {
@@ -98,11 +99,11 @@ Dial dialFor(const HttpSession::Options& options, const Url& url) {
 
 // The addresses of a host, shared with the thread that looks a name up.
 struct Lookup {
-    std::mutex lock;
+    Mutex lock;
     std::string host;
     std::string port;
-    int rc = EAI_AGAIN;
-    addrinfo* found = nullptr;
+    int rc GUARDED_BY(lock) = EAI_AGAIN;
+    addrinfo* found GUARDED_BY(lock) = nullptr;
     Descriptor ready{::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
 
     explicit Lookup(const Dial& dial) : host(dial.host), port(std::to_string(dial.port)) {}
@@ -114,14 +115,14 @@ struct Lookup {
     bool numeric() {
         auto answer = resolve(AI_NUMERICSERV | AI_NUMERICHOST);
         if (answer.first != 0) return false;
-        std::lock_guard g(lock);
+        MutexLock g(lock);
         rc = 0;
         found = answer.second;
         return true;
     }
     void run() {
         auto answer = resolve(AI_NUMERICSERV);
-        std::lock_guard g(lock);
+        MutexLock g(lock);
         rc = answer.first;
         found = answer.second;
         wakeEvent(&ready.fd);
@@ -176,7 +177,7 @@ public:
             platform::postUnjoined([lookup] { lookup->run(); });
             if (auto stop = wait(lookup->ready.fd, POLLIN, connectDeadline_)) return stop;
         }
-        std::lock_guard g(lookup->lock);
+        MutexLock g(lookup->lock);
         if (lookup->rc != 0 || !lookup->found) return failure(TransportCode::cannotFindHost, "Couldn't resolve host name");
         std::optional<TransportError> last;
         for (auto* a = lookup->found; a; a = a->ai_next) {

@@ -7,14 +7,15 @@
 #include <fstream>
 
 #include "Platform/dispatch/ChildProcess.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
 struct SoundPlayer::Playing {
     std::shared_ptr<RunControl> control = std::make_shared<RunControl>();
-    std::mutex lock;
+    Mutex lock;
     std::condition_variable ended;
-    bool done = false;
+    bool done GUARDED_BY(lock) = false;
 };
 
 namespace {
@@ -37,14 +38,14 @@ bool SoundPlayer::play(const std::filesystem::path& file) {
     if (::access(program_.c_str(), X_OK) != 0 || !isCaf(file)) return false;
     auto playing = std::make_shared<Playing>();
     {
-        std::lock_guard g(lock_);
+        MutexLock g(lock_);
         playing_ = playing;
     }
     // Nobody waits on a loop for it: the shared reaper tells its end.
     LaunchOptions launch{program_, {"--volume=65536", file.string()}, environment_};
     launch.output = LaunchOptions::Output::discard;
     auto ended = [playing](int32_t) {
-        std::lock_guard g(playing->lock);
+        MutexLock g(playing->lock);
         playing->done = true;
         playing->ended.notify_all();
     };
@@ -55,14 +56,14 @@ bool SoundPlayer::play(const std::filesystem::path& file) {
 void SoundPlayer::stop() {
     std::shared_ptr<Playing> playing;
     {
-        std::lock_guard g(lock_);
+        MutexLock g(lock_);
         playing = std::move(playing_);
     }
     if (!playing) return;
     stopProcessGroup(*playing->control);
     // The next sound starts only once this one is silent (SIGKILL follows 2 s after SIGTERM).
-    std::unique_lock g(playing->lock);
-    playing->ended.wait_for(g, std::chrono::seconds(5), [&] { return playing->done; });
+    MutexLock g(playing->lock);
+    g.waitFor(playing->ended, std::chrono::seconds(5), [&]() REQUIRES(playing->lock) { return playing->done; });
 }
 
 void SoundPlayer::beep() {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -35,8 +35,8 @@ private:
     std::string program_;
     Environment environment_;
     std::function<void()> beep_;
-    std::mutex lock_;
-    std::shared_ptr<Playing> playing_;
+    Mutex lock_;
+    std::shared_ptr<Playing> playing_ GUARDED_BY(lock_);
 };
 
 }  // namespace velto::platform

@@ -4,11 +4,11 @@
 // Any thread: each performer here is guarded by its mutex.
 
 #include <cstddef>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::ui {
 
@@ -27,40 +27,40 @@ public:
 class RecordingHapticPerformer final : public HapticPerformer {
 public:
     void performAlignment(platform::Duration at) override {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         requests_.push_back(at);
     }
     std::vector<platform::Duration> requests() const {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return requests_;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<platform::Duration> requests_;
+    mutable platform::Mutex mutex_;
+    std::vector<platform::Duration> requests_ GUARDED_BY(mutex_);
 };
 
 // Keeps only how many requests it was given and the last one's time, however long the process runs.
 class CountingHapticPerformer final : public HapticPerformer {
 public:
     void performAlignment(platform::Duration at) override {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         ++performed_;
         last_ = at;
     }
     std::size_t performed() const {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return performed_;
     }
     std::optional<platform::Duration> last() const {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return last_;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::size_t performed_ = 0;
-    std::optional<platform::Duration> last_;
+    mutable platform::Mutex mutex_;
+    std::size_t performed_ GUARDED_BY(mutex_) = 0;
+    std::optional<platform::Duration> last_ GUARDED_BY(mutex_);
 };
 
 inline HapticPerformer& HapticPerformer::standard() {

@@ -9,13 +9,13 @@ WidgetCenter& WidgetCenter::shared() {
 
 void WidgetCenter::reloadTimelines(std::string_view kind) {
     Reload reload{std::string(kind), now_()};
-    std::lock_guard hold(lock_);
+    MutexLock hold(lock_);
     if (reloads_.size() >= kept) reloads_.erase(reloads_.begin());
     reloads_.push_back(std::move(reload));
 }
 
 std::vector<WidgetCenter::Reload> WidgetCenter::reloads() const {
-    std::lock_guard hold(lock_);
+    MutexLock hold(lock_);
     return reloads_;
 }
 

@@ -4,12 +4,12 @@
 
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -37,8 +37,8 @@ public:
 
 private:
     std::function<Date()> now_;
-    mutable std::mutex lock_;
-    std::vector<Reload> reloads_;
+    mutable Mutex lock_;
+    std::vector<Reload> reloads_ GUARDED_BY(lock_);
 };
 
 }  // namespace velto::platform

@@ -32,7 +32,7 @@ Clipboard::Clipboard(std::filesystem::path program, std::vector<std::string> arg
 
 Clipboard::~Clipboard() {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         ending_ = true;
     }
     changed_.notify_all();
@@ -56,7 +56,7 @@ Clipboard& Clipboard::general() {
 }
 
 void Clipboard::setText(std::string_view text) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     text_ = std::string(text);
     if (!program_) return;
     toHandOver_ = text_;
@@ -65,9 +65,9 @@ void Clipboard::setText(std::string_view text) {
 }
 
 void Clipboard::handOver() {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return ending_ || toHandOver_; });
+        lock.wait(changed_, [&]() REQUIRES(mutex_) { return ending_ || toHandOver_; });
         if (!toHandOver_) return;
         std::string text = std::move(*toHandOver_);
         toHandOver_.reset();
@@ -81,12 +81,12 @@ void Clipboard::handOver() {
 }
 
 void Clipboard::settle() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !toHandOver_ && !handingOver_; });
+    MutexLock lock(mutex_);
+    lock.wait(changed_, [&]() REQUIRES(mutex_) { return !toHandOver_ && !handingOver_; });
 }
 
 std::optional<std::string> Clipboard::text() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return text_;
 }
 

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
 
@@ -53,18 +53,18 @@ public:
 private:
     void handOver();
 
-    mutable std::mutex mutex_;
-    std::optional<std::string> text_;
+    mutable Mutex mutex_;
+    std::optional<std::string> text_ GUARDED_BY(mutex_);
     std::optional<std::filesystem::path> program_;
     std::vector<std::string> arguments_;
     Environment environment_;
     std::chrono::milliseconds limit_ = standardLimit;
 
     std::condition_variable changed_;
-    std::optional<std::string> toHandOver_;
-    bool handingOver_ = false;
-    bool ending_ = false;
-    std::thread worker_;
+    std::optional<std::string> toHandOver_ GUARDED_BY(mutex_);
+    bool handingOver_ GUARDED_BY(mutex_) = false;
+    bool ending_ GUARDED_BY(mutex_) = false;
+    std::thread worker_ GUARDED_BY(mutex_);
 };
 
 }  // namespace velto::platform

@@ -1,8 +1,8 @@
 #include "VeltoConnect/away/AwayRows.h"
 
 #include <map>
-#include <mutex>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoConnect/away/PhoneCode.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoKit/setup/Away.h"
@@ -49,11 +49,11 @@ ui::Node AwayStateMark::body() const {
 
 ui::Node TailscalePhoneCode::body() const {
     // The code is the same for every draw of a size; make it once.
-    static std::mutex lock;
-    static std::map<float, std::optional<ui::Node>> made;
+    static platform::Mutex lock;
+    static std::map<float, std::optional<ui::Node>> made GUARDED_BY(lock);
     std::optional<ui::Node> image;
     {
-        std::lock_guard g(lock);
+        platform::MutexLock g(lock);
         auto it = made.find(size);
         if (it == made.end()) it = made.emplace(size, qrCodeImage(Away::tailscaleForPhone(), size)).first;
         image = it->second;

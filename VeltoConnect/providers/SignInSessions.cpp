@@ -8,6 +8,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "VeltoConnect/providers/Installer.h"
@@ -322,7 +323,7 @@ size_t SignInReader::characters() {
 }
 
 std::optional<SignInPrompt> SignInReader::feed(string_view chunk) {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     if (found_) return std::nullopt;
     string bytes = std::exchange(carry_, string()) + string(chunk);
     const size_t whole = cutCharacter(bytes);
@@ -355,26 +356,28 @@ std::optional<SignInPrompt> SignInReader::feed(string_view chunk) {
 }
 
 std::size_t SignInReader::kept() const {
-    std::lock_guard guard(lock_);
+    platform::MutexLock guard(lock_);
     return text_.size();
 }
 
 // The run's handlers reach the sessions through this, and find none once they went.
 struct SignInSessions::Hand {
-    std::mutex lock;
-    platform::MainLoop* loop = nullptr;
+    platform::Mutex lock;
+    platform::MainLoop* loop GUARDED_BY(lock) = nullptr;
+    // Read on the loop's thread only, where it is also cleared.
     SignInSessions* sessions = nullptr;
 };
 
 SignInSessions::SignInSessions(platform::MainLoop& loop, platform::Clock& clock, SignInHosts hosts)
     : loop_(loop), clock_(clock), hosts_(std::move(hosts)), hand_(std::make_shared<Hand>()) {
+    platform::MutexLock guard(hand_->lock);
     hand_->loop = &loop_;
     hand_->sessions = this;
 }
 
 SignInSessions::~SignInSessions() {
     {
-        std::lock_guard guard(hand_->lock);
+        platform::MutexLock guard(hand_->lock);
         hand_->loop = nullptr;
         hand_->sessions = nullptr;
     }
@@ -403,7 +406,7 @@ void SignInSessions::start(SignInKind kind, string command, const string& bot, s
     RunData onData = [reader, hand = hand_, bot, run](string_view chunk) {
         auto prompt = reader->feed(chunk);
         if (!prompt) return;
-        std::lock_guard guard(hand->lock);
+        platform::MutexLock guard(hand->lock);
         if (!hand->loop) return;
         hand->loop->post([hand, prompt = std::move(*prompt), bot, run]() mutable {
             if (hand->sessions) hand->sessions->publish(std::move(prompt), bot, run);

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Model.h"
 #include "Platform/foundation/Environment.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/Url.h"
 #include "VeltoConnect/providers/SignInKind.h"
 
@@ -79,15 +79,15 @@ public:
 private:
     struct Scan;
     // The characters of the kept output, counted on from where the last count left off.
-    std::size_t characters();
+    std::size_t characters() REQUIRES(lock_);
 
-    mutable std::mutex lock_;
-    std::string text_;
+    mutable platform::Mutex lock_;
+    std::string text_ GUARDED_BY(lock_);
     // The start of a character the last chunk cut short.
-    std::string carry_;
-    std::size_t countedBytes_ = 0;
-    std::size_t countedCharacters_ = 0;
-    bool found_ = false;
+    std::string carry_ GUARDED_BY(lock_);
+    std::size_t countedBytes_ GUARDED_BY(lock_) = 0;
+    std::size_t countedCharacters_ GUARDED_BY(lock_) = 0;
+    bool found_ GUARDED_BY(lock_) = false;
     SignInKind kind_;
     SignInHosts hosts_;
     std::unique_ptr<Scan> scan_;

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,6 +9,7 @@
 #include "Platform/dispatch/ChangeTracking.h"
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/foundation/Bot.h"
 
 namespace velto::kit {
@@ -17,20 +17,20 @@ namespace velto::kit {
 namespace {
 
 struct Register {
-    std::mutex lock;
-    std::map<std::string, BotLook, std::less<>> looks;
-    std::set<std::string, std::less<>> made;
+    platform::Mutex lock;
+    std::map<std::string, BotLook, std::less<>> looks GUARDED_BY(lock);
+    std::set<std::string, std::less<>> made GUARDED_BY(lock);
 };
 
 // Its lock is never held together with the register's.
 struct Signal {
-    std::mutex lock;
-    std::int64_t count = 0;
-    std::optional<asio::io_context::executor_type> executor;
-    std::shared_ptr<platform::LoopLife> life;
-    std::thread::id mainThread;
+    platform::Mutex lock;
+    std::int64_t count GUARDED_BY(lock) = 0;
+    std::optional<asio::io_context::executor_type> executor GUARDED_BY(lock);
+    std::shared_ptr<platform::LoopLife> life GUARDED_BY(lock);
+    std::thread::id mainThread GUARDED_BY(lock);
     // With no loop every thread tracks and tells, one at a time; a telling may read or take again.
-    std::recursive_mutex telling;
+    platform::RecursiveMutex telling;
     platform::Observed observed;  // touched only on the loop's thread, or under `telling`
 };
 
@@ -46,14 +46,14 @@ Signal& signal() {
 
 // On the loop's thread, or anywhere when no loop was given.
 bool onTellingThread(Signal& s) {
-    std::lock_guard g(s.lock);
+    platform::MutexLock g(s.lock);
     return !s.life || std::this_thread::get_id() == s.mainThread;
 }
 
 void noteRead() {
     Signal& s = signal();
     if (!onTellingThread(s)) return;
-    std::lock_guard t(s.telling);
+    platform::MutexLock t(s.telling);
     s.observed.read();
 }
 
@@ -63,14 +63,14 @@ void raise() {
     std::optional<asio::io_context::executor_type> executor;
     bool here = false;
     {
-        std::lock_guard g(s.lock);
+        platform::MutexLock g(s.lock);
         ++s.count;
         life = s.life;
         executor = s.executor;
         here = !life || std::this_thread::get_id() == s.mainThread;
     }
     if (here) {
-        std::lock_guard t(s.telling);
+        platform::MutexLock t(s.telling);
         s.observed.changed();
     } else {
         life->post(*executor, [] { signal().observed.changed(); });
@@ -92,7 +92,7 @@ bool take(const std::vector<Bot>& bots) {
     bool differs = false;
     {
         Register& r = reg();
-        std::lock_guard g(r.lock);
+        platform::MutexLock g(r.lock);
         differs = looks != r.looks || made != r.made;
         r.looks = std::move(looks);
         r.made = std::move(made);
@@ -104,7 +104,7 @@ bool take(const std::vector<Bot>& bots) {
 std::optional<BotLook> look(std::string_view botID) {
     noteRead();
     Register& r = reg();
-    std::lock_guard g(r.lock);
+    platform::MutexLock g(r.lock);
     auto found = r.looks.find(botID);
     if (found == r.looks.end()) return std::nullopt;
     return found->second;
@@ -113,20 +113,20 @@ std::optional<BotLook> look(std::string_view botID) {
 bool isMade(std::string_view botID) {
     noteRead();
     Register& r = reg();
-    std::lock_guard g(r.lock);
+    platform::MutexLock g(r.lock);
     return r.made.find(botID) != r.made.end();
 }
 
 std::int64_t changes() {
     noteRead();
     Signal& s = signal();
-    std::lock_guard g(s.lock);
+    platform::MutexLock g(s.lock);
     return s.count;
 }
 
 void tellOn(platform::MainLoop& loop) {
     Signal& s = signal();
-    std::lock_guard g(s.lock);
+    platform::MutexLock g(s.lock);
     s.executor = loop.executor();
     s.life = platform::LoopLife::of(static_cast<asio::execution_context&>(loop.context()));
     s.mainThread = std::this_thread::get_id();
@@ -135,12 +135,12 @@ void tellOn(platform::MainLoop& loop) {
 void reset() {
     {
         Register& r = reg();
-        std::lock_guard g(r.lock);
+        platform::MutexLock g(r.lock);
         r.looks.clear();
         r.made.clear();
     }
     Signal& s = signal();
-    std::lock_guard g(s.lock);
+    platform::MutexLock g(s.lock);
     s.count = 0;
     s.executor.reset();
     s.life.reset();

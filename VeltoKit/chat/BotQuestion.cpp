@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
 #include <set>
 #include <utility>
+
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::kit {
 
@@ -45,9 +46,9 @@ struct Entry {
 };
 
 struct Cache {
-    std::mutex lock;
+    platform::Mutex lock;
     // A message id is unique only within its chat.
-    std::map<std::pair<std::string, std::string>, Entry> entries;
+    std::map<std::pair<std::string, std::string>, Entry> entries GUARDED_BY(lock);
 };
 
 Cache& cache() {
@@ -61,7 +62,7 @@ std::vector<BotQuestion> waitingQuestions(const Message& message) {
     if (!message.status.isOpen() || message.updates.empty()) return {};
     const auto& updates = message.updates;
     Cache& c = cache();
-    std::lock_guard g(c.lock);
+    platform::MutexLock g(c.lock);
     std::pair<std::string, std::string> key{message.chatId, message.id};
     Entry entry;
     if (auto found = c.entries.find(key); found != c.entries.end()) entry = std::move(found->second);
@@ -147,12 +148,12 @@ std::vector<BotQuestion> askedQuestions(const std::vector<Message>& thread) {
 namespace QuestionCache {
 
 size_t size() {
-    std::lock_guard g(cache().lock);
+    platform::MutexLock g(cache().lock);
     return cache().entries.size();
 }
 
 void reset() {
-    std::lock_guard g(cache().lock);
+    platform::MutexLock g(cache().lock);
     cache().entries.clear();
 }
 

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/hub/HubReader.h"
 #include "VeltoKit/history/ChatRecord.h"
 #include "VeltoKit/history/LogRead.h"
@@ -93,14 +93,14 @@ public:
 private:
     // The problems-only flag as the log reader reads it.
     struct Filter {
-        mutable std::mutex lock;
-        bool problemsOnly = false;
+        mutable platform::Mutex lock;
+        bool problemsOnly GUARDED_BY(lock) = false;
         bool get() const {
-            std::lock_guard guard(lock);
+            platform::MutexLock guard(lock);
             return problemsOnly;
         }
         void set(bool value) {
-            std::lock_guard guard(lock);
+            platform::MutexLock guard(lock);
             problemsOnly = value;
         }
     };

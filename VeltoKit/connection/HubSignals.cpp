@@ -11,13 +11,13 @@ HubSignals& HubSignals::shared() {
 }
 
 bool HubSignals::updating(platform::Date now) const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return updatingSeen_ && (now - *updatingSeen_).count() < 1800;
 }
 
 void HubSignals::answered(const platform::HttpResponse* reply, platform::Date at) {
     if (!reply) return;
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     if (reply->header(updateHeader) == "holding")
         updatingSeen_ = at;
     else if (reply->status >= 200 && reply->status <= 299)
@@ -26,39 +26,39 @@ void HubSignals::answered(const platform::HttpResponse* reply, platform::Date at
 
 void HubSignals::setRoute(std::optional<ConnectionPlace> place, std::optional<ConnectionSearch> searched,
                           std::optional<platform::Url> via) {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     runningAt_ = place;
     searchedWhere_ = searched;
     usedAddress_ = std::move(via);
 }
 
 std::optional<ConnectionSearch> HubSignals::searched() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return searchedWhere_;
 }
 
 std::optional<ConnectionPlace> HubSignals::place() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return runningAt_;
 }
 
 std::optional<platform::Url> HubSignals::via() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return usedAddress_;
 }
 
 void HubSignals::setOnline(std::optional<bool> online) {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     online_ = online;
 }
 
 std::optional<bool> HubSignals::deviceOnline() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return online_;
 }
 
 void HubSignals::reset() {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     updatingSeen_.reset();
     online_.reset();
     searchedWhere_.reset();

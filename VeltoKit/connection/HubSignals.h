@@ -2,12 +2,12 @@
 // What the hub's last answers said and where it was reached, shared by the whole process.
 // Any thread: guarded by its mutex.
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/Url.h"
 
 namespace velto::platform {
@@ -39,12 +39,12 @@ public:
     void reset();
 
 private:
-    mutable std::mutex lock_;
-    std::optional<platform::Date> updatingSeen_;
-    std::optional<bool> online_;
-    std::optional<ConnectionSearch> searchedWhere_;
-    std::optional<ConnectionPlace> runningAt_;
-    std::optional<platform::Url> usedAddress_;
+    mutable platform::Mutex lock_;
+    std::optional<platform::Date> updatingSeen_ GUARDED_BY(lock_);
+    std::optional<bool> online_ GUARDED_BY(lock_);
+    std::optional<ConnectionSearch> searchedWhere_ GUARDED_BY(lock_);
+    std::optional<ConnectionPlace> runningAt_ GUARDED_BY(lock_);
+    std::optional<platform::Url> usedAddress_ GUARDED_BY(lock_);
 };
 
 }  // namespace velto::kit

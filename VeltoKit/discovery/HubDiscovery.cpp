@@ -20,7 +20,7 @@ std::shared_ptr<HubDiscovery> HubDiscovery::shared(platform::Clock& clock) {
 }
 
 void HubDiscovery::start() {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     if (browser_) return;
     startedAt_ = clock_.uptime();
     auto browser = makeBrowser_(std::string(serviceType));
@@ -45,7 +45,7 @@ void HubDiscovery::start() {
 void HubDiscovery::stop() {
     std::shared_ptr<ServiceBrowser> old;
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         if (browser_) browser_->cancel();
         old = std::move(browser_);
         browser_.reset();
@@ -56,7 +56,7 @@ void HubDiscovery::stop() {
 }
 
 std::vector<FoundHub> HubDiscovery::found() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return hubs_;
 }
 
@@ -70,7 +70,7 @@ asio::awaitable<std::vector<FoundHub>> HubDiscovery::foundAfterSettling(double s
     for (;;) {
         bool give = false;
         {
-            std::lock_guard g(lock_);
+            platform::MutexLock g(lock_);
             give = !hubs_.empty() || !startedAt_ || (clock_.uptime() - *startedAt_).count() >= settle || blocked_;
         }
         if (give) co_return found();
@@ -81,12 +81,12 @@ asio::awaitable<std::vector<FoundHub>> HubDiscovery::foundAfterSettling(double s
 }
 
 bool HubDiscovery::notAllowed() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return blocked_;
 }
 
 void HubDiscovery::onChange(std::function<void()> handler) {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     changeHandler_ = std::move(handler);
 }
 
@@ -112,14 +112,14 @@ std::function<asio::awaitable<std::vector<FoundHub>>()> HubDiscovery::nowSource(
 void HubDiscovery::stateChanged(const ServiceBrowser* from, ServiceBrowser::State state,
                                 const std::optional<ServiceBrowser::Error>& error) {
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         blocked_ = state != ServiceBrowser::State::ready && error && error->code == ServiceBrowser::policyDenied;
     }
     callChangeHandler();
     if (state != ServiceBrowser::State::failed) return;
     std::shared_ptr<ServiceBrowser> old;
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         if (browser_.get() != from) return;
         browser_->cancel();
         old = std::move(browser_);
@@ -135,7 +135,7 @@ void HubDiscovery::resultsChanged(const ServiceBrowser* from, const std::vector<
         if (r.serviceName && r.txt)
             if (auto hub = FoundHub::from(*r.serviceName, *r.txt)) list.push_back(std::move(*hub));
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         if (browser_.get() == from) hubs_ = std::move(list);
     }
     callChangeHandler();
@@ -144,7 +144,7 @@ void HubDiscovery::resultsChanged(const ServiceBrowser* from, const std::vector<
 void HubDiscovery::callChangeHandler() {
     std::function<void()> handler;
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         handler = changeHandler_;
     }
     if (handler) handler();

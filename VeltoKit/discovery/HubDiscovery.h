@@ -6,12 +6,12 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "Platform/dispatch/Clock.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/hub/FoundHub.h"
 #include "VeltoKit/discovery/ServiceBrowser.h"
 
@@ -61,12 +61,12 @@ private:
     ServiceBrowserMaker makeBrowser_;
     platform::Clock& clock_;
 
-    mutable std::mutex lock_;
-    std::shared_ptr<ServiceBrowser> browser_;
-    std::vector<FoundHub> hubs_;
-    bool blocked_ = false;
-    std::optional<platform::Duration> startedAt_;  // on the uptime clock
-    std::function<void()> changeHandler_;
+    mutable platform::Mutex lock_;
+    std::shared_ptr<ServiceBrowser> browser_ GUARDED_BY(lock_);
+    std::vector<FoundHub> hubs_ GUARDED_BY(lock_);
+    bool blocked_ GUARDED_BY(lock_) = false;
+    std::optional<platform::Duration> startedAt_ GUARDED_BY(lock_);  // on the uptime clock
+    std::function<void()> changeHandler_ GUARDED_BY(lock_);
 };
 
 }  // namespace velto::kit

@@ -18,13 +18,13 @@ TimeShown& TimeShown::shared() {
 
 TimeShown::Style TimeShown::style() const {
     seen_.read();
-    std::lock_guard hold(lock_);
+    platform::MutexLock hold(lock_);
     return style_;
 }
 
 void TimeShown::setStyle(Style style) {
     {
-        std::lock_guard hold(lock_);
+        platform::MutexLock hold(lock_);
         if (style_ == style) return;
         style_ = style;
     }

@@ -5,7 +5,6 @@
 // the main loop's; `relative`, `clock` and `shortWorkTime` run on any thread.
 
 #include <array>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 
 #include "Platform/dispatch/Model.h"
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 U_NAMESPACE_BEGIN
 class Calendar;
@@ -44,8 +44,8 @@ public:
 
 private:
     TimeShown() = default;
-    mutable std::mutex lock_;
-    Style style_ = Style::relative;
+    mutable platform::Mutex lock_;
+    Style style_ GUARDED_BY(lock_) = Style::relative;
     platform::Notice seen_{sequence()};
 };
 

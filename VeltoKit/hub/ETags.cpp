@@ -15,7 +15,7 @@ std::string ETags::key(const platform::Url& url, std::string_view hubKey) {
 }
 
 std::optional<ETags::Kept> ETags::lookUp(const std::string& key) {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     auto it = kept_.find(key);
     if (it == kept_.end()) return std::nullopt;
     it->second.at = ++uses_;
@@ -24,7 +24,7 @@ std::optional<ETags::Kept> ETags::lookUp(const std::string& key) {
 
 void ETags::keep(const platform::HttpResponse& reply, const std::string& body, const std::string& key) {
     auto tag = reply.header("ETag");
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     if (!tag || tag->empty() || body.size() > maxBody) {
         kept_.erase(key);
         return;
@@ -39,12 +39,12 @@ void ETags::keep(const platform::HttpResponse& reply, const std::string& body, c
 }
 
 void ETags::forget(const std::string& key) {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     kept_.erase(key);
 }
 
 std::size_t ETags::size() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return kept_.size();
 }
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/HttpSession.h"
 
 namespace velto::kit {
@@ -42,9 +42,9 @@ private:
         std::shared_ptr<const std::string> data;
         std::uint64_t at = 0;
     };
-    mutable std::mutex lock_;
-    std::map<std::string, Entry> kept_;
-    std::uint64_t uses_ = 0;
+    mutable platform::Mutex lock_;
+    std::map<std::string, Entry> kept_ GUARDED_BY(lock_);
+    std::uint64_t uses_ GUARDED_BY(lock_) = 0;
 };
 
 }  // namespace velto::kit

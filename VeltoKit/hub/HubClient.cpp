@@ -6,6 +6,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/foundation/BotID.h"
@@ -73,8 +74,8 @@ struct ActionList {
 
 // The reading actions each hub address lists, asked once per process.
 struct ReadActions {
-    std::mutex lock;
-    std::map<std::string, std::set<std::string>> known;
+    platform::Mutex lock;
+    std::map<std::string, std::set<std::string>> known GUARDED_BY(lock);
     static ReadActions& shared() {
         static ReadActions* one = new ReadActions();
         return *one;
@@ -84,12 +85,12 @@ struct ReadActions {
 }  // namespace
 
 AddressAsk::~AddressAsk() {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     if (running_ && executor_) asio::post(*executor_, [s = running_] { s->emit(asio::cancellation_type::terminal); });
 }
 
 void AddressAsk::replace(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor ex) {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     if (running_) running_->emit(asio::cancellation_type::terminal);
     running_ = std::move(signal);
     executor_ = ex;
@@ -183,13 +184,13 @@ asio::awaitable<bool> HubClient::mayPass(const HttpRequest& request) {
     auto& reads = ReadActions::shared();
     std::string where = address_.text();
     {
-        std::lock_guard g(reads.lock);
+        platform::MutexLock g(reads.lock);
         auto it = reads.known.find(where);
         if (it != reads.known.end()) co_return it->second.count(name) > 0;
     }
     auto listed = co_await readActions();
     if (!listed) co_return false;
-    std::lock_guard g(reads.lock);
+    platform::MutexLock g(reads.lock);
     reads.known[where] = listed.value();
     co_return listed.value().count(name) > 0;
 }

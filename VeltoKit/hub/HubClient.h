@@ -10,7 +10,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +20,7 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/log/Logger.h"
 #include "Platform/net/HttpSession.h"
 #include "VeltoKit/hub/ETags.h"
@@ -44,9 +44,9 @@ public:
     void replace(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor ex);
 
 private:
-    std::mutex lock_;
-    std::shared_ptr<asio::cancellation_signal> running_;
-    std::optional<asio::any_io_executor> executor_;
+    platform::Mutex lock_;
+    std::shared_ptr<asio::cancellation_signal> running_ GUARDED_BY(lock_);
+    std::optional<asio::any_io_executor> executor_ GUARDED_BY(lock_);
 };
 
 class HubClient : public HubAPI, public PushDeliveryReading {

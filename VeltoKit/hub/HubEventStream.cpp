@@ -3,11 +3,11 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <mutex>
 
 #include <asio.hpp>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/EventParser.h"
 #include "VeltoKit/hub/HubClient.h"
@@ -38,22 +38,24 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
     // dropped comes again on the next stream.
     std::shared_ptr<StreamCursor> cursor;
 
-    std::mutex lock;
+    platform::Mutex lock;
     std::condition_variable room;
-    std::deque<EventParser::Output> waiting;
-    std::size_t waitingWeight = 0;
+    std::deque<EventParser::Output> waiting GUARDED_BY(lock);
+    std::size_t waitingWeight GUARDED_BY(lock) = 0;
     // The consumer waiting for an event or the end, resumed on its loop (or dropped with it).
-    std::shared_ptr<platform::LoopReturn<>> consumer;
-    bool closed = false;
-    bool ended = false;
-    std::optional<StreamFailure> failure;
+    std::shared_ptr<platform::LoopReturn<>> consumer GUARDED_BY(lock);
+    bool closed GUARDED_BY(lock) = false;
+    bool ended GUARDED_BY(lock) = false;
+    std::optional<StreamFailure> failure GUARDED_BY(lock);
 
     bool isClosed() {
-        std::lock_guard g(lock);
+        platform::MutexLock g(lock);
         return closed;
     }
 
-    void wakeConsumer(std::unique_lock<std::mutex>& held) {
+    // Lets `held`, a lock of `lock`, go before the consumer resumes. Unchecked inside: clang 16 doesn't
+    // tie a lock passed by reference to its mutex; its callers are checked through RELEASE.
+    void wakeConsumer(platform::MutexLock<std::mutex>& held) RELEASE(lock) NO_THREAD_SAFETY_ANALYSIS {
         auto waiter = std::move(consumer);
         held.unlock();
         if (waiter) (*waiter)();
@@ -61,8 +63,8 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
 
     // From the reading thread: waits while the consumer is behind; false once nobody reads any more.
     bool push(EventParser::Output out) {
-        std::unique_lock g(lock);
-        room.wait(g, [&] { return closed || waiting.empty() || waitingWeight + out.weight <= maxWaiting; });
+        platform::MutexLock g(lock);
+        g.wait(room, [&]() REQUIRES(lock) { return closed || waiting.empty() || waitingWeight + out.weight <= maxWaiting; });
         if (closed) return false;
         waitingWeight += out.weight;
         waiting.push_back(std::move(out));
@@ -72,7 +74,7 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
 
     // From a source: never waits for the consumer; false once nobody reads any more.
     bool offer(EventParser::Output out) {
-        std::unique_lock g(lock);
+        platform::MutexLock g(lock);
         if (closed || ended) return false;
         waitingWeight += out.weight;
         waiting.push_back(std::move(out));
@@ -82,7 +84,7 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
 
     // The first end counts.
     void finish(std::optional<StreamFailure> why) {
-        std::unique_lock g(lock);
+        platform::MutexLock g(lock);
         if (ended) return;
         ended = true;
         failure = std::move(why);
@@ -92,7 +94,7 @@ struct HubEventStream::State : std::enable_shared_from_this<State> {
     // Ends the exchange at once, without waiting for the loop to run again.
     void close() {
         {
-            std::lock_guard g(lock);
+            platform::MutexLock g(lock);
             if (closed) return;
             closed = true;
         }
@@ -250,7 +252,7 @@ void HubEventStream::Source::fail(StreamFailure failure) {
 
 bool HubEventStream::Source::open() const {
     if (!state_) return false;
-    std::lock_guard g(state_->lock);
+    platform::MutexLock g(state_->lock);
     return !state_->closed && !state_->ended;
 }
 
@@ -266,7 +268,7 @@ asio::awaitable<Result<std::optional<HubEvent>, StreamFailure>> HubEventStream::
     auto state = state_;
     for (;;) {
         {
-            std::unique_lock g(state->lock);
+            platform::MutexLock g(state->lock);
             if (!state->waiting.empty()) {
                 auto out = std::move(state->waiting.front());
                 state->waiting.pop_front();
@@ -286,13 +288,13 @@ asio::awaitable<Result<std::optional<HubEvent>, StreamFailure>> HubEventStream::
             [&state](auto handler) {
                 auto slot = asio::get_associated_cancellation_slot(handler);
                 auto waiter = std::make_shared<platform::LoopReturn<>>(state->executor, std::move(handler));
-                std::unique_lock g(state->lock);
+                platform::MutexLock g(state->lock);
                 state->consumer = waiter;
                 if (!state->waiting.empty() || state->ended) return state->wakeConsumer(g);
                 g.unlock();
                 if (slot.is_connected())
                     slot.assign([state](asio::cancellation_type) {
-                        std::unique_lock g(state->lock);
+                        platform::MutexLock g(state->lock);
                         state->wakeConsumer(g);
                     });
             },

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include <asio.hpp>
 
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::kit {
 
@@ -37,15 +37,15 @@ const Url& builtIn() {
 
 // What the probes of one race saw; shared by them.
 struct Seen {
-    std::mutex lock;
-    std::map<std::string, std::string> ids;
-    std::map<std::string, HubAbout> abouts;
+    platform::Mutex lock;
+    std::map<std::string, std::string> ids GUARDED_BY(lock);
+    std::map<std::string, HubAbout> abouts GUARDED_BY(lock);
     struct Move {
         Url url;
         std::string name;
         std::optional<std::string> address;
     };
-    std::map<std::string, Move> moved;
+    std::map<std::string, Move> moved GUARDED_BY(lock);
 };
 
 }  // namespace
@@ -209,13 +209,13 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
             if (auto* hub = std::get_if<ProbeResult::Hub>(&r.value)) {
                 bool accept = hub->id ? (!rememberedId || *rememberedId == *hub->id) : knownKeys.count(key) > 0;
                 if (!accept) co_return false;
-                std::lock_guard g(seen->lock);
+                platform::MutexLock g(seen->lock);
                 if (hub->id) seen->ids[key] = *hub->id;
                 if (hub->about) seen->abouts[key] = *hub->about;
                 co_return true;
             }
             if (auto* moved = std::get_if<ProbeResult::MovedAway>(&r.value)) {
-                std::lock_guard g(seen->lock);
+                platform::MutexLock g(seen->lock);
                 seen->moved.insert_or_assign(key, Seen::Move{url, moved->name, moved->address});
             }
             co_return false;
@@ -231,7 +231,7 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
 
         std::map<std::string, Seen::Move> moved;
         {
-            std::lock_guard g(seen->lock);
+            platform::MutexLock g(seen->lock);
             moved = seen->moved;
         }
         // A hello carries no key and proves nothing, so its "moved" answer only stops this address being
@@ -256,7 +256,7 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
             if (!isAway(winner)) {
                 std::optional<HubAbout> about;
                 {
-                    std::lock_guard g(seen->lock);
+                    platform::MutexLock g(seen->lock);
                     auto it = seen->abouts.find(key);
                     if (it != seen->abouts.end()) about = it->second;
                 }
@@ -276,7 +276,7 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
                 bool homeFailed = isAway(winner) && homeSeen;
                 std::optional<std::string> id;
                 {
-                    std::lock_guard g(seen->lock);
+                    platform::MutexLock g(seen->lock);
                     auto it = seen->ids.find(key);
                     if (it != seen->ids.end()) id = it->second;
                 }

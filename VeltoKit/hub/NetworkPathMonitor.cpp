@@ -11,9 +11,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
+
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::kit {
 namespace {
@@ -76,7 +77,7 @@ class PollingMonitor final : public NetworkPathMonitor {
 public:
     ~PollingMonitor() override {
         {
-            std::lock_guard g(lock_);
+            platform::MutexLock g(lock_);
             stop_ = true;
         }
         wake_.notify_all();
@@ -87,7 +88,7 @@ public:
         thread_ = std::thread([this, handler = std::move(handler)] {
             pthread_setname_np(pthread_self(), "velto.network");
             std::optional<NetworkPath> last;
-            std::unique_lock g(lock_);
+            platform::MutexLock g(lock_);
             while (!stop_) {
                 g.unlock();
                 auto now = readPath();
@@ -96,15 +97,15 @@ public:
                     handler(now);
                 }
                 g.lock();
-                wake_.wait_for(g, std::chrono::seconds(2), [this] { return stop_; });
+                g.waitFor(wake_, std::chrono::seconds(2), [this]() REQUIRES(lock_) { return stop_; });
             }
         });
     }
 
 private:
-    std::mutex lock_;
+    platform::Mutex lock_;
     std::condition_variable wake_;
-    bool stop_ = false;
+    bool stop_ GUARDED_BY(lock_) = false;
     std::thread thread_;
 };
 

@@ -10,20 +10,20 @@ HomeLibraryContract& HomeLibraryContract::shared() {
 HomeLibraryContract::HomeLibraryContract(std::function<platform::Date()> now) : now_(std::move(now)) {}
 
 bool HomeLibraryContract::hubHasHomeLibrary() const {
-    std::lock_guard held(lock_);
+    platform::MutexLock held(lock_);
     return newer_.value_or(true);
 }
 
 void HomeLibraryContract::learn(bool newer) {
     const platform::Date now = now_();
-    std::lock_guard held(lock_);
+    platform::MutexLock held(lock_);
     newer_ = newer;
     checked_ = now;
 }
 
 bool HomeLibraryContract::worthAsking() const {
     const platform::Date now = now_();
-    std::lock_guard held(lock_);
+    platform::MutexLock held(lock_);
     return newer_ != false || now - checked_ > askAgainAfter;
 }
 

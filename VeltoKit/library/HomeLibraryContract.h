@@ -7,10 +7,10 @@
 // Any thread: guarded by its mutex.
 
 #include <functional>
-#include <mutex>
 #include <optional>
 
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::kit {
 
@@ -36,9 +36,9 @@ public:
 
 private:
     // Held only for the few reads and writes of the two fields, never across a request.
-    mutable std::mutex lock_;
-    std::optional<bool> newer_;
-    platform::Date checked_{-63114076800.0};  // the distant past: year 1
+    mutable platform::Mutex lock_;
+    std::optional<bool> newer_ GUARDED_BY(lock_);
+    platform::Date checked_ GUARDED_BY(lock_){-63114076800.0};  // the distant past: year 1
     std::function<platform::Date()> now_;
 };
 

@@ -12,7 +12,7 @@ void UsageWatch::saw(const PlanUsage& usage) {
     }
     bool differs = false;
     {
-        std::lock_guard hold(lock_);
+        platform::MutexLock hold(lock_);
         if (last_) differs = *last_ != numbers;
         last_ = std::move(numbers);
     }

@@ -2,13 +2,13 @@
 // Asks for a widget reload only when the providers' usage numbers really change; the first reply only
 // sets the baseline.
 
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/status/PlanUsage.h"
 #include "VeltoKit/status/WidgetRefresh.h"
 
@@ -40,8 +40,8 @@ private:
     };
 
     WidgetRefresh& refresh_;
-    std::mutex lock_;
-    std::optional<std::set<Numbers>> last_;
+    platform::Mutex lock_;
+    std::optional<std::set<Numbers>> last_ GUARDED_BY(lock_);
 };
 
 }  // namespace velto::kit

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "Platform/dispatch/LoopReturn.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/widgetkit/WidgetCenter.h"
 #include "VeltoKit/status/WidgetKind.h"
 
@@ -24,7 +24,7 @@ struct WidgetRefresh::Gate {
     };
 
     Decision decide(Date now) {
-        std::lock_guard hold(lock);
+        platform::MutexLock hold(lock);
         const Duration elapsed = now - last;
         if (elapsed >= every) {
             last = now;
@@ -45,9 +45,9 @@ struct WidgetRefresh::Gate {
     asio::io_context::executor_type executor;
     platform::Clock& clock;
     platform::WidgetCenter& centre;
-    std::mutex lock;
-    Date last{-INFINITY};
-    bool waiting = false;
+    platform::Mutex lock;
+    Date last GUARDED_BY(lock){-INFINITY};
+    bool waiting GUARDED_BY(lock) = false;
     platform::TimerHandle delayed;  // main loop only
 };
 
@@ -83,7 +83,7 @@ void WidgetRefresh::changed(Date now) {
             auto gate = weak.lock();
             if (!gate) return;
             {
-                std::lock_guard hold(gate->lock);
+                platform::MutexLock hold(gate->lock);
                 gate->waiting = false;
                 gate->last = gate->clock.now();
             }

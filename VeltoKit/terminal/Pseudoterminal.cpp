@@ -1,6 +1,7 @@
 #include "VeltoKit/terminal/Pseudoterminal.h"
 
 #include "Platform/dispatch/ProcessExitWatch.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 
 #include <asio.hpp>
 
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 namespace velto::kit {
@@ -69,14 +69,14 @@ struct SerialQueue {
 
 // Lets the exit-watching thread, which may outlive the pseudoterminal, reach the io loop while it lives.
 struct ExitMailbox {
-    std::mutex lock;
-    std::function<void()> deliver;  // empty once released
+    platform::Mutex lock;
+    std::function<void()> deliver GUARDED_BY(lock);  // empty once released
 };
 
 struct Pseudoterminal::Core {
     pid_t pid = -1;
-    std::mutex lock;  // guards master
-    int master = -1;
+    platform::Mutex lock;
+    int master GUARDED_BY(lock) = -1;
     std::shared_ptr<platform::ProcessExitWatch> reaper;
     std::shared_ptr<ExitMailbox> mailbox = std::make_shared<ExitMailbox>();
 
@@ -107,7 +107,7 @@ struct Pseudoterminal::Core {
         for (;;) {
             int fd;
             {
-                std::lock_guard guard(lock);
+                platform::MutexLock guard(lock);
                 fd = master;
             }
             if (fd < 0) return true;
@@ -155,7 +155,7 @@ struct Pseudoterminal::Core {
     // On io: the master descriptor is closed here, and only here.
     void cancelReader() {
         {
-            std::lock_guard guard(lock);
+            platform::MutexLock guard(lock);
             master = -1;
         }
         if (reader) {
@@ -188,7 +188,7 @@ struct Pseudoterminal::Core {
             ssize_t n;
             int error;
             {
-                std::lock_guard guard(lock);
+                platform::MutexLock guard(lock);
                 fd = master;
                 if (fd < 0) return;
                 n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -212,7 +212,7 @@ struct Pseudoterminal::Core {
         (void)reaper->signalGroup(SIGHUP);
         (void)reaper->signal(SIGHUP);
         {
-            std::lock_guard guard(lock);
+            platform::MutexLock guard(lock);
             master = -1;  // writes, resizes and reads stop now; io closes the descriptor
         }
         io.post([this] { cancelReader(); });
@@ -281,17 +281,23 @@ platform::Result<std::unique_ptr<Pseudoterminal>, PseudoterminalError> Pseudoter
     auto core = std::make_unique<Core>(queue, clock, std::move(output), std::move(ended));
     Core* c = core.get();
     c->pid = pid;
-    c->master = master;
+    {
+        platform::MutexLock guard(c->lock);
+        c->master = master;
+    }
     c->reaper = std::shared_ptr<platform::ProcessExitWatch>(std::move(watch).value());
     c->reader.emplace(c->io.context, master);
-    c->mailbox->deliver = [c] { c->io.post([c] { c->onExit(); }); };
+    {
+        platform::MutexLock guard(c->mailbox->lock);
+        c->mailbox->deliver = [c] { c->io.post([c] { c->onExit(); }); };
+    }
 
     c->io.post([c] { c->armReader(); });
     // The process-exit source: waits (and reaps) off the io thread, then hands the end to io. After
     // release it goes on waiting, so the child never stays a zombie.
     c->watcher = std::thread([reaper = c->reaper, mailbox = c->mailbox] {
         reaper->wait();
-        std::lock_guard guard(mailbox->lock);
+        platform::MutexLock guard(mailbox->lock);
         if (mailbox->deliver) mailbox->deliver();
     });
     // A child that ended before the watcher ran is still seen.
@@ -306,12 +312,12 @@ Pseudoterminal::~Pseudoterminal() {
     // Cut off first: the child's end, which the stop below may bring at once, is not reported.
     *c.cutOff = true;
     {
-        std::lock_guard guard(c.mailbox->lock);
+        platform::MutexLock guard(c.mailbox->lock);
         c.mailbox->deliver = nullptr;
     }
     c.stop();
     {
-        std::lock_guard guard(c.lock);
+        platform::MutexLock guard(c.lock);
         c.master = -1;
     }
     c.io.stop();
@@ -340,7 +346,7 @@ void Pseudoterminal::write(std::span<const std::uint8_t> bytes) {
 
 void Pseudoterminal::resize(TerminalSize size) {
     const winsize window = windowSize(size);
-    std::lock_guard guard(core_->lock);
+    platform::MutexLock guard(core_->lock);
     if (core_->master >= 0) (void)::ioctl(core_->master, TIOCSWINSZ, &window);
 }
 

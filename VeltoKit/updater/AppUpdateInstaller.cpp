@@ -13,8 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <mutex>
-
 
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/ChildProcess.h"
@@ -26,6 +24,7 @@
 #include "Platform/foundation/LazyCrypto.h"
 #include "Platform/foundation/RemoveTree.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseArchive.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
@@ -99,8 +98,8 @@ struct Failed {
 
 [[noreturn]] void fail(UpdateFailure failure) { throw Failed{UpdateError(std::move(failure))}; }
 
-std::mutex relaunchLock;
-AppUpdateInstaller::RelaunchRecord lastRelaunch = AppUpdateInstaller::RelaunchRecord::unset;
+platform::Mutex relaunchLock;
+AppUpdateInstaller::RelaunchRecord lastRelaunch GUARDED_BY(relaunchLock) = AppUpdateInstaller::RelaunchRecord::unset;
 
 }  // namespace
 
@@ -113,12 +112,12 @@ struct AppUpdateInstaller::Claims {
         Stop stop;
         std::vector<std::function<void()>> onIdle;
     };
-    std::mutex lock;
-    std::map<Path, Slot> slots;
-    uint64_t counter = 0;
+    platform::Mutex lock;
+    std::map<Path, Slot> slots GUARDED_BY(lock);
+    uint64_t counter GUARDED_BY(lock) = 0;
 
     std::pair<uint64_t, Stop> claim(const Path& folder) {
-        std::lock_guard guard(lock);
+        platform::MutexLock guard(lock);
         auto& slot = slots[folder];
         if (slot.stop) slot.stop->store(true);
         slot.stop = std::make_shared<std::atomic<bool>>(false);
@@ -129,7 +128,7 @@ struct AppUpdateInstaller::Claims {
     // `then` runs at once, or on the thread of the worker that lets the folder go.
     void whenIdle(const Path& folder, std::function<void()> then) {
         {
-            std::lock_guard guard(lock);
+            platform::MutexLock guard(lock);
             auto& slot = slots[folder];
             if (slot.active > 0) {
                 slot.onIdle.push_back(std::move(then));
@@ -142,7 +141,7 @@ struct AppUpdateInstaller::Claims {
     // The folder held for claim `id`; none while a worker is busy in it, and for a claim overtaken.
     enum class Take { held, busy, overtaken };
     Take take(const Path& folder, uint64_t id) {
-        std::lock_guard guard(lock);
+        platform::MutexLock guard(lock);
         auto& slot = slots[folder];
         if (slot.newest != id) return Take::overtaken;
         if (slot.active > 0) return Take::busy;
@@ -153,7 +152,7 @@ struct AppUpdateInstaller::Claims {
     void release(const Path& folder) {
         std::vector<std::function<void()>> wake;
         {
-            std::lock_guard guard(lock);
+            platform::MutexLock guard(lock);
             auto& slot = slots[folder];
             if (--slot.active == 0) wake.swap(slot.onIdle);
         }
@@ -555,14 +554,14 @@ asio::awaitable<Result<AppUpdateInstaller::Staged, UpdateError>> AppUpdateInstal
     UpdateFetching::Progress fraction;
     if (progress) {
         struct Percent {
-            std::mutex lock;
-            int last = -1;
+            platform::Mutex lock;
+            int last GUARDED_BY(lock) = -1;
         };
         auto percent = std::make_shared<Percent>();
         fraction = [percent, progress, version = offer.version](double f) {
             const int whole = f <= 0 ? 0 : static_cast<int>(std::min(f, 1.0) * 100);
             {
-                std::lock_guard guard(percent->lock);
+                platform::MutexLock guard(percent->lock);
                 if (whole <= percent->last) return;
                 percent->last = whole;
             }
@@ -683,13 +682,13 @@ bool AppUpdateInstaller::relaunch(const Path& app, std::optional<int32_t> afterQ
         launch.ownSession = true;
         started = platform::launchDetached(launch);
     }
-    std::lock_guard guard(relaunchLock);
+    platform::MutexLock guard(relaunchLock);
     lastRelaunch = started ? RelaunchRecord::started : RelaunchRecord::failedToStart;
     return started;
 }
 
 AppUpdateInstaller::RelaunchRecord AppUpdateInstaller::takeLastRelaunch() {
-    std::lock_guard guard(relaunchLock);
+    platform::MutexLock guard(relaunchLock);
     return std::exchange(lastRelaunch, RelaunchRecord::unset);
 }
 

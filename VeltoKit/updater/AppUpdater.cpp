@@ -1,12 +1,12 @@
 #include "VeltoKit/updater/AppUpdater.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/RemoveTree.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
 
@@ -19,20 +19,20 @@ using platform::Duration;
 class AppUpdater::LineOrder {
 public:
     int handIn() {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         return ++said_;
     }
     bool show(int n) {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         if (shown_ >= n) return false;
         shown_ = n;
         return true;
     }
 
 private:
-    std::mutex lock_;
-    int said_ = 0;
-    int shown_ = 0;
+    platform::Mutex lock_;
+    int said_ GUARDED_BY(lock_) = 0;
+    int shown_ GUARDED_BY(lock_) = 0;
 };
 
 namespace {

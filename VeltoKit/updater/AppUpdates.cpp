@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -12,6 +11,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/AgoPhrase.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/updater/ReleaseVersion.h"
 
@@ -160,9 +160,9 @@ std::string lastCheckedWords(std::optional<platform::Date> lastCheck, platform::
         platform::countAgo((now - *lastCheck).count(), {platform::AgoRounding::down, AgoUnit::minute, AgoUnit::year, 24});
     if (ago.count == 0) return "Checked just now";
 
-    static std::mutex lock;
-    static std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
-    std::lock_guard guard(lock);
+    static platform::Mutex lock;
+    static std::unique_ptr<icu::RelativeDateTimeFormatter> formatter GUARDED_BY(lock);
+    platform::MutexLock guard(lock);
     UErrorCode status = U_ZERO_ERROR;
     if (!formatter) {
         formatter = std::make_unique<icu::RelativeDateTimeFormatter>(platform::agoLocale(icu::Locale::getDefault()), nullptr,

@@ -1,12 +1,12 @@
 #include "VeltoKit/updater/UpdateSettings.h"
 
 #include <memory>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 #include <unicode/datefmt.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/updater/AppUpdates.h"
 
 namespace velto::kit {
@@ -78,9 +78,9 @@ std::string details(std::string_view address, const std::optional<std::string>& 
     auto shown = AppUpdates::trimmed(address);
     std::string when = "never";
     if (lastCheck) {
-        static std::mutex lock;
-        std::lock_guard guard(lock);
-        static std::unique_ptr<icu::DateFormat> format(
+        static platform::Mutex lock;
+        platform::MutexLock guard(lock);
+        static std::unique_ptr<icu::DateFormat> format GUARDED_BY(lock)(
             icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort));
         if (format) {
             icu::UnicodeString text;

@@ -43,7 +43,7 @@ FakeHub::~FakeHub() { stop(); }
 
 void FakeHub::stop() {
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         for (auto& f : feeds_) f->close();
     }
     server_.stop();
@@ -51,7 +51,7 @@ void FakeHub::stop() {
 }
 
 void FakeHub::on(const std::string& method, const std::string& path, Handler handler) {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     handlers_[method + " " + path] = std::move(handler);
 }
 
@@ -88,7 +88,7 @@ void FakeHub::cut(const std::string& method, const std::string& path, std::funct
 std::shared_ptr<EventFeed> FakeHub::stream(const std::string& path) {
     auto feed = std::make_shared<EventFeed>();
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         feeds_.push_back(feed);
     }
     on("GET", path, [feed](const httplib::Request&, httplib::Response& res) {
@@ -101,7 +101,7 @@ std::shared_ptr<EventFeed> FakeHub::stream(const std::string& path) {
 
 void EventFeed::queue(Item item) {
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         items_.push_back(std::move(item));
     }
     changed_.notify_all();
@@ -113,23 +113,23 @@ void EventFeed::drop() { queue({Kind::drop, {}}); }
 void EventFeed::endless() { queue({Kind::endless, {}}); }
 
 int EventFeed::connections() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return connections_;
 }
 
 std::size_t EventFeed::waiting() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return items_.size();
 }
 
 std::size_t EventFeed::endlessBytes() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return endlessBytes_;
 }
 
 void EventFeed::close() {
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         closing_ = true;
     }
     changed_.notify_all();
@@ -137,13 +137,13 @@ void EventFeed::close() {
 
 bool EventFeed::serve(httplib::DataSink& sink) {
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         ++connections_;
     }
     changed_.notify_all();
     for (;;) {
-        std::unique_lock g(lock_);
-        changed_.wait_for(g, std::chrono::milliseconds(20), [&] { return closing_ || !items_.empty(); });
+        platform::MutexLock g(lock_);
+        g.waitFor(changed_, std::chrono::milliseconds(20), [&]() REQUIRES(lock_) { return closing_ || !items_.empty(); });
         if (closing_) return false;
         if (items_.empty()) {
             g.unlock();
@@ -167,7 +167,7 @@ bool EventFeed::serve(httplib::DataSink& sink) {
                 if (!sink.write("event: chat\ndata: ", 18)) return false;
                 for (;;) {
                     {
-                        std::lock_guard held(lock_);
+                        platform::MutexLock held(lock_);
                         if (closing_) return false;
                         endlessBytes_ += chunk.size();
                     }
@@ -179,7 +179,7 @@ bool EventFeed::serve(httplib::DataSink& sink) {
 }
 
 std::vector<FakeHub::Seen> FakeHub::seen() const {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     return seen_;
 }
 
@@ -191,14 +191,14 @@ std::vector<FakeHub::Seen> FakeHub::seen(const std::string& path) const {
 }
 
 void FakeHub::clearSeen() {
-    std::lock_guard g(lock_);
+    platform::MutexLock g(lock_);
     seen_.clear();
 }
 
 void FakeHub::route(const httplib::Request& req, httplib::Response& res) {
     Handler h;
     {
-        std::lock_guard g(lock_);
+        platform::MutexLock g(lock_);
         auto mark = req.target.find('?');
         Seen s{req.method, req.target.substr(0, mark), mark == std::string::npos ? "" : req.target.substr(mark + 1), {},
                req.body};

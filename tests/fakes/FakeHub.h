@@ -9,10 +9,11 @@
 #include <functional>
 #include <memory>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::test {
 
@@ -48,12 +49,12 @@ private:
     };
     void queue(Item item);
 
-    mutable std::mutex lock_;
+    mutable platform::Mutex lock_;
     std::condition_variable changed_;
-    std::deque<Item> items_;
-    bool closing_ = false;
-    int connections_ = 0;
-    std::size_t endlessBytes_ = 0;
+    std::deque<Item> items_ GUARDED_BY(lock_);
+    bool closing_ GUARDED_BY(lock_) = false;
+    int connections_ GUARDED_BY(lock_) = 0;
+    std::size_t endlessBytes_ GUARDED_BY(lock_) = 0;
 };
 
 // A handler's hold on its reply: `asked` once a request is in, answering once `release` is set, or after
@@ -130,10 +131,10 @@ private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
-    mutable std::mutex lock_;
-    std::map<std::string, Handler> handlers_;
-    std::vector<Seen> seen_;
-    std::vector<std::shared_ptr<EventFeed>> feeds_;
+    mutable platform::Mutex lock_;
+    std::map<std::string, Handler> handlers_ GUARDED_BY(lock_);
+    std::vector<Seen> seen_ GUARDED_BY(lock_);
+    std::vector<std::shared_ptr<EventFeed>> feeds_ GUARDED_BY(lock_);
 };
 
 }  // namespace velto::test

@@ -5,6 +5,8 @@
 
 #include <gio/gio.h>
 
+#include "Platform/foundation/ThreadAnnotations.h"
+
 namespace velto::test {
 
 namespace {
@@ -41,10 +43,10 @@ struct FakeNotificationServer::Impl {
     std::thread thread;
     bool ready = false;
 
-    mutable std::mutex lock;
-    std::vector<Shown> shown;
-    std::vector<std::uint32_t> closed;
-    std::uint32_t next = 1;
+    mutable platform::Mutex lock;
+    std::vector<Shown> shown GUARDED_BY(lock);
+    std::vector<std::uint32_t> closed GUARDED_BY(lock);
+    std::uint32_t next GUARDED_BY(lock) = 1;
 
     template <class F>
     void run(F work) {
@@ -86,7 +88,7 @@ struct FakeNotificationServer::Impl {
             std::uint32_t id = 0;
             g_variant_get(params, "(u)", &id);
             {
-                std::lock_guard g(self->lock);
+                platform::MutexLock g(self->lock);
                 self->closed.push_back(id);
             }
             g_dbus_method_invocation_return_value(invocation, nullptr);
@@ -115,7 +117,7 @@ struct FakeNotificationServer::Impl {
             g_variant_iter_free(actions);
             g_variant_iter_free(hints);
             {
-                std::lock_guard g(self->lock);
+                platform::MutexLock g(self->lock);
                 s.id = replaces ? replaces : self->next++;
                 self->shown.push_back(s);
             }
@@ -176,12 +178,12 @@ FakeNotificationServer::~FakeNotificationServer() {
 bool FakeNotificationServer::ready() const { return impl_->ready; }
 
 std::vector<FakeNotificationServer::Shown> FakeNotificationServer::shown() const {
-    std::lock_guard g(impl_->lock);
+    platform::MutexLock g(impl_->lock);
     return impl_->shown;
 }
 
 std::vector<std::uint32_t> FakeNotificationServer::closed() const {
-    std::lock_guard g(impl_->lock);
+    platform::MutexLock g(impl_->lock);
     return impl_->closed;
 }
 

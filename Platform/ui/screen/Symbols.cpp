@@ -3,11 +3,11 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/log/Logger.h"
 #include "Platform/ui/screen/FontBook.h"
 
@@ -452,10 +452,10 @@ bool drawSymbol(cairo_t* cr, const FontBook& fonts, std::string_view name, float
     Pen pen{cr, x, y, size, colour, std::max(0.75f, size * (bold ? 0.13f : 0.095f))};
     Drawn drawn = paint(pen, name, fonts, size);
     if (drawn == Drawn::unknown) {
-        static std::mutex guard;
-        static std::set<std::string, std::less<>> told;
+        static platform::Mutex guard;
+        static std::set<std::string, std::less<>> told GUARDED_BY(guard);
         {
-            std::lock_guard lock(guard);
+            platform::MutexLock lock(guard);
             if (told.emplace(name).second)
                 platform::Logger("Velto Connect", "views").error("No drawing for the symbol %{public}s", std::string(name));
         }

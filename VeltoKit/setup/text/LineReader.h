@@ -4,11 +4,11 @@
 // `Line::lines(text)` reads the records of a text. Fed from one thread and read from another.
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
@@ -20,7 +20,7 @@ public:
 
     // The lines that these bytes complete.
     std::vector<Line> add(std::string_view bytes) {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         std::string complete;
         for (std::size_t at = 0; at < bytes.size();) {
             std::size_t newline = bytes.find('\n', at);
@@ -49,15 +49,15 @@ public:
     }
 
     std::vector<Line> lines() const {
-        std::lock_guard lock(mutex_);
+        platform::MutexLock lock(mutex_);
         return all_;
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::string pending_;
-    bool skipping_ = false;
-    std::vector<Line> all_;
+    mutable platform::Mutex mutex_;
+    std::string pending_ GUARDED_BY(mutex_);
+    bool skipping_ GUARDED_BY(mutex_) = false;
+    std::vector<Line> all_ GUARDED_BY(mutex_);
 };
 
 }  // namespace velto::kit::setup

@@ -10,13 +10,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/net/HttpSession.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/fakes/SilentPort.h"
@@ -59,7 +59,7 @@ public:
     std::string address(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int port() const { return port_; }
     std::string request() const {
-        std::lock_guard g(lock_);
+        MutexLock g(lock_);
         return request_;
     }
 
@@ -82,7 +82,7 @@ private:
             }
         }
         {
-            std::lock_guard g(lock_);
+            MutexLock g(lock_);
             request_ = got;
         }
         for (const auto& piece : script_) {
@@ -100,8 +100,8 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
-    mutable std::mutex lock_;
-    std::string request_;
+    mutable Mutex lock_;
+    std::string request_ GUARDED_BY(lock_);
     std::thread thread_;
 };
 

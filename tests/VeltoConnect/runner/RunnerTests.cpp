@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "tests/support/TempDir.h"
 
@@ -373,9 +373,9 @@ TEST(Runner, StopEndsTheGroupEvenWhenAskedBeforeTheStart) {
 // reach the shared reaper together with the hand-over's, and must still end it.
 TEST(Runner, ADetachedProgramStoppedAtOnceEnds) {
     struct End {
-        std::mutex lock;
+        platform::Mutex lock;
         std::condition_variable changed;
-        std::optional<int32_t> status;
+        std::optional<int32_t> status GUARDED_BY(lock);
     };
     // The first round starts the reaper; the second finds it parked with nothing to watch.
     for (int round = 0; round < 2; ++round) {
@@ -384,15 +384,15 @@ TEST(Runner, ADetachedProgramStoppedAtOnceEnds) {
         auto end = std::make_shared<End>();
         ASSERT_TRUE(platform::launchDetached({"/bin/sh", {"-c", "exec sleep 30"}, usualPath},
                                              [end](int32_t s) {
-                                                 std::lock_guard guard(end->lock);
+                                                 platform::MutexLock guard(end->lock);
                                                  end->status = s;
                                                  end->changed.notify_all();
                                              },
                                              control));
         stopProcessGroup(*control);
-        std::unique_lock hold(end->lock);
+        platform::MutexLock hold(end->lock);
         // The KILL that follows a TERM comes 2 s later; the reaper reaps after it.
-        ASSERT_TRUE(end->changed.wait_for(hold, 10s, [&] { return end->status.has_value(); })) << "round " << round;
+        ASSERT_TRUE(hold.waitFor(end->changed, 10s, [&]() REQUIRES(end->lock) { return end->status.has_value(); })) << "round " << round;
         EXPECT_EQ(*end->status, 143);
     }
 }

@@ -9,12 +9,12 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "Platform/dispatch/BackgroundPool.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/widgetkit/WidgetCenter.h"
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/chat/FileUnsentStore.h"
@@ -31,28 +31,28 @@ std::string killedChatJson() {
 
 // The first send is held until let go; later ones are answered.
 struct HeldSends {
-    std::mutex lock;
+    platform::Mutex lock;
     std::condition_variable changed;
-    std::vector<std::string> clientIds;
-    bool letGo = false;
+    std::vector<std::string> clientIds GUARDED_BY(lock);
+    bool letGo GUARDED_BY(lock) = false;
 
     void handle(const httplib::Request& req, httplib::Response& res) {
-        std::unique_lock<std::mutex> held(lock);
+        platform::MutexLock held(lock);
         clientIds.push_back(nlohmann::json::parse(req.body).value("clientId", ""));
         changed.notify_all();
         if (clientIds.size() == 1) {
-            changed.wait(held, [this] { return letGo; });
+            held.wait(changed, [this]() REQUIRES(lock) { return letGo; });
             res.status = 503;
             return;
         }
         res.set_content(R"({"chat":)" + killedChatJson() + R"(,"messages":[]})", "application/json");
     }
     std::vector<std::string> seen() {
-        std::lock_guard<std::mutex> held(lock);
+        platform::MutexLock held(lock);
         return clientIds;
     }
     void release() {
-        std::lock_guard<std::mutex> held(lock);
+        platform::MutexLock held(lock);
         letGo = true;
         changed.notify_all();
     }
@@ -78,9 +78,9 @@ TEST(EngineKill, ASendHeldWhenTheEngineDiedGoesAgainWithItsClientId) {
         ::_exit(127);
     }
     {
-        std::unique_lock<std::mutex> held(sends.lock);
+        platform::MutexLock held(sends.lock);
         // Only a safety bound: the helper's send comes at once.
-        ASSERT_TRUE(sends.changed.wait_for(held, std::chrono::seconds(60), [&] { return !sends.clientIds.empty(); }));
+        ASSERT_TRUE(held.waitFor(sends.changed, std::chrono::seconds(60), [&]() REQUIRES(sends.lock) { return !sends.clientIds.empty(); }));
     }
     ::kill(child, SIGKILL);
     int status = 0;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "Platform/defaults/MemoryDefaults.h"
+#include "Platform/foundation/ThreadAnnotations.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/support/TempDir.h"
 
@@ -185,33 +185,35 @@ class Gate {
 public:
     // True for the first caller, once released.
     bool pass() {
-        std::unique_lock guard(lock_);
+        platform::MutexLock guard(lock_);
         if (++calls_ > 1) return false;
         held_ = true;
         changed_.notify_all();
-        changed_.wait(guard, [this] { return open_; });
+        guard.wait(changed_, [this]() REQUIRES(lock_) { return open_; });
         left_ = true;
         return true;
     }
     void release() {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         open_ = true;
         changed_.notify_all();
     }
     bool held() {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         return held_;
     }
     bool left() {
-        std::lock_guard guard(lock_);
+        platform::MutexLock guard(lock_);
         return left_;
     }
 
 private:
-    std::mutex lock_;
+    platform::Mutex lock_;
     std::condition_variable changed_;
-    int calls_ = 0;
-    bool held_ = false, open_ = false, left_ = false;
+    int calls_ GUARDED_BY(lock_) = 0;
+    bool held_ GUARDED_BY(lock_) = false;
+    bool open_ GUARDED_BY(lock_) = false;
+    bool left_ GUARDED_BY(lock_) = false;
 };
 
 // Runs a shell command line of the test's own; true on status 0.
