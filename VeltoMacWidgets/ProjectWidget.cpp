@@ -1,6 +1,6 @@
 #include "VeltoMacWidgets/ProjectWidget.h"
 
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 #include "VeltoKit/screens/links/ScreenLink.h"
 #include "VeltoMacWidgets/LimitsWidget.h"
 

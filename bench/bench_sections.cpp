@@ -35,7 +35,7 @@
 #include "VeltoKit/projects/PlanPage.h"
 #include "VeltoKit/projects/ProjectList.h"
 #include "VeltoKit/projects/ShownChecklist.h"
-#include "VeltoKit/projects/plans/DoneDayGroup.h"
+#include "VeltoKit/plans/DoneDayGroup.h"
 #include "VeltoKit/routines/AutomaticJobs.h"
 #include "VeltoKit/routines/RoutineGroups.h"
 #include "VeltoKit/routines/RoutineSlot.h"
