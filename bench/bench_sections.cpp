@@ -30,7 +30,7 @@
 #include "VeltoKit/bots/BotSkills.h"
 #include "VeltoKit/chat/ChatState.h"
 #include "VeltoKit/chat/ProjectNow.h"
-#include "VeltoKit/devices/computers/DeviceGroup.h"
+#include "VeltoKit/computers/DeviceGroup.h"
 #include "VeltoKit/library/HomeSkills.h"
 #include "VeltoKit/projects/PlanPage.h"
 #include "VeltoKit/projects/ProjectList.h"
