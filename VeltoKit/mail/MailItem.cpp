@@ -1,4 +1,4 @@
-#include "VeltoKit/inbox/mail/MailItem.h"
+#include "VeltoKit/mail/MailItem.h"
 
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/status/StatusWords.h"

@@ -18,9 +18,9 @@
 #include "Platform/dispatch/Model.h"
 #include "VeltoKit/feeds/Feed.h"
 #include "VeltoKit/hub/HubReader.h"
-#include "VeltoKit/inbox/mail/EarlierMessages.h"
-#include "VeltoKit/inbox/mail/ItemReplyRules.h"
-#include "VeltoKit/inbox/mail/MailItem.h"
+#include "VeltoKit/mail/EarlierMessages.h"
+#include "VeltoKit/mail/ItemReplyRules.h"
+#include "VeltoKit/mail/MailItem.h"
 #include "VeltoKit/look/Haptics.h"
 
 namespace velto::kit {

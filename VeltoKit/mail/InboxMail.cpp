@@ -1,4 +1,4 @@
-#include "VeltoKit/inbox/mail/InboxMail.h"
+#include "VeltoKit/mail/InboxMail.h"
 
 #include <algorithm>
 #include <numeric>
@@ -11,7 +11,7 @@
 #include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/connection/HubError.h"
-#include "VeltoKit/inbox/mail/NeedsHim.h"
+#include "VeltoKit/mail/NeedsHim.h"
 #include "VeltoKit/status/StatusWords.h"
 
 namespace velto::kit {

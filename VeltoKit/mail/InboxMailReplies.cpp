@@ -6,7 +6,7 @@
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/hub/HubAPI.h"
-#include "VeltoKit/inbox/mail/InboxMail.h"
+#include "VeltoKit/mail/InboxMail.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "VeltoKit/projects/ReviewCard.h"
 #include "VeltoKit/status/StatusWords.h"

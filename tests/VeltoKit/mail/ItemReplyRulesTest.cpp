@@ -1,8 +1,8 @@
-#include "VeltoKit/inbox/mail/ItemReplyRules.h"
+#include "VeltoKit/mail/ItemReplyRules.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/VeltoKit/inbox/mail/MailTesting.h"
+#include "tests/VeltoKit/mail/MailTesting.h"
 
 namespace velto::kit {
 namespace {

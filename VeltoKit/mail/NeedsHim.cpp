@@ -1,4 +1,4 @@
-#include "VeltoKit/inbox/mail/NeedsHim.h"
+#include "VeltoKit/mail/NeedsHim.h"
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"

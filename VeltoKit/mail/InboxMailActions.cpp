@@ -6,7 +6,7 @@
 #include "VeltoKit/chat/ActionIds.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/inbox/InboxCalls.h"
-#include "VeltoKit/inbox/mail/InboxMail.h"
+#include "VeltoKit/mail/InboxMail.h"
 #include "VeltoKit/problems/PlainWords.h"
 
 namespace velto::kit {

@@ -1,4 +1,4 @@
-#include "VeltoKit/inbox/mail/EarlierMessages.h"
+#include "VeltoKit/mail/EarlierMessages.h"
 
 #include <algorithm>
 #include <array>

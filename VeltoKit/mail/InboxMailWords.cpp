@@ -1,6 +1,6 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/approvals/PlainFeedText.h"
-#include "VeltoKit/inbox/mail/InboxMail.h"
+#include "VeltoKit/mail/InboxMail.h"
 
 namespace velto::kit {
 

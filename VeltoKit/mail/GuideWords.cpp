@@ -1,4 +1,4 @@
-#include "VeltoKit/inbox/mail/GuideWords.h"
+#include "VeltoKit/mail/GuideWords.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "VeltoKit/inbox/mail/EarlierMessages.h"
+#include "VeltoKit/mail/EarlierMessages.h"
 
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/connection/HubErrorRules.h"
-#include "tests/VeltoKit/inbox/mail/MailTesting.h"
+#include "tests/VeltoKit/mail/MailTesting.h"
 #include "tests/fakes/RecordingHub.h"
 #include "tests/support/RunOnLoop.h"
 

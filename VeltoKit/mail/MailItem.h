@@ -15,7 +15,7 @@
 #include "VeltoKit/feeds/ItemThread.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/SharedValue.h"
-#include "VeltoKit/inbox/mail/EarlierMessages.h"
+#include "VeltoKit/mail/EarlierMessages.h"
 
 namespace velto::kit {
 

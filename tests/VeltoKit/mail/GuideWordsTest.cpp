@@ -1,4 +1,4 @@
-#include "VeltoKit/inbox/mail/GuideWords.h"
+#include "VeltoKit/mail/GuideWords.h"
 
 #include <memory>
 
@@ -6,7 +6,7 @@
 #include <unicode/calendar.h>
 #include <unicode/timezone.h>
 
-#include "tests/VeltoKit/inbox/mail/MailTesting.h"
+#include "tests/VeltoKit/mail/MailTesting.h"
 
 namespace velto::kit {
 namespace {

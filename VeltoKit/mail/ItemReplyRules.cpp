@@ -1,4 +1,4 @@
-#include "VeltoKit/inbox/mail/ItemReplyRules.h"
+#include "VeltoKit/mail/ItemReplyRules.h"
 
 #include <algorithm>
 #include <set>

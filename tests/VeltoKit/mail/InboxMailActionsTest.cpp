@@ -1,10 +1,10 @@
-#include "VeltoKit/inbox/mail/InboxMail.h"
+#include "VeltoKit/mail/InboxMail.h"
 
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/problems/PlainWords.h"
-#include "tests/VeltoKit/inbox/mail/MailTesting.h"
+#include "tests/VeltoKit/mail/MailTesting.h"
 
 namespace velto::kit {
 namespace {

@@ -11,7 +11,7 @@
 #include "Platform/foundation/DateValue.h"
 #include "VeltoKit/feeds/FeedEntry.h"
 #include "VeltoKit/foundation/MessageStatus.h"
-#include "VeltoKit/inbox/mail/MailItem.h"
+#include "VeltoKit/mail/MailItem.h"
 
 namespace velto::kit {
 
