@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "VeltoKit/screens/links/ScreenLink.h"
-#include "VeltoKit/screens/links/ScreenRequest.h"
+#include "VeltoKit/links/ScreenLink.h"
+#include "VeltoKit/links/ScreenRequest.h"
 
 namespace velto::kit {
 namespace {

@@ -1,7 +1,7 @@
-#include "VeltoKit/screens/links/ScreenPages.h"
+#include "VeltoKit/links/ScreenPages.h"
 
 #include "Platform/foundation/Text.h"
-#include "VeltoKit/screens/links/LinkText.h"
+#include "VeltoKit/links/LinkText.h"
 
 namespace velto::kit {
 

@@ -1,4 +1,4 @@
-#include "VeltoKit/screens/links/LinkText.h"
+#include "VeltoKit/links/LinkText.h"
 
 #include <cstring>
 

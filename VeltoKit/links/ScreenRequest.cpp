@@ -1,7 +1,7 @@
-#include "VeltoKit/screens/links/ScreenRequest.h"
+#include "VeltoKit/links/ScreenRequest.h"
 
 #include "Platform/foundation/PercentEncoding.h"
-#include "VeltoKit/screens/links/LinkText.h"
+#include "VeltoKit/links/LinkText.h"
 
 namespace velto::kit {
 

@@ -1,12 +1,12 @@
-#include "VeltoKit/screens/links/ScreenLink.h"
+#include "VeltoKit/links/ScreenLink.h"
 
 #include <algorithm>
 #include <array>
 
 #include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
-#include "VeltoKit/screens/links/LinkText.h"
-#include "VeltoKit/screens/links/ScreenRequest.h"
+#include "VeltoKit/links/LinkText.h"
+#include "VeltoKit/links/ScreenRequest.h"
 
 namespace velto::kit {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VeltoKit/screens/links/ScreenLink.h"
+#include "VeltoKit/links/ScreenLink.h"
 
 namespace velto::kit {
 

@@ -10,7 +10,7 @@
 
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/foundation/BotID.h"
-#include "VeltoKit/screens/links/ScreenPages.h"
+#include "VeltoKit/links/ScreenPages.h"
 
 namespace velto::kit {
 
