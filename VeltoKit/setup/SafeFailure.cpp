@@ -14,7 +14,6 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/problems/ProblemText.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
-#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 
@@ -145,8 +144,8 @@ std::string FirstRunSetup::safeFailure(std::optional<std::string_view> text) {
     const std::string fallback(failedFallback);
     if (!text) return fallback;
     std::string_view line;
-    for (auto piece : splitLines(*text)) {
-        line = trimBlanks(piece);
+    for (auto piece : platform::splitAtLineBreaks(*text)) {
+        line = platform::trimBlanks(piece);
         if (!line.empty()) break;
     }
     if (line.empty()) return fallback;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
-namespace velto::kit::setup {
+namespace velto::platform {
 
 template <class Line>
 class LineReader {
@@ -43,7 +43,7 @@ public:
             at = newline + 1;
         }
         if (complete.empty()) return {};
-        std::vector<Line> read = Line::lines(validUtf8(complete));
+        std::vector<Line> read = Line::lines(utf8WithReplacement(complete));
         all_.insert(all_.end(), read.begin(), read.end());
         return read;
     }
@@ -60,4 +60,4 @@ private:
     std::vector<Line> all_;
 };
 
-}  // namespace velto::kit::setup
+}  // namespace velto::platform
