@@ -9,8 +9,8 @@
 #include "Platform/foundation/Json.h"
 #include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoKit/foundation/UpperFirst.h"
-#include "VeltoKit/status/UsageLevel.h"
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageLevel.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 namespace velto::connect {
 

@@ -1,4 +1,4 @@
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "VeltoKit/status/UsageLevel.h"
+#include "VeltoKit/foundation/UsageLevel.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The usage phrases: reset words in a pinned locale and zone (exact bytes), reading age, time left.
 
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 #include <gtest/gtest.h>
 
