@@ -2,10 +2,8 @@
 
 #include <algorithm>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "Platform/foundation/TextSearch.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/devices/RowGroup.h"
 #include "VeltoKit/foundation/FirstMetGroups.h"
 
@@ -13,31 +11,6 @@ namespace velto::kit {
 
 using status::Check;
 using status::JobFrom;
-
-namespace {
-
-// White space and line breaks, in the Unicode sense, off both ends.
-std::string_view trimmedSearch(std::string_view text) {
-    auto isSpaceAt = [&](std::size_t at, std::size_t& length) {
-        UChar32 c = 0;
-        int32_t i = static_cast<int32_t>(at);
-        U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
-        length = static_cast<std::size_t>(i) - at;
-        return c >= 0 && u_isUWhiteSpace(c);
-    };
-    std::size_t start = 0, length = 0;
-    while (start < text.size() && isSpaceAt(start, length)) start += length;
-    std::size_t end = text.size();
-    while (end > start) {
-        std::size_t back = end - 1;
-        while (back > start && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80) --back;
-        if (!isSpaceAt(back, length) || back + length != end) break;
-        end = back;
-    }
-    return text.substr(start, end - start);
-}
-
-}  // namespace
 
 std::vector<DeviceGroup> deviceGroups(const status::Status& status, const status::Machine& machine) {
     const bool mac = isMac(machine);
@@ -95,7 +68,7 @@ std::vector<DeviceSection> DeviceGroup::sections() const {
 }
 
 bool DeviceGroup::matches(const Check& check, std::string_view search) {
-    const std::string_view query = trimmedSearch(search);
+    const std::string_view query = platform::trimWhitespace(search);
     if (query.empty()) return true;
     const platform::CaseInsensitiveFinder finder(query, nullptr, true);
     if (finder.foundIn(check.shownName()) || finder.foundIn(check.name)) return true;

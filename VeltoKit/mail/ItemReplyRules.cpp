@@ -46,7 +46,6 @@ std::string collapsed(std::string_view text) {
     return out;
 }
 
-std::string trimmed(std::string_view text) { return std::string(platform::trimWhitespace(text)); }
 
 bool isMark(UChar32 c) {
     return isSpace(c) || c == '>' || c == '#' || c == '*' || c == '-' || c == 0x2022 || c == '`';
@@ -78,7 +77,7 @@ std::string cleanLine(std::string_view line) {
     std::string out;
     for (char c : withoutLeadingMarks(line))
         if (c != '*' && c != '_' && c != '`') out.push_back(c);
-    return trimmed(out);
+    return std::string(platform::trimWhitespace(out));
 }
 
 }  // namespace
@@ -96,14 +95,14 @@ bool ItemReplyRules::sameWords(std::string_view a, std::string_view b) { return 
 
 std::string ItemReplyRules::wordsOf(std::string_view text) {
     static constexpr std::string_view marker = "\nMy question or reply:\n";
-    if (auto at = text.rfind(marker); at != std::string_view::npos) return trimmed(text.substr(at + marker.size()));
+    if (auto at = text.rfind(marker); at != std::string_view::npos) return std::string(platform::trimWhitespace(text.substr(at + marker.size())));
 
     static constexpr std::string_view answered = "The user answered your question \u201C";
     static constexpr std::string_view close = "\u201D: ";
     if (text.starts_with(answered)) {
         auto at = text.find(close, answered.size());
         if (at != std::string_view::npos && at + close.size() < text.size())
-            return trimmed(text.substr(at + close.size()));
+            return std::string(platform::trimWhitespace(text.substr(at + close.size())));
     }
     if (text.starts_with("The user approved:") || text.starts_with("The user said not now to ")) return {};
     if (text.starts_with(">")) {
@@ -112,9 +111,9 @@ std::string ItemReplyRules::wordsOf(std::string_view text) {
             auto end = text.find('\n', start);
             start = end == std::string_view::npos ? text.size() : end + 1;
         }
-        return trimmed(text.substr(start));
+        return std::string(platform::trimWhitespace(text.substr(start)));
     }
-    return trimmed(text);
+    return std::string(platform::trimWhitespace(text));
 }
 
 std::string ItemReplyRules::firstLine(std::string_view text, int max) {
@@ -137,7 +136,7 @@ std::string ItemReplyRules::firstLine(std::string_view text, int max) {
         return true;
     });
     if (lastSpace) head = head.substr(0, *lastSpace);
-    return trimmed(head) + "\u2026";
+    return std::string(platform::trimWhitespace(head)) + "\u2026";
 }
 
 std::vector<ItemReplyRules::Spoken> ItemReplyRules::spokenIn(const std::vector<ReplyLine>& lines,
