@@ -7,7 +7,7 @@
 
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/status/StatusWords.h"
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 namespace velto::widgets {
 

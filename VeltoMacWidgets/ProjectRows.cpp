@@ -10,7 +10,7 @@
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/projects/ProjectOrder.h"
-#include "VeltoKit/projects/plans/PlanActions.h"
+#include "VeltoKit/plans/PlanActions.h"
 
 namespace velto::widgets {
 

@@ -1,7 +1,7 @@
 #include "VeltoMacWidgets/ProjectWidget.h"
 
-#include "VeltoKit/projects/plans/PlanCount.h"
-#include "VeltoKit/screens/links/ScreenLink.h"
+#include "VeltoKit/plans/PlanCount.h"
+#include "VeltoKit/links/ScreenLink.h"
 #include "VeltoMacWidgets/LimitsWidget.h"
 
 namespace velto::widgets {

@@ -20,7 +20,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Date.h"
-#include "VeltoKit/inbox/mail/InboxMail.h"
+#include "VeltoKit/mail/InboxMail.h"
 #include "tests/fakes/RecordingHub.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "VeltoConnect/connect/ConnectState.h"
 #include "VeltoConnect/connect/ConnectUsage.h"
 #include "VeltoConnect/home/SetupProgress.h"
+#include "VeltoConnect/panel/UsageRows.h"
 #include "VeltoKit/devices/ThisComputer.h"
 
 namespace velto::fuzz {
@@ -40,7 +41,7 @@ inline std::string runConnectInput(const std::uint8_t* data, std::size_t size) {
                                                             icu::Locale("en_US"), status);
         }();
         const std::optional<connect::UsageFile> file = usage.value();
-        auto rows = connect::UsageFile::limitRows(file, now, *calendar, icu::Locale("en_US"));
+        auto rows = connect::usageRows(file, now, *calendar, icu::Locale("en_US"));
         if (rows.size() != file->accounts.size()) return "usage.json: not one row per account";
         for (const auto& row : rows)
             for (const auto& line : row.lines)

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Platform/foundation/Utf8.h"
-#include "VeltoKit/inbox/mail/ItemReplyRules.h"
-#include "VeltoKit/inbox/mail/MailItem.h"
+#include "VeltoKit/mail/ItemReplyRules.h"
+#include "VeltoKit/mail/MailItem.h"
 
 namespace velto::fuzz {
 

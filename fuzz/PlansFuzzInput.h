@@ -23,10 +23,10 @@
 #include "VeltoKit/foundation/NumberText.h"
 #include "VeltoKit/projects/PlanPage.h"
 #include "VeltoKit/projects/ShownChecklist.h"
-#include "VeltoKit/projects/plans/DoneDayGroup.h"
-#include "VeltoKit/projects/plans/PlanAttention.h"
-#include "VeltoKit/projects/plans/PlanWorkLog.h"
-#include "VeltoKit/projects/plans/WorkerChip.h"
+#include "VeltoKit/plans/DoneDayGroup.h"
+#include "VeltoKit/plans/PlanAttention.h"
+#include "VeltoKit/plans/PlanWorkLog.h"
+#include "VeltoKit/plans/WorkerChip.h"
 #include "fuzz/JsonDocument.h"
 
 namespace velto::fuzz {

@@ -25,7 +25,7 @@
 #include "VeltoKit/projects/ProjectProfile.h"
 #include "VeltoKit/projects/Review.h"
 #include "VeltoKit/projects/ReviewCard.h"
-#include "VeltoKit/projects/plans/ProjectCopies.h"
+#include "VeltoKit/plans/ProjectCopies.h"
 #include "VeltoKit/status/Status.h"
 #include "fuzz/JsonDocument.h"
 

@@ -24,7 +24,7 @@
 #include "VeltoKit/foundation/AcpUpdate.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/HubEvent.h"
-#include "VeltoKit/inbox/mail/EarlierMessages.h"
+#include "VeltoKit/mail/EarlierMessages.h"
 #include "VeltoKit/status/Vitals.h"
 #include "VeltoKit/worklog/ReplyStyles.h"
 #include "VeltoKit/worklog/WorkTimeline.h"

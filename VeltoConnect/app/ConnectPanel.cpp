@@ -95,7 +95,7 @@ const ui::Frame fill{.maxWidth = ui::infinity, .alignment = ui::Align::leading};
 // the rest of a drawing.
 std::vector<UsageRow> limitRows(const ConnectModel& model, platform::Date now) {
     auto calendar = userCalendar();
-    return calendar ? UsageFile::limitRows(model.usage(), now, *calendar, icu::Locale::getDefault()) : std::vector<UsageRow>{};
+    return calendar ? usageRows(model.usage(), now, *calendar, icu::Locale::getDefault()) : std::vector<UsageRow>{};
 }
 
 }  // namespace

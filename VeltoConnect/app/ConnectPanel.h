@@ -10,11 +10,11 @@
 #include "Platform/ui/Environment.h"
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
-#include "VeltoConnect/connect/ConnectUsage.h"
 #include "VeltoConnect/connect/Tone.h"
 #include "VeltoConnect/panel/ConnectWords.h"
 #include "VeltoConnect/panel/Panel.h"
 #include "VeltoConnect/panel/ProvidersBlock.h"
+#include "VeltoConnect/panel/UsageRows.h"
 #include "VeltoKit/updater/UpdateCheckAlert.h"
 
 namespace velto::connect {

@@ -56,7 +56,7 @@ const icu::Calendar* sharedCalendar() {
 std::vector<UsageRow> limitsAt(const ConnectModel& model, platform::Date now) {
     const icu::Calendar* calendar = sharedCalendar();
     if (!model.usage() || !calendar) return {};
-    return UsageFile::limitRows(model.usage(), now, *calendar, icu::Locale::getDefault());
+    return usageRows(model.usage(), now, *calendar, icu::Locale::getDefault());
 }
 
 // The last backup's words as the backup block says them at `now` ("today at …").

@@ -11,7 +11,7 @@
 #include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/look/Dot.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::connect {
 
@@ -117,7 +117,7 @@ bool AwayPane::canAct(const Picks& p) const {
     switch (p.choice.value) {
     case AwayKind::off: return away.status() && away.status()->kind != AwayKind::off;
     case AwayKind::tailscale: return true;
-    case AwayKind::cloudflare: return !kit::setup::trimBlanks(p.hostname).empty();
+    case AwayKind::cloudflare: return !platform::trimBlanks(p.hostname).empty();
     case AwayKind::custom: return !Away::problem(AwayKind::custom, p.address);
     }
     return false;
@@ -307,7 +307,7 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
     if (p.choice == AwayKind::custom) {
         way.push_back(field("Address", "https://velto.example.com", p.address, &Picks::address));
         // The grey "Save" says why, once something is typed.
-        if (!kit::setup::trimBlanks(p.address).empty())
+        if (!platform::trimBlanks(p.address).empty())
             if (auto why = Away::problem(AwayKind::custom, p.address))
                 way.push_back(ui::Text(*why).font(ui::Font::caption).colour(ui::Colour::orange).frame(wholeRow));
     }

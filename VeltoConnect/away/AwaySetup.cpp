@@ -13,7 +13,7 @@
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::connect {
 
@@ -39,7 +39,7 @@ std::vector<string> arguments(AwaySetup::AwayKind kind, std::string_view hostnam
     case K::cloudflare: {
         // Cloudflare's sign-in needs two minutes at least once the user is asked to wait.
         int w = wait == 0 ? 0 : wait >= 121 ? wait : 120;
-        return {"away", "cloudflare", "--hostname", string(kit::setup::trimBlanks(hostname)), "--wait",
+        return {"away", "cloudflare", "--hostname", string(platform::trimBlanks(hostname)), "--wait",
                 std::to_string(w), "--json"};
     }
     case K::custom: return {"away", "custom", string(address), "--json"};
@@ -104,7 +104,7 @@ void AwaySetup::look(bool force) {
 }
 
 std::optional<std::string> cloudflareHostProblem(std::string_view hostname) {
-    const std::string_view name = kit::setup::trimBlanks(hostname);
+    const std::string_view name = platform::trimBlanks(hostname);
     const std::string sentence = "Give the web address as a host name only, like velto.example.com.";
     if (name.empty() || name.size() > 253 || name.find('.') == std::string_view::npos) return sentence;
     std::size_t start = 0;

@@ -8,7 +8,7 @@
 #include "VeltoConnect/away/AwaySetup.h"
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::connect {
 
@@ -44,7 +44,7 @@ string progressTitle(AwayKind kind) {
     return "";
 }
 
-bool blank(const string& hostname) { return kit::setup::trimBlanks(hostname).empty(); }
+bool blank(const string& hostname) { return platform::trimBlanks(hostname).empty(); }
 
 // The kind that VELTO_TEST_AWAY names by its exact word.
 optional<AwayKind> kindNamed(std::string_view word) {

@@ -12,12 +12,12 @@
 #include "Platform/dispatch/Clock.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "VeltoKit/setup/AwayProgress.h"
-#include "VeltoKit/setup/text/LineReader.h"
+#include "Platform/foundation/LineReader.h"
 
 namespace velto::connect {
 
 // Fed with each chunk of the tool's output; a line is read once its line feed has come.
-using AwayLines = kit::setup::LineReader<kit::setup::AwayProgress>;
+using AwayLines = platform::LineReader<kit::setup::AwayProgress>;
 
 struct AwayToolRun {
     static constexpr std::string_view tookTooLong = "That took too long, so it was stopped. Try again.";

@@ -1,7 +1,6 @@
 #include "VeltoConnect/connect/ConnectUsage.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 
 #include <unicode/unistr.h>
@@ -9,8 +8,8 @@
 #include "Platform/foundation/Json.h"
 #include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoKit/foundation/UpperFirst.h"
-#include "VeltoKit/status/UsageLevel.h"
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageLevel.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 namespace velto::connect {
 
@@ -18,7 +17,6 @@ using platform::Date;
 using std::optional;
 using std::string;
 using kit::percentText;
-using kit::resetWords;
 
 UsageFile::Limit UsageFile::Limit::read(const json::Obj& o) {
     Limit l;
@@ -46,69 +44,11 @@ platform::Result<UsageFile, json::DecodeError> UsageFile::decode(std::string_vie
     return json::decode<UsageFile>(bytes);
 }
 
-namespace {
-Tone usageTone(kit::UsageLevel level) {
-    switch (level) {
-    case kit::UsageLevel::fine: return Tone::good;
-    case kit::UsageLevel::high: return Tone::attention;
-    case kit::UsageLevel::nearlyOut: return Tone::bad;
-    }
-    return Tone::good;
-}
-}  // namespace
-
 string providerName(std::string_view bot) {
     if (bot == "claude") return "Claude";
     if (bot == "codex") return "Codex";
     if (bot == "hermes") return "Hermes";
     return kit::upperFirst(bot);
-}
-
-std::vector<UsageRow> UsageFile::limitRows(const optional<UsageFile>& file, Date now, const icu::Calendar& calendar,
-                                           const icu::Locale& locale) {
-    std::vector<UsageRow> rows;
-    if (!file) return rows;
-    std::map<string, int> perBot;
-    for (const Account& a : file->accounts) ++perBot[a.bot];
-
-    for (size_t i = 0; i < file->accounts.size(); ++i) {
-        const Account& a = file->accounts[i];
-        const string name = a.name ? *a.name : providerName(a.bot);
-        UsageRow row;
-        row.id = std::to_string(i) + " " + a.bot;
-
-        std::vector<string> parts;
-        if (perBot[a.bot] >= 2 && !a.machine.empty()) parts.push_back("On " + a.machine);
-        if (auto readAt = isoDate(a.readAt); readAt && (now - *readAt).count() > 600)
-            parts.push_back("Read " + agoText(*readAt, now, locale));
-        if (!parts.empty()) row.note = parts.size() == 2 ? parts[0] + " · " + parts[1] : parts[0];
-
-        if (a.problem) {
-            row.problem = name + " · " + *a.problem;
-        } else if (a.limits.empty()) {
-            row.problem = name + " · Nothing read yet";
-        } else {
-            for (size_t j = 0; j < a.limits.size(); ++j) {
-                const Limit& l = a.limits[j];
-                LimitLine line;
-                const auto reset = isoDate(l.resetsAt);
-                string words;
-                if (reset && *reset <= now) {
-                    words = l.label + " reset at " + resetWords(*reset, now, calendar, locale);
-                    line.tone = Tone::faint;
-                } else {
-                    words = l.label + " " + percentText(l.usedPercent);
-                    if (reset) words += " · resets " + resetWords(*reset, now, calendar, locale);
-                    line.fraction = kit::usageFraction(l.usedPercent);
-                    line.tone = usageTone(kit::usageLevel(l.usedPercent));
-                }
-                line.text = j == 0 ? name + " · " + words : words;
-                row.lines.push_back(std::move(line));
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
 }
 
 optional<string> menuBarPercent(const optional<UsageFile>& file, Date now) {

@@ -1,41 +1,20 @@
 #pragma once
-// The providers' usage limits as the agents leave them in "usage.json", read leniently, and the words the
-// panel and the menu-bar label show for them. The application never writes that file.
+// The providers' usage limits as the agents leave them in "usage.json", read leniently, and the percent the
+// menu-bar label shows for them (the panel's rows are in VeltoConnect/panel/UsageRows.h). The application
+// never writes that file.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unicode/calendar.h>
-#include <unicode/locid.h>
-
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
-#include "VeltoConnect/connect/Tone.h"
 
 namespace velto::connect {
 
 namespace json = platform::json;
-
-// One limit line of the panel's usage block.
-struct LimitLine {
-    std::string text;
-    // How full the bar is, 0 to 1; none once the window has reset.
-    std::optional<double> fraction;
-    Tone tone = Tone::good;
-    bool operator==(const LimitLine&) const = default;
-};
-
-// One account's row of the panel's usage block.
-struct UsageRow {
-    std::string id;
-    std::vector<LimitLine> lines;
-    std::optional<std::string> problem;
-    std::optional<std::string> note;
-    bool operator==(const UsageRow&) const = default;
-};
 
 struct UsageFile {
     // One usage window of an account.
@@ -64,11 +43,6 @@ struct UsageFile {
     static UsageFile read(const json::Obj& o);
     // Fails only when the bytes aren't JSON or their top level isn't an object.
     static platform::Result<UsageFile, json::DecodeError> decode(std::string_view bytes);
-
-    // One row per account, in the file's order; none for no file. `calendar` gives the time zone and the
-    // days of the reset words.
-    static std::vector<UsageRow> limitRows(const std::optional<UsageFile>& file, platform::Date now,
-                                           const icu::Calendar& calendar, const icu::Locale& locale);
 
     bool operator==(const UsageFile&) const = default;
 };

@@ -1,7 +1,7 @@
 #include "VeltoConnect/connect/SetupLine.h"
 
 #include "Platform/foundation/Json.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::connect {
 
@@ -17,7 +17,7 @@ SetupLine SetupLine::read(const platform::json::Obj& o) {
 
 std::vector<SetupLine> SetupLine::lines(std::string_view text) {
     std::vector<SetupLine> out;
-    for (auto piece : kit::setup::splitLines(text))
+    for (auto piece : platform::splitAtLineBreaks(text))
         if (auto line = platform::json::decode<SetupLine>(piece)) out.push_back(std::move(line).value());
     return out;
 }

@@ -12,7 +12,7 @@
 
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoConnect/runner/Runner.h"
-#include "VeltoKit/setup/text/LineReader.h"
+#include "Platform/foundation/LineReader.h"
 
 namespace velto::connect {
 
@@ -40,7 +40,7 @@ struct SetupLine {
 };
 
 // Fed with each chunk of output on the run's loop; a last line without a line feed is never read.
-using LineCollector = kit::setup::LineReader<SetupLine>;
+using LineCollector = platform::LineReader<SetupLine>;
 
 template <class Line>
 struct CollectedRun {
@@ -56,7 +56,7 @@ asio::awaitable<CollectedRun<Line>> runCollectingLines(platform::Clock* clock, s
                                                        std::vector<std::string> arguments,
                                                        platform::Environment environment, platform::Duration limit,
                                                        std::function<void(const Line&)> onLine) {
-    auto collector = std::make_shared<kit::setup::LineReader<Line>>();
+    auto collector = std::make_shared<platform::LineReader<Line>>();
     RunData onData = [collector, onLine = std::move(onLine)](std::string_view chunk) {
         for (const auto& line : collector->add(chunk))
             if (onLine) onLine(line);

@@ -10,7 +10,7 @@
 #include "Platform/foundation/Text.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/hub/FoundHub.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::connect {
 
@@ -138,8 +138,8 @@ string guessedScheme(const string& host) {
 }
 
 optional<std::map<string, string>> joinRequest(const string& typedAddress, const string& typedCode, platform::Date at) {
-    const string address(kit::setup::trimWhitespace(typedAddress));
-    string code(kit::setup::trimWhitespace(typedCode));
+    const string address(platform::trimWhitespace(typedAddress));
+    string code(platform::trimWhitespace(typedCode));
     if (code.empty())
         if (auto fromQuery = codeInQuery(address)) code = *fromQuery;
     string text = address;

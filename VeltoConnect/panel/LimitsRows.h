@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/ui/Node.h"
-#include "VeltoConnect/connect/ConnectUsage.h"
+#include "VeltoConnect/panel/UsageRows.h"
 
 namespace velto::connect {
 

@@ -6,7 +6,6 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "VeltoConnect/providers/SignInKind.h"
-#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::connect {
 
@@ -79,7 +78,7 @@ string installerTail(string_view text, std::size_t count) {
         clean += text[i] == '\r' ? '\n' : text[i];
     }
     std::vector<string_view> kept;
-    for (string_view line : kit::setup::splitLines(clean)) {
+    for (string_view line : platform::splitAtLineBreaks(clean)) {
         string_view trimmed = line;
         while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
         while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);

@@ -11,8 +11,8 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/approvals/PaletteMatch.h"
 #include "VeltoKit/devices/ControlView.h"
-#include "VeltoKit/devices/computers/DeviceGroups.h"
-#include "VeltoKit/devices/computers/JobSwitch.h"
+#include "VeltoKit/computers/DeviceGroups.h"
+#include "VeltoKit/computers/JobSwitch.h"
 
 namespace velto::kit {
 

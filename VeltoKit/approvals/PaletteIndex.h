@@ -12,7 +12,7 @@
 #include "VeltoKit/approvals/PaletteMatch.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 #include "VeltoKit/status/Status.h"
 
 namespace velto::kit {

@@ -6,7 +6,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/PercentEncoding.h"
 #include "Platform/net/Url.h"
-#include "VeltoKit/screens/links/LinkText.h"
+#include "VeltoKit/links/LinkText.h"
 
 namespace velto::kit {
 

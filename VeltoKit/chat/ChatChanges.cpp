@@ -4,7 +4,7 @@
 
 #include "Platform/foundation/PathName.h"
 #include "VeltoKit/foundation/Message.h"
-#include "VeltoKit/projects/plans/ProjectPlan.h"
+#include "VeltoKit/plans/ProjectPlan.h"
 #include "VeltoKit/worklog/WorkLog.h"
 
 namespace velto::kit {

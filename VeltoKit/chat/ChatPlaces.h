@@ -13,8 +13,8 @@
 #include "VeltoKit/chat/Route.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/foundation/BotID.h"
-#include "VeltoKit/projects/plans/CopyPlace.h"
-#include "VeltoKit/projects/plans/ProjectLease.h"
+#include "VeltoKit/plans/CopyPlace.h"
+#include "VeltoKit/plans/ProjectLease.h"
 
 namespace velto::kit {
 

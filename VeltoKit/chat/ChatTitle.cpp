@@ -58,23 +58,8 @@ bool isBlank(UChar32 c) { return c >= 0 && platform::isBlank(static_cast<char32_
 bool isNewline(UChar32 c) { return c >= 0 && platform::isLineBreak(static_cast<char32_t>(c)); }
 bool isQuote(UChar32 c) { return c == '"' || c == 0x201C || c == 0x201D; }
 
-template <class Test>
-std::string_view trimWith(std::string_view s, Test trimmed) {
-    while (!s.empty()) {
-        auto cp = nextAt(s, 0);
-        if (!trimmed(cp.c)) break;
-        s.remove_prefix(cp.end);
-    }
-    while (!s.empty()) {
-        auto cp = lastOf(s);
-        if (!trimmed(cp.c)) break;
-        s.remove_suffix(s.size() - cp.start);
-    }
-    return s;
-}
-
 std::string_view trimBlanksAndQuotes(std::string_view s) {
-    return trimWith(s, [](UChar32 c) { return isBlank(c) || isQuote(c); });
+    return platform::trimIf(s, [](char32_t c) { return isBlank(static_cast<UChar32>(c)) || isQuote(static_cast<UChar32>(c)); });
 }
 
 // Pieces between newline characters (CR LF as one), empty ones kept.
@@ -165,7 +150,9 @@ void stripCutMarks(std::vector<std::string>& list) {
 
 bool isPunctuation(UChar32 c) { return c >= 0 && u_ispunct(c); }
 
-std::string_view trimPunctuation(std::string_view s) { return trimWith(s, isPunctuation); }
+std::string_view trimPunctuation(std::string_view s) {
+    return platform::trimIf(s, [](char32_t c) { return isPunctuation(static_cast<UChar32>(c)); });
+}
 
 // The word without trailing punctuation, stopping at an apostrophe.
 std::string_view core(std::string_view word) {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "Platform/foundation/Percent.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 
 namespace velto::kit {
 

@@ -34,10 +34,6 @@ bool notOnTheList(const HubFailure& failure) {
     return platform::asciiLowercased(s->text).find("isn't on the list") != std::string::npos;
 }
 
-// Spaces and tabs (Unicode's space separators too).
-std::string_view trimBlanks(std::string_view s) { return platform::trimBlanks(s); }
-// Spaces, tabs and line ends.
-std::string_view trimLines(std::string_view s) { return platform::trimWhitespace(s); }
 
 // Split at every line feed that is a character of its own: "\r\n" is one character and no line feed.
 std::vector<std::string_view> lines(std::string_view text) {
@@ -258,11 +254,11 @@ const std::vector<BotFeedResult>& BotFeedResults::routineResults(const Routine& 
     std::vector<const Message*> said;
     if (auto it = byChat_.find(*routine.chatID); it != byChat_.end())
         for (const auto& m : it->second)
-            if (m.role == Message::Role::bot && !trimLines(m.text.str()).empty()) said.push_back(&m);
+            if (m.role == Message::Role::bot && !platform::trimWhitespace(m.text.str()).empty()) said.push_back(&m);
     if (said.size() > resultsPerChat) said.erase(said.begin(), said.end() - static_cast<std::ptrdiff_t>(resultsPerChat));
     std::vector<BotFeedResult> results;
     for (const Message* m : said) {
-        const auto all = lines(trimLines(m->text.str()));
+        const auto all = lines(platform::trimWhitespace(m->text.str()));
         std::size_t head = 0;
         for (std::size_t i = 0; i < all.size(); ++i)
             if (!plain(all[i]).empty()) {
@@ -275,7 +271,7 @@ const std::vector<BotFeedResult>& BotFeedResults::routineResults(const Routine& 
             rest += all[i];
         }
         results.push_back(BotFeedResult{m->id, routine.id, routine.name, m->createdAt, plain(all[head]),
-                                        std::string(trimLines(rest)), *routine.chatID, m->attachments, std::nullopt,
+                                        std::string(platform::trimWhitespace(rest)), *routine.chatID, m->attachments, std::nullopt,
                                         std::nullopt});
     }
     auto& entry = made_[routine.id];
@@ -297,7 +293,7 @@ bool BotFeedResults::hasRead(const std::vector<Routine>& routines) const {
 }
 
 std::string BotFeedResults::plain(std::string_view line) {
-    std::string_view s = trimBlanks(line);
+    std::string_view s = platform::trimBlanks(line);
     while (!s.empty() && s.front() == '#') s.remove_prefix(1);
     if (s.starts_with("- ") || s.starts_with("* ")) s.remove_prefix(2);
     // A bullet with nothing after it is marks only, as a heading's signs are.
@@ -310,7 +306,7 @@ std::string BotFeedResults::plain(std::string_view line) {
         }
         out += s[i];
     }
-    return std::string(trimBlanks(out));
+    return std::string(platform::trimBlanks(out));
 }
 
 std::string BotFeedResults::tidy(std::string_view text) {
@@ -319,7 +315,7 @@ std::string BotFeedResults::tidy(std::string_view text) {
     for (std::string_view line : lines(text)) {
         if (!first) out += '\n';
         first = false;
-        const std::string_view t = trimBlanks(line);
+        const std::string_view t = platform::trimBlanks(line);
         if (t.starts_with("#"))
             out += "**" + plain(line) + "**";
         else if (t.starts_with("- ") || t.starts_with("* "))

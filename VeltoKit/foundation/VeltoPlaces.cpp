@@ -1,50 +1,16 @@
 #include "VeltoKit/foundation/VeltoPlaces.h"
 
 #include <sys/stat.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
 
 namespace velto::kit {
 
 namespace {
-
-bool validUtf8(const std::string& s) {
-    int32_t i = 0, n = static_cast<int32_t>(s.size());
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(s.data(), i, n, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-// Tabs and the Unicode space separators; line ends are not white space here.
-bool isBlank(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
-
-std::string trimBlanks(const std::string& s) {
-    int32_t n = static_cast<int32_t>(s.size());
-    int32_t start = 0;
-    while (start < n) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(s.data(), next, n, c);
-        if (!isBlank(c)) break;
-        start = next;
-    }
-    int32_t end = n;
-    while (end > start) {
-        int32_t prev = end;
-        UChar32 c;
-        U8_PREV(s.data(), 0, prev, c);
-        if (!isBlank(c)) break;
-        end = prev;
-    }
-    return s.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
-}
 
 std::string join(const std::string& folder, const std::string& rel) { return folderText(folder) + rel; }
 
@@ -69,8 +35,8 @@ VeltoPlaces VeltoPlaces::standard(const std::string& home) {
 VeltoPlaces VeltoPlaces::here(const std::string& home, const platform::Environment& environment,
                               const std::function<bool(const std::string&)>& exists) {
     std::string value;
-    if (auto it = environment.find(rootVariable); it != environment.end() && validUtf8(it->second))
-        value = trimBlanks(it->second);
+    if (auto it = environment.find(rootVariable); it != environment.end() && platform::isValidUtf8(it->second))
+        value = std::string(platform::trimBlanks(it->second));
     if (!value.empty()) {
         std::string root;
         if (value == "~") {
@@ -151,13 +117,9 @@ std::optional<std::string> VeltoPlaces::appKeyFromFile() const {
     auto path = appKey();
     if (!path) return std::nullopt;
     auto bytes = platform::readFile(*path, 64 << 10);
-    if (!bytes || !validUtf8(*bytes)) return std::nullopt;
+    if (!bytes || !platform::isValidUtf8(*bytes)) return std::nullopt;
     // White space and line ends at both ends.
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    size_t b = 0, e = bytes->size();
-    while (b < e && isSpace((*bytes)[b])) ++b;
-    while (e > b && isSpace((*bytes)[e - 1])) --e;
-    std::string key = bytes->substr(b, e - b);
+    std::string key(platform::trimAscii(*bytes, platform::asciiWhitespace));
     if (!key.starts_with(hubKeyPrefix)) return std::nullopt;
     return key;
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "VeltoKit/foundation/StatusWord.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
-#include "VeltoKit/projects/plans/ProjectPlan.h"
+#include "VeltoKit/plans/PlanCount.h"
+#include "VeltoKit/plans/ProjectPlan.h"
 
 namespace velto::kit {
 

@@ -16,9 +16,9 @@
 #include "VeltoKit/devices/RunLine.h"
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/foundation/StatusWord.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
-#include "VeltoKit/projects/plans/PlanItem.h"
-#include "VeltoKit/projects/plans/ProjectPlan.h"
+#include "VeltoKit/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanItem.h"
+#include "VeltoKit/plans/ProjectPlan.h"
 #include "VeltoKit/status/Check.h"
 
 U_NAMESPACE_BEGIN

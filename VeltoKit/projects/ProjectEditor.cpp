@@ -11,11 +11,10 @@ namespace velto::kit {
 
 namespace {
 
-std::string editorTrimmed(std::string_view text) { return std::string(platform::trimWhitespace(text)); }
 
 ProjectProfileChange::Field editorField(const std::string& typed, const std::optional<std::string>& saved) {
-    const std::string now = editorTrimmed(typed);
-    if (now == editorTrimmed(saved.value_or(""))) return std::nullopt;
+    const std::string now(platform::trimWhitespace(typed));
+    if (now == platform::trimWhitespace(saved.value_or(""))) return std::nullopt;
     if (now.empty()) return std::optional<std::string>();
     return std::optional<std::string>(now);
 }
@@ -44,8 +43,8 @@ ProjectProfileChange ProjectDraft::change() const {
 }
 
 std::optional<std::string> ProjectDraft::problem() const {
-    const std::string c = editorTrimmed(color), i = editorTrimmed(icon);
-    const std::string d = editorTrimmed(description), n = editorTrimmed(instructions);
+    const std::string c(platform::trimWhitespace(color)), i(platform::trimWhitespace(icon));
+    const std::string d(platform::trimWhitespace(description)), n(platform::trimWhitespace(instructions));
     if (!c.empty() && !ProjectColor::resolve(c)) return "Pick a color from the list, or write one like #3E7BFA";
     if (!i.empty() && !ProjectIcons::has(i)) return "Pick an icon from the list";
     if (utf16Length(d) > ProjectProfile::maxDescription)

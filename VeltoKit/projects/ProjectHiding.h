@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Platform/foundation/JsonFwd.h"
-#include "VeltoKit/projects/plans/PlanActions.h"
+#include "VeltoKit/plans/PlanActions.h"
 
 namespace velto::kit {
 

@@ -10,7 +10,7 @@
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/SwitchState.h"
-#include "VeltoKit/projects/plans/PlanActions.h"
+#include "VeltoKit/plans/PlanActions.h"
 
 namespace velto::kit {
 

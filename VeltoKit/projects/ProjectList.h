@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 #include "VeltoKit/status/Status.h"
 
 namespace velto::kit {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/foundation/JsonFwd.h"
-#include "VeltoKit/projects/plans/PlanActions.h"
+#include "VeltoKit/plans/PlanActions.h"
 
 namespace velto::kit {
 

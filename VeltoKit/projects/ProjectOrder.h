@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "VeltoKit/foundation/Chat.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 
 namespace velto::kit {
 

@@ -8,7 +8,7 @@
 #include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/projects/PlanPage.h"
 #include "VeltoKit/projects/ProjectList.h"
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 namespace velto::kit {
 namespace {

@@ -12,7 +12,7 @@
 #include "VeltoKit/chat/ProjectNow.h"
 #include "VeltoKit/foundation/StatusWord.h"
 #include "VeltoKit/projects/ProjectProfile.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 #include "VeltoKit/routines/Routine.h"
 #include "VeltoKit/status/Check.h"
 #include "VeltoKit/status/Status.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 namespace velto::kit {
 

@@ -9,7 +9,7 @@
 #include "Platform/foundation/DateValue.h"
 #include "VeltoKit/chat/ProjectNow.h"
 #include "VeltoKit/foundation/StatusWord.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 #include "VeltoKit/status/Status.h"
 
 namespace velto::kit {

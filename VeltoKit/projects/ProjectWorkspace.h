@@ -15,7 +15,7 @@
 #include "VeltoKit/projects/ProjectChecklist.h"
 #include "VeltoKit/projects/ProjectFiles.h"
 #include "VeltoKit/projects/ProjectInstructions.h"
-#include "VeltoKit/projects/plans/ProjectCopies.h"
+#include "VeltoKit/plans/ProjectCopies.h"
 #include "VeltoKit/routines/Routine.h"
 
 namespace velto::kit {

@@ -22,8 +22,6 @@ bool holdsLineBreak(std::string_view text) {
                        [&](std::string_view b) { return text.find(b) != std::string_view::npos; });
 }
 
-std::string trimmed(std::string_view text) { return std::string(platform::trimWhitespace(text)); }
-std::string blankTrimmed(std::string_view text) { return std::string(platform::trimBlanks(text)); }
 
 std::optional<std::string> unlessEmpty(std::string text) {
     if (text.empty()) return std::nullopt;
@@ -65,7 +63,7 @@ std::optional<std::string> HermesCronDraft::problem() const {
     if (script_.find("..") != std::string_view::npos || script_.starts_with("/"))
         return "Name a script in Hermes's scripts folder, like disk_check.py.";
     if (isNew() && platform::trimWhitespace(prompt).empty() && script_.empty()) return "Say what it should do.";
-    const std::string effort_ = blankTrimmed(effort);
+    const std::string effort_(platform::trimBlanks(effort));
     const auto& all = efforts();
     if (!effort_.empty() && std::find(all.begin(), all.end(), effort_) == all.end()) {
         std::string words = "Hermes takes one of these efforts: ";
@@ -105,17 +103,17 @@ Save::Save(const HermesCronDraft& draft, std::string clientId_)
       profile(draft.original ? draft.original->profile : draft.profile),
       jobId(draft.original ? std::optional<std::string>(draft.original->jobID) : std::nullopt),
       moveTo(draft.moves() ? std::optional<std::string>(draft.profile) : std::nullopt),
-      name(trimmed(draft.name)),
-      schedule(trimmed(draft.schedule)),
+      name(std::string(platform::trimWhitespace(draft.name))),
+      schedule(std::string(platform::trimWhitespace(draft.schedule))),
       deliver(draft.delivery.raw()),
-      script(unlessEmpty(blankTrimmed(draft.script))),
+      script(unlessEmpty(std::string(platform::trimBlanks(draft.script)))),
       noAgent(draft.checkOnly),
-      model(unlessEmpty(blankTrimmed(draft.model))),
-      effort(unlessEmpty(blankTrimmed(draft.effort))),
+      model(unlessEmpty(std::string(platform::trimBlanks(draft.model)))),
+      effort(unlessEmpty(std::string(platform::trimBlanks(draft.effort)))),
       catchUp(draft.catchUp),
       paused(draft.isNew() && draft.startOff ? std::optional<bool>(true) : std::nullopt),
       clientId(std::move(clientId_)) {
-    std::string prompt_ = trimmed(draft.prompt);
+    std::string prompt_(platform::trimWhitespace(draft.prompt));
     if (!draft.original || prompt_ != platform::trimWhitespace(draft.original->prompt)) prompt = std::move(prompt_);
 }
 

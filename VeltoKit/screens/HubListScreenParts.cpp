@@ -6,7 +6,7 @@
 #include "VeltoKit/approvals/ApprovalLine.h"
 #include "VeltoKit/inbox/TaskLists.h"
 #include "VeltoKit/modules/MoneyReply.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 #include "VeltoKit/routines/AutomaticJobs.h"
 #include "VeltoKit/routines/HermesCronList.h"
 #include "VeltoKit/routines/RoutineList.h"

@@ -16,7 +16,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/screens/ScreenSnapshot.h"
-#include "VeltoKit/screens/links/ScreenLink.h"
+#include "VeltoKit/links/ScreenLink.h"
 
 namespace velto::kit {
 

@@ -2,7 +2,7 @@
 
 #include "VeltoKit/inbox/ToDoList.h"
 #include "VeltoKit/projects/ProjectChecklist.h"
-#include "VeltoKit/projects/plans/PlanAttention.h"
+#include "VeltoKit/plans/PlanAttention.h"
 #include "VeltoKit/screens/ScreenReadState.h"
 #include "VeltoKit/screens/ScreenText.h"
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "VeltoKit/connection/ConnectionState.h"
-#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 

@@ -6,7 +6,7 @@
 #include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/AddressChoice.h"
 #include "VeltoKit/setup/Away.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::kit::setup {
 
@@ -21,7 +21,7 @@ bool endsWith(std::string_view text, std::string_view end) {
 }  // namespace
 
 std::optional<std::string> Away::typed(std::string_view text) {
-    auto trimmed = std::string(trimWhitespace(text));
+    auto trimmed = std::string(platform::trimWhitespace(text));
     if (trimmed.empty()) return std::nullopt;
     if (trimmed.find("://") == std::string::npos) trimmed = "https://" + trimmed;
     auto url = Url::parse(trimmed);

@@ -1,7 +1,7 @@
 #include "VeltoKit/setup/AwayProgress.h"
 
 #include "Platform/foundation/Json.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::kit::setup {
 
@@ -18,7 +18,7 @@ AwayProgress AwayProgress::read(const Obj& o) {
 
 std::vector<AwayProgress> AwayProgress::lines(std::string_view text) {
     std::vector<AwayProgress> out;
-    for (auto piece : splitLines(text))
+    for (auto piece : platform::splitAtLineBreaks(text))
         if (auto line = platform::json::decode<AwayProgress>(piece)) out.push_back(std::move(line).value());
     return out;
 }

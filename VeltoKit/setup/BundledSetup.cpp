@@ -10,6 +10,7 @@
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
 #include "VeltoKit/updater/ReleaseVersion.h"
 
@@ -41,7 +42,7 @@ BundledSetup::Line BundledSetup::Line::read(const Obj& o) {
 
 std::vector<BundledSetup::Line> BundledSetup::Line::lines(std::string_view text) {
     std::vector<Line> out;
-    for (auto piece : splitLines(text))
+    for (auto piece : platform::splitAtLineBreaks(text))
         if (auto line = platform::json::decode<Line>(piece)) out.push_back(std::move(line).value());
     return out;
 }
@@ -73,7 +74,7 @@ BundledSetup::Ending BundledSetup::ending(int32_t status, bool timedOut, int32_t
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         if (!it->done) continue;
         if (status == 0 && *it->done) {
-            auto text = it->text ? std::string(trimWhitespace(*it->text)) : std::string();
+            auto text = it->text ? std::string(platform::trimWhitespace(*it->text)) : std::string();
             return {true, text.empty() ? std::string(ready) : text};
         }
         if (!*it->done && it->text)

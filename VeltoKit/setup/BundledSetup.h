@@ -17,7 +17,7 @@
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
-#include "VeltoKit/setup/text/LineReader.h"
+#include "Platform/foundation/LineReader.h"
 #include "VeltoKit/setup/SetupProgress.h"
 
 namespace velto::kit::setup {
@@ -35,7 +35,7 @@ struct BundledSetup {
         static Line read(const platform::json::Obj& o);
         bool operator==(const Line&) const = default;
     };
-    using LineReader = setup::LineReader<Line>;
+    using LineReader = platform::LineReader<Line>;
 
     struct Ending {
         bool ok = false;

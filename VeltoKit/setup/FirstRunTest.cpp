@@ -4,7 +4,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/chat/ChatMembers.h"
 #include "VeltoKit/foundation/HubTimeText.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::kit::setup {
 
@@ -34,7 +34,7 @@ FirstRunTest::Evidence FirstRunTest::evidence(const Message* message) const {
     if (message->id != *replyID || !isReply(*message, *chatID)) return Waiting{};
     switch (message->status.kind()) {
     case MessageStatus::Case::done: {
-        auto text = trimWhitespace(message->text);
+        auto text = platform::trimWhitespace(message->text);
         if (text.empty()) return Failed{};
         return Replied{std::string(text)};
     }

@@ -14,7 +14,6 @@
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/problems/ProblemText.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
-#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 
@@ -96,18 +95,11 @@ void replaceAll(UnicodeString& s, const Rule& rule) {
     if (U_SUCCESS(status)) s = out;
 }
 
-bool isBlank(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
-
-template <class Test>
-void trim(UnicodeString& s, Test trimmed) {
-    int32_t start = 0, end = s.length();
-    while (start < end && trimmed(s.char32At(start))) start = s.moveIndex32(start, 1);
-    while (end > start) {
-        int32_t before = s.moveIndex32(end, -1);
-        if (!trimmed(s.char32At(before))) break;
-        end = before;
-    }
-    s = UnicodeString(s, start, end - start);
+void trim(UnicodeString& s, const std::function<bool(char32_t)>& trimmed) {
+    std::string text;
+    s.toUTF8String(text);
+    const std::string_view kept = platform::trimIf(text, trimmed);
+    s = UnicodeString::fromUTF8(icu::StringPiece(kept.data(), static_cast<int32_t>(kept.size())));
 }
 
 bool isIn(UChar32 c, std::u16string_view marks) { return c < 0x10000 && marks.find(static_cast<char16_t>(c)) != std::u16string_view::npos; }
@@ -145,8 +137,8 @@ std::string FirstRunSetup::safeFailure(std::optional<std::string_view> text) {
     const std::string fallback(failedFallback);
     if (!text) return fallback;
     std::string_view line;
-    for (auto piece : splitLines(*text)) {
-        line = trimBlanks(piece);
+    for (auto piece : platform::splitAtLineBreaks(*text)) {
+        line = platform::trimBlanks(piece);
         if (!line.empty()) break;
     }
     if (line.empty()) return fallback;
@@ -156,12 +148,12 @@ std::string FirstRunSetup::safeFailure(std::optional<std::string_view> text) {
     for (const auto& rule : removals()) replaceAll(s, rule);
     bool changed = s != before;
     for (const auto& rule : tidying()) replaceAll(s, rule);
-    trim(s, [](UChar32 c) { return isBlank(c) || isIn(c, u":;,-\u2013\u2014"); });
+    trim(s, [](char32_t c) { return platform::isBlank(c) || isIn(static_cast<UChar32>(c), u":;,-\u2013\u2014"); });
 
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> end(sentenceEnd().front().pattern->matcher(s, status));
     if (U_SUCCESS(status) && end->find(status) && U_SUCCESS(status)) s.truncate(end->start(status));
-    trim(s, [](UChar32 c) { return isBlank(c) || isIn(c, u".!?:;,"); });
+    trim(s, [](char32_t c) { return platform::isBlank(c) || isIn(static_cast<UChar32>(c), u".!?:;,"); });
 
     std::string result = utf8(s);
     auto found = words(s);

@@ -8,7 +8,6 @@
 #include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
-#include "VeltoKit/setup/text/SetupText.h"
 
 namespace velto::kit::setup {
 
@@ -75,7 +74,7 @@ std::optional<SetupProgress> readTop(const Val& top) {
         auto stage = chosen.find("stage");
         if (!stage || !stage->isString()) continue;
         SetupProgress progress;
-        progress.stage = SetupProgress::stageFrom(platform::asciiLowercased(trimBlanks(stage->stringView())))
+        progress.stage = SetupProgress::stageFrom(platform::asciiLowercased(platform::trimBlanks(stage->stringView())))
                              .value_or(SetupProgress::Stage::starting);
         if (progress.stage == SetupProgress::Stage::failed) {
             auto text = errorText(chosen);
@@ -120,8 +119,8 @@ std::optional<SetupProgress::Newest> SetupProgress::newest(const std::vector<Fil
 
 std::optional<std::string> SetupProgress::shortSentence(std::string_view text) {
     std::string joined;
-    for (auto piece : splitLines(text)) {
-        auto trimmed = trimBlanks(piece);
+    for (auto piece : platform::splitAtLineBreaks(text)) {
+        auto trimmed = platform::trimBlanks(piece);
         if (trimmed.empty()) continue;
         if (!joined.empty()) joined += ' ';
         joined += trimmed;
@@ -131,7 +130,7 @@ std::optional<std::string> SetupProgress::shortSentence(std::string_view text) {
     auto head = platform::graphemePrefix(joined, 220);
     auto mark = head.find_last_of(".!?");
     if (mark != std::string_view::npos) return std::string(head.substr(0, mark + 1));
-    return std::string(trimBlanks(head)) + "\u2026";
+    return std::string(platform::trimBlanks(head)) + "\u2026";
 }
 
 bool SetupRun::isCurrent(const SetupProgress& progress, std::optional<Date> modified) const {

@@ -1,7 +1,7 @@
 #include "VeltoKit/status/PlanUsage.h"
 
 #include "Platform/foundation/Json.h"
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoKit/foundation/BotID.h"
-#include "VeltoKit/status/UsageLevel.h"
+#include "VeltoKit/foundation/UsageLevel.h"
 
 namespace velto::kit {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "VeltoKit/status/UsageWords.h"
+#include "VeltoKit/foundation/UsageWords.h"
 
 namespace velto::kit {
 

@@ -122,10 +122,8 @@ std::string notesLine(const std::optional<std::string>& notes) {
     return out;
 }
 
-std::string trimmed(std::string_view text) { return std::string(platform::trimAscii(text, platform::asciiWhitespace)); }
-
 Result<std::string, UpdateFailure> manifestURL(std::string_view text) {
-    auto address = trimmed(text);
+    std::string address(platform::trimAscii(text, platform::asciiWhitespace));
     if (address.empty()) return UpdateFailure{"No update address is set.", std::nullopt};
     auto url = platform::Url::parse(address);
     // curl would take "https:///x" for host x; the text itself names no host.
@@ -145,7 +143,7 @@ Result<std::string, UpdateFailure> manifestURL(std::string_view text) {
 
 bool isDue(std::string_view urlText, int64_t everyHours, std::optional<platform::Date> lastCheck, platform::Date now,
            bool launching) {
-    if (trimmed(urlText).empty() || everyHours < 1) return false;
+    if (platform::trimAscii(urlText, platform::asciiWhitespace).empty() || everyHours < 1) return false;
     if (!lastCheck) return true;
     const double since = (now - *lastCheck).count();
     if (since < 0) return true;

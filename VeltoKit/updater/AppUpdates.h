@@ -41,7 +41,4 @@ bool isDue(std::string_view urlText, int64_t everyHours, std::optional<platform:
            platform::Date now, bool launching);
 std::string lastCheckedWords(std::optional<platform::Date> lastCheck, platform::Date now);
 
-// Trims spaces, tabs and line breaks from both ends.
-std::string trimmed(std::string_view text);
-
 }  // namespace velto::kit::AppUpdates

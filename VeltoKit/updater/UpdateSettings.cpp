@@ -6,6 +6,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/unistr.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/ThreadAnnotations.h"
 #include "VeltoKit/updater/AppUpdates.h"
 
@@ -18,7 +19,7 @@ std::string UpdateSettings::url() const {
     return bundled_.value_or("");
 }
 
-void UpdateSettings::setUrl(std::string_view text) { defaults_->set(AppUpdates::urlKey, AppUpdates::trimmed(text)); }
+void UpdateSettings::setUrl(std::string_view text) { defaults_->set(AppUpdates::urlKey, std::string(platform::trimAscii(text, platform::asciiWhitespace))); }
 
 int64_t UpdateSettings::everyHours() const {
     auto stored = defaults_->getInt(AppUpdates::everyHoursKey);
@@ -57,7 +58,7 @@ std::optional<std::string> of(const platform::BundleFacts& bundle) { return bund
 std::optional<std::string> address(const platform::BundleFacts& bundle) {
     auto text = bundle.info.text(AppUpdates::bundleKey);
     if (!text) return std::nullopt;
-    auto t = AppUpdates::trimmed(*text);
+    std::string t(platform::trimAscii(*text, platform::asciiWhitespace));
     if (t.empty()) return std::nullopt;
     return t;
 }
@@ -75,7 +76,7 @@ bool shows(const std::optional<UpdateOffer>& offer, const std::optional<std::str
 
 std::string details(std::string_view address, const std::optional<std::string>& installed,
                     std::optional<platform::Date> lastCheck) {
-    auto shown = AppUpdates::trimmed(address);
+    std::string shown(platform::trimAscii(address, platform::asciiWhitespace));
     std::string when = "never";
     if (lastCheck) {
         static platform::Mutex lock;

@@ -4,9 +4,9 @@
 
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/BotID.h"
-#include "VeltoKit/screens/links/LinkText.h"
-#include "VeltoKit/screens/links/ScreenLink.h"
-#include "VeltoKit/screens/links/ScreenPages.h"
+#include "VeltoKit/links/LinkText.h"
+#include "VeltoKit/links/ScreenLink.h"
+#include "VeltoKit/links/ScreenPages.h"
 #include "VeltoKit/worklog/StepText.h"
 #include "VeltoKit/worklog/WorkRegex.h"
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "VeltoKit/screens/links/ScreenPages.h"
+#include "VeltoKit/links/ScreenPages.h"
 #include "VeltoKit/worklog/StepView.h"
 #include "VeltoKit/worklog/WorkLog.h"
 

@@ -73,7 +73,6 @@ const Words& withoutArticle() {
     return w;
 }
 
-std::string trimmed(std::string_view s) { return std::string(platform::trimWhitespace(s)); }
 
 // Removes trailing white space in the regular-expression sense.
 std::string trimEnd(std::string_view s) {
@@ -230,18 +229,18 @@ std::optional<Attempt> attemptOf(std::string_view piece) {
     auto m = scan::routeShape(text);
     if (!m) return std::nullopt;
     Attempt a;
-    a.route = trimmed(m->route);
+    a.route = std::string(platform::trimWhitespace(m->route));
     std::string r(m->rest);
     if (r.find('(') != std::string::npos) {
         if (auto t = scan::trailingTime(r)) {
             a.ms = millisOf(t->number, t->seconds);
-            r = trimmed(std::string_view(r).substr(0, t->start)) + (t->bracket ? ")" : "");
+            r = std::string(platform::trimWhitespace(std::string_view(r).substr(0, t->start))) + (t->bracket ? ")" : "");
         }
     }
     const std::size_t open = r.find('(');
-    const std::string h = trimmed(std::string_view(r).substr(0, open));
+    const std::string h(platform::trimWhitespace(std::string_view(r).substr(0, open)));
     std::optional<std::string> q;
-    if (open != std::string::npos) q = trimmed(scan::withoutClosing(std::string_view(r).substr(open + 1)));
+    if (open != std::string::npos) q = std::string(platform::trimWhitespace(scan::withoutClosing(std::string_view(r).substr(open + 1))));
     a.verdict = verdictOf(h);
     const auto words = whiteWords(h);
     std::optional<std::string> d;
@@ -337,7 +336,7 @@ std::string toolWords(std::string_view name) {
         }
     }
     spaced.append(s, at, std::string::npos);
-    return upperFirst(trimmed(platform::lowercased(spaced)));
+    return upperFirst(std::string(platform::trimWhitespace(platform::lowercased(spaced))));
 }
 
 std::vector<VeltoCard::Chip> toolChips(const std::vector<std::string>& names) {
@@ -366,7 +365,7 @@ std::optional<std::string> helperName(const std::optional<std::string>& text) {
     static const worklog::Regex effort(R"(\s*\([a-zA-Z]+ effort\)$)");
     std::string line = text->substr(0, text->find('\n'));
     if (auto m = effort.find(line)) line = m->before;
-    line = trimmed(line);
+    line = std::string(platform::trimWhitespace(line));
     if (line.empty() || line == "Task" || line == "Agent") return std::nullopt;
     return std::string(platform::graphemePrefix(line, 80));
 }
@@ -450,7 +449,7 @@ std::optional<std::string> stringValue(const AcpToolCard::Value* value) {
     if (!value) return std::nullopt;
     const auto* s = std::get_if<std::string>(&value->value);
     if (!s) return std::nullopt;
-    std::string t = trimmed(*s);
+    std::string t(platform::trimWhitespace(*s));
     if (t.empty()) return std::nullopt;
     return t;
 }

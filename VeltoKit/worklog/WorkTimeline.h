@@ -18,7 +18,7 @@
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/foundation/BotID.h"
-#include "VeltoKit/screens/links/ScreenLink.h"
+#include "VeltoKit/links/ScreenLink.h"
 #include "VeltoKit/worklog/ActivityRun.h"
 
 namespace velto::kit {

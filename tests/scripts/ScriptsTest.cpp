@@ -37,13 +37,18 @@ protected:
     }
 
     Ran run(const std::string& script, std::vector<std::string> arguments) {
+        return runFile(sourceDir() / "scripts" / script, std::move(arguments));
+    }
+
+    Ran runFile(const fs::path& script, std::vector<std::string> arguments, const fs::path& from = {}) {
         const fs::path out = dir / "out", err = dir / "err";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        arguments.insert(arguments.begin(), {"/bin/bash", (sourceDir() / "scripts" / script).string()});
+        if (!from.empty()) posix_spawn_file_actions_addchdir_np(&actions, from.c_str());
+        arguments.insert(arguments.begin(), {"/bin/bash", script.string()});
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -99,6 +104,77 @@ TEST_F(Scripts, RunWithHelpSaysHowAndDoesNothingElse) {
         EXPECT_TRUE(ran.err.empty()) << ran.err;
     }
     EXPECT_FALSE(fs::exists(dir / "calls")) << "nothing is set up or built";
+}
+
+// The library check over a tree of its own: the script copied in, a git repository of untracked files,
+// a configured build folder, and a cmake whose graph of targets holds the given links.
+class LibraryFolders : public Scripts {
+protected:
+    void SetUp() override {
+        Scripts::SetUp();
+        for (const char* real : {"/usr/bin/git", "/usr/bin/awk", "/usr/bin/sed", "/usr/bin/sort", "/usr/bin/mktemp",
+                                 "/usr/bin/rm", "/usr/bin/head"})
+            if (fs::exists(real)) fs::create_symlink(real, dir / "bin" / fs::path(real).filename());
+        fake("cmake", "for a; do case \"$a\" in --graphviz=*) cat graph.dot > \"${a#--graphviz=}\";; esac; done");
+    }
+
+    // `lists` are the folders' CMakeLists.txt contents; `links` are "from -> to" lines of the graph.
+    Ran check(const std::string& name, const std::vector<std::pair<std::string, std::string>>& lists,
+              const std::vector<std::string>& links) {
+        const fs::path tree = dir / name;
+        dir.write(name + "/scripts/check-library-cycles", readWholeFile(sourceDir() / "scripts/check-library-cycles"), true);
+        dir.write(name + "/build/CMakeCache.txt", "");
+        std::string graph = "digraph targets {\n";
+        for (std::size_t i = 0; i < links.size(); ++i)
+            graph += "    \"node" + std::to_string(2 * i) + "\" -> \"node" + std::to_string(2 * i + 1) + "\"  // " + links[i] + "\n";
+        dir.write(name + "/graph.dot", graph + "}\n");
+        for (const auto& [folder, list] : lists) dir.write(name + "/" + folder + "/CMakeLists.txt", list + "\n");
+        dir.write("init", "git init -q \"$1\"\n");
+        EXPECT_EQ(runFile(dir / "init", {tree.string()}).status, 0);
+        return runFile(tree / "scripts/check-library-cycles", {"build"}, tree);
+    }
+};
+
+TEST_F(LibraryFolders, ALibraryInsideAnotherLibrarysFolderFailsSaveAPlatformBackendOfItsParent) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> lists;
+        std::vector<std::string> links;
+        const char* complaint;  // none when the tree passes
+    };
+    const std::string hub = "velto_library(velto_kit_hub DEPS velto_platform_net)";
+    const std::string inner = "velto_library(velto_kit_inner DEPS velto_kit_hub)";
+    const Case cases[] = {
+        {"nested", {{"VeltoKit/hub", hub}, {"VeltoKit/hub/inner", inner}}, {"velto_kit_inner -> velto_kit_hub"},
+         "VeltoKit/hub/inner/ (velto_kit_inner) is inside VeltoKit/hub/ (velto_kit_hub)"},
+        {"deeper", {{"VeltoKit/hub", hub}, {"VeltoKit/hub/more/inner", inner}}, {},
+         "VeltoKit/hub/more/inner/ (velto_kit_inner) is inside VeltoKit/hub/ (velto_kit_hub)"},
+        {"application", {{"VeltoConnect/panel", "velto_library(velto_connect_panel)"},
+                         {"VeltoConnect/panel/rows", "velto_library(velto_connect_rows)"}}, {},
+         "VeltoConnect/panel/rows/ (velto_connect_rows) is inside VeltoConnect/panel/ (velto_connect_panel)"},
+        {"beside", {{"VeltoKit/hub", hub}, {"VeltoKit/inner", inner}}, {"velto_kit_inner -> velto_kit_hub"}, nullptr},
+        {"loaded", {{"Platform/net", "velto_library(velto_platform_net)\nadd_dependencies(velto_platform_net velto_platform_net_curl)"},
+                    {"Platform/net/curl", "add_library(velto_platform_net_curl MODULE CurlTransport.cpp)"}}, {}, nullptr},
+        {"built-on", {{"Platform/ui", "velto_library(velto_platform_ui)"},
+                      {"Platform/ui/screen", "velto_library(velto_platform_ui_screen DEPS velto_platform_ui)"}},
+         {"velto_platform_ui_screen -> velto_platform_ui"}, nullptr},
+        {"unrelated", {{"Platform/ui", "velto_library(velto_platform_ui)"},
+                       {"Platform/ui/extra", "velto_library(velto_platform_extra)"}}, {},
+         "Platform/ui/extra/ (velto_platform_extra) is inside Platform/ui/ (velto_platform_ui)"},
+        {"helpers", {{"tests/support", "velto_library(velto_test_support)"},
+                     {"tests/support/bus", "velto_library(velto_test_bus)"}}, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Ran ran = check(c.name, c.lists, c.links);
+        if (c.complaint) {
+            EXPECT_EQ(ran.status, 1) << c.name << ": " << ran.out << ran.err;
+            EXPECT_NE(ran.out.find(c.complaint), std::string::npos) << c.name << ": " << ran.out << ran.err;
+        } else {
+            EXPECT_EQ(ran.status, 0) << c.name << ": " << ran.out << ran.err;
+            EXPECT_EQ(ran.out.find("is inside"), std::string::npos) << c.name << ": " << ran.out;
+        }
+        EXPECT_EQ(ran.err.find("command not found"), std::string::npos) << c.name << ": " << ran.err;
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "VeltoKit/chat/AlertRules.h"
 #include "VeltoKit/chat/HomeGlance.h"
 #include "VeltoKit/inbox/InboxAlert.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 
 namespace velto::kit {
 namespace {

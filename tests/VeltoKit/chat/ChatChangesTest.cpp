@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VeltoKit/chat/ChatChanges.h"
-#include "VeltoKit/projects/plans/ProjectPlan.h"
+#include "VeltoKit/plans/ProjectPlan.h"
 #include "tests/VeltoKit/chat/ChatTesting.h"
 #include "tests/VeltoKit/worklog/WorklogTesting.h"
 

@@ -10,7 +10,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/modules/MoneyReply.h"
-#include "VeltoKit/projects/plans/PlanCount.h"
+#include "VeltoKit/plans/PlanCount.h"
 #include "VeltoKit/routines/AutomaticJobs.h"
 #include "VeltoKit/routines/HermesCronList.h"
 #include "VeltoKit/routines/RoutineList.h"

@@ -4,7 +4,7 @@
 
 #include "Platform/dispatch/Clock.h"
 #include "VeltoKit/projects/ProjectChecklist.h"
-#include "VeltoKit/projects/plans/PlanAttention.h"
+#include "VeltoKit/plans/PlanAttention.h"
 
 namespace velto::kit {
 namespace {

@@ -3,7 +3,7 @@
 #include "Platform/foundation/Date.h"
 #include "VeltoKit/setup/FirstRunSetup.h"
 #include "VeltoKit/setup/SetupProgress.h"
-#include "VeltoKit/setup/text/SetupText.h"
+#include "Platform/foundation/Utf8.h"
 
 using namespace velto::kit::setup;
 using velto::platform::Date;
@@ -114,7 +114,7 @@ TEST(SetupProgress, ShortSentence) {
     for (std::size_t i = 10; i < 300; i += 11) noMark[i] = ' ';
     auto cut = SetupProgress::shortSentence(noMark);
     ASSERT_TRUE(cut);
-    EXPECT_EQ(*cut, std::string(trimBlanks(noMark.substr(0, 220))) + "\u2026");
+    EXPECT_EQ(*cut, std::string(velto::platform::trimBlanks(noMark.substr(0, 220))) + "\u2026");
     std::string withMark = "First part. Second part! " + std::string(250, 'b');
     EXPECT_EQ(SetupProgress::shortSentence(withMark), "First part. Second part!");
     std::string exact(220, 'c');

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VeltoKit/screens/links/ScreenLink.h"
+#include "VeltoKit/links/ScreenLink.h"
 
 using namespace velto::kit;
 

@@ -1,0 +1,36 @@
+#include "VeltoKit/links/LinkText.h"
+
+#include <cstring>
+
+#include "Platform/foundation/Hex.h"
+#include "Platform/foundation/PercentEncoding.h"
+#include "Platform/foundation/Utf8.h"
+
+namespace velto::kit::links {
+namespace {
+
+bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+std::optional<std::string> percentDecode(std::string_view text) {
+    auto out = platform::percentDecoded(text);
+    if (!out || !platform::isValidUtf8(*out)) return std::nullopt;
+    return out;
+}
+
+bool isUrlText(std::string_view text) {
+    static const char allowed[] = "-._~:/?#[]@!$&'()*+,;=";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '%') {
+            if (i + 2 >= text.size() || platform::hexValue(text[i + 1]) < 0 || platform::hexValue(text[i + 2]) < 0) return false;
+            i += 2;
+        } else if (!isAsciiAlnum(c) && (c == 0 || !std::strchr(allowed, c))) {
+            return false;
+        }
+    }
+    return !text.empty();
+}
+
+}  // namespace velto::kit::links
