@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Platform/ui/Query.h"
+#include "Platform/ui/screen/ControlFaces.h"
 #include "Platform/ui/screen/Interaction.h"
 
 namespace velto::ui::screen {
@@ -149,10 +150,6 @@ bool flexible(const Node& n, Axis axis, Axis parent) {
     }
 }
 
-struct Chrome {
-    float padX = 0, padY = 0, minH = 0;
-};
-
 ButtonStyle::Look lookOf(const Node& n, const Ctx& ctx) {
     if (n.control.buttonStyle) return n.control.buttonStyle->look;
     if (ctx.buttonStyle) return ctx.buttonStyle->look;
@@ -165,29 +162,6 @@ const ButtonStyle* styleOf(const Node& n, const Ctx& ctx) {
     return nullptr;
 }
 
-Chrome chromeOf(ButtonStyle::Look look, ControlSize size) {
-    using L = ButtonStyle::Look;
-    if (look == L::plain || look == L::borderless || look == L::link || look == L::custom) return {};
-    bool capsule = look == L::glass || look == L::glassProminent;
-    switch (size) {
-        case ControlSize::mini: return {capsule ? 7.f : 5.f, 1, 15};
-        case ControlSize::small: return {capsule ? 9.f : 7.f, 2, 19};
-        case ControlSize::regular: return {capsule ? 12.f : 10.f, 3, 23};
-        case ControlSize::large: return {capsule ? 16.f : 14.f, 6, 30};
-    }
-    return {};
-}
-
-// A control's own text size, when nothing around it chose a font.
-Font controlFont(ControlSize size) {
-    switch (size) {
-        case ControlSize::mini: return Font::system(9);
-        case ControlSize::small: return Font::subheadline;
-        case ControlSize::regular: case ControlSize::large: return Font::body;
-    }
-    return Font::body;
-}
-
 Ctx labelContext(const Node& n, const Ctx& ctx) {
     Ctx c = ctx;
     if (!c.fontSet) c.font = controlFont(c.size);
@@ -198,20 +172,6 @@ Ctx labelContext(const Node& n, const Ctx& ctx) {
     if (n.control.role == ButtonRole::destructive && look != L::borderedProminent && look != L::glassProminent) c.colour = Colour::red;
     if (!c.enabled && look != L::custom) c.colour = Colour::tertiary;
     return c;
-}
-
-struct SwitchSize {
-    float w, h;
-};
-
-SwitchSize switchSize(ControlSize size) {
-    switch (size) {
-        case ControlSize::mini: return {22, 13};
-        case ControlSize::small: return {28, 16};
-        case ControlSize::regular: return {34, 20};
-        case ControlSize::large: return {40, 24};
-    }
-    return {34, 20};
 }
 
 }  // namespace
@@ -466,19 +426,14 @@ Size Layout::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
                 return measureNode(face, w, h, lc);
             }
             Chrome ch = chromeOf(lookOf(n, ctx), ctx.size);
-            Size l = measureNode(n.children.front(), finite(w) ? w - 2 * ch.padX : w, infinity, lc);
-            float height = std::max(l.h + 2 * ch.padY, ch.minH);
-            return Size{l.w + 2 * ch.padX, height, (height - l.h) / 2 + l.baseline};
+            return buttonSize(ch, measureNode(n.children.front(), finite(w) ? w - 2 * ch.padX : w, infinity, lc));
         }
         case Kind::toggle: {
             Ctx lc = ctx;
             if (!lc.fontSet) lc.font = controlFont(ctx.size);
-            bool checkbox = n.control.toggleStyle == ToggleStyle::checkbox;
-            SwitchSize sw = checkbox ? SwitchSize{14, 14} : switchSize(ctx.size);
-            if (n.control.labelsHidden || n.children.empty()) return Size{sw.w, sw.h, sw.h * 0.75f};
-            Size l = measureNode(n.children.front(), finite(w) ? w - sw.w - 8 : w, infinity, lc);
-            float height = std::max(l.h, sw.h);
-            return Size{l.w + 8 + sw.w, height, (height - l.h) / 2 + l.baseline};
+            SwitchSize sw = switchSize(ctx.size, n.control.toggleStyle == ToggleStyle::checkbox);
+            if (n.control.labelsHidden || n.children.empty()) return toggleSize(sw, std::nullopt);
+            return toggleSize(sw, measureNode(n.children.front(), finite(w) ? w - sw.w - 8 : w, infinity, lc));
         }
         case Kind::picker: {
             Ctx lc = ctx;
@@ -491,25 +446,14 @@ Size Layout::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
                 run.weight = lc.weight;
                 widest = std::max(widest, text_.measure(run).w);
             }
-            Chrome ch = chromeOf(ButtonStyle::Look::bordered, ctx.size);
-            float controlW = 0, controlH = ch.minH;
-            if (n.control.pickerStyle == PickerStyle::segmented) {
-                controlW = (widest + 20) * static_cast<float>(n.control.options.size());
-            } else if (n.control.pickerStyle == PickerStyle::radioGroup || n.control.pickerStyle == PickerStyle::inlineList) {
-                controlW = widest + 22;
-                controlH = static_cast<float>(n.control.options.size()) * (text_.lineHeight(lc.font) + 6);
-            } else {
-                controlW = widest + 2 * ch.padX + 18;
-            }
             float labelW = 0;
             if (!n.control.labelsHidden && !n.children.empty()) labelW = measureNode(n.children.front(), infinity, infinity, lc).w + 8;
-            return Size{labelW + controlW, controlH, controlH * 0.7f};
+            return pickerSize(n.control, ctx.size, widest, text_.lineHeight(lc.font), labelW);
         }
         case Kind::textField: {
             Ctx lc = ctx;
             if (!lc.fontSet) lc.font = controlFont(ctx.size);
-            float height = lc.font.pointSize() + (ctx.size == ControlSize::small ? 7.f : 9.f);
-            return Size{finite(w) ? w : 160, height, height * 0.72f};
+            return fieldSize(lc.font, ctx.size, w);
         }
         case Kind::fold: {
             Size s;
@@ -533,18 +477,7 @@ Size Layout::measureBody(const Node& n, float w, float h, const Ctx& ctx) {
             Size content = measureNode(n.children.front(), w, infinity, inCol);
             return Size{finite(w) ? w : content.w, finite(h) ? h : content.h, content.baseline};
         }
-        case Kind::progress: {
-            // The platform's capacity gauge is 58 points across; a frame sets another size.
-            if (n.control.progressStyle == ProgressStyle::capacity) return Size{58, 58, 29};
-            bool spinner = n.control.progressStyle == ProgressStyle::circular ||
-                           (n.control.progressStyle == ProgressStyle::automatic && !n.control.value);
-            if (spinner) {
-                float side = ctx.size == ControlSize::small ? 16 : ctx.size == ControlSize::mini ? 10 : ctx.size == ControlSize::large ? 32 : 20;
-                return Size{side, side, side * 0.75f};
-            }
-            float bar = n.control.progressStyle == ProgressStyle::gauge ? 5 : ctx.size == ControlSize::small ? 4 : 6;
-            return Size{finite(w) ? w : 100, bar, bar};
-        }
+        case Kind::progress: return progressSize(n.control, ctx.size, w);
         case Kind::grid: {
             std::vector<const Node*> rows = laidOut(n);
             std::vector<float> colW = gridColumns(rows, ctx);
@@ -687,45 +620,7 @@ void Layout::bringIntoView(const std::string& area, float top, float bottom) {
     if (row.first < view.offset - 0.5f || row.second > view.offset + view.height + 0.5f) reveals_[area] = Reveal{row.first, row.second};
 }
 
-Paint& Layout::paint(Paint::Does does, Rect r) {
-    Paint& p = frames_.paints.emplace_back();
-    p.does = does;
-    p.rect = r;
-    return p;
-}
-
-void Layout::box(Rect r, float radius, Rgba c, float alpha) {
-    if (r.w <= 0 || r.h <= 0) return;
-    Paint& p = paint(Paint::Does::box, r);
-    p.radius = radius;
-    p.colour = c;
-    p.alpha = alpha;
-}
-
-void Layout::edge(Rect r, float radius, Rgba c, float alpha, float width) {
-    if (r.w <= 0 || r.h <= 0) return;
-    Paint& p = paint(Paint::Does::edge, r);
-    p.radius = radius;
-    p.colour = c;
-    p.alpha = alpha;
-    p.width = width;
-}
-
-void Layout::disc(float cx, float cy, float radius, Rgba c, float alpha) {
-    Paint& p = paint(Paint::Does::disc, Rect{cx, cy, 0, 0});
-    p.radius = radius;
-    p.colour = c;
-    p.alpha = alpha;
-}
-
-void Layout::symbol(std::string name, float cx, float cy, float size, Rgba c, bool bold, float degrees) {
-    Paint& p = paint(Paint::Does::symbol, Rect{cx, cy, 0, 0});
-    p.name = std::move(name);
-    p.radius = size;
-    p.colour = c;
-    p.flag = bold;
-    p.to = degrees;
-}
+Canvas Layout::canvas() { return Canvas(frames_, text_); }
 
 void Layout::hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action, const Node* named) {
     Rect shown = meet(r, clips_.back());
@@ -827,23 +722,6 @@ void Layout::place(const Node& n, Rect r, const Ctx& parent) {
     if (n.helpText && !input_->pressed() && hovered(ctx.path, r)) frames_.tip = std::make_pair(ctx.path, *n.helpText);
 }
 
-void Layout::label(const std::string& text, const Font& font, std::optional<Weight> weight, float x, float y, float w,
-                   const Colour& colour, float alpha) {
-    TextRun run;
-    run.text = text;
-    run.font = font;
-    run.weight = weight;
-    run.width = w;
-    run.lineLimit = 1;
-    LaidText laid = text_.lay(run);
-    Rect frame{x + laid.box.x, y + laid.box.y, laid.box.w, laid.box.h};
-    frames_.texts.push_back(TextFrame{text, frame, Rect{x, y, w, frame.h}, laid.cut, laid.lines});
-    Paint& p = paint(Paint::Does::text, Rect{x, y, 0, 0});
-    p.colour = rgbaOf(colour);
-    p.alpha = alpha;
-    p.layout = std::move(laid.layout);
-}
-
 void Layout::placeText(const Node& n, Rect r, const Ctx& ctx) {
     if (n.text.empty()) return;
     Size ideal = text_.measure(textRun(n, infinity, ctx));
@@ -866,7 +744,7 @@ void Layout::placeText(const Node& n, Rect r, const Ctx& ctx) {
     frame.cut = laid.cut;
     frame.lines = laid.lines;
     frames_.texts.push_back(std::move(frame));
-    Paint& p = paint(Paint::Does::text, Rect{r.x, r.y + dy, 0, 0});
+    Paint& p = canvas().paint(Paint::Does::text, Rect{r.x, r.y + dy, 0, 0});
     p.flag = true;
     p.scale = shrink;
     p.colour = rgbaOf(n.look.colour ? *n.look.colour : ctx.colour);
@@ -885,7 +763,7 @@ void Layout::placeShape(const Node& n, Rect r, const Ctx& ctx) {
     radius = std::min(radius, std::min(r.w, r.h) / 2);
     // Filled, or stroked (a line `width` wide) inside its outline.
     auto shape = [&](Rgba c, float alpha, std::optional<float> width) {
-        Paint& p = paint(Paint::Does::shape, r);
+        Paint& p = canvas().paint(Paint::Does::shape, r);
         p.radius = radius;
         p.flag = n.shape.kind == ShapeKind::circle;
         p.colour = c;
@@ -896,7 +774,7 @@ void Layout::placeShape(const Node& n, Rect r, const Ctx& ctx) {
     };
     if (n.shape.glass) {
         // A soft shadow, a milky surface, its tint, and a hairline edge.
-        box(Rect{r.x, r.y + 1, r.w, r.h + 0.5f}, radius, surface::shadow, ctx.alpha * 0.6f);
+        canvas().box(Rect{r.x, r.y + 1, r.w, r.h + 0.5f}, radius, surface::shadow, ctx.alpha * 0.6f);
         shape(surface::card, ctx.alpha, std::nullopt);
         if (n.shape.fill) shape(rgbaOf(*n.shape.fill), ctx.alpha, std::nullopt);
         shape(surface::cardEdge, ctx.alpha, 0.5f);
@@ -928,39 +806,14 @@ void Layout::placeButton(const Node& n, Rect r, const Ctx& ctx) {
     }
     using L = ButtonStyle::Look;
     L look = lookOf(n, ctx);
-    float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
-    Colour accent = ctx.tint ? *ctx.tint : Colour::accent;
-    switch (look) {
-        case L::automatic: case L::bordered: {
-            box(Rect{r.x, r.y + 0.5f, r.w, r.h}, 5, surface::shadow, alpha);
-            box(r, 5, pressed ? Rgba{0.9f, 0.9f, 0.9f, 1} : surface::control, alpha);
-            edge(r, 5, surface::controlEdge, alpha * 0.8f, 0.5f);
-            break;
-        }
-        case L::borderedProminent: box(r, 5, rgbaOf(accent), alpha * (pressed ? 0.8f : 1.f)); break;
-        case L::glass: {
-            float radius = r.h / 2;
-            box(Rect{r.x, r.y + 0.5f, r.w, r.h + 0.5f}, radius, surface::shadow, alpha);
-            box(r, radius, Rgba{1, 1, 1, pressed ? 0.6f : isHovered ? 1.f : 0.85f}, alpha);
-            edge(r, radius, surface::cardEdge, alpha, 0.5f);
-            break;
-        }
-        case L::glassProminent: {
-            float radius = r.h / 2;
-            box(Rect{r.x, r.y + 0.5f, r.w, r.h + 0.5f}, radius, surface::shadow, alpha);
-            box(r, radius, rgbaOf(accent), alpha * (pressed ? 0.8f : 1.f));
-            break;
-        }
-        default: break;
-    }
+    Canvas paints = canvas();
+    buttonFace(paints, look, r, FaceState{isHovered, pressed, ctx.alpha * (ctx.enabled ? 1.f : 0.5f)}, ctx.tint ? *ctx.tint : Colour::accent);
     Chrome ch = chromeOf(look, ctx.size);
     Size l = measureNode(n.children.front(), std::max(0.f, r.w - 2 * ch.padX), infinity, lc);
-    Rect lr{r.x + (r.w - l.w) / 2, r.y + (r.h - l.h) / 2, l.w, l.h};
-    if (look == L::plain || look == L::borderless || look == L::link) lr = Rect{r.x, r.y + (r.h - l.h) / 2, std::min(r.w, l.w), l.h};
     Ctx labelCtx = lc;
     if (pressed && (look == L::plain || look == L::borderless || look == L::link)) labelCtx.alpha *= 0.6f;
     labelCtx.path = ctx.path + "/label";
-    place(n.children.front(), lr, labelCtx);
+    place(n.children.front(), buttonLabel(look, r, l), labelCtx);
 }
 
 void Layout::placeToggle(const Node& n, Rect r, const Ctx& ctx) {
@@ -968,30 +821,10 @@ void Layout::placeToggle(const Node& n, Rect r, const Ctx& ctx) {
     if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
     hit(ctx.path, r, Hit::Does::press, ctx.enabled, std::move(flip), &n);
     bool checkbox = n.control.toggleStyle == ToggleStyle::checkbox;
-    SwitchSize sw = checkbox ? SwitchSize{14, 14} : switchSize(ctx.size);
-    float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
-    float controlX = checkbox ? r.x : r.x + r.w - sw.w;
-    float controlY = r.y + (r.h - sw.h) / 2;
-    Rect control{controlX, controlY, sw.w, sw.h};
+    SwitchSize sw = switchSize(ctx.size, checkbox);
     Colour accent = n.control.tint ? *n.control.tint : ctx.tint ? *ctx.tint : Colour::accent;
-    if (checkbox) {
-        if (n.control.isOn) {
-            box(control, 3.5f, rgbaOf(accent), alpha);
-            symbol("checkmark", controlX + sw.w / 2, controlY + sw.h / 2, 12, rgbaOf(Colour::white).withAlpha(alpha), true, 0);
-        } else {
-            box(control, 3.5f, surface::control, alpha);
-            edge(control, 3.5f, surface::controlEdge, alpha, 0.5f);
-        }
-    } else {
-        float radius = sw.h / 2;
-        box(control, radius, n.control.isOn ? rgbaOf(accent) : surface::track, alpha);
-        if (!n.control.isOn) edge(control, radius, Rgba{0, 0, 0, 0.06f}, alpha, 0.5f);
-        float knob = sw.h - 2.5f;
-        float cx = n.control.isOn ? controlX + sw.w - 1.25f - knob / 2 : controlX + 1.25f + knob / 2;
-        float cy = controlY + sw.h / 2;
-        disc(cx, cy + 0.5f, knob / 2 + 0.3f, Rgba{0, 0, 0, 0.18f}, alpha);
-        disc(cx, cy, knob / 2, rgbaOf(Colour::white), alpha);
-    }
+    Canvas paints = canvas();
+    toggleFace(paints, checkbox, sw, r, n.control.isOn, accent, ctx.alpha * (ctx.enabled ? 1.f : 0.5f));
     if (!n.control.labelsHidden && !n.children.empty()) {
         Ctx lc = ctx;
         if (!lc.fontSet) lc.font = controlFont(ctx.size);
@@ -1022,63 +855,19 @@ void Layout::placePicker(const Node& n, Rect r, const Ctx& ctx) {
         if (!n.control.onSelect) return {};
         return [select = n.control.onSelect, tag] { select(tag); };
     };
+    Canvas paints = canvas();
+    const std::vector<Rect> places = pickerFace(paints, n.control, ctx.size, c, PickerInk{lc.font, lc.weight, lc.colour, ctx.alpha}, alpha);
     const auto& options = n.control.options;
-    float lineH = text_.lineHeight(lc.font);
-    auto measureLabel = [&](const std::string& text) {
-        TextRun run;
-        run.text = text;
-        run.font = lc.font;
-        run.weight = lc.weight;
-        return text_.measure(run);
-    };
     if (n.control.pickerStyle == PickerStyle::segmented && !options.empty()) {
-        box(c, 6, surface::track, alpha);
-        float segW = c.w / static_cast<float>(options.size());
-        for (std::size_t i = 0; i < options.size(); ++i) {
-            float sx = c.x + segW * static_cast<float>(i);
-            if (options[i].tag == n.control.selection) {
-                box(Rect{sx + 1.5f, c.y + 2, segW - 3, c.h - 3}, 5, surface::shadow, alpha);
-                box(Rect{sx + 1.5f, c.y + 1.5f, segW - 3, c.h - 3}, 5, surface::control, alpha);
-            }
-            Size ts = measureLabel(options[i].label);
-            float tw = std::min(ts.w, segW - 4);
-            label(options[i].label, lc.font, lc.weight, sx + (segW - tw) / 2, c.y + (c.h - ts.h) / 2, segW - 4, lc.colour, ctx.alpha);
-            hit(ctx.path + "/seg" + std::to_string(i), Rect{sx, c.y, segW, c.h}, Hit::Does::press, ctx.enabled, choose(options[i].tag));
-        }
+        for (std::size_t i = 0; i < places.size(); ++i)
+            hit(ctx.path + "/seg" + std::to_string(i), places[i], Hit::Does::press, ctx.enabled, choose(options[i].tag));
         return;
     }
     if (n.control.pickerStyle == PickerStyle::radioGroup || n.control.pickerStyle == PickerStyle::inlineList) {
-        float rowH = c.h / static_cast<float>(std::max<std::size_t>(1, options.size()));
-        for (std::size_t i = 0; i < options.size(); ++i) {
-            float cy = c.y + rowH * (static_cast<float>(i) + 0.5f);
-            bool on = options[i].tag == n.control.selection;
-            disc(c.x + 7, cy, 7, on ? rgbaOf(Colour::accent) : surface::control, alpha);
-            if (!on) {
-                Paint& ring = paint(Paint::Does::circle, Rect{c.x + 7, cy, 0, 0});
-                ring.radius = 6.75f;
-                ring.colour = surface::controlEdge;
-                ring.alpha = alpha;
-                ring.width = 0.5f;
-            } else {
-                disc(c.x + 7, cy, 2.5f, rgbaOf(Colour::white), alpha);
-            }
-            label(options[i].label, lc.font, lc.weight, c.x + 20, cy - lineH / 2, std::max(0.f, c.w - 20), lc.colour, ctx.alpha);
-            hit(ctx.path + "/opt" + std::to_string(i), Rect{c.x, cy - rowH / 2, c.w, rowH}, Hit::Does::press, ctx.enabled,
-                choose(options[i].tag));
-        }
+        for (std::size_t i = 0; i < places.size(); ++i)
+            hit(ctx.path + "/opt" + std::to_string(i), places[i], Hit::Does::press, ctx.enabled, choose(options[i].tag));
         return;
     }
-    // A pop-up button: the chosen option and the up-down chevrons.
-    box(Rect{c.x, c.y + 0.5f, c.w, c.h}, 5, surface::shadow, alpha);
-    box(c, 5, surface::control, alpha);
-    edge(c, 5, surface::controlEdge, alpha * 0.8f, 0.5f);
-    std::string shown;
-    for (const auto& o : options) {
-        if (o.tag == n.control.selection) shown = o.label;
-    }
-    Chrome ch = chromeOf(ButtonStyle::Look::bordered, ctx.size);
-    label(shown, lc.font, lc.weight, c.x + ch.padX, c.y + (c.h - lineH) / 2, std::max(0.f, c.w - ch.padX - 18), lc.colour, ctx.alpha);
-    symbol("chevron.up.chevron.down", c.x + c.w - 9, c.y + c.h / 2, 11, rgbaOf(Colour::secondary).withAlpha(alpha), true, 0);
     hit(ctx.path, c, Hit::Does::menu, ctx.enabled, input_->pickerLaidOut(MenuSpec{ctx.path, c, options, n.control.selection, n.control.onSelect, lc.font}));
 }
 
@@ -1104,18 +893,18 @@ void Layout::placeMenu() {
     if (std::isfinite(height_) && y + h > height_) y = std::max(0.f, std::min(m.anchor.y - h - 2, height_ - h));
     clips_.push_back(Rect{0, 0, width_, std::isfinite(height_) ? height_ : 1e6f});
     hit("menu/dismiss", Rect{0, 0, width_, std::isfinite(height_) ? height_ : 1e6f}, Hit::Does::dismiss, true, {});
-    box(Rect{x, y + 1, w, h}, 6, Rgba{0, 0, 0, 0.14f}, 1);
-    box(Rect{x, y, w, h}, 6, surface::tooltip, 1);
-    edge(Rect{x, y, w, h}, 6, Rgba{0, 0, 0, 0.12f}, 1, 0.5f);
+    canvas().box(Rect{x, y + 1, w, h}, 6, Rgba{0, 0, 0, 0.14f}, 1);
+    canvas().box(Rect{x, y, w, h}, 6, surface::tooltip, 1);
+    canvas().edge(Rect{x, y, w, h}, 6, Rgba{0, 0, 0, 0.12f}, 1, 0.5f);
     const auto& pointer = input_->pointer();
     for (std::size_t i = 0; i < m.options.size(); ++i) {
         Rect item{x + pad, y + pad + itemH * static_cast<float>(i), w - 2 * pad, itemH};
         std::string path = m.path + "/item" + std::to_string(i);
         bool over = open->highlight ? *open->highlight == i : pointer && item.contains(pointer->first, pointer->second);
-        if (over) box(item, 4, rgbaOf(Colour::accent), 0.85f);
+        if (over) canvas().box(item, 4, rgbaOf(Colour::accent), 0.85f);
         Colour ink = over ? Colour::white : Colour::primary;
-        if (m.options[i].tag == m.selection) symbol("checkmark", item.x + 7, item.y + itemH / 2, 9, rgbaOf(ink), true, 0);
-        label(m.options[i].label, m.font, std::nullopt, item.x + itemPadX + 4, item.y + itemPadY, item.w - itemPadX - 8, ink, 1);
+        if (m.options[i].tag == m.selection) canvas().symbol("checkmark", item.x + 7, item.y + itemH / 2, 9, rgbaOf(ink), true, 0);
+        canvas().label(m.options[i].label, m.font, std::nullopt, item.x + itemPadX + 4, item.y + itemPadY, item.w - itemPadX - 8, ink, 1);
         std::function<void()> pick;
         if (m.onSelect) pick = [select = m.onSelect, tag = m.options[i].tag] { select(tag); };
         hit(path, item, Hit::Does::menuItem, true, std::move(pick));
@@ -1128,7 +917,7 @@ void Layout::placeKeyFocus() {
     if (!input_->keyFocus() || input_->editing()) return;
     const Hit* h = frames_.hitWithPath(*input_->keyFocus());
     if (!h || h->rect.w <= 0 || h->rect.h <= 0) return;
-    edge(Rect{h->rect.x - 1, h->rect.y - 1, h->rect.w + 2, h->rect.h + 2}, 5, rgbaOf(Colour::accent), 0.9f, 2);
+    canvas().edge(Rect{h->rect.x - 1, h->rect.y - 1, h->rect.w + 2, h->rect.h + 2}, 5, rgbaOf(Colour::accent), 0.9f, 2);
 }
 
 void Layout::placeTip() {
@@ -1144,9 +933,9 @@ void Layout::placeTip() {
     float x = std::clamp(pointer->first + 8, 0.f, std::max(0.f, width_ - w));
     float y = pointer->second + 18;
     if (std::isfinite(height_) && y + h > height_) y = std::max(0.f, pointer->second - h - 4);
-    box(Rect{x, y, w, h}, 4, surface::tooltip, 1);
-    edge(Rect{x, y, w, h}, 4, Rgba{0, 0, 0, 0.12f}, 1, 0.5f);
-    Paint& p = paint(Paint::Does::text, Rect{x + 6, y + 4, 0, 0});
+    canvas().box(Rect{x, y, w, h}, 4, surface::tooltip, 1);
+    canvas().edge(Rect{x, y, w, h}, 4, Rgba{0, 0, 0, 0.12f}, 1, 0.5f);
+    Paint& p = canvas().paint(Paint::Does::text, Rect{x + 6, y + 4, 0, 0});
     p.colour = rgbaOf(Colour::primary);
     p.layout = text_.lay(run).layout;
 }
@@ -1154,49 +943,24 @@ void Layout::placeTip() {
 void Layout::placeField(const Node& n, Rect r, const Ctx& ctx) {
     Ctx lc = ctx;
     if (!lc.fontSet) lc.font = controlFont(ctx.size);
-    float alpha = ctx.alpha * (ctx.enabled ? 1.f : 0.5f);
-    box(r, 5, surface::control, alpha);
-    edge(r, 5, surface::controlEdge, alpha, 0.5f);
     hit(ctx.path, r, Hit::Does::field, ctx.enabled, {});
 
     Interaction::Field* focus = input_->fieldLaidOut(ctx.path, n, ctx.enabled);
     const std::string& text = focus ? focus->text : n.text;
-    const float padX = 6;
-    float innerW = std::max(0.f, r.w - 2 * padX);
     std::string shown = Interaction::shown(text, n.control.secure);
     TextRun run;
     run.text = shown.empty() ? n.control.prompt : shown;
     run.font = lc.font;
     run.weight = lc.weight;
-    LaidText laid = text_.lay(run);
-    float textH = laid.box.h;
-    float ty = r.y + (r.h - textH) / 2;
-    float caretX = 0;
+    FieldFace face{text_.lay(run), shown.empty(), lc.colour, focus != nullptr, false, 0};
     if (focus) {
-        if (focus->clickX && !shown.empty()) input_->placeCaret(*focus, text_, laid, n.control.secure, *focus->clickX - (r.x + padX));
+        if (focus->clickX && !shown.empty()) input_->placeCaret(*focus, text_, face.laid, n.control.secure, *focus->clickX - (r.x + fieldPadX));
         focus->clickX.reset();
-        if (!shown.empty()) caretX = text_.caretAt(laid, Interaction::shownAt(focus->text, focus->caret, n.control.secure));
+        if (!shown.empty()) face.caretX = text_.caretAt(face.laid, Interaction::shownAt(focus->text, focus->caret, n.control.secure));
+        face.all = focus->all && !shown.empty();
     }
-    // A long text slides left to keep the caret in view.
-    float slide = focus ? std::max(0.f, caretX - innerW + 1) : 0;
-    paint(Paint::Does::clip, Rect{r.x + 2, r.y, std::max(0.f, r.w - 4), r.h});
-    const bool all = focus && focus->all && !shown.empty();
-    if (all) {
-        Paint& selection = paint(Paint::Does::rect, Rect{r.x + padX - slide, ty, laid.box.x + laid.box.w, textH});
-        selection.colour = rgbaOf(Colour::accent.opacity(0.25f));
-        selection.alpha = ctx.alpha;
-    }
-    Paint& p = paint(Paint::Does::text, Rect{r.x + padX - slide, ty, 0, 0});
-    p.colour = rgbaOf(shown.empty() ? Colour::tertiary : lc.colour);
-    p.alpha = alpha;
-    p.layout = std::move(laid.layout);
-    if (focus && !all) {
-        Paint& caret = paint(Paint::Does::rect, Rect{r.x + padX - slide + (shown.empty() ? 0 : caretX), ty, 1, textH});
-        caret.colour = rgbaOf(Colour::primary);
-        caret.alpha = ctx.alpha;
-    }
-    paint(Paint::Does::unclip, r);
-    if (focus) edge(Rect{r.x - 2.75f, r.y - 2.75f, r.w + 5.5f, r.h + 5.5f}, 5 + 2.75f, rgbaOf(Colour::accent.opacity(0.5f)), ctx.alpha, 2.5f);
+    Canvas paints = canvas();
+    fieldFace(paints, r, std::move(face), ctx.alpha * (ctx.enabled ? 1.f : 0.5f), ctx.alpha);
 }
 
 void Layout::placeScroll(const Node& n, Rect r, const Ctx& ctx) {
@@ -1235,7 +999,7 @@ void Layout::placeScroll(const Node& n, Rect r, const Ctx& ctx) {
     scrolled.offset = std::clamp(scrolled.offset, 0.f, scrolled.most + scrolled.past);
     Rect view = meet(r, clips_.back());
     frames_.scrollAreas.emplace_back(ctx.path, view);
-    paint(Paint::Does::clip, r);
+    canvas().paint(Paint::Does::clip, r);
     clips_.push_back(view);
     inCol.box = Rect{r.x, r.y - scrolled.offset, std::min(width, s.w), s.h};
     inCol.scroll = ctx.path;
@@ -1247,71 +1011,25 @@ void Layout::placeScroll(const Node& n, Rect r, const Ctx& ctx) {
     inScroll_ = outer;
     inScrollTop_ = outerTop;
     clips_.pop_back();
-    paint(Paint::Does::unclip, r);
+    canvas().paint(Paint::Does::unclip, r);
     if (overflow && n.scroll.showsIndicators) {
         float barH = std::max(20.f, r.h * r.h / s.h);
         float barY = r.y + (r.h - barH) * (scrolled.most > 0 ? std::min(1.f, scrolled.offset / scrolled.most) : 0);
-        box(Rect{r.x + r.w - scrollBar + 1.5f, barY + 1, scrollBar - 3, barH - 2}, (scrollBar - 3) / 2, Rgba{0, 0, 0, 0.22f}, ctx.alpha);
+        canvas().box(Rect{r.x + r.w - scrollBar + 1.5f, barY + 1, scrollBar - 3, barH - 2}, (scrollBar - 3) / 2, Rgba{0, 0, 0, 0.22f}, ctx.alpha);
     }
 }
 
 void Layout::placeProgress(const Node& n, Rect r, const Ctx& ctx) {
     Colour tint = n.control.tint ? *n.control.tint : ctx.tint ? *ctx.tint : Colour::accent;
-    auto ringArc = [&](float cx, float cy, float radius, float from, float to, Rgba c, float width) {
-        Paint& p = paint(Paint::Does::arc, Rect{cx, cy, 0, 0});
-        p.radius = radius;
-        p.from = from;
-        p.to = to;
-        p.colour = c;
-        p.alpha = ctx.alpha;
-        p.width = width;
-    };
-    if (n.control.progressStyle == ProgressStyle::capacity) {
-        float side = std::min(r.w, r.h);
-        float line = side * 6 / 58;
-        float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
-        float radius = side / 2 - line / 2;
-        double total = n.control.total > 0 ? n.control.total : 1;
-        float fraction = static_cast<float>(std::clamp(n.control.value.value_or(0) / total, 0.0, 1.0));
-        ringArc(cx, cy, radius, 0, 2 * halfCircle, rgbaOf(tint).withAlpha(0.25f), line);
-        if (fraction > 0) ringArc(cx, cy, radius, -halfCircle / 2, -halfCircle / 2 + fraction * 2 * halfCircle, rgbaOf(tint), line);
-        if (!n.children.empty()) {
-            Ctx inner = ctx;
-            inner.path = ctx.path + "/0";
-            float room = side - 2 * line - 4;
-            Size s = measureNode(n.children.front(), room, room, inner);
-            place(n.children.front(), Rect{r.x + (r.w - s.w) / 2, r.y + (r.h - s.h) / 2, s.w, s.h}, inner);
-        }
-        return;
-    }
-    bool spinner = n.control.progressStyle == ProgressStyle::circular || (n.control.progressStyle == ProgressStyle::automatic && !n.control.value);
     float t = std::chrono::duration<float>(std::chrono::steady_clock::now() - started_).count();
-    if (spinner) {
-        float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
-        float radius = std::min(r.w, r.h) / 2;
-        if (n.control.value) {
-            float fraction = static_cast<float>(std::clamp(*n.control.value / (n.control.total > 0 ? n.control.total : 1), 0.0, 1.0));
-            ringArc(cx, cy, radius - 1.5f, 0, 2 * halfCircle, surface::track, 3);
-            if (fraction > 0) ringArc(cx, cy, radius - 1.5f, -halfCircle / 2, -halfCircle / 2 + fraction * 2 * halfCircle, rgbaOf(tint), 3);
-            return;
-        }
-        Paint& p = paint(Paint::Does::spinner, Rect{cx, cy, 0, 0});
-        p.radius = radius;
-        p.lead = static_cast<int>(t * 12) % 8;
-        p.alpha = ctx.alpha;
-        return;
-    }
-    float radius = r.h / 2;
-    box(r, radius, surface::track, ctx.alpha);
-    if (n.control.value) {
-        double total = n.control.total > 0 ? n.control.total : 1;
-        float fraction = static_cast<float>(std::clamp(*n.control.value / total, 0.0, 1.0));
-        if (fraction > 0) box(Rect{r.x, r.y, std::max(r.h, r.w * fraction), r.h}, radius, rgbaOf(tint), ctx.alpha);
-    } else {
-        float span = r.w * 0.3f;
-        float pos = std::fmod(t * 0.8f, 1.3f) - 0.3f;
-        float x0 = std::max(r.x, r.x + r.w * pos), x1 = std::min(r.x + r.w, r.x + r.w * pos + span);
-        if (x1 > x0) box(Rect{x0, r.y, x1 - x0, r.h}, radius, rgbaOf(tint), ctx.alpha);
+    Canvas paints = canvas();
+    progressFace(paints, n.control, r, tint, ctx.alpha, t);
+    if (n.control.progressStyle == ProgressStyle::capacity && !n.children.empty()) {
+        Ctx inner = ctx;
+        inner.path = ctx.path + "/0";
+        float room = capacityRoom(r);
+        Size s = measureNode(n.children.front(), room, room, inner);
+        place(n.children.front(), Rect{r.x + (r.w - s.w) / 2, r.y + (r.h - s.h) / 2, s.w, s.h}, inner);
     }
 }
 
@@ -1330,14 +1048,14 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
             Weight w = n.look.weight ? *n.look.weight : ctx.weight ? *ctx.weight : ctx.font.effectiveWeight();
             bool bold = w == Weight::semibold || w == Weight::bold;
             Rgba col = rgbaOf(n.look.colour ? *n.look.colour : ctx.colour).withAlpha(ctx.alpha);
-            symbol(n.text, r.x + r.w / 2, r.y + r.h / 2, ctx.font.pointSize(), col, bold, n.look.rotation);
+            canvas().symbol(n.text, r.x + r.w / 2, r.y + r.h / 2, ctx.font.pointSize(), col, bold, n.look.rotation);
             return;
         }
         case Kind::image: {
             if (!n.pixels || n.pixels->width <= 0 || n.pixels->height <= 0 || r.w <= 0 || r.h <= 0) return;
             const Pixels& p = *n.pixels;
             if (p.rgba.size() < static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 4) return;
-            Paint& image = paint(Paint::Does::image, r);
+            Paint& image = canvas().paint(Paint::Does::image, r);
             image.pixels = n.pixels;
             // A template image: its opacity, in the colour given.
             image.flag = n.look.colour.has_value();
@@ -1347,7 +1065,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
         }
         case Kind::shape: placeShape(n, r, ctx); return;
         case Kind::divider: {
-            Paint& line = paint(Paint::Does::rect, ctx.axis == Axis::horizontal ? Rect{r.x + r.w / 2 - 0.5f, r.y, 1, r.h}
+            Paint& line = canvas().paint(Paint::Does::rect, ctx.axis == Axis::horizontal ? Rect{r.x + r.w / 2 - 0.5f, r.y, 1, r.h}
                                                                                 : Rect{r.x, r.y + r.h / 2 - 0.5f, r.w, 1});
             line.colour = rgbaOf(Colour::separator);
             line.alpha = ctx.alpha;
@@ -1393,7 +1111,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
                 if (n.kind == Kind::list) {
                     place(*items[i], Rect{x + listInset / 2, y + 4, std::max(0.f, w - listInset), s.h - 8}, c);
                     if (i + 1 < items.size()) {
-                        Paint& line = paint(Paint::Does::rect, Rect{r.x + listInset / 2, y + s.h - 0.5f, std::max(0.f, r.w - listInset), 1});
+                        Paint& line = canvas().paint(Paint::Does::rect, Rect{r.x + listInset / 2, y + s.h - 0.5f, std::max(0.f, r.w - listInset), 1});
                         line.colour = rgbaOf(Colour::separator);
                         line.alpha = ctx.alpha;
                     }
@@ -1466,7 +1184,7 @@ void Layout::placeBody(const Node& n, Rect r, const Ctx& ctx) {
             if (n.control.onToggle) flip = [f = n.control.onToggle, to = !n.control.isOn] { f(to); };
             hit(ctx.path, Rect{r.x, r.y, r.w, rowH}, Hit::Does::press, ctx.enabled, std::move(flip), &n.children.front());
             if (!inScroll_.empty()) rows_[inScroll_].emplace_back(r.y - inScrollTop_, r.y + rowH - inScrollTop_);
-            symbol("chevron.right", r.x + 6, r.y + rowH / 2, 10, rgbaOf(Colour::secondary).withAlpha(ctx.alpha), true, n.control.isOn ? 90.f : 0.f);
+            canvas().symbol("chevron.right", r.x + 6, r.y + rowH / 2, 10, rgbaOf(Colour::secondary).withAlpha(ctx.alpha), true, n.control.isOn ? 90.f : 0.f);
             Ctx lc = ctx;
             lc.path = ctx.path + "/label";
             place(n.children.front(), Rect{r.x + 16, r.y + (rowH - label.h) / 2, label.w, label.h}, lc);

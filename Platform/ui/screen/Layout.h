@@ -20,6 +20,7 @@
 
 namespace velto::ui::screen {
 
+class Canvas;
 class Interaction;
 
 // Where a text was laid out: the box of its lines, the box of the node it sits in, how many lines, and
@@ -165,20 +166,13 @@ private:
     void placeKeyFocus();
     void placeMenu();
     void placeTip();
-    void label(const std::string& text, const Font& font, std::optional<Weight> weight, float x, float y, float w, const Colour& colour,
-               float alpha);
-
     void hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action, const Node* named = nullptr);
     // Notes an item of a column as a row of the scroll area being laid out.
     void addRow(const Node& item, float y, float h);
     bool hovered(const std::string& path, Rect r) const;
 
     // Painting, in order.
-    Paint& paint(Paint::Does does, Rect r);
-    void box(Rect r, float radius, Rgba c, float alpha);
-    void edge(Rect r, float radius, Rgba c, float alpha, float width);
-    void disc(float cx, float cy, float radius, Rgba c, float alpha);
-    void symbol(std::string name, float cx, float cy, float size, Rgba c, bool bold, float degrees);
+    Canvas canvas();
 
     struct Pressed {
         bool hovered = false;
