@@ -4,6 +4,8 @@
 // the interaction hit-tests: the places that take presses, the scroll areas, the buttons Return and Escape
 // press. It reads the interaction's state (hover, press, focus, the open menu) and keeps what outlives a
 // pass: scroll offsets, parts to bring into view, the heights told to the views. Main loop only.
+// Each container kind is a unit of its own (StackLayout, GridLayout, ScrollLayout, TextLayout), the
+// controls are placed over their faces (ControlLayout, ControlFaces.h).
 
 #include <chrono>
 #include <functional>
