@@ -4,6 +4,8 @@
 // the interaction hit-tests: the places that take presses, the scroll areas, the buttons Return and Escape
 // press. It reads the interaction's state (hover, press, focus, the open menu) and keeps what outlives a
 // pass: scroll offsets, parts to bring into view, the heights told to the views. Main loop only.
+// Each container kind is a unit of its own (StackLayout, GridLayout, ScrollLayout, TextLayout), the
+// controls are placed over their faces (ControlLayout, ControlFaces.h).
 
 #include <chrono>
 #include <functional>
@@ -20,6 +22,7 @@
 
 namespace velto::ui::screen {
 
+class Canvas;
 class Interaction;
 
 // Where a text was laid out: the box of its lines, the box of the node it sits in, how many lines, and
@@ -146,39 +149,69 @@ public:
 private:
     Size measureNode(const Node& n, float w, float h, const Context& ctx);
     Size measureBody(const Node& n, float w, float h, const Context& ctx);
-    Size measureText(const Node& n, float w, const Context& ctx);
-    TextRun textRun(const Node& n, float w, const Context& ctx) const;
-    std::vector<float> rowWidths(const std::vector<const Node*>& items, float w, float spacing, const Context& ctx);
-    std::vector<Size> columnSizes(const Node& n, const std::vector<const Node*>& items, float w, const Context& inCol);
-    std::vector<float> gridColumns(const std::vector<const Node*>& rows, const Context& ctx);
-
     void place(const Node& n, Rect r, const Context& ctx);
     void placeBody(const Node& n, Rect r, const Context& ctx);
+
+    // What a container gives its children when offered `box` (whose sides may be infinite when it is
+    // measured): the size it takes, and each child's frame in the order it places them, in the box; a
+    // column's items each also take a band of it (a list's row, before its inset), and a scroll area's
+    // content may be taller than the area. Measuring keeps the size, placing the frames; each asks once.
+    struct Proposal {
+        Size size;
+        std::vector<Rect> frames;
+        std::vector<std::pair<float, float>> bands;
+        bool overflow = false;
+    };
+
+    // Stacks (StackLayout.cpp): columns (stacks, sections, lists), rows (stacks, a grid's rows), layers, folds.
+    Proposal proposeColumn(const Node& n, const std::vector<const Node*>& items, Rect box, const Context& ctx, const Context& inCol);
+    Proposal proposeRow(const Node& n, const std::vector<const Node*>& items, Rect box, const Context& ctx, const Context& inRow);
+    Proposal proposeLayers(const Node& n, const std::vector<const Node*>& items, Rect box, const Context& ctx);
+    std::vector<float> rowWidths(const std::vector<const Node*>& items, float w, float spacing, const Context& ctx);
+    std::vector<Size> columnSizes(const Node& n, const std::vector<const Node*>& items, float w, const Context& inCol);
+    Size measureColumn(const Node& n, float w, float h, const Context& ctx);
+    Size measureRow(const Node& n, float w, float h, const Context& ctx);
+    Size measureLayers(const Node& n, float w, float h, const Context& ctx);
+    Size measureFold(const Node& n, float w, const Context& ctx);
+    void placeColumn(const Node& n, Rect r, const Context& ctx);
+    void placeRow(const Node& n, Rect r, const Context& ctx);
+    void placeLayers(const Node& n, Rect r, const Context& ctx);
+    void placeFold(const Node& n, Rect r, const Context& ctx);
+
+    // Grids (GridLayout.cpp).
+    Proposal proposeGrid(const Node& n, const std::vector<const Node*>& rows, Rect box, const Context& ctx);
+    std::vector<float> gridColumns(const std::vector<const Node*>& rows, const Context& ctx);
+    Size measureGrid(const Node& n, float w, const Context& ctx);
+    void placeGrid(const Node& n, Rect r, const Context& ctx);
+
+    // Scroll areas (ScrollLayout.cpp).
+    Proposal proposeScroll(const Node& content, Rect box, bool indicators, const Context& inCol);
+    Size measureScroll(const Node& n, float w, float h, const Context& ctx);
+    void placeScroll(const Node& n, Rect r, const Context& ctx);
+
+    // Texts (TextLayout.cpp).
+    TextRun textRun(const Node& n, float w, const Context& ctx) const;
+    Size measureText(const Node& n, float w, const Context& ctx);
     void placeText(const Node& n, Rect r, const Context& ctx);
+
+    // Controls, over their faces (ControlFaces.h).
+    Size measureControl(const Node& n, float w, float h, const Context& ctx);
     void placeButton(const Node& n, Rect r, const Context& ctx);
     void placeToggle(const Node& n, Rect r, const Context& ctx);
     void placePicker(const Node& n, Rect r, const Context& ctx);
     void placeField(const Node& n, Rect r, const Context& ctx);
-    void placeScroll(const Node& n, Rect r, const Context& ctx);
     void placeProgress(const Node& n, Rect r, const Context& ctx);
     void placeShape(const Node& n, Rect r, const Context& ctx);
     void placeKeyFocus();
     void placeMenu();
     void placeTip();
-    void label(const std::string& text, const Font& font, std::optional<Weight> weight, float x, float y, float w, const Colour& colour,
-               float alpha);
-
     void hit(const std::string& path, Rect r, Hit::Does does, bool enabled, std::function<void()> action, const Node* named = nullptr);
     // Notes an item of a column as a row of the scroll area being laid out.
     void addRow(const Node& item, float y, float h);
     bool hovered(const std::string& path, Rect r) const;
 
     // Painting, in order.
-    Paint& paint(Paint::Does does, Rect r);
-    void box(Rect r, float radius, Rgba c, float alpha);
-    void edge(Rect r, float radius, Rgba c, float alpha, float width);
-    void disc(float cx, float cy, float radius, Rgba c, float alpha);
-    void symbol(std::string name, float cx, float cy, float size, Rgba c, bool bold, float degrees);
+    Canvas canvas();
 
     struct Pressed {
         bool hovered = false;
