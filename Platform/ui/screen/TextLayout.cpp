@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Platform/ui/screen/ControlFaces.h"
 #include "Platform/ui/screen/Layout.h"
 #include "Platform/ui/screen/LayoutContext.h"
 

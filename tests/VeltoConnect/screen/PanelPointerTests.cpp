@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/log/LogCapture.h"
 #include "Platform/ui/Scene.h"
 #include "Platform/ui/screen/Window.h"
