@@ -240,7 +240,7 @@ ui::Node ConnectScenes::welcome() const {
                                        [m] {
                                            if (m->closeScene) m->closeScene("welcome");
                                        },
-                                       &m->environment().workspace}));
+                                       &m->environment().workspace, m->desktop().tray}));
 }
 
 std::string ConnectScenes::welcomeTitle() const { return WelcomeView{&model_.home(), {}, &model_.environment().workspace}.title(); }

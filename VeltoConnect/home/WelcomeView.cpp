@@ -106,17 +106,18 @@ ui::Node HostingBlock::body() const {
 namespace {
 
 // The page's title and the line under it, by where this computer stands.
-std::pair<string, string> welcomeWords(const HomeSetup& home) {
+std::pair<string, string> welcomeWords(const HomeSetup& home, bool tray) {
+    const string stays = tray ? " Velto Connect stays in the tray." : "";
     if (home.mustMove() || home.failed()) return {"Add this computer to your Velto", ""};
     if (home.busy())
         return {home.choice() == HomeChoice::start ? "Set up a new Velto here" : "Add this computer to your Velto",
                 "This takes a minute or two."};
     if (home.canSetUp()) return {"Add this computer to your Velto", "It shows up in Devices in the Velto app."};
     if (home.installed() == HomeInstall::hub)
-        return {"Your Velto is ready", "It's running on this computer. Velto Connect stays in the tray."};
+        return {"Your Velto is ready", "It's running on this computer." + stays};
     // Nothing here and nothing to set it up with: nothing is added, and the panel says why in these words.
     if (home.installed() == HomeInstall::none) return {"Velto isn't set up here", string(HomeSetup::noTool)};
-    return {"This computer is added", "It shows up in Devices in the Velto app. Velto Connect stays in the tray."};
+    return {"This computer is added", "It shows up in Devices in the Velto app." + stays};
 }
 
 // A block of words from the page's leading edge: blocks of different widths, each centred, would start at
@@ -127,10 +128,10 @@ ui::Node pageText(ui::Node text) {
 
 }  // namespace
 
-string WelcomeView::title() const { return welcomeWords(*home).first; }
+string WelcomeView::title() const { return welcomeWords(*home, tray).first; }
 
 ui::Node WelcomeView::body() const {
-    auto [title, line] = welcomeWords(*home);
+    auto [title, line] = welcomeWords(*home, tray);
     ui::Node actions = ui::Empty();
     if (home->canSetUp() || home->busy() || home->mustMove()) {
         actions = ui::view(SetupChoices{home, true, workspace});

@@ -55,6 +55,8 @@ struct WelcomeView {
     HomeSetup* home = nullptr;
     std::function<void()> dismiss;
     platform::Workspace* workspace = &platform::Workspace::shared();
+    // A tray shows the menu-bar item; without one the page promises no item to come back to.
+    bool tray = true;
     // The window's title: the page's own.
     std::string title() const;
     ui::Node body() const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unicode/timezone.h>
 
 #include <tuple>
@@ -105,6 +107,27 @@ TEST(WelcomeView, ThePageOpensWithTheApplicationsIcon) {
     ASSERT_NE(icon, nullptr) << ui::dump(tree);
     EXPECT_NE(ui::findSymbol(*icon, "house.fill"), nullptr) << ui::dump(*icon);
     EXPECT_NE(ui::find(*icon, [](const ui::Node& n) { return n.access.hidden; }), nullptr) << ui::dump(*icon);
+}
+
+// Without a tray there is no item for Velto Connect to stay in: the page doesn't promise one.
+TEST(WelcomeView, OnlyADesktopWithATrayIsToldTheAppStaysThere) {
+    for (const char* installed : {"helper/chat-helper.mjs", "app/hub.mjs"})
+        for (bool tray : {true, false}) {
+            SCOPED_TRACE(std::string(installed) + (tray ? " with a tray" : " without one"));
+            ViewsRig rig;
+            rig.install(installed);
+            rig.make();
+            const ui::Node tree =
+                ui::Scene([&] { return ui::view(WelcomeView{rig.setup.get(), nullptr, &rig.opened.workspace, tray}); }).render();
+            const auto texts = ui::texts(tree);
+            const bool promised = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+                return t.find("stays in the tray") != std::string::npos;
+            });
+            EXPECT_EQ(promised, tray) << ui::dump(tree);
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+                return t.rfind("It's running on this computer.", 0) == 0 || t.rfind("It shows up in Devices", 0) == 0;
+            })) << ui::dump(tree);
+        }
 }
 
 TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
