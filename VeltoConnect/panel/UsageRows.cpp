@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include <unicode/calendar.h>
+#include <unicode/locid.h>
+
 #include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoKit/foundation/UsageLevel.h"
 #include "VeltoKit/foundation/UsageWords.h"

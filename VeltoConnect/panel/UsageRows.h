@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
-#include <unicode/calendar.h>
-#include <unicode/locid.h>
+#include <unicode/uversion.h>
 
 #include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/connect/ConnectUsage.h"
 #include "VeltoConnect/connect/Tone.h"
+
+U_NAMESPACE_BEGIN
+class Calendar;
+class Locale;
+U_NAMESPACE_END
 
 namespace velto::connect {
 
