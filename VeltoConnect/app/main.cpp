@@ -38,6 +38,7 @@
 #include "VeltoConnect/app/MenuBarItem.h"
 #include "VeltoConnect/app/MenuBarLabel.h"
 #include "VeltoConnect/app/OneCopy.h"
+#include "VeltoConnect/app/PanelStandIn.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
 
 namespace {
@@ -243,6 +244,8 @@ int main(int argc, char** argv) {
         return false;
     };
 
+    // At login the desktop's tray may still be starting: the window gives it a moment first.
+    PanelStandIn standIn(clock, delegate.startedAtLogin(), [&openPanelWindow] { openPanelWindow(); });
     // The menu-bar item, in the desktop's tray; a picture needs none.
     std::optional<MenuBarItem> item;
     model.panelIsTheApplication = [&item] { return !item || item->tray().state() != platform::TrayState::shown; };
@@ -273,11 +276,12 @@ int main(int argc, char** argv) {
         item->show(MenuBarLabel::of(model));
         model.onChange([&item, &model] { item->show(MenuBarLabel::of(model)); });
         item->tray().onStateChange([&](platform::TrayState state) {
+            standIn.trayState(state);
             if (state == platform::TrayState::shown) {
                 if (std::exchange(panelStandsIn, false)) host.close("panel");
                 labelAppeared();
                 startRunning();
-            } else if (state == platform::TrayState::noHost) openPanelWindow();
+            }
         });
         item->tray().start(environment);
     } else if (!openPanelWindow()) {
