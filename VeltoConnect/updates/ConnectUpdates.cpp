@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/defaults/FileDefaults.h"
+#include "Platform/dispatch/ExitAfter.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/workspace/Workspace.h"
 #include "VeltoConnect/log/AppLog.h"
@@ -51,8 +52,9 @@ ConnectUpdates::ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock,
       handoff_(std::move(handoff)) {
     relaunch = [](const Path& app) { return kit::AppUpdateInstaller::relaunch(app, ::getpid(), "/bin/sh"); };
     terminate = [] { platform::Workspace::shared().quit(); };
-    exitProcess = [](int status) { std::_Exit(status); };
-    offLoopAfter = [&clock](platform::Duration wait, std::function<void()> then) { clock.afterOffLoop(wait, std::move(then)); };
+    exitAfter = [](platform::Duration wait, int status) {
+        if (!platform::exitAfter(wait, status)) appLog().error("Couldn't set the exit after the relaunch; quitting goes on without it");
+    };
     bundle = updater_->running();
     updater_->onChange([weak = weak_.weak()] {
         if (auto* self = weak.get()) self->changed();
@@ -166,11 +168,8 @@ void ConnectUpdates::relaunchAfterInstall(const Path& installed) {
           })
         .release();
     // However termination goes, the process ends soon after the new copy was asked to open, also when
-    // a hung shutdown has stopped the main loop.
-    if (offLoopAfter)
-        offLoopAfter(exitFallback, [exit = exitProcess] {
-            if (exit) exit(0);
-        });
+    // a hung shutdown has stopped the main loop or hangs inside exit: the new copy waits for it to end.
+    if (exitAfter) exitAfter(exitFallback, 0);
 }
 
 void ConnectUpdates::listenForHandoff() {

@@ -90,10 +90,9 @@ public:
     // What the hooks do outside this object; tests replace them.
     std::function<bool(const Path& app)> relaunch;
     std::function<void()> terminate;
-    std::function<void(int status)> exitProcess;
-    // Runs the exit fallback after a wait that doesn't need the main loop, which quitting stops: by
-    // default the clock's wait off the loop.
-    std::function<void(platform::Duration wait, std::function<void()> then)> offLoopAfter;
+    // Ends the process with `status` once `wait` has passed, whatever quitting is doing by then (the main
+    // loop stopped, exit begun and hung): by default a thread of its own that touches no static.
+    std::function<void(platform::Duration wait, int status)> exitAfter;
     // The bundle that the set-up tool updates, and the tool's time limit.
     Path bundle;
     platform::Duration setupLimit{1200};
