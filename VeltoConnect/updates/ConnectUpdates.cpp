@@ -134,6 +134,17 @@ bool ConnectUpdates::hasNews() const {
            updater_->readyOffer() || updater_->installMessage();
 }
 
+std::shared_ptr<void> ConnectUpdates::holdForAlert() {
+    if (holds_++ == 0) heldInMainBody_ = hasNews();
+    platform::WeakPtr<ConnectUpdates> weak = weak_.weak();
+    return std::shared_ptr<void>(nullptr, [weak](void*) {
+        auto* self = weak.get();
+        if (self && self->holds_ > 0 && --self->holds_ == 0) self->changed();
+    });
+}
+
+bool ConnectUpdates::inMainBody() const { return holds_ > 0 ? heldInMainBody_ : hasNews(); }
+
 std::string ConnectUpdates::restartWords(const HomeSetup& home) {
     if (!home.launcher()) return "Connect closes and opens again as the new version. Nothing else restarts.";
     return "On this computer, Velto is updated first: new messages wait a few minutes, then everything sent goes. Connect "
