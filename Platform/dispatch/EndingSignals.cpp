@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "Platform/dispatch/MainLoop.h"
@@ -19,6 +21,10 @@ namespace velto::platform {
 namespace {
 
 constexpr int endings[] = {SIGTERM, SIGINT};
+
+std::chrono::steady_clock::duration steadyTicks(Duration d) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(d.count()));
+}
 
 // The write end of the watch's pipe, for the handler.
 std::atomic<int> heard{-1};
@@ -39,6 +45,10 @@ struct EndingSignals::Watch {
     Mutex lock;
     // Said last, by whichever thread ends the program; set again from the main loop.
     std::function<void()> lastWords GUARDED_BY(lock);
+    // When the last steps after the loop's end may run until.
+    std::optional<std::chrono::steady_clock::time_point> lastSteps GUARDED_BY(lock);
+    // The watch is ending the process.
+    bool ending GUARDED_BY(lock) = false;
     int pipe[2] = {-1, -1};
     // Written by the destructor: the watch ends.
     int stop[2] = {-1, -1};
@@ -56,24 +66,29 @@ struct EndingSignals::Watch {
             if (n < 0 || (p[1].revents & POLLIN) != 0) return;
             if ((p[0].revents & POLLIN) != 0) break;
         }
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(options.grace.count()));
+        const auto graceEnds = std::chrono::steady_clock::now() + steadyTicks(options.grace);
+        std::function<void()> last;
         for (;;) {
             char byte = 0;
             while (::read(pipe[0], &byte, 1) == 1) {
                 if (options.onEnding) loop.post(options.onEnding);
             }
             pollfd p[2] = {{pipe[0], POLLIN, 0}, {stop[0], POLLIN, 0}};
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-            if (left.count() <= 0) break;
-            const int n = ::poll(p, 2, static_cast<int>(left.count()));
+            std::chrono::milliseconds left;
+            {
+                // Decided under the lock, so that last steps allowed a moment ago are never cut short.
+                MutexLock guard(lock);
+                const auto until = lastSteps ? std::max(graceEnds, *lastSteps) : graceEnds;
+                left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                if (left.count() <= 0) {
+                    ending = true;
+                    last = lastWords;
+                    break;
+                }
+            }
+            const int n = ::poll(p, 2, static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 1'000'000'000)));
             if (n < 0 && errno == EINTR) continue;
             if (n > 0 && (p[1].revents & POLLIN) != 0) return;
-        }
-        std::function<void()> last;
-        {
-            MutexLock guard(lock);
-            last = lastWords;
         }
         if (last) last();
         if (options.exit) options.exit(0);
@@ -106,6 +121,15 @@ EndingSignals::~EndingSignals() {
     heard.store(-1);
     for (int fd : {w.pipe[0], w.pipe[1], w.stop[0], w.stop[1]})
         if (fd >= 0) ::close(fd);
+}
+
+bool EndingSignals::allowLastSteps(Duration limit) {
+    Watch& w = *watch_;
+    const auto until = std::chrono::steady_clock::now() + steadyTicks(limit);
+    MutexLock guard(w.lock);
+    if (w.ending) return false;
+    if (!w.lastSteps || *w.lastSteps < until) w.lastSteps = until;
+    return true;
 }
 
 void EndingSignals::setLastWords(std::function<void()> lastWords) {

@@ -35,6 +35,10 @@ public:
 
     // Replaces the last words; any thread.
     void setLastWords(std::function<void()> lastWords);
+    // The loop has ended and the program takes its last steps (a ready update put in place): from now
+    // the watch gives them `limit` before it ends the process, where that is later than the grace's end.
+    // False when the watch is ending the process already. Any thread.
+    bool allowLastSteps(Duration limit);
 
 private:
     struct Watch;

@@ -155,7 +155,7 @@ ui::Node MoreBlock::body() const {
                                                                            &m->environment().workspace})
                                                           .identity("backup"));
                                   }
-                                  if (!m->updates().hasNews())
+                                  if (!m->updates().inMainBody())
                                       items.push_back(ui::view(updatesBlock(*m, host)).identity("updates").revealWhenMoved());
                                   if (m->healNote() && m->healNote()->ok)
                                       items.push_back(ui::view(HealNoteView{*m->healNote()}).identity("heal"));
@@ -195,7 +195,7 @@ ui::Node MainBody::body() const {
     else
         one.push_back(ui::view(SetupResultBlock{&home}).identity("result"));
     // A check that finds news moves the block up out of "More": the view goes with it.
-    if (m.updates().hasNews()) one.push_back(ui::view(updatesBlock(m, host)).identity("updates").revealWhenMoved());
+    if (m.updates().inMainBody()) one.push_back(ui::view(updatesBlock(m, host)).identity("updates").revealWhenMoved());
     if (panel.health == Health::online && panel.hub)
         one.push_back(ui::view(OpeningButton{"Open Velto",
                                              [ws = &m.environment().workspace, hub = *panel.hub](std::function<void(bool)> told) {

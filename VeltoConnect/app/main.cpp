@@ -38,6 +38,7 @@
 #include "VeltoConnect/app/MenuBarItem.h"
 #include "VeltoConnect/app/MenuBarLabel.h"
 #include "VeltoConnect/app/OneCopy.h"
+#include "VeltoConnect/app/PanelStandIn.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
 
 namespace {
@@ -45,6 +46,10 @@ namespace {
 using namespace velto;
 using namespace velto::connect;
 namespace fs = std::filesystem;
+
+// How long a ready update may take to go in at quit: copying and checking the bundle takes a few
+// seconds, far longer than an ending signal gives a loop to end.
+constexpr platform::Duration quitInstallLimit{30};
 
 struct Options {
     std::vector<std::string> arguments;
@@ -243,6 +248,8 @@ int main(int argc, char** argv) {
         return false;
     };
 
+    // At login the desktop's tray may still be starting: the window gives it a moment first.
+    PanelStandIn standIn(clock, delegate.startedAtLogin(), [&openPanelWindow] { openPanelWindow(); });
     // The menu-bar item, in the desktop's tray; a picture needs none.
     std::optional<MenuBarItem> item;
     model.panelIsTheApplication = [&item] { return !item || item->tray().state() != platform::TrayState::shown; };
@@ -273,11 +280,12 @@ int main(int argc, char** argv) {
         item->show(MenuBarLabel::of(model));
         model.onChange([&item, &model] { item->show(MenuBarLabel::of(model)); });
         item->tray().onStateChange([&](platform::TrayState state) {
+            standIn.trayState(state);
             if (state == platform::TrayState::shown) {
                 if (std::exchange(panelStandsIn, false)) host.close("panel");
                 labelAppeared();
                 startRunning();
-            } else if (state == platform::TrayState::noHost) openPanelWindow();
+            }
         });
         item->tray().start(environment);
     } else if (!openPanelWindow()) {
@@ -286,7 +294,10 @@ int main(int argc, char** argv) {
     delegate.didFinishLaunching();
     host.run();
     ending = nullptr;
-    // However the application quits, this is where it ends: a ready update is put in place now.
+    // However the application quits, this is where it ends: a ready update is put in place now, with
+    // time of its own when an ending signal asked for the quit (or comes meanwhile). An install cut
+    // short past it is put right at the next start.
+    endings.allowLastSteps(quitInstallLimit);
     platform::Termination::announce();
     return status;
 }

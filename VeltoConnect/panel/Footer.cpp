@@ -12,10 +12,12 @@ ui::Node Footer::body() const {
         if (!updates || !home || !loop || !clock) return;
         if (shown && shown()) return;
         // The button returns at once; the alert and what follows run in a task of their own.
+        // The alert's conversation holds the panel's update block in place until it ends.
         platform::spawn(*loop, [](std::shared_ptr<kit::AppUpdater> updater, std::string restart, platform::Clock& c,
-                                  kit::UpdateCheckAlert::Show show) -> asio::awaitable<void> {
+                                  kit::UpdateCheckAlert::Show show, std::shared_ptr<void> hold) -> asio::awaitable<void> {
             co_await kit::UpdateCheckAlert::run(*updater, "Velto Connect", std::move(restart), c, std::move(show));
-        }(updates->updaterHandle(), ConnectUpdates::restartWords(*home), *clock, present))
+            hold.reset();
+        }(updates->updaterHandle(), ConnectUpdates::restartWords(*home), *clock, present, updates->holdForAlert()))
             .detach();
     };
     auto end = [quit = quit] {

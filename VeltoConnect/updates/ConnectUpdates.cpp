@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/defaults/FileDefaults.h"
+#include "Platform/dispatch/ExitAfter.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/workspace/Workspace.h"
 #include "VeltoConnect/log/AppLog.h"
@@ -51,8 +52,9 @@ ConnectUpdates::ConnectUpdates(platform::MainLoop& loop, platform::Clock& clock,
       handoff_(std::move(handoff)) {
     relaunch = [](const Path& app) { return kit::AppUpdateInstaller::relaunch(app, ::getpid(), "/bin/sh"); };
     terminate = [] { platform::Workspace::shared().quit(); };
-    exitProcess = [](int status) { std::_Exit(status); };
-    offLoopAfter = [&clock](platform::Duration wait, std::function<void()> then) { clock.afterOffLoop(wait, std::move(then)); };
+    exitAfter = [](platform::Duration wait, int status) {
+        if (!platform::exitAfter(wait, status)) appLog().error("Couldn't set the exit after the relaunch; quitting goes on without it");
+    };
     bundle = updater_->running();
     updater_->onChange([weak = weak_.weak()] {
         if (auto* self = weak.get()) self->changed();
@@ -132,6 +134,17 @@ bool ConnectUpdates::hasNews() const {
            updater_->readyOffer() || updater_->installMessage();
 }
 
+std::shared_ptr<void> ConnectUpdates::holdForAlert() {
+    if (holds_++ == 0) heldInMainBody_ = hasNews();
+    platform::WeakPtr<ConnectUpdates> weak = weak_.weak();
+    return std::shared_ptr<void>(nullptr, [weak](void*) {
+        auto* self = weak.get();
+        if (self && self->holds_ > 0 && --self->holds_ == 0) self->changed();
+    });
+}
+
+bool ConnectUpdates::inMainBody() const { return holds_ > 0 ? heldInMainBody_ : hasNews(); }
+
 std::string ConnectUpdates::restartWords(const HomeSetup& home) {
     if (!home.launcher()) return "Connect closes and opens again as the new version. Nothing else restarts.";
     return "On this computer, Velto is updated first: new messages wait a few minutes, then everything sent goes. Connect "
@@ -166,11 +179,8 @@ void ConnectUpdates::relaunchAfterInstall(const Path& installed) {
           })
         .release();
     // However termination goes, the process ends soon after the new copy was asked to open, also when
-    // a hung shutdown has stopped the main loop.
-    if (offLoopAfter)
-        offLoopAfter(exitFallback, [exit = exitProcess] {
-            if (exit) exit(0);
-        });
+    // a hung shutdown has stopped the main loop or hangs inside exit: the new copy waits for it to end.
+    if (exitAfter) exitAfter(exitFallback, 0);
 }
 
 void ConnectUpdates::listenForHandoff() {

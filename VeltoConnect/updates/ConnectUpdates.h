@@ -69,6 +69,13 @@ public:
     // An install that is due, offered, downloaded or under way: the block belongs in the panel's main body.
     bool hasNews() const;
     std::optional<std::string> waitReason() const;
+    // While the update-check alert's conversation runs (its check, its answer and its install), the
+    // block stays where it stood when the conversation began and leaves the offer to the alert, which
+    // shows above it in the same panel. Held while the token lives; main loop only.
+    std::shared_ptr<void> holdForAlert();
+    bool heldForAlert() const { return holds_ > 0; }
+    // Where the panel places the block: by its news, or while held, by its news when the hold began.
+    bool inMainBody() const;
 
     kit::AppUpdater& updater() const { return *updater_; }
     const std::shared_ptr<kit::AppUpdater>& updaterHandle() const { return updater_; }
@@ -90,10 +97,9 @@ public:
     // What the hooks do outside this object; tests replace them.
     std::function<bool(const Path& app)> relaunch;
     std::function<void()> terminate;
-    std::function<void(int status)> exitProcess;
-    // Runs the exit fallback after a wait that doesn't need the main loop, which quitting stops: by
-    // default the clock's wait off the loop.
-    std::function<void(platform::Duration wait, std::function<void()> then)> offLoopAfter;
+    // Ends the process with `status` once `wait` has passed, whatever quitting is doing by then (the main
+    // loop stopped, exit begun and hung): by default a thread of its own that touches no static.
+    std::function<void(platform::Duration wait, int status)> exitAfter;
     // The bundle that the set-up tool updates, and the tool's time limit.
     Path bundle;
     platform::Duration setupLimit{1200};
@@ -118,6 +124,8 @@ private:
     std::unique_ptr<platform::FolderWatch> listener_;
     std::unique_ptr<platform::FolderWatch> waitingForFolder_;
     bool started_ = false;
+    int holds_ = 0;
+    bool heldInMainBody_ = false;
     platform::WeakPtrFactory<ConnectUpdates> weak_{this};
 };
 

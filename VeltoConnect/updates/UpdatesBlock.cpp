@@ -51,9 +51,13 @@ ui::Node UpdatesBlock::status() const {
     AppUpdater& updater = updates->updater();
     const auto reason = updater.waitReason ? updater.waitReason() : std::nullopt;
     std::vector<ui::Node> items;
+    // The update-check alert above asks about the offer itself.
+    const bool alertAsks = updates->heldForAlert() && (updater.readyOffer() || updater.offer());
     if (updater.phase().kind == kit::UpdaterPhase::Kind::installing) {
         items.push_back(ui::HStack({ui::Progress().controlSize(ui::ControlSize::small), callout(updater.phase().line, Ink::quiet)})
                             .spacing(9));
+    } else if (alertAsks) {
+        items.push_back(callout(updater.statusLine(), Ink::quiet));
     } else if (auto ready = updater.readyOffer()) {
         auto handle = updates->updaterHandle();
         items.push_back(offerRow("Update ready: " + ready->version,

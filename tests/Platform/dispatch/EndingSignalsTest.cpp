@@ -87,4 +87,27 @@ TEST(EndingSignalsTest, ALoopThatEndsInTimeEndsAsItAlwaysDoes) {
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+// The last steps after the loop has ended get their own time; past it the watch still ends the process.
+TEST(EndingSignalsTest, TheLastStepsGetTheirOwnTimeAfterTheGrace) {
+    MainLoop loop;
+    Seen seen;
+    bool ended = false;
+    const auto limit = 1.5s;
+    std::chrono::steady_clock::time_point allowed;
+    {
+        EndingSignals ending(loop, {.grace = Duration(0.2),
+                                    .onEnding = [&] { ended = true; },
+                                    .exit = [&](int status) { seen.add("exit " + std::to_string(status)); }});
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        ASSERT_TRUE(loop.runUntil([&] { return ended; }, 30s));
+        allowed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(ending.allowLastSteps(Duration(1.5)));
+        EXPECT_TRUE(seen.waitFor(1, 30s));
+        EXPECT_GE(std::chrono::steady_clock::now() - allowed, limit - 50ms) << "ended within the grace";
+        // Once it is ending the process, it is too late to ask.
+        EXPECT_FALSE(ending.allowLastSteps(Duration(60)));
+    }
+    EXPECT_EQ(seen.all(), std::vector<std::string>{"exit 0"});
+}
+
 }  // namespace

@@ -1219,6 +1219,40 @@ TEST_F(ConnectTray, WithoutATrayHostThePanelOpensAtLaunch) {
     }
 }
 
+// At login the desktop's tray often comes up after the application: the panel window waits for it a
+// moment rather than flashing up and going again, and still opens when no tray comes.
+TEST_F(ConnectTray, AtLoginATrayThatComesLateShowsTheItemWithNoWindowInBetween) {
+    auto child = start(program, {"--at-login"}, environment);
+    // The item has asked and found no watcher: the tray isn't there yet.
+    ASSERT_TRUE(turnUntil([&] { return child->errors().find("No tray host") != std::string::npos; })) << child->errors();
+    std::size_t windowsSeen = 0;
+    auto noWindow = [&] {
+        windowsSeen = std::max(windowsSeen, panels().size());
+        return windowsSeen == 0;
+    };
+    // The tray comes a second later, as a desktop's starts after the login items.
+    const auto trayComes = std::chrono::steady_clock::now() + 1s;
+    while (std::chrono::steady_clock::now() < trayComes && noWindow()) std::this_thread::sleep_for(20ms);
+    velto::test::TestWatcher watcher(loop, clock, bus.address());
+    ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+    velto::test::BusPeer host(loop, clock, bus.address());
+    ASSERT_TRUE(turnUntil([&] { return !noWindow() || text(host, watcher.items().front(), "XAyatanaLabel") == "82%"; }))
+        << child->errors();
+    // The item shows: a window that came meanwhile would be going now.
+    const auto past = std::chrono::steady_clock::now() + 500ms;
+    while (std::chrono::steady_clock::now() < past && noWindow()) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(windowsSeen, 0u) << "the panel window flashed up at login";
+    end(*child);
+}
+
+TEST_F(ConnectTray, AtLoginWithoutATrayThePanelStillOpens) {
+    auto env = environment;
+    env.erase("DBUS_SESSION_BUS_ADDRESS");
+    auto child = start(program, {"--at-login"}, env);
+    EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << child->errors();
+    end(*child);
+}
+
 TEST_F(ConnectTray, WhenTheTrayGoesThePanelWindowOpens) {
     std::optional<velto::test::TestWatcher> watcher;
     watcher.emplace(loop, clock, bus.address());

@@ -17,7 +17,6 @@
 #include "VeltoKit/updater/AppUpdates.h"
 #include "tests/VeltoConnect/home/FakeSetupTool.h"
 #include "tests/VeltoConnect/updates/UpdatesFixture.h"
-#include "tests/support/ExitRace.h"
 #include "tests/support/RunOnLoop.h"
 
 namespace velto::connect {
@@ -162,7 +161,7 @@ TEST_F(UpdatesFixture, QuittingWithAReadyUpdateInstallsItWhereTheKitInstalls) {
         // Nothing reopens at quit.
         EXPECT_TRUE(relaunched.empty());
         EXPECT_EQ(terminated, 0);
-        EXPECT_TRUE(exits.empty());
+        EXPECT_TRUE(fallbacks.empty());
     }
     // An updater that is gone is no longer told.
     updates.reset();
@@ -190,43 +189,10 @@ TEST_F(UpdatesFixture, AnInstallThatAsksForARelaunchQuitsAndEndsTheProcessEightS
     clock.advance(Duration(0.1));
     loop.runUntilIdle();
     EXPECT_EQ(terminated, 1);
-    // The fallback waits off the main loop, which a hung shutdown may have stopped.
+    // The fallback waits on a thread of its own, which neither a stopped main loop nor a hung exit stops.
     ASSERT_EQ(fallbacks.size(), 1u);
     EXPECT_EQ(fallbacks[0].first.count(), 8);
-    EXPECT_TRUE(exits.empty());
-    loop.context().stop();
-    fallbacks[0].second();
-    EXPECT_EQ(exits, std::vector<int>{0});
-}
-
-TEST_F(UpdatesFixture, TheExitFallbackWaitsOnTheClockAndRunsWhenTheMainLoopNoLongerRuns) {
-    make(std::nullopt);
-    std::atomic<bool> ran = false;
-    // The application's own way of waiting, with the loop stopped.
-    ConnectUpdates own(loop, clock, updater, kit::UpdateHandoff(handoffPath()), environment);
-    loop.context().stop();
-    own.offLoopAfter(ConnectUpdates::exitFallback, [&ran] { ran = true; });
-    clock.advance(ConnectUpdates::exitFallback - Duration(0.5));
-    EXPECT_FALSE(ran);
-    clock.advance(Duration(0.5));
-    EXPECT_TRUE(ran);
-}
-
-// The program ends while the fallback runs: exit waits for it rather than destroying what it uses.
-[[noreturn]] void exitDuringTheFallback(const std::shared_ptr<kit::AppUpdater>& updater, const kit::UpdateHandoff& handoff,
-                                        const platform::Environment& environment) {
-    platform::MainLoop loop;
-    platform::SystemClock clock(loop);
-    ConnectUpdates own(loop, clock, updater, handoff, environment);
-    own.offLoopAfter(Duration(0), [] { test::exitRace.useWhileExiting(); });
-    test::exitRace.waitUntilRunning();
-    test::exitRace.exitNow(0);
-}
-
-TEST_F(UpdatesFixture, ExitWaitsForTheFallbackUnderWay) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    make(std::nullopt);
-    EXPECT_EXIT(exitDuringTheFallback(updater, kit::UpdateHandoff(handoffPath()), environment), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fallbacks[0].second, 0);
 }
 
 TEST_F(UpdatesFixture, TheHandoffWatchComesBackWithTheConnectFolder) {
@@ -256,7 +222,7 @@ TEST_F(UpdatesFixture, ARelaunchThatDoesntStartKeepsTheAppRunning) {
     loop.runUntilIdle();
     clock.advance(Duration(10));
     EXPECT_EQ(terminated, 0);
-    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(fallbacks.empty());
 }
 
 TEST_F(UpdatesFixture, ANewerHandoffIsInstalledAtTheFirstAttemptAndTheNewCopyDeletesIt) {

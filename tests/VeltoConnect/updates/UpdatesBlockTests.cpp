@@ -227,6 +227,36 @@ TEST_F(UpdatesView, AnUpdateIsNewsFromFoundUntilItIsInstalled) {
     EXPECT_FALSE(updates->hasNews()) << updater->statusLine();
 }
 
+// The update-check alert shows above the block in the same panel: while its conversation runs, what its
+// check finds moves nothing and is asked about once, by the alert.
+TEST_F(UpdatesView, WhileTheCheckAlertRunsTheBlockStaysPutAndLeavesTheOfferToIt) {
+    for (const bool ready : {false, true}) {
+        SCOPED_TRACE(ready ? "downloaded" : "on offer");
+        make(std::nullopt);
+        updates->start(*home, {});
+        updater->setAutoDownload(ready);
+        const char* button = ready ? "Restart to Update" : "Install";
+        int told = 0;
+        updates->onChange([&told] { ++told; });
+        auto hold = updates->holdForAlert();
+        publish("2026.11.9.0");
+        check();
+        if (ready) ASSERT_TRUE(loop.runUntil([&] { return updater->readyOffer().has_value(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(updates->hasNews());
+        EXPECT_FALSE(updates->inMainBody()) << "the block jumped up under the alert";
+        EXPECT_FALSE(ui::findButton(scene.render(), button)) << ui::dump(scene.render());
+        told = 0;
+        hold.reset();
+        EXPECT_GT(told, 0);
+        EXPECT_TRUE(updates->inMainBody());
+        EXPECT_TRUE(ui::findButton(scene.render(), button)) << ui::dump(scene.render());
+        // News from before the conversation keeps the block where it is, in the main body.
+        hold = updates->holdForAlert();
+        EXPECT_TRUE(updates->inMainBody());
+        hold.reset();
+    }
+}
+
 TEST_F(UpdatesView, WhileInstallingOnlyTheProgressLineShows) {
     make(test::fakeSetupTool(dir, {"{\"say\":\"Stopping Velto\"}\n", "{\"done\":true,\"text\":\"Velto is current.\"}\n"}, 0));
     // The tool pauses after its first line, long enough to look at the block.

@@ -68,9 +68,8 @@ struct UpdatesFixture : ::testing::Test {
     bool relaunchStarts = true;
     std::vector<Path> relaunched;
     int terminated = 0;
-    std::vector<int> exits;
-    // The exit fallbacks asked for: the wait and what follows it.
-    std::vector<std::pair<platform::Duration, std::function<void()>>> fallbacks;
+    // The exit fallbacks asked for: the wait and the status.
+    std::vector<std::pair<platform::Duration, int>> fallbacks;
 
     UpdatesFixture() {
         defaults->set("updates.teamKey", key.publicBase64);
@@ -105,10 +104,7 @@ struct UpdatesFixture : ::testing::Test {
             return relaunchStarts;
         };
         updates->terminate = [this] { ++terminated; };
-        updates->exitProcess = [this](int status) { exits.push_back(status); };
-        updates->offLoopAfter = [this](platform::Duration wait, std::function<void()> then) {
-            fallbacks.emplace_back(wait, std::move(then));
-        };
+        updates->exitAfter = [this](platform::Duration wait, int status) { fallbacks.emplace_back(wait, status); };
     }
 
     kit::UpdateOffer offer(const std::string& version) const {
