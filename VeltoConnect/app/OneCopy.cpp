@@ -21,6 +21,7 @@
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/foundation/Sha256.h"
 #include "VeltoConnect/app/ConnectLaunch.h"
+#include "VeltoConnect/log/AppLog.h"
 
 namespace velto::connect {
 
@@ -110,7 +111,7 @@ struct Handed {
 
 // Asks the holder's socket who it is, hands over the asks and waits for the holder to hang up: a holder
 // that doesn't within the answer limit is stuck.
-Handed handOver(const fs::path& socketPath, const std::vector<std::string>& asks) {
+Handed handOver(const fs::path& socketPath, const std::vector<std::string>& asks, platform::Duration answer) {
     Handed out;
     auto address = addressOf(socketPath);
     if (!address) return out;
@@ -124,7 +125,7 @@ Handed handOver(const fs::path& socketPath, const std::vector<std::string>& asks
             for (const auto& ask : asks.empty() ? std::vector<std::string>{"reopen"} : asks) message += ask + "\n";
             if (sendAll(fd, message) && ::shutdown(fd, SHUT_WR) == 0) {
                 // A holder hangs up once it has the message (for a start, once it has looked at who asks).
-                setTimeout(fd, SO_RCVTIMEO, OneCopy::answerLimit);
+                setTimeout(fd, SO_RCVTIMEO, answer);
                 char byte;
                 ssize_t n;
                 while ((n = ::recv(fd, &byte, 1, 0)) > 0 || (n < 0 && errno == EINTR)) {
@@ -148,14 +149,14 @@ bool lockWithin(int lock, platform::Duration limit) {
 }
 
 // Ends a stuck holder, asking first; whether the place came free.
-bool endStuck(int lock, pid_t pid) {
+bool endStuck(int lock, pid_t pid, platform::Duration limit) {
     if (pid <= 1 || pid == ::getpid()) return false;
     ::kill(pid, SIGTERM);
     // A stopped one wakes to hear it.
     ::kill(pid, SIGCONT);
-    if (lockWithin(lock, OneCopy::endLimit)) return true;
+    if (lockWithin(lock, limit)) return true;
     ::kill(pid, SIGKILL);
-    return lockWithin(lock, OneCopy::endLimit);
+    return lockWithin(lock, limit);
 }
 
 }  // namespace
@@ -170,7 +171,8 @@ std::string OneCopy::placeKey(const fs::path& bundle) {
     return platform::sha256Hex(text).substr(0, 32);
 }
 
-OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, const std::vector<std::string>& asks) {
+OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, const std::vector<std::string>& asks,
+                              platform::Duration answer, platform::Duration end) {
     Claim out;
     if (!platform::isPrivateFolder(runtime)) {
         out.unusable = true;
@@ -185,11 +187,11 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
         return out;
     }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const Handed handed = handOver(socketPath, asks);
+        const Handed handed = handOver(socketPath, asks, answer);
         out.other = handed.pid;
         // Stuck, or never listening: a holder that can't be reached is taken over only when it is known.
         out.unanswered = handed.pid && !handed.answered;
-        if (!out.unanswered || !endStuck(lock, *handed.pid)) {
+        if (!out.unanswered || !endStuck(lock, *handed.pid, end)) {
             ::close(lock);
             return out;
         }
@@ -207,6 +209,27 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     }
     ::chmod(socketPath.c_str(), 0600);
     out.held.emplace(OneCopy(lock, fd, socketPath));
+    return out;
+}
+
+OneCopy::Start OneCopy::start(const platform::Environment& env, const fs::path& bundle, const std::vector<std::string>& asks) {
+    Start out;
+    auto runtime = platform::runtimeFolder(env);
+    if (!runtime) return out;
+    auto claim = OneCopy::claim(*runtime, bundle, asks);
+    const int other = claim.other.value_or(0);
+    if (claim.held) {
+        out.place.emplace(std::move(*claim.held));
+        if (claim.unanswered)
+            appLog().notice("Another process of this app (pid %{public}d) didn't answer within %{public}d s, so this one ended it and took its place.",
+                            other, static_cast<int>(answerLimit.count()));
+    } else if (claim.unanswered) {
+        appLog().error("Another process of this app (pid %{public}d) didn't answer and couldn't be ended, so this one runs beside it.",
+                       other);
+    } else if (!claim.unusable) {
+        appLog().notice("Another process of this app (pid %{public}d) was already running from here, so this one quit.", other);
+        out.quit = true;
+    }
     return out;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/Environment.h"
 
 namespace velto::platform {
 class Clock;
@@ -36,8 +37,16 @@ public:
     static constexpr platform::Duration endLimit{3};
 
     struct Claim;
-    // Takes the place, or finds who holds it and hands it `asks` ("reopen" when there are none).
+    // Takes the place, or finds who holds it and hands it `asks` ("reopen" when there are none); a holder
+    // that doesn't answer within `answer` is stuck, and has `end` to end on SIGTERM.
     static Claim claim(const std::filesystem::path& runtime, const std::filesystem::path& bundle,
+                       const std::vector<std::string>& asks, platform::Duration answer = answerLimit,
+                       platform::Duration end = endLimit);
+
+    struct Start;
+    // A start's claim on the place of `bundle`, in the runtime folder of `env`, with what came of it
+    // written to the application's log.
+    static Start start(const platform::Environment& env, const std::filesystem::path& bundle,
                        const std::vector<std::string>& asks);
 
     // The hex text of the SHA-256 of the bundle's resolved path (links resolved, no trailing "/"), cut to
@@ -81,6 +90,13 @@ struct OneCopy::Claim {
     bool unanswered = false;
     // The place can't be used (no runtime folder, a lock file that can't be opened): run without it.
     bool unusable = false;
+};
+
+struct OneCopy::Start {
+    // This copy holds the place.
+    std::optional<OneCopy> place;
+    // Another copy holds it and took the asks: this one ends.
+    bool quit = false;
 };
 
 }  // namespace velto::connect
