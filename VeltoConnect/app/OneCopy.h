@@ -4,7 +4,8 @@
 // resolved path. A later copy from the same place finds the holder's process id from the socket (same
 // user only), hands over its asks and quits; a copy from another path keeps running. A start is taken
 // only from another copy of this program; from anything else it asks for the welcome window. A holder whose
-// socket doesn't answer within `answerLimit` is stuck: the later copy ends it and takes its place.
+// socket doesn't answer within `answerLimit` is stuck: the later copy ends it and takes its place, when the
+// process that holds the lock runs this program (whoever listened on the socket may be gone by then).
 
 #include <sys/types.h>
 
@@ -83,7 +84,7 @@ private:
 struct OneCopy::Claim {
     // This copy holds the place.
     std::optional<OneCopy> held;
-    // Another copy holds it: its process id, when the socket told it.
+    // Another copy holds it: its process id, when the socket or the lock told it.
     std::optional<pid_t> other;
     // The copy that held the place didn't answer: this one ended it and holds the place (`held`), or
     // couldn't end it and runs without the place.

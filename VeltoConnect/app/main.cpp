@@ -21,7 +21,6 @@
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/Environment.h"
-#include "Platform/foundation/PrivateFolder.h"
 #include "Platform/foundation/Termination.h"
 #include "Platform/foundation/WordsLocale.h"
 #include "Platform/ui/Dump.h"
