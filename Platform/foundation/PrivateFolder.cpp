@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <string>
+#include <vector>
 
 namespace velto::platform {
 
@@ -40,6 +41,19 @@ std::string machineName() {
     return out.empty() || out == "." || out == ".." ? "local" : out;
 }
 
+// Makes the folder and those above it that are missing, each this user's alone whatever the umask: one the
+// group may write would be refused as the runtime folder's parent.
+void makeMissingPrivately(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    struct stat st {};
+    for (fs::path at = folder; !at.empty() && ::lstat(at.c_str(), &st) != 0 && errno == ENOENT; at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (::mkdir(it->c_str(), 0700) == 0) ::chmod(it->c_str(), 0700);
+}
+
 }  // namespace
 
 bool isPrivateFolder(const fs::path& folder) {
@@ -64,9 +78,9 @@ std::optional<fs::path> runtimeFolder(const Environment& env) {
     fs::path cache = homeFolder(env) / ".cache";
     if (auto it = env.find("XDG_CACHE_HOME"); it != env.end() && !it->second.empty() && it->second.front() == '/')
         cache = it->second;
-    std::error_code ec;
-    fs::create_directories(cache, ec);
+    makeMissingPrivately(cache);
     if (!onlyOursAbove(cache)) return std::nullopt;
+    std::error_code ec;
     fs::path own = fs::canonical(cache, ec) / ("velto-run-" + machineName());
     if (!ec && makeOwnPrivateFolder(own)) return own;
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "Platform/dispatch/Clock.h"
@@ -21,6 +24,7 @@
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/foundation/Sha256.h"
 #include "VeltoConnect/app/ConnectLaunch.h"
+#include "VeltoConnect/log/AppLog.h"
 
 namespace velto::connect {
 
@@ -28,10 +32,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<sockaddr_un> addressOf(const fs::path& path) {
+// The address of the socket at `path`. A path too long for an address is reached through its folder, open
+// as `folder`: "/proc/self/fd/<folder>/<name>" names the same socket in a few bytes.
+std::optional<sockaddr_un> addressOf(const fs::path& path, int folder) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string text = path.string();
+    std::string text = path.string();
+    if (text.size() >= sizeof(address.sun_path) && folder >= 0)
+        text = "/proc/self/fd/" + std::to_string(folder) + "/" + path.filename().string();
     if (text.size() >= sizeof(address.sun_path)) return std::nullopt;
     std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
     return address;
@@ -62,16 +70,70 @@ int acceptNewcomer(int listener, int flags) {
     }
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether process `pid` runs this very program.
+bool runsThisProgram(pid_t pid) {
+    if (pid <= 0) return false;
+    struct stat own {}, theirs {};
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    return ::stat("/proc/self/exe", &own) == 0 && ::stat(exe.c_str(), &theirs) == 0 && sameFile(own, theirs);
+}
+
 // Whether the newcomer on `fd` runs this very program. Any program of this user can reach the socket, as
 // any web page can open an address; only another copy of this one carries a "--start" its person typed.
 // The copy waits for the hang-up, so the process looked at is still the one that connected.
 bool fromThisProgram(int fd) {
     const auto peer = peerOf(fd);
-    if (!peer || peer->pid <= 0) return false;
-    struct stat own {}, theirs {};
-    const std::string exe = "/proc/" + std::to_string(peer->pid) + "/exe";
-    return ::stat("/proc/self/exe", &own) == 0 && ::stat(exe.c_str(), &theirs) == 0 && own.st_dev == theirs.st_dev &&
-           own.st_ino == theirs.st_ino;
+    return peer && runsThisProgram(peer->pid);
+}
+
+// Whether process `pid` holds the lock on `file`: one of its descriptors of the file carries it.
+bool holdsLock(pid_t pid, const struct stat& file) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    for (fs::directory_iterator it(proc + "/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) != 0 || !sameFile(st, file)) continue;
+        std::ifstream info(proc + "/fdinfo/" + it->path().filename().string());
+        for (std::string line; std::getline(info, line);)
+            if (line.rfind("lock:", 0) == 0 && line.find("FLOCK") != std::string::npos) return true;
+    }
+    return false;
+}
+
+// A process held by a pidfd, so that a signal can only reach the one that was looked at, never a newer
+// process that took its pid meanwhile.
+struct Pinned {
+    pid_t pid = 0;
+    int fd = -1;
+    Pinned(pid_t pid, int fd) : pid(pid), fd(fd) {}
+    Pinned(Pinned&& other) noexcept : pid(other.pid), fd(std::exchange(other.fd, -1)) {}
+    Pinned& operator=(Pinned&&) = delete;
+    ~Pinned() {
+        if (fd >= 0) ::close(fd);
+    }
+    void signal(int number) const { ::syscall(SYS_pidfd_send_signal, fd, number, nullptr, 0); }
+};
+
+// The processes, other than this one, that run this program and hold the place's lock on `file`. Only
+// these may be ended: the socket names whoever called listen(), which may be gone or hold nothing.
+std::vector<Pinned> holdersOf(const struct stat& file) {
+    std::vector<Pinned> out;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        pid_t pid = 0;
+        const auto [rest, problem] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (problem != std::errc() || rest != name.data() + name.size() || pid <= 1 || pid == ::getpid()) continue;
+        if (!runsThisProgram(pid)) continue;
+        const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd < 0) continue;
+        Pinned pinned(pid, fd);
+        // Looked at once it is pinned: still this program, and holding the lock.
+        if (runsThisProgram(pid) && holdsLock(pid, file)) out.push_back(std::move(pinned));
+    }
+    return out;
 }
 
 // The known words of a whole message, a line each; unknown ones are left out. A start from anything but
@@ -110,9 +172,9 @@ struct Handed {
 
 // Asks the holder's socket who it is, hands over the asks and waits for the holder to hang up: a holder
 // that doesn't within the answer limit is stuck.
-Handed handOver(const fs::path& socketPath, const std::vector<std::string>& asks) {
+Handed handOver(const fs::path& socketPath, int folder, const std::vector<std::string>& asks, platform::Duration answer) {
     Handed out;
-    auto address = addressOf(socketPath);
+    auto address = addressOf(socketPath, folder);
     if (!address) return out;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return out;
@@ -124,7 +186,7 @@ Handed handOver(const fs::path& socketPath, const std::vector<std::string>& asks
             for (const auto& ask : asks.empty() ? std::vector<std::string>{"reopen"} : asks) message += ask + "\n";
             if (sendAll(fd, message) && ::shutdown(fd, SHUT_WR) == 0) {
                 // A holder hangs up once it has the message (for a start, once it has looked at who asks).
-                setTimeout(fd, SO_RCVTIMEO, OneCopy::answerLimit);
+                setTimeout(fd, SO_RCVTIMEO, answer);
                 char byte;
                 ssize_t n;
                 while ((n = ::recv(fd, &byte, 1, 0)) > 0 || (n < 0 && errno == EINTR)) {
@@ -147,15 +209,17 @@ bool lockWithin(int lock, platform::Duration limit) {
     }
 }
 
-// Ends a stuck holder, asking first; whether the place came free.
-bool endStuck(int lock, pid_t pid) {
-    if (pid <= 1 || pid == ::getpid()) return false;
-    ::kill(pid, SIGTERM);
-    // A stopped one wakes to hear it.
-    ::kill(pid, SIGCONT);
-    if (lockWithin(lock, OneCopy::endLimit)) return true;
-    ::kill(pid, SIGKILL);
-    return lockWithin(lock, OneCopy::endLimit);
+// Ends the stuck holders, asking first; whether the place came free.
+bool endStuck(int lock, const std::vector<Pinned>& holders, platform::Duration limit) {
+    if (holders.empty()) return false;
+    for (const Pinned& holder : holders) {
+        holder.signal(SIGTERM);
+        // A stopped one wakes to hear it.
+        holder.signal(SIGCONT);
+    }
+    if (lockWithin(lock, limit)) return true;
+    for (const Pinned& holder : holders) holder.signal(SIGKILL);
+    return lockWithin(lock, limit);
 }
 
 }  // namespace
@@ -170,7 +234,8 @@ std::string OneCopy::placeKey(const fs::path& bundle) {
     return platform::sha256Hex(text).substr(0, 32);
 }
 
-OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, const std::vector<std::string>& asks) {
+OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, const std::vector<std::string>& asks,
+                              platform::Duration answer, platform::Duration end) {
     Claim out;
     if (!platform::isPrivateFolder(runtime)) {
         out.unusable = true;
@@ -180,33 +245,75 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     const fs::path lockPath = runtime / (stem + ".lock");
     const fs::path socketPath = runtime / (stem + ".sock");
     int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat lockFile {};
+    if (lock >= 0 && ::fstat(lock, &lockFile) != 0) {
+        ::close(lock);
+        lock = -1;
+    }
     if (lock < 0) {
         out.unusable = true;
         return out;
     }
+    // The socket's address goes through the folder when its path is too long for one.
+    const int folder = ::open(runtime.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const auto done = [&] {
+        if (folder >= 0) ::close(folder);
+        return std::move(out);
+    };
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const Handed handed = handOver(socketPath, asks);
-        out.other = handed.pid;
+        const Handed handed = handOver(socketPath, folder, asks, answer);
         // Stuck, or never listening: a holder that can't be reached is taken over only when it is known.
         out.unanswered = handed.pid && !handed.answered;
-        if (!out.unanswered || !endStuck(lock, *handed.pid)) {
+        // Who holds the place when the socket didn't answer for it: the one to end, or to name.
+        const std::vector<Pinned> holders = handed.answered ? std::vector<Pinned>{} : holdersOf(lockFile);
+        out.other = holders.empty() ? handed.pid : std::optional<pid_t>(holders.front().pid);
+        if (!out.unanswered || !endStuck(lock, holders, end)) {
             ::close(lock);
-            return out;
+            return done();
         }
     }
     // The lock is ours, so a socket left there belongs to a copy that is gone.
     ::unlink(socketPath.c_str());
-    auto address = addressOf(socketPath);
+    auto address = addressOf(socketPath, folder);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (!address || fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0 ||
         ::listen(fd, 8) != 0) {
         if (fd >= 0) ::close(fd);
         // Holding the lock still keeps a second copy out; it just can't hand over its asks.
         out.held.emplace(OneCopy(lock, -1, fs::path()));
-        return out;
+        return done();
     }
     ::chmod(socketPath.c_str(), 0600);
     out.held.emplace(OneCopy(lock, fd, socketPath));
+    return done();
+}
+
+OneCopy::Start OneCopy::start(const platform::Environment& env, const fs::path& bundle, const std::vector<std::string>& asks) {
+    Start out;
+    auto runtime = platform::runtimeFolder(env);
+    if (!runtime) {
+        appLog().error("No private folder for this app's lock could be had, so another copy may run beside this one.");
+        return out;
+    }
+    auto claim = OneCopy::claim(*runtime, bundle, asks);
+    const int other = claim.other.value_or(0);
+    if (claim.held) {
+        out.place.emplace(std::move(*claim.held));
+        if (out.place->listener() < 0)
+            appLog().error("This process of the app can't listen in %{public}s, so later copies from here can't hand it their asks.",
+                           runtime->string());
+        if (claim.unanswered)
+            appLog().notice("Another process of this app (pid %{public}d) didn't answer within %{public}d s, so this one ended it and took its place.",
+                            other, static_cast<int>(answerLimit.count()));
+    } else if (claim.unanswered) {
+        appLog().error("Another process of this app (pid %{public}d) didn't answer and couldn't be ended, so this one runs beside it.",
+                       other);
+    } else if (claim.unusable) {
+        appLog().error("Couldn't take this app's place in %{public}s, so another copy may run beside this one.", runtime->string());
+    } else {
+        appLog().notice("Another process of this app (pid %{public}d) was already running from here, so this one quit.", other);
+        out.quit = true;
+    }
     return out;
 }
 

@@ -4,7 +4,8 @@
 // resolved path. A later copy from the same place finds the holder's process id from the socket (same
 // user only), hands over its asks and quits; a copy from another path keeps running. A start is taken
 // only from another copy of this program; from anything else it asks for the welcome window. A holder whose
-// socket doesn't answer within `answerLimit` is stuck: the later copy ends it and takes its place.
+// socket doesn't answer within `answerLimit` is stuck: the later copy ends it and takes its place, when the
+// process that holds the lock runs this program (whoever listened on the socket may be gone by then).
 
 #include <sys/types.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Platform/foundation/DateValue.h"
+#include "Platform/foundation/Environment.h"
 
 namespace velto::platform {
 class Clock;
@@ -36,8 +38,16 @@ public:
     static constexpr platform::Duration endLimit{3};
 
     struct Claim;
-    // Takes the place, or finds who holds it and hands it `asks` ("reopen" when there are none).
+    // Takes the place, or finds who holds it and hands it `asks` ("reopen" when there are none); a holder
+    // that doesn't answer within `answer` is stuck, and has `end` to end on SIGTERM.
     static Claim claim(const std::filesystem::path& runtime, const std::filesystem::path& bundle,
+                       const std::vector<std::string>& asks, platform::Duration answer = answerLimit,
+                       platform::Duration end = endLimit);
+
+    struct Start;
+    // A start's claim on the place of `bundle`, in the runtime folder of `env`, with what came of it
+    // written to the application's log.
+    static Start start(const platform::Environment& env, const std::filesystem::path& bundle,
                        const std::vector<std::string>& asks);
 
     // The hex text of the SHA-256 of the bundle's resolved path (links resolved, no trailing "/"), cut to
@@ -74,13 +84,20 @@ private:
 struct OneCopy::Claim {
     // This copy holds the place.
     std::optional<OneCopy> held;
-    // Another copy holds it: its process id, when the socket told it.
+    // Another copy holds it: its process id, when the socket or the lock told it.
     std::optional<pid_t> other;
     // The copy that held the place didn't answer: this one ended it and holds the place (`held`), or
     // couldn't end it and runs without the place.
     bool unanswered = false;
     // The place can't be used (no runtime folder, a lock file that can't be opened): run without it.
     bool unusable = false;
+};
+
+struct OneCopy::Start {
+    // This copy holds the place.
+    std::optional<OneCopy> place;
+    // Another copy holds it and took the asks: this one ends.
+    bool quit = false;
 };
 
 }  // namespace velto::connect

@@ -21,7 +21,6 @@
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/Environment.h"
-#include "Platform/foundation/PrivateFolder.h"
 #include "Platform/foundation/Termination.h"
 #include "Platform/foundation/WordsLocale.h"
 #include "Platform/ui/Dump.h"
@@ -107,27 +106,16 @@ int main(int argc, char** argv) {
                                            }});
     // One copy per place; a test run doesn't keep others out.
     std::optional<OneCopy> place;
-    if (!testRun(environment))
-        if (auto runtime = platform::runtimeFolder(environment)) {
-            auto claim = OneCopy::claim(*runtime, platform::mainBundlePath(), askWords(options.arguments));
-            const int other = claim.other.value_or(0);
-            if (claim.held) {
-                place.emplace(std::move(*claim.held));
-                endings.setLastWords([socket = place->socketPath()] {
-                    if (!socket.empty()) ::unlink(socket.c_str());
-                });
-                if (claim.unanswered)
-                    appLog().notice("Another process of this app (pid %{public}d) didn't answer within %{public}d s, so this one ended it and took its place.",
-                                    other, static_cast<int>(OneCopy::answerLimit.count()));
-            } else if (claim.unanswered) {
-                appLog().error("Another process of this app (pid %{public}d) didn't answer and couldn't be ended, so this one runs beside it.",
-                               other);
-            } else if (!claim.unusable) {
-                appLog().notice("Another process of this app (pid %{public}d) was already running from here, so this one quit.",
-                                other);
-                return 0;
-            }
+    if (!testRun(environment)) {
+        auto start = OneCopy::start(environment, platform::mainBundlePath(), askWords(options.arguments));
+        if (start.quit) return 0;
+        if (start.place) {
+            place.emplace(std::move(*start.place));
+            endings.setLastWords([socket = place->socketPath()] {
+                if (!socket.empty()) ::unlink(socket.c_str());
+            });
         }
+    }
 
     platform::SystemClock clock(loop);
     // The bots' looks change on other threads; the views read them here.

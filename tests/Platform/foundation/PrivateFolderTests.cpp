@@ -62,5 +62,23 @@ TEST(PrivateFolder, TheRuntimeFolderFallsBackToAPrivateOneInTheCacheFolder) {
     EXPECT_TRUE(runtimeFolder({{"HOME", (dir / "home").string()}, {"XDG_CACHE_HOME", (dir / "sticky/cache").string()}}));
 }
 
+// A umask that lets the group write would leave the folders it makes open to it, and then refused.
+TEST(PrivateFolder, TheFoldersTheRuntimeFolderMakesArePrivateWhateverTheUmask) {
+    for (mode_t mask : {000, 002, 022, 077}) {
+        SCOPED_TRACE(mask);
+        test::TempDir dir;
+        const mode_t was = ::umask(mask);
+        const auto own = runtimeFolder({{"HOME", (dir / "home").string()}});
+        const auto named = runtimeFolder({{"HOME", (dir / "home").string()}, {"XDG_CACHE_HOME", (dir / "xdg/cache").string()}});
+        ::umask(was);
+        ASSERT_TRUE(own);
+        EXPECT_EQ(own->parent_path(), dir / "home/.cache");
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->parent_path(), dir / "xdg/cache");
+        for (const char* made : {"home", "home/.cache", "xdg", "xdg/cache"})
+            EXPECT_EQ(fs::status(dir / made).permissions() & fs::perms::all, fs::perms(0700)) << made;
+    }
+}
+
 }  // namespace
 }  // namespace velto::platform

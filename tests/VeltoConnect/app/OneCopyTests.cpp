@@ -8,9 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -20,6 +23,7 @@
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/PrivateFolder.h"
+#include "Platform/log/LogCapture.h"
 #include "VeltoConnect/app/OneCopy.h"
 #include "tests/support/TempDir.h"
 
@@ -301,6 +305,221 @@ TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {
     EXPECT_TRUE(claim.unusable);
     EXPECT_FALSE(claim.held);
     EXPECT_TRUE(fs::is_empty(runtime()));
+}
+
+// A process forked from this one, so running this very program: `body` takes its stand, tells the test a
+// pid through `tell`, and the process then waits to be ended (by itself after 30 s at the latest).
+struct Forked {
+    pid_t pid = -1;
+    pid_t told = -1;
+
+    explicit Forked(const std::function<void(const std::function<void(pid_t)>& tell)>& body) {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(ends[0]);
+            ::alarm(30);
+            body([&](pid_t p) { (void)!::write(ends[1], &p, sizeof p); });
+            for (;;) ::pause();
+        }
+        ::close(ends[1]);
+        if (pid > 0 && ::read(ends[0], &told, sizeof told) != sizeof told) told = -1;
+        ::close(ends[0]);
+    }
+    ~Forked() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    bool running() const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    // Waits for the process to end; the signal that ended it, or 0.
+    int endingSignal() {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid) return -1;
+        pid = -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+};
+
+// The answer limit tests wait out where a holder is stuck on purpose.
+constexpr platform::Duration stuckAfter{0.2};
+
+// Takes the place in `runtime`, then stays without answering anyone.
+void holdStuck(const fs::path& runtime, const fs::path& bundle, const std::function<void(pid_t)>& tell) {
+    auto claim = OneCopy::claim(runtime, bundle, {});
+    if (!claim.held) ::_exit(3);
+    new OneCopy(std::move(*claim.held));  // kept until the process ends
+    tell(::getpid());
+}
+
+// A folder below `base` whose path is `length` bytes long, private.
+fs::path folderOfLength(const fs::path& base, std::size_t length) {
+    fs::path out = base;
+    for (std::size_t left = length - base.string().size(); left > 0;) {
+        std::size_t n = std::min<std::size_t>(left - 1, 200);
+        if (left - (n + 1) == 1) --n;
+        out /= std::string(n, 'd');
+        left -= n + 1;
+    }
+    fs::create_directories(out);
+    ::chmod(out.c_str(), 0700);
+    return out;
+}
+
+// An address holds 107 bytes of path: the socket's path around that, and far past it.
+TEST_F(OneCopyTest, ALaterCopyHandsOverAndTakesOverAtAnyFolderLength) {
+    const std::size_t socketName = std::string("/velto-connect-.sock").size() + 32;
+    for (std::size_t length : {90u, 106u, 107u, 108u, 109u, 160u, 400u}) {
+        SCOPED_TRACE(length);
+        velto::test::TempDir base;
+        ASSERT_LT(base.path().string().size() + socketName + 2, 90u) << "the temporary folder's path is too long here";
+        const fs::path runtime = folderOfLength(base.path(), length - socketName);
+        ASSERT_EQ((runtime / "velto-connect-").string().size() + 32 + 5, length);
+
+        {
+            auto holder = OneCopy::claim(runtime, bundle(), {});
+            ASSERT_TRUE(holder.held);
+            EXPECT_GE(holder.held->listener(), 0) << "the holder listens";
+            EXPECT_EQ(holder.held->socketPath().string().size(), length);
+            std::optional<std::vector<std::string>> took;
+            auto later = claimBeside(runtime, bundle(), {"away"}, *holder.held, took);
+            EXPECT_FALSE(later.held);
+            EXPECT_EQ(later.other, ::getpid());
+            EXPECT_EQ(took, std::vector<std::string>{"away"});
+        }
+
+        Forked stuck([&](const auto& tell) { holdStuck(runtime, bundle(), tell); });
+        ASSERT_EQ(stuck.told, stuck.pid);
+        auto taking = OneCopy::claim(runtime, bundle(), {}, stuckAfter);
+        EXPECT_TRUE(taking.held) << "a stuck holder is taken over";
+        EXPECT_TRUE(taking.unanswered);
+        EXPECT_EQ(taking.other, stuck.pid);
+        EXPECT_EQ(stuck.endingSignal(), SIGTERM);
+    }
+}
+
+// The socket names whoever called listen(), which may have gone or may hold nothing: only a process of
+// this program that holds the lock is ended.
+TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
+    const std::string stem = "velto-connect-" + OneCopy::placeKey(bundle());
+    const fs::path lockPath = runtime() / (stem + ".lock"), socketPath = runtime() / (stem + ".sock");
+    const auto lockIt = [lockPath] {
+        const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(3);
+    };
+    // Listens on the place's socket and never answers.
+    const auto listenDeaf = [socketPath](const std::function<void(pid_t)>& tell) {
+        ::unlink(socketPath.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socketPath.c_str());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) ::_exit(3);
+        tell(::getpid());
+    };
+
+    {
+        SCOPED_TRACE("the copy that listened is gone, and the one it left holding the place is stuck");
+        Forked listened([&](const auto& tell) {
+            lockIt();
+            listenDeaf([](pid_t) {});
+            const pid_t left = ::fork();
+            if (left == 0) {
+                ::alarm(30);
+                tell(::getpid());
+                for (;;) ::pause();
+            }
+            ::_exit(0);
+        });
+        ASSERT_GT(listened.told, 0);
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, stuckAfter, platform::Duration{1});
+        EXPECT_TRUE(claim.held);
+        EXPECT_EQ(claim.other, listened.told);
+        EXPECT_EQ(listened.endingSignal(), 0) << "left alone";
+    }
+    {
+        SCOPED_TRACE("a copy that listens without holding the place");
+        Forked holder([&](const auto& tell) {
+            lockIt();
+            tell(::getpid());
+        });
+        Forked listener(listenDeaf);
+        ASSERT_EQ(listener.told, listener.pid);
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, stuckAfter, platform::Duration{1});
+        EXPECT_TRUE(claim.held);
+        EXPECT_EQ(claim.other, holder.pid);
+        EXPECT_EQ(holder.endingSignal(), SIGTERM);
+        EXPECT_TRUE(listener.running());
+    }
+    {
+        SCOPED_TRACE("a copy that holds the place but can't listen is named, and left running");
+        fs::remove(socketPath);
+        fs::create_directory(socketPath);
+        Forked holder([&](const auto& tell) { holdStuck(runtime(), bundle(), tell); });
+        ASSERT_EQ(holder.told, holder.pid);
+        auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, stuckAfter, platform::Duration{1});
+        EXPECT_FALSE(claim.held);
+        EXPECT_FALSE(claim.unanswered);
+        EXPECT_EQ(claim.other, holder.pid);
+        EXPECT_TRUE(holder.running());
+        fs::remove(socketPath);
+    }
+    {
+        SCOPED_TRACE("another program holds the place");
+        Forked holder([&](const auto& tell) {
+            lockIt();
+            tell(::getpid());
+            const char* argv[] = {"/bin/sleep", "30", nullptr};
+            ::execv(argv[0], const_cast<char* const*>(argv));
+            ::_exit(127);
+        });
+        Forked listener(listenDeaf);
+        ASSERT_EQ(listener.told, listener.pid);
+        // The other program is running once it names itself so.
+        const std::string exe = "/proc/" + std::to_string(holder.pid) + "/exe";
+        for (std::error_code ec; fs::read_symlink(exe, ec).filename() != "sleep";) {
+            ASSERT_TRUE(holder.running()) << "sleep didn't start";
+            std::this_thread::yield();
+        }
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, stuckAfter, platform::Duration{1});
+        EXPECT_FALSE(claim.held);
+        EXPECT_TRUE(claim.unanswered);
+        EXPECT_TRUE(holder.running());
+        EXPECT_TRUE(listener.running());
+    }
+}
+
+TEST_F(OneCopyTest, AStartSaysWhenThePlaceCantBeHadOrHeard) {
+    struct Case {
+        const char* what;
+        std::function<platform::Environment()> prepare;
+        bool held;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no private folder",
+         [&] {
+             fs::create_directories(temp / "open/home");
+             ::chmod((temp / "open").c_str(), 0777);
+             return platform::Environment{{"HOME", (temp / "open/home").string()}};
+         },
+         false, "No private folder for this app's lock could be had, so another copy may run beside this one."},
+        {"a holder that can't listen",
+         [&] {
+             fs::create_directory(runtime() / ("velto-connect-" + OneCopy::placeKey(bundle()) + ".sock"));
+             return platform::Environment{{"HOME", (temp / "home").string()}, {"XDG_RUNTIME_DIR", runtime().string()}};
+         },
+         true, "This process of the app can't listen in " + runtime().string() + ", so later copies from here can't hand it their asks."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::LogCapture log;
+        auto start = OneCopy::start(c.prepare(), bundle(), {});
+        EXPECT_FALSE(start.quit);
+        EXPECT_EQ(start.place.has_value(), c.held);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{c.line});
+    }
 }
 
 }  // namespace
