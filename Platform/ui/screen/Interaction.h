@@ -120,10 +120,11 @@ private:
         std::string path;
         std::string name;
         Rect rect;
-        // The same control, at most nudged (by less than half its size) by what changed around it.
-        bool same(const Under& other) const;
+        // The same control, at most nudged (by less than half its size) by what changed around it; renamed
+        // too when it is at `renamed`, the one whose press may have changed its label.
+        bool same(const Under& other, const std::optional<std::string>& renamed) const;
     };
-    static bool sameUnder(const std::optional<Under>& a, const std::optional<Under>& b);
+    bool sameUnder(const std::optional<Under>& a, const std::optional<Under>& b) const;
     static std::optional<Under> underAt(const Frames& laid, float x, float y);
     void aimedAt(float x, float y);
     const Frames& frames() const { return layout_.frames(); }
@@ -149,6 +150,8 @@ private:
     std::optional<std::pair<float, float>> aimPoint_;
     std::optional<std::optional<Under>> under_;
     std::optional<double> arrivedAt_;
+    // The control the last click at the aimed place pressed: a new label it shows is its own doing.
+    std::optional<std::string> clicked_;
     bool laidOut_ = false;
     bool steered_ = false;
     std::optional<std::string> shownTip_;
