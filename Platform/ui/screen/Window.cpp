@@ -302,14 +302,30 @@ void Window::setTitle(const std::string& title) {
 void Window::raise() {
     keepXErrorsToTheirWindow();
     if (!window_) return;
-    if (glfwGetWindowAttrib(window_, GLFW_VISIBLE) != GLFW_TRUE) mapOnX11(window_);
+    if (glfwGetWindowAttrib(window_, GLFW_VISIBLE) != GLFW_TRUE) {
+        if (!moved_) placeAlone();
+        mapOnX11(window_);
+    }
     // Asks the window manager for the focus, or takes it where none runs; waits for neither.
     glfwFocusWindow(window_);
 }
 
 void Window::moveTo(int x, int y) {
     keepXErrorsToTheirWindow();
+    moved_ = true;
     if (window_) glfwSetWindowPos(window_, x, y);
+}
+
+void Window::placeAlone() {
+    const std::vector<ScreenArea> areas = workAreas();
+    if (areas.empty()) return;
+    const ScreenArea& area = areas.front();
+    const int pw = static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale));
+    const int ph = static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale));
+    // A window larger than the area keeps its top left on it.
+    const int x = area.x + std::max(0, (area.width - pw) / 2);
+    const int y = area.y + std::max(0, (area.height - ph) / 2);
+    if (placeUnmanaged(window_, x, y)) placedAlone_ = true;
 }
 
 bool Window::closing() const { return window_ && glfwWindowShouldClose(window_); }
@@ -325,6 +341,11 @@ void Window::resize(int width, int height) {
     if (!window_) return;
     glfwSetWindowSize(window_, static_cast<int>(std::lround(static_cast<float>(width) * options_.scale)),
                       static_cast<int>(std::lround(static_cast<float>(height) * options_.scale)));
+    if (!placedAlone_) return;
+    // The windowing library wrote its own gravity again with the new size. While no manager has it yet,
+    // the window stays in the middle at its new size.
+    frameFromTopLeft(window_);
+    if (!moved_) placeAlone();
 }
 
 Pixels Window::capture() const {

@@ -128,6 +128,8 @@ public:
 
 private:
     explicit Window(WindowOptions options);
+    // Where no window manager places it yet: in the middle of the primary work area, as one would.
+    void placeAlone();
 
     WindowOptions options_;
     GLFWwindow* window_ = nullptr;
@@ -140,6 +142,10 @@ private:
     float opacity_ = 1;
     bool ignoresMouse_ = false;
     std::int64_t serial_ = 0;
+    // Put somewhere by the application (not the window manager).
+    bool moved_ = false;
+    // Shown where no window manager managed the screen, so placed here.
+    bool placedAlone_ = false;
 };
 
 // The height of the primary display's work area (the screen less panels and docks) in the points of
