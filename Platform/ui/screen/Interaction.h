@@ -50,6 +50,8 @@ public:
     void blur();
 
     bool editing() const { return focus_.has_value(); }
+    // The path of the field being edited.
+    std::optional<std::string> editedField() const { return focus_ ? std::optional<std::string>(focus_->path) : std::nullopt; }
     bool menuOpen() const { return menu_.has_value(); }
     // Whether Escape does something here: closes an open menu, leaves an edited field or presses the
     // cancel button the last pass placed.
