@@ -221,13 +221,13 @@ std::optional<Interaction::Under> Interaction::underAt(const Frames& laid, float
     return std::nullopt;
 }
 
-bool Interaction::Under::same(const Under& o) const {
-    return path == o.path && name == o.name && std::fabs(rect.x - o.rect.x) < std::max(rect.w, o.rect.w) / 2 &&
+bool Interaction::Under::same(const Under& o, const std::optional<std::string>& renamed) const {
+    return path == o.path && (name == o.name || renamed == path) && std::fabs(rect.x - o.rect.x) < std::max(rect.w, o.rect.w) / 2 &&
            std::fabs(rect.y - o.rect.y) < std::max(rect.h, o.rect.h) / 2;
 }
 
-bool Interaction::sameUnder(const std::optional<Under>& a, const std::optional<Under>& b) {
-    return a && b ? a->same(*b) : a.has_value() == b.has_value();
+bool Interaction::sameUnder(const std::optional<Under>& a, const std::optional<Under>& b) const {
+    return a && b ? a->same(*b, clicked_) : a.has_value() == b.has_value();
 }
 
 // The person put the pointer here: what lies under it is what they aim at. The window system tells of a
@@ -235,6 +235,7 @@ bool Interaction::sameUnder(const std::optional<Under>& a, const std::optional<U
 void Interaction::aimedAt(float x, float y) {
     if (aimPoint_ == std::make_pair(x, y)) return;
     aimPoint_ = std::make_pair(x, y);
+    clicked_.reset();
     if (laidOut_) under_ = underAt(frames(), x, y);
     else under_.reset();
     arrivedAt_.reset();
@@ -261,6 +262,7 @@ void Interaction::forgetPointer() {
     aimPoint_.reset();
     under_.reset();
     arrivedAt_.reset();
+    clicked_.reset();
 }
 
 void Interaction::blur() { focus_.reset(); }
@@ -311,6 +313,7 @@ bool Interaction::buttonUp(float x, float y) {
     if (!was) return true;
     const Hit* h = frames().hitAt(x, y);
     if (!h || h->path != *was || !h->enabled) return true;
+    if (h->does == Hit::Does::press || h->does == Hit::Does::menu) clicked_ = h->path;
     switch (h->does) {
         case Hit::Does::press:
             if (h->action) later(h->action);

@@ -50,6 +50,8 @@ public:
     void blur();
 
     bool editing() const { return focus_.has_value(); }
+    // The path of the field being edited.
+    std::optional<std::string> editedField() const { return focus_ ? std::optional<std::string>(focus_->path) : std::nullopt; }
     bool menuOpen() const { return menu_.has_value(); }
     // Whether Escape does something here: closes an open menu, leaves an edited field or presses the
     // cancel button the last pass placed.
@@ -120,10 +122,11 @@ private:
         std::string path;
         std::string name;
         Rect rect;
-        // The same control, at most nudged (by less than half its size) by what changed around it.
-        bool same(const Under& other) const;
+        // The same control, at most nudged (by less than half its size) by what changed around it; renamed
+        // too when it is at `renamed`, the one whose press may have changed its label.
+        bool same(const Under& other, const std::optional<std::string>& renamed) const;
     };
-    static bool sameUnder(const std::optional<Under>& a, const std::optional<Under>& b);
+    bool sameUnder(const std::optional<Under>& a, const std::optional<Under>& b) const;
     static std::optional<Under> underAt(const Frames& laid, float x, float y);
     void aimedAt(float x, float y);
     const Frames& frames() const { return layout_.frames(); }
@@ -149,6 +152,8 @@ private:
     std::optional<std::pair<float, float>> aimPoint_;
     std::optional<std::optional<Under>> under_;
     std::optional<double> arrivedAt_;
+    // The control the last click at the aimed place pressed: a new label it shows is its own doing.
+    std::optional<std::string> clicked_;
     bool laidOut_ = false;
     bool steered_ = false;
     std::optional<std::string> shownTip_;

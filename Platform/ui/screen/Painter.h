@@ -64,6 +64,7 @@ public:
     // A part was opened since the scroll area it lies in was drawn: drawing again brings it into view.
     bool revealWaiting() const { return layout_.revealWaiting(); }
     bool editing() const { return input_.editing(); }
+    std::optional<std::string> editedField() const { return input_.editedField(); }
     bool menuOpen() const { return input_.menuOpen(); }
     // Whether Escape does something here: closes an open menu, leaves an edited field or presses the
     // cancel button the last drawing placed.

@@ -5,12 +5,14 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <tuple>
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/ui/screen/Palette.h"
+#include "Platform/ui/screen/X11Clipboard.h"
 #include "Platform/ui/screen/X11Present.h"
 
 namespace velto::ui::screen {
@@ -86,24 +88,14 @@ void hearEvents(GLFWwindow* window) {
         if (!self || action == GLFW_RELEASE) return;
         auto k = keyOf(key, mods);
         if (!k) return;
-        Painter& painter = self->input();
-        if (*k == Key::paste) {
-            const char* board = glfwGetClipboardString(w);
-            self->heard(board && painter.paste(board));
-            return;
-        }
-        if (*k == Key::copy || *k == Key::cut) {
-            if (auto text = painter.copyText()) glfwSetClipboardString(w, text->c_str());
-            if (*k == Key::copy) return;
-        }
-        if (*k == Key::escape && self->onEscape && !painter.takesEscape()) {
-            self->onEscape();
-            return;
-        }
-        self->heard(painter.key(*k));
+        if (self->heldForPaste([self, k] { self->pressed(*k); })) return;
+        self->pressed(*k);
     });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
-        if (Window* self = owner(w)) self->heard(self->input().type(static_cast<char32_t>(c)));
+        Window* self = owner(w);
+        if (!self) return;
+        auto typed = [self, c] { self->heard(self->input().type(static_cast<char32_t>(c))); };
+        if (!self->heldForPaste(typed)) typed();
     });
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
         if (Window* self = owner(w)) self->resized(width, height);
@@ -125,7 +117,78 @@ void hearEvents(GLFWwindow* window) {
 
 }  // namespace
 
-Window::Window(WindowOptions options) : options_(std::move(options)) {}
+Window::Window(WindowOptions options) : options_(std::move(options)) {
+    if (!options_.now) {
+        options_.now = [start = std::chrono::steady_clock::now()] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+    }
+}
+
+void Window::pressed(Key k) {
+    Painter& painter = *painter_;
+    if (k == Key::paste) {
+        askPaste();
+        return;
+    }
+    if (k == Key::copy || k == Key::cut) {
+        if (auto text = painter.copyText(); text && window_) glfwSetClipboardString(window_, text->c_str());
+        if (k == Key::copy) return;
+    }
+    if (k == Key::escape && onEscape && !painter.takesEscape()) {
+        onEscape();
+        return;
+    }
+    heard(painter.key(k));
+}
+
+void Window::askPaste() {
+    // Only a field takes text: elsewhere the clipboard's owner isn't asked at all.
+    std::optional<std::string> field = painter_->editedField();
+    if (!field) return;
+    // A field's limit counts what is left of the text once its control characters are dropped.
+    pasting_ = window_ ? X11Clipboard::ask(Painter::fieldLimit * 8) : nullptr;
+    if (!pasting_) {
+        // Not on X: the windowing library's own read.
+        if (const char* board = window_ ? glfwGetClipboardString(window_) : nullptr) heard(painter_->paste(board));
+        return;
+    }
+    pastingInto_ = std::move(*field);
+    pasteDue_ = options_.now() + pasteLimit;
+    takePaste();
+}
+
+bool Window::takePaste() {
+    if (!pasting_) return false;
+    const X11Clipboard::State state = pasting_->take();
+    if (state == X11Clipboard::State::waiting && options_.now() < pasteDue_) return true;
+    // Into the field it was asked for, only while that field is still being edited.
+    if (state == X11Clipboard::State::answered && painter_->editedField() == pastingInto_) heard(painter_->paste(pasting_->text()));
+    pasting_.reset();
+    // Keys pressed after Ctrl+V come after what it pasted; one of them may paste again.
+    while (!afterPaste_.empty() && !pasting_) {
+        std::function<void()> key = std::move(afterPaste_.front());
+        afterPaste_.erase(afterPaste_.begin());
+        key();
+    }
+    return pasting_ != nullptr;
+}
+
+bool Window::heldForPaste(std::function<void()> key) {
+    if (!pasting_) return false;
+    afterPaste_.push_back(std::move(key));
+    return true;
+}
+
+std::optional<int> Window::pasteConnection() const {
+    if (!pasting_) return std::nullopt;
+    return pasting_->connection();
+}
+
+std::optional<double> Window::pasteDue() const {
+    if (!pasting_) return std::nullopt;
+    return pasteDue_;
+}
 
 std::optional<float> workAreaHeight(float scale) {
     if (!glfwReady && !glfwInit()) return std::nullopt;
@@ -244,6 +307,7 @@ void Window::exposed() {
 void Window::frame(const Node& tree) {
     keepXErrorsToTheirWindow();
     if (window_) glfwPollEvents();
+    takePaste();
     const int pw = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale)));
     const int ph = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale)));
     if (!image_ || cairo_image_surface_get_width(image_) != pw || cairo_image_surface_get_height(image_) != ph) {
@@ -302,14 +366,30 @@ void Window::setTitle(const std::string& title) {
 void Window::raise() {
     keepXErrorsToTheirWindow();
     if (!window_) return;
-    if (glfwGetWindowAttrib(window_, GLFW_VISIBLE) != GLFW_TRUE) mapOnX11(window_);
+    if (glfwGetWindowAttrib(window_, GLFW_VISIBLE) != GLFW_TRUE) {
+        if (!moved_) placeAlone();
+        mapOnX11(window_);
+    }
     // Asks the window manager for the focus, or takes it where none runs; waits for neither.
     glfwFocusWindow(window_);
 }
 
 void Window::moveTo(int x, int y) {
     keepXErrorsToTheirWindow();
+    moved_ = true;
     if (window_) glfwSetWindowPos(window_, x, y);
+}
+
+void Window::placeAlone() {
+    const std::vector<ScreenArea> areas = workAreas();
+    if (areas.empty()) return;
+    const ScreenArea& area = areas.front();
+    const int pw = static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale));
+    const int ph = static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale));
+    // A window larger than the area keeps its top left on it.
+    const int x = area.x + std::max(0, (area.width - pw) / 2);
+    const int y = area.y + std::max(0, (area.height - ph) / 2);
+    if (placeUnmanaged(window_, x, y)) placedAlone_ = true;
 }
 
 bool Window::closing() const { return window_ && glfwWindowShouldClose(window_); }
@@ -325,6 +405,11 @@ void Window::resize(int width, int height) {
     if (!window_) return;
     glfwSetWindowSize(window_, static_cast<int>(std::lround(static_cast<float>(width) * options_.scale)),
                       static_cast<int>(std::lround(static_cast<float>(height) * options_.scale)));
+    if (!placedAlone_) return;
+    // The windowing library wrote its own gravity again with the new size. While no manager has it yet,
+    // the window stays in the middle at its new size.
+    frameFromTopLeft(window_);
+    if (!moved_) placeAlone();
 }
 
 Pixels Window::capture() const {

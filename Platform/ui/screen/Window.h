@@ -57,6 +57,8 @@ struct ScreenArea {
     bool operator==(const ScreenArea&) const = default;
 };
 
+class X11Clipboard;
+
 class Window {
 public:
     // Fails, with a sentence, when there is no display to open a window on (never when offscreen).
@@ -126,8 +128,25 @@ public:
     // Shows the last frame drawn again (the window system lost what it showed).
     void exposed();
 
+    // How long a paste waits for the clipboard's owner, in seconds on the `now` clock.
+    static constexpr double pasteLimit = 1.5;
+    // A key as the window system delivers it, with the window's shortcuts (copy, cut, paste, Escape).
+    void pressed(Key key);
+    // While a paste waits, keeps `key` (a key or a character typed) to run after it; false otherwise.
+    bool heldForPaste(std::function<void()> key);
+    // Ctrl+V: asks the clipboard's owner for its text, for the field being edited; nothing without one.
+    void askPaste();
+    // Takes in the clipboard's answer when it came, or gives the paste up once its limit has passed;
+    // whether a paste is still waiting.
+    bool takePaste();
+    // While a paste waits: the connection its answer comes on, and when it gives up on the `now` clock.
+    std::optional<int> pasteConnection() const;
+    std::optional<double> pasteDue() const;
+
 private:
     explicit Window(WindowOptions options);
+    // Where no window manager places it yet: in the middle of the primary work area, as one would.
+    void placeAlone();
 
     WindowOptions options_;
     GLFWwindow* window_ = nullptr;
@@ -140,6 +159,15 @@ private:
     float opacity_ = 1;
     bool ignoresMouse_ = false;
     std::int64_t serial_ = 0;
+    // Put somewhere by the application (not the window manager).
+    bool moved_ = false;
+    // Shown where no window manager managed the screen, so placed here.
+    bool placedAlone_ = false;
+    // The paste waiting for the clipboard's owner: the field it goes into, and when it gives up.
+    std::unique_ptr<X11Clipboard> pasting_;
+    std::string pastingInto_;
+    double pasteDue_ = 0;
+    std::vector<std::function<void()>> afterPaste_;
 };
 
 // The height of the primary display's work area (the screen less panels and docks) in the points of

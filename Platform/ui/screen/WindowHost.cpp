@@ -44,6 +44,10 @@ struct WindowHost::Open {
     bool raised = false;
     bool seenShown = false;
     int askedAgain = 0;
+    // Waits for the clipboard's answer to a paste, on a copy of its connection, and for its limit.
+    std::unique_ptr<asio::posix::stream_descriptor> pasteAnswer;
+    platform::TimerHandle pasteLimit;
+    std::optional<int> pasteFor;
 };
 
 struct WindowHost::Placed final : platform::DesktopWindow {
@@ -255,6 +259,46 @@ void WindowHost::armDisplay() {
                                   });
 }
 
+void WindowHost::armPaste() {
+    for (const auto& [id, open] : open_) {
+        Window& window = *open->window;
+        const std::optional<int> fd = window.pasteConnection();
+        if (fd != open->pasteFor) {
+            // Ended, or a new paste took the place of the one waited for.
+            open->pasteAnswer.reset();
+            open->pasteLimit.cancel();
+            open->pasteFor = fd;
+        }
+        if (!fd) continue;
+        if (!open->pasteLimit.holds()) {
+            const double due = window.pasteDue().value_or(0);
+            open->pasteLimit = clock_.after(platform::Duration(std::max(0.0, due - clock_.uptime().count())), [weak = weak_.weak(), id] {
+                auto self = weak;
+                if (!self) return;
+                auto it = self->open_.find(id);
+                if (it == self->open_.end()) return;
+                it->second->pasteLimit.release();
+                it->second->window->takePaste();
+                self->dirty_ = true;
+            });
+        }
+        if (open->pasteAnswer) continue;
+        const int watched = ::dup(*fd);
+        if (watched < 0) continue;
+        open->pasteAnswer = std::make_unique<asio::posix::stream_descriptor>(loop_.context(), watched);
+        open->pasteAnswer->async_wait(asio::posix::stream_descriptor::wait_read, [weak = weak_.weak(), id](std::error_code ec) {
+            auto self = weak;
+            if (!self || ec) return;
+            auto it = self->open_.find(id);
+            if (it == self->open_.end()) return;
+            // A later paste has a connection of its own.
+            it->second->pasteAnswer.reset();
+            it->second->window->takePaste();
+            self->dirty_ = true;
+        });
+    }
+}
+
 void WindowHost::runActions() {
     // What input asked for runs as it arrives, not with the next drawing.
     for (const auto& id : openWindows()) {
@@ -335,6 +379,7 @@ void WindowHost::run() {
         }
         runActions();
         closeAsked();
+        armPaste();
         for (const auto& [id, open] : open_)
             if (open->scene->store().changes() != open->drawnChanges) dirty_ = true;
         if (!dirty_) continue;
@@ -348,6 +393,7 @@ void WindowHost::run() {
             if (draw(id, *held)) held->window->present();
         }
         armTip();
+        armPaste();
         // Showing a frame may have read events off the connection, which then no longer wakes the loop.
         keepXErrorsToTheirWindow();
         if (!open_.empty()) glfwPollEvents();

@@ -104,6 +104,8 @@ private:
     void armTip();
     // Asks a window that hasn't shown yet to show again, a while.
     void armShowAgain();
+    // Wakes for the clipboard's answer to a waiting paste, and for its limit.
+    void armPaste();
     void closeAsked();
     void runActions();
 

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 #include <cairo-xlib.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -149,6 +150,33 @@ void mapOnX11(GLFWwindow* window) {
     if (!display) return;
     XMapRaised(display, id);
     XFlush(display);
+}
+
+void frameFromTopLeft(GLFWwindow* window) {
+    auto [display, id] = onX11(window);
+    if (!display) return;
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    if (!XGetWMNormalHints(display, id, hints, &supplied)) hints->flags = 0;
+    hints->flags |= PWinGravity;
+    hints->win_gravity = NorthWestGravity;
+    XSetWMNormalHints(display, id, hints);
+    XFree(hints);
+    XFlush(display);
+}
+
+bool placeUnmanaged(GLFWwindow* window, int x, int y) {
+    auto [display, id] = onX11(window);
+    if (!display) return false;
+    // Every window manager redirects the root window's maps and configures; only one client can.
+    XWindowAttributes root{};
+    if (!XGetWindowAttributes(display, DefaultRootWindow(display), &root) || (root.all_event_masks & SubstructureRedirectMask) != 0)
+        return false;
+    frameFromTopLeft(window);
+    XMoveWindow(display, id, x, y);
+    XFlush(display);
+    return true;
 }
 
 void offerNoMaximise(GLFWwindow* window) {

@@ -28,6 +28,14 @@ std::optional<std::int64_t> x11WindowId(GLFWwindow* window);
 void markHanging(GLFWwindow* window);
 // Maps the window (raised) and returns at once: the window manager shows it when it gets to it.
 void mapOnX11(GLFWwindow* window);
+// While no window manager manages the screen, does what one would: puts the window's top left at (x, y)
+// (pixels), and asks a manager that adopts it later to keep its frame's top left there (north-west
+// gravity) rather than the window's, so that the title bar it adds lies on the screen. Whether none
+// manages the screen; when one does, nothing changes.
+bool placeUnmanaged(GLFWwindow* window, int x, int y);
+// Asks the window manager to put the frame's top left where the window's top left is (north-west
+// gravity), keeping the rest of the window's size hints.
+void frameFromTopLeft(GLFWwindow* window);
 // Tells the window manager that a decorated window of a fixed size can be moved, minimised and closed, and
 // has no maximise button (nor resize handles).
 void offerNoMaximise(GLFWwindow* window);

@@ -764,6 +764,12 @@ TEST_F(ConnectProgram, StartedWithTheWindowManagerThePanelShowsEveryTime) {
             EXPECT_EQ(motif[0] & 3, 3u);
             EXPECT_EQ(motif[1], 4u | 8u | 32u) << "functions";
             EXPECT_EQ(motif[2], 2u | 8u | 16u | 32u) << "decorations";
+            // Whichever came first, the whole frame, title bar included, is on the screen.
+            const auto [width, height] = x.screenSize();
+            const auto frame = x.frame(*panel);
+            ASSERT_TRUE(frame);
+            EXPECT_TRUE(frame->x >= 0 && frame->y >= 0 && frame->x + frame->width <= width && frame->y + frame->height <= height)
+                << frame->x << "," << frame->y << " " << frame->width << "x" << frame->height;
         }
         ASSERT_EQ(::kill(child->pid, SIGTERM), 0);
         EXPECT_EQ(child->wait(10s), 0) << child->errors();
@@ -772,6 +778,51 @@ TEST_F(ConnectProgram, StartedWithTheWindowManagerThePanelShowsEveryTime) {
         manager->wait(10s);
         if (HasFailure()) break;
     }
+}
+
+// Started before any window manager, as at many logins, the panel shows centred on the screen; a window
+// manager that takes the screen over later frames it where it is, title bar and all on the screen.
+TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
+    const fs::path windowManager = "/usr/bin/openbox";
+    if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
+    velto::test::XvfbServer screen;
+    ASSERT_TRUE(screen.running()) << screen.problem();
+    auto env = environment;
+    env["DISPLAY"] = screen.display();
+    auto child = start(program, {"--at-login"}, env);
+    velto::test::XPointer x(screen.display());
+    const auto [width, height] = x.screenSize();
+    std::optional<velto::test::ShownWindow> panel;
+    // Shown and fitted to its content, with no window manager to place it.
+    ASSERT_TRUE(waitFor([&] {
+        panel = x.find("Velto Connect");
+        return (panel && panel->height < 1000 && panel->height != 200) || !child->running();
+    })) << child->errors();
+    ASSERT_TRUE(child->running()) << child->errors();
+    EXPECT_NEAR(panel->x + panel->width / 2, width / 2, 2) << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
+    EXPECT_NEAR(panel->y + panel->height / 2, height / 2, 2) << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
+
+    const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
+                                              {"XDG_CONFIG_HOME", (temp / "config").string()}, {"DISPLAY", screen.display()}};
+    auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
+    std::optional<velto::test::ShownWindow> frame;
+    EXPECT_TRUE(waitFor([&] {
+        panel = x.find("Velto Connect");
+        frame = panel ? x.frame(*panel) : std::nullopt;
+        return (panel && frame && frame->id != panel->id && !x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS").empty()) || !child->running();
+    })) << child->errors() << manager->errors();
+    ASSERT_TRUE(panel && frame) << "never framed";
+    const std::string where = std::to_string(frame->x) + "," + std::to_string(frame->y) + " " + std::to_string(frame->width) + "x" +
+                              std::to_string(frame->height) + ", the window at " + std::to_string(panel->y);
+    // The title bar lies above the window, inside the frame, and the whole frame on the screen.
+    EXPECT_LT(frame->y, panel->y) << where;
+    EXPECT_GE(frame->x, 0) << where;
+    EXPECT_GE(frame->y, 0) << where;
+    EXPECT_LE(frame->x + frame->width, width) << where;
+    EXPECT_LE(frame->y + frame->height, height) << where;
+    end(*child);
+    ::kill(manager->pid, SIGTERM);
+    manager->wait(10s);
 }
 
 TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {

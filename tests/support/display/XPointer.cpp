@@ -104,6 +104,33 @@ std::optional<ShownWindow> XPointer::find(const std::string& start) {
     return std::nullopt;
 }
 
+std::optional<ShownWindow> XPointer::frame(const ShownWindow& window) {
+    if (!display_) return std::nullopt;
+    Display* d = x(display_);
+    XSync(d, False);
+    Window at = window.id;
+    for (int depth = 0; depth < 8; ++depth) {
+        Window root = 0, up = 0;
+        Window* children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, at, &root, &up, &children, &n)) return std::nullopt;
+        if (children) XFree(children);
+        if (up == root || up == 0) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, at, &a)) return std::nullopt;
+            return ShownWindow{at, window.title, a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width};
+        }
+        at = up;
+    }
+    return std::nullopt;
+}
+
+std::pair<int, int> XPointer::screenSize() {
+    if (!display_) return {0, 0};
+    Display* d = x(display_);
+    return {DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+}
+
 bool XPointer::move(const ShownWindow& window, int px, int py) {
     if (!connected()) return false;
     Display* d = x(display_);

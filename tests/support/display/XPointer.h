@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velto::test {
@@ -31,6 +32,11 @@ public:
     std::vector<ShownWindow> shown();
     // The first shown window whose title begins with `start`.
     std::optional<ShownWindow> find(const std::string& start);
+    // What holds the window among the root's children (a window manager's frame round it, or the window
+    // itself), with its place on the screen and its size, border included.
+    std::optional<ShownWindow> frame(const ShownWindow& window);
+    // The screen's size in pixels.
+    std::pair<int, int> screenSize();
     // Moves the pointer to a point of the window (its pixels, from its top left).
     bool move(const ShownWindow& window, int x, int y);
     // Presses and releases the first button at a point of the window (its pixels, from its top left).

@@ -766,5 +766,56 @@ TEST(PainterInput, AControlThatStaysUnderTheRestingPointerTakesItsPressAtOnce) {
     EXPECT_EQ(log, (std::vector<std::string>{"Check", "Check", "Check"}));
 }
 
+// A control that its own press renames ("Details", then "Hide details") is still the control under the
+// pointer: a quick second click is taken. Renamed by something else while the pointer rests on it, it
+// waits as a control that slid there does: another may have taken its place in the tree.
+TEST(PainterInput, AControlRenamedByItsOwnPressTakesAQuickSecondClick) {
+    const struct Case {
+        const char* what;
+        bool pressedFirst;
+        std::vector<std::string> pressed;
+    } cases[] = {
+        {"renamed by its own press", true, {"info", "info"}},
+        {"renamed by something else", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Moved clock;
+        auto opened = Window::open(WindowOptions{.width = 200, .height = 100, .scale = 2, .visible = false, .offscreen = true,
+                                                 .now = [&clock] { return clock.at; }});
+        ASSERT_TRUE(opened.ok());
+        Window& w = **opened;
+        Painter& in = w.input();
+        bool open = false;
+        std::vector<std::string> log;
+        auto tree = [&] {
+            return VStack({Button(Symbol("info.circle"), [&] { open = !open; log.push_back("info"); })
+                               .accessibility(open ? "Hide details" : "Details")
+                               .frame(Frame{.width = 30, .height = 30}),
+                           Text(open ? "The technical text" : "")})
+                .spacing(0)
+                .alignment(Align::leading);
+        };
+        const float x = 15, y = 15;
+        w.frame(tree());
+        in.pointerMoved(x, y);
+        w.frame(tree());
+        clock.at += 2;
+        if (c.pressedFirst) {
+            in.buttonDown(x, y);
+            in.buttonUp(x, y);
+            w.runActions();
+        } else {
+            open = true;
+        }
+        w.frame(tree());
+        clock.at += 0.1;
+        in.buttonDown(x, y);
+        in.buttonUp(x, y);
+        w.runActions();
+        EXPECT_EQ(log, c.pressed);
+    }
+}
+
 }  // namespace
 }  // namespace velto::ui::screen

@@ -22,6 +22,7 @@
 #include "Platform/ui/ViewState.h"
 #include "Platform/ui/screen/Window.h"
 #include "Platform/ui/screen/WindowHost.h"
+#include "tests/support/display/SilentClipboard.h"
 #include "tests/support/display/XvfbServer.h"
 
 namespace velto::ui::screen {
@@ -304,6 +305,114 @@ TEST_F(WindowInput, EscapeClosesAPanelOnlyWhenNothingInsideTakesIt) {
         EXPECT_EQ(goneAfterFirst.load(), c.firstCloses);
         if (!c.firstCloses) EXPECT_EQ(goneAfterSecond.load(), c.panel && !c.cancelButton);
         if (c.cancelButton) EXPECT_EQ(cancels.load(), 2);
+    }
+}
+
+// Ctrl+V while the clipboard's owner never answers: the window keeps taking keys and clicks, the paste
+// gives up once its bound has passed on the host's clock and leaves the field as it was, and a paste
+// after the owner has gone works. In a window with no field in it, Ctrl+V asks no owner at all.
+TEST_F(WindowInput, APasteFromAClipboardOwnerThatNeverAnswersHoldsNothingUp) {
+    for (const bool field : {true, false}) {
+        SCOPED_TRACE(field ? "in a field" : "in a window with no field");
+        platform::MainLoop loop;
+        platform::ManualClock clock(loop, platform::Date{800000000});
+        WindowHost host(loop, clock);
+        std::atomic<std::int64_t> windowId{0};
+        std::atomic<int> presses{0};
+        std::string text;
+        std::atomic<bool> typed{false};
+        HostedScene scene;
+        scene.id = "paste";
+        scene.title = [] { return std::string("Paste"); };
+        scene.width = 240;
+        scene.root = [&] {
+            std::vector<Node> items;
+            if (field) items.push_back(TextField("Code", text, [&](const std::string& t) {
+                text = t;
+                typed = true;
+            }));
+            items.push_back(Button("Press", [&] { ++presses; }).frame(Frame{.height = 30}));
+            return VStack(std::move(items)).spacing(8).alignment(Align::leading).padding(8);
+        };
+        scene.shown = [&](const std::shared_ptr<platform::DesktopWindow>& w) { windowId = w->number(); };
+        host.add(scene);
+        send("mousemove 1270 1010");
+        ASSERT_TRUE(host.open("paste")) << host.problem().value_or("");
+
+        std::optional<test::SilentClipboard> owner;
+        std::atomic<bool> ownerHeld{false}, answered{false}, keptAfterGivingUp{false}, pastedLater{false};
+        std::string afterGivingUp;
+        std::thread person([&] {
+            auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
+                const auto until = std::chrono::steady_clock::now() + limit;
+                while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+                return done();
+            };
+            // Until the loop has handled what was queued before, and what that queued.
+            auto settled = [&] {
+                std::atomic<bool> drawn{false};
+                loop.post([&] { loop.post([&] { drawn = true; }); });
+                return waitFor([&] { return drawn.load(); }, 5s);
+            };
+            waitFor([&] { return windowId.load() != 0; });
+            const std::string id = std::to_string(windowId.load());
+            send("windowfocus --sync " + id);
+            if (field) {
+                send("mousemove --window " + id + " 100 18 click 1");
+                settled();
+                send("type --delay 1 ab");
+                waitFor([&] { std::atomic<bool> got{false}; loop.post([&] { got = text == "ab"; }); settled(); return got.load(); });
+            }
+            owner.emplace(velto::test::sharedXvfb().display());
+            ownerHeld = owner->holds();
+            send("key ctrl+v");
+            // The loop still turns: a click is taken while the owner keeps silent. A key typed after Ctrl+V
+            // waits to come after what it pastes.
+            if (field) {
+                // A click elsewhere would leave the field: the window draws what it is told to instead.
+                send("type --delay 1 c");
+                std::atomic<std::uint64_t> before{0};
+                loop.post([&] {
+                    before = host.frames();
+                    host.setNeedsDraw();
+                });
+                answered = waitFor([&] { std::atomic<bool> got{false}; loop.post([&] { got = host.frames() > before.load() && text == "ab"; }); settled(); return got.load(); }, 5s);
+            } else {
+                send("mousemove --window " + id + " 40 23 click 1");
+                answered = waitFor([&] { return presses.load() == 1; }, 5s);
+            }
+            // Past its bound the paste gives up, and the field is as it was.
+            loop.post([&] { clock.advance(platform::Duration(3)); });
+            settled();
+            settled();
+            std::atomic<bool> kept{false};
+            loop.post([&] {
+                afterGivingUp = text;
+                // The key typed meanwhile comes in after the paste gave up.
+                kept = text == (field ? "abc" : "");
+            });
+            settled();
+            keptAfterGivingUp = kept.load();
+            // The owner quits, another program copies a text, and a paste takes it.
+            owner.reset();
+            if (field) {
+                std::atomic<bool> copied{false};
+                loop.post([&] {
+                    glfwSetClipboardString(nullptr, "d");
+                    copied = true;
+                });
+                waitFor([&] { return copied.load(); });
+                send("key ctrl+v");
+                pastedLater = waitFor([&] { std::atomic<bool> got{false}; loop.post([&] { got = text == "abcd"; }); settled(); return got.load(); }, 5s);
+            }
+            loop.post([&] { host.stop(); });
+        });
+        host.run();
+        person.join();
+        ASSERT_TRUE(ownerHeld.load()) << "the silent owner couldn't take the clipboard";
+        EXPECT_TRUE(answered.load()) << "the window stopped answering while the owner kept silent";
+        EXPECT_TRUE(keptAfterGivingUp.load()) << afterGivingUp;
+        if (field) EXPECT_TRUE(pastedLater.load()) << text;
     }
 }
 
