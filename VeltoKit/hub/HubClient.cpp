@@ -321,14 +321,18 @@ asio::awaitable<void> HubClient::networkChanged() {
 void HubClient::startAddressAsk(asio::any_io_executor ex) {
     auto signal = std::make_shared<asio::cancellation_signal>();
     addressAsk_->replace(signal, ex);
+    // Sent without a conditional read: the routes judge the list by the route it came over, and a kept
+    // body may have come over another one.
     auto ask = [](HubClient client, std::shared_ptr<HubRoutes> routes) -> asio::awaitable<void> {
         auto built = client.build("GET", "api/v1/addresses", {}, std::nullopt, Duration(10));
-        auto body = co_await client.fetch(std::move(built));
-        if (!body) co_return;
-        auto reply = platform::json::decode<HubAddressesReply>(platform::json::PaddedBytes(body.value()));
+        auto sent = co_await client.deliver(std::move(built));
+        if (!sent) co_return;
+        auto& answer = sent.value();
+        if (checkStatus(&answer.response, &answer.body)) co_return;
+        auto reply = platform::json::decode<HubAddressesReply>(platform::json::PaddedBytes(answer.body));
         auto state = co_await asio::this_coro::cancellation_state;
         if (!reply || state.cancelled() != asio::cancellation_type::none) co_return;
-        routes->learnAddresses(reply.value());
+        routes->learnAddresses(reply.value(), answer.response.url);
     };
     asio::co_spawn(ex, ask(*this, routes_), asio::bind_cancellation_slot(signal->slot(), [signal](std::exception_ptr) {}));
 }

@@ -347,14 +347,35 @@ void HubRoutes::distrust(const Url& address) {
     if (memory_.local.size() != before) saveMemory();
 }
 
+bool HubRoutes::trusted(const Url& route) const {
+    auto origin = AddressChoice::origin(route);
+    if (!origin) return false;
+    auto key = addressKey(*origin);
+    auto same = [&](const Url& u) {
+        auto o = AddressChoice::origin(u);
+        return o && addressKey(*o) == key;
+    };
+    for (const auto* source : {&sources_.configured, &sources_.guesses})
+        if (*source)
+            for (const auto& u : (*source)())
+                if (same(u)) return true;
+    auto remembered = memory_.local;
+    if (memory_.away) remembered.push_back(*memory_.away);
+    for (const auto& t : remembered)
+        if (auto u = Url::parse(t); u && same(*u)) return true;
+    return false;
+}
+
 void HubRoutes::movedAway(const Url& address, const std::string& name, const std::optional<std::string>& newAddress) {
     log_.info("%{public}s says it moved to %{public}s", address.text(), name);
+    // Judged before the distrust below drops the address from the memory.
+    bool vouched = trusted(address);
     distrust(address);
     HubMemory next = memory_;
     next.name = name;
     auto configured = sources_.configured ? sources_.configured() : std::vector<Url>{};
     bool configuredAway = std::any_of(configured.begin(), configured.end(), isAway);
-    if (!next.away && !configuredAway && newAddress) {
+    if (!next.away && !configuredAway && newAddress && vouched) {
         if (auto u = Url::parse(*newAddress))
             if (auto o = AddressChoice::origin(*u); o && isAway(*o)) next.away = o->text();
     }
@@ -392,7 +413,8 @@ bool HubRoutes::dueToAsk() {
     return true;
 }
 
-void HubRoutes::learnAddresses(const HubAddressesReply& reply) {
+void HubRoutes::learnAddresses(const HubAddressesReply& reply, const Url& via) {
+    if (!trusted(via)) return;
     if (memory_.id && *memory_.id != reply.id) return;
     std::optional<std::string> away;
     if (reply.away)

@@ -63,11 +63,15 @@ public:
     void failed(const platform::Url& address);
     void networkChanged();
 
-    // A reply to a request that carried the key said the hub moved.
+    // A reply to a request that carried the key said the hub moved. The key goes to whoever answers a
+    // route, so the new address is believed only when `address` is trusted (see learnAddresses).
     void movedAway(const platform::Url& address, const std::string& name, const std::optional<std::string>& newAddress);
     void learn(const std::optional<std::string>& id, const std::optional<std::string>& name);
     bool dueToAsk();
-    void learnAddresses(const HubAddressesReply& reply);
+    // The hub's own list of its addresses, as it came over `via`. Believed only when `via` was trusted
+    // before it: configured, the hub installed here (the guesses), or remembered from such a list; an
+    // address that was only announced proves nothing, however it names itself.
+    void learnAddresses(const HubAddressesReply& reply, const platform::Url& via);
 
     HubRoutes(std::string key, Sources sources, HubSignals& signals, platform::UserDefaults& store,
               platform::Clock& clock, HelloProbe probe);
@@ -97,6 +101,7 @@ private:
     RouteChoice fallback(const std::vector<platform::Url>& candidates) const;
     void giveUp(const platform::Url& address, const std::string& reason, const std::optional<HubAbout>& awayAbout);
     void distrust(const platform::Url& address);
+    bool trusted(const platform::Url& route) const;
     void markWorked();
     void saveMemory();
     platform::Date now() const { return clock_.now(); }

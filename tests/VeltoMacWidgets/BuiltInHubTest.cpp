@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -286,6 +288,69 @@ TEST(BuiltInHubTest, AnAnnouncedImpostorNeverGetsTheKey) {
         ASSERT_EQ(keyed.size(), 2u) << c.name;
         EXPECT_EQ(keyed[0].header("Authorization"), bearer) << c.name;
     }
+}
+
+// The race the widgets' reads lost: the saved hub, reached before, is briefly silent, so an impostor announcing the hub's
+// id is used once and answers the ask for the hub's addresses with its own. That list is not believed, so
+// when the saved hub answers again (however slowly) the impostor is not raced against it and never gets
+// the key again.
+TEST(BuiltInHubTest, AnImpostorUsedOnceIsNotRememberedAsTheHub) {
+    struct Browser : kit::ServiceBrowser {
+        Handlers handlers;
+        void start(Handlers h) override { handlers = std::move(h); }
+        void cancel() override {}
+    };
+    WidgetRig rig;
+    rig.outside();
+    test::FakeHub real, impostor;
+    rig.install(R"({"port":)" + std::to_string(real.port()) + "}");
+    rig.key(test::goodKey);
+    rig.standard->set(BuiltInHub::hubAddressKey, real.address());
+    rig.secret("Velto hub", std::string(test::otherKey) + "\n");
+    // The saved hub was reached before and gave its id, but not yet its addresses.
+    kit::HubMemory memory;
+    memory.id = "h1";
+    memory.save(test::otherKey, *rig.standard);
+    const std::string hello = R"({"protocol":2,"hub":{"id":"h1","name":"Studio"}})";
+    std::atomic<bool> realAnswers{false};
+    real.on("GET", "/api/v1/hello", [&](const httplib::Request&, httplib::Response& res) {
+        if (!realAnswers) {
+            res.status = 503;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // slower than the impostor
+        res.set_content(hello, "application/json");
+    });
+    impostor.reply("GET", "/api/v1/hello", 200, hello);
+    // Saying "holding" lets the test see when the client has read the list.
+    impostor.reply("GET", "/api/v1/addresses", 200,
+                   R"({"id":"h1","name":"Studio","local":[")" + impostor.address() + R"("]})",
+                   {{"X-Velto-Update", "holding"}});
+    auto browser = std::make_shared<Browser>();
+    rig.discovery = kit::HubDiscovery::make([browser](const std::string&) { return browser; }, rig.clock);
+    rig.discovery->start();
+    browser->handlers.results({{"Studio", std::map<std::string, std::string>{{"id", "h1"}, {"host", "127.0.0.1"},
+                                                                             {"port", std::to_string(impostor.port())}}}});
+    auto hub = rig.hub();
+    ASSERT_EQ(offMain([&] { return hub->savedHubState(); }).kind, SavedHubState::Kind::saved);
+    auto client = hub->client();
+    ASSERT_TRUE(client && client->routes());
+    auto& signals = kit::HubSignals::shared();
+    signals.reset();
+
+    EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client)));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return signals.updating(rig.clock.now()); })) << "the addresses were not asked";
+    rig.loop.runUntilIdle();
+    EXPECT_EQ(client->routes()->known().local, std::vector<std::string>{});
+
+    impostor.clearSeen();
+    realAnswers = true;
+    client->routes()->networkChanged();
+    EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client)));
+    const std::string bearer = std::string("Bearer ") + test::otherKey;
+    for (const auto& seen : impostor.seen()) EXPECT_NE(seen.header("Authorization"), bearer) << seen.path;
+    EXPECT_EQ(real.seen("/api/v1/actions/usage.read").size(), 1u);
+    signals.reset();
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ struct World {
     HubSignals signals;
     std::map<std::string, std::pair<double, ProbeResult>> hello;
     std::vector<std::string> configured;
+    // Addresses worth trying last, such as the hub installed here.
+    std::vector<std::string> guesses;
     // Hubs announced on the local network.
     std::vector<FoundHub> found;
     std::vector<std::string> probed;
@@ -43,7 +45,11 @@ struct World {
             for (auto& c : configured) out.push_back(urlOf(c));
             return out;
         };
-        sources.guesses = [] { return std::vector<Url>{}; };
+        sources.guesses = [this] {
+            std::vector<Url> out;
+            for (auto& g : guesses) out.push_back(urlOf(g));
+            return out;
+        };
         HelloProbe probe = [this](Url u) -> asio::awaitable<ProbeResult> {
             probed.push_back(u.text());
             auto it = hello.find(u.text());
@@ -235,9 +241,97 @@ TEST(HubRoutes, UnkeyedMovedAnswerTeachesNoAddress) {
     EXPECT_FALSE(w.routes->known().name);
 }
 
-TEST(HubRoutes, WhatItLearns) {
+// Whoever answers a route gets the key and can name the hub's id, so the hub's list of its own addresses
+// is believed only over a route known before it; believing it makes its addresses known in turn.
+TEST(HubRoutes, LearnsTheHubsAddressesOnlyOverARouteTrustedBeforeIt) {
+    const std::string announced = "http://192.168.1.66:7480";
+    const std::string installed = "http://127.0.0.1:7480";
+    HubMemory remembered;
+    remembered.id = "h1";
+    remembered.local = {home};
+    remembered.away = "https://velto.example.com";
+    const HubAddressesReply list{"h1", "Studio", {announced, "http://192.168.1.30:7480"},
+                                 HubAddressesReply::Away{"tailscale", "http://100.64.0.66:7480"}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> configured, guesses;
+        HubMemory memory;
+        std::string via;
+        bool learnt;
+    };
+    const Case cases[] = {
+        {"over a configured address", {home}, {}, HubMemory{}, home + "/api/v1/addresses", true},
+        {"over the installed hub", {}, {installed}, HubMemory{}, installed + "/api/v1/addresses", true},
+        {"over a remembered home address", {}, {}, remembered, "HTTP://192.168.1.20:7480/api/v1/addresses", true},
+        {"over the remembered away address", {}, {}, remembered, "https://velto.example.com/api/v1/addresses", true},
+        {"over an announced address naming itself", {home}, {installed}, remembered, announced + "/api/v1/addresses",
+         false},
+        {"over a known host at another port", {home}, {}, remembered, "http://192.168.1.20:7481/api/v1/addresses", false},
+        {"with nothing known at all", {}, {}, HubMemory{}, announced, false},
+    };
+    for (const auto& c : cases) {
+        World w(c.configured, c.memory);
+        w.guesses = c.guesses;
+        auto before = w.routes->known();
+        w.routes->learnAddresses(list, urlOf(c.via));
+        if (c.learnt) {
+            EXPECT_EQ(w.routes->known().local, (std::vector<std::string>{announced, "http://192.168.1.30:7480"})) << c.name;
+            EXPECT_EQ(w.routes->known().away, "http://100.64.0.66:7480") << c.name;
+            EXPECT_TRUE(w.routes->known().learnedAt) << c.name;
+        } else {
+            EXPECT_EQ(w.routes->known(), before) << c.name;
+        }
+        EXPECT_EQ(HubMemory::load("vk_test", w.store), w.routes->known()) << c.name;
+    }
+
+    // Learnt over the installed hub, the home address it named is a trusted route from then on, and the
+    // announced one it did not name stays untrusted.
     World w({});
+    w.guesses = {installed};
+    w.routes->learnAddresses(HubAddressesReply{"h1", "Studio", {home}, std::nullopt}, urlOf(installed));
+    const HubAddressesReply moved{"h1", "Studio", {"http://192.168.1.30:7480"}, std::nullopt};
+    w.routes->learnAddresses(HubAddressesReply{"h1", "Studio", {announced}, std::nullopt}, urlOf(announced));
+    EXPECT_EQ(w.routes->known().local, std::vector<std::string>{home});
+    w.routes->learnAddresses(moved, urlOf(home));
+    EXPECT_EQ(w.routes->known().local, std::vector<std::string>{"http://192.168.1.30:7480"});
+}
+
+// A keyed "moved" answer names where the hub went only when it came over a route known before it; one
+// from an address that was merely announced (or not known at all) still stops that address being used.
+TEST(HubRoutes, AKeyedMoveTeachesAnAwayAddressOnlyOverATrustedRoute) {
+    const std::string announced = "http://192.168.1.66:7480";
+    const std::string installed = "http://127.0.0.1:7480";
+    HubMemory remembered;
+    remembered.local = {home};
+    struct Case {
+        const char* name;
+        std::vector<std::string> configured, guesses;
+        HubMemory memory;
+        std::string via;
+        bool learnt;
+    };
+    const Case cases[] = {
+        {"over a remembered home address", {}, {}, remembered, home + "/api/v1/chats", true},
+        {"over the installed hub's address", {}, {installed}, HubMemory{}, installed, true},
+        {"over a configured address", {"http://Studio.local:7480"}, {}, HubMemory{}, "http://studio.local:7480/api/v1/x", true},
+        {"over an announced address", {}, {installed}, remembered, announced, false},
+        {"over the same host at another port", {}, {}, remembered, "http://192.168.1.20:7481", false},
+    };
+    for (const auto& c : cases) {
+        World w(c.configured, c.memory);
+        w.guesses = c.guesses;
+        w.routes->movedAway(urlOf(c.via), "Studio", std::string("http://100.64.0.66:7480"));
+        EXPECT_EQ(w.routes->known().away, c.learnt ? std::optional<std::string>("http://100.64.0.66:7480") : std::nullopt)
+            << c.name;
+        EXPECT_EQ(w.routes->known().name, "Studio") << c.name;
+        EXPECT_EQ(HubMemory::load("vk_test", w.store), w.routes->known()) << c.name;
+    }
+}
+
+TEST(HubRoutes, WhatItLearns) {
+    World w({home});
     auto& r = *w.routes;
+    const Url via = urlOf(home + "/api/v1/addresses");
     EXPECT_TRUE(r.dueToAsk());
     w.clock.advance(Duration(21599));
     EXPECT_FALSE(r.dueToAsk());
@@ -246,15 +340,15 @@ TEST(HubRoutes, WhatItLearns) {
 
     HubAddressesReply reply{"h1", "Studio", {"http://192.168.1.20:7480/x", "https://velto.example.com", "::nope"},
                             HubAddressesReply::Away{"custom", "https://velto.example.com/a"}};
-    r.learnAddresses(reply);
+    r.learnAddresses(reply, via);
     EXPECT_EQ(r.known().local, std::vector<std::string>{"http://192.168.1.20:7480"});
     EXPECT_EQ(r.known().away, "https://velto.example.com");
     EXPECT_EQ(r.known().awayKind, "custom");
     auto learned = r.known().learnedAt;
     w.clock.advance(Duration(5));
-    r.learnAddresses(reply);
+    r.learnAddresses(reply, via);
     EXPECT_EQ(r.known().learnedAt, learned);
-    r.learnAddresses(HubAddressesReply{"other", "Attic", {}, {}});
+    r.learnAddresses(HubAddressesReply{"other", "Attic", {}, {}}, via);
     EXPECT_EQ(r.known().name, "Studio");
     EXPECT_EQ(HubMemory::load("vk_test", w.store), r.known());
 
