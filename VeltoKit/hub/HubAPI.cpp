@@ -1,6 +1,7 @@
 #include "VeltoKit/hub/HubAPI.h"
 
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/net/Url.h"
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/ChatThread.h"
@@ -9,6 +10,15 @@
 namespace velto::kit {
 
 HubAPI::~HubAPI() = default;
+
+std::string HubAPI::segments(const std::vector<std::string>& pieces) {
+    std::string out;
+    for (const auto& p : pieces) {
+        if (!out.empty()) out += '/';
+        out += platform::escapePathSegment(p);
+    }
+    return out;
+}
 
 HubAPI::Call<std::string> HubAPI::action(std::string name, platform::json::Ordered input, platform::Duration timeout) {
     (void)timeout;

@@ -4,7 +4,8 @@
 //
 // Calls are asynchronous: coroutines on the main loop (`asio::awaitable<Result<...>>`); the
 // implementation hops to the background for the HTTP work. Every other hub call of the kit is a free
-// function over `action` (for example `hubModules(api)`), so it works with any implementation.
+// function in its subsystem over `action` (for example `hubModules(api)`) or, for a REST route, over
+// `request` (for example `money(api)`), so it works with any implementation.
 //
 // An implementation provides the members up to the plain `action` itself; the later members have
 // defaults that fall back to an older member (dropping what the older one can't carry), so an older
@@ -15,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio/any_io_executor.hpp>
@@ -46,6 +48,17 @@ public:
     using Call = asio::awaitable<platform::Result<T, HubFailure>>;
     using Done = platform::Done;
     using Text = std::optional<std::string>;
+    using Query = std::vector<std::pair<std::string, std::string>>;
+
+    // How a plain request's reply is read.
+    enum class Reading {
+        // A GET is a conditional read (a 304 gives the kept body, a tagged reply is kept); a failing
+        // status fails.
+        kept,
+        // For what must be new every time: no tag goes out and nothing is kept. A 404 (the hub lacks
+        // the route) gives none; any other failing status fails.
+        fresh,
+    };
 
     // Defined with the fallbacks below in HubAPI.cpp, so that only that file compiles their coroutines.
     virtual ~HubAPI();
@@ -77,6 +90,16 @@ public:
     // written (an empty object for actions without input); gives the reply's bytes. Time limit 20 s.
     virtual Call<std::string> action(std::string name, platform::json::Ordered input) = 0;
 
+    // A plain REST request: `path` under the hub's address (code-written path text; an outside piece goes
+    // in as one escaped segment, `segments`), the query items in order, the JSON body (none: no body),
+    // the time limit (none: 10 s for GET and HEAD, 20 s for the rest). Gives the reply's bytes, with
+    // simdjson's padding as spare room, so a reader parses them where they are; none only as `fresh` says.
+    virtual Call<std::optional<std::string>> request(Reading reading, std::string method, std::string path,
+                                                     Query query, std::optional<platform::json::Ordered> body,
+                                                     std::optional<platform::Duration> limit) = 0;
+    // Path text of outside pieces, each escaped as one segment.
+    static std::string segments(const std::vector<std::string>& pieces);
+
     // The same with the caller's time limit; unless overridden, the limit is dropped.
     virtual Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout);
     // On a chosen computer; unless overridden, the computer is dropped.
@@ -105,6 +128,10 @@ public:
     Call<T> actionAs(std::string name, platform::json::Ordered input);
     template <class T>
     Call<T> actionAs(std::string name, platform::json::Ordered input, platform::Duration timeout);
+    // A plain request read `kept`, its reply read with the hub decoder as T; also in HubActionAs.h.
+    template <class T>
+    Call<T> requestAs(std::string method, std::string path, Query query, std::optional<platform::json::Ordered> body,
+                      std::optional<platform::Duration> limit);
 
 private:
     template <class T>

@@ -71,23 +71,10 @@ public:
                                 std::vector<std::pair<std::string, std::string>> query = {},
                                 std::optional<platform::json::Ordered> body = {},
                                 std::optional<platform::Duration> timeout = {}) const;
-    // Path text of outside pieces, each escaped as one segment.
-    static std::string segments(const std::vector<std::string>& pieces);
-
-    // The request's reply body, read with the status rule.
-    // The body comes with simdjson's padding as spare room, so a reader parses it where it is.
-    asio::awaitable<platform::Result<std::string, HubFailure>> request(std::string method, std::string path,
-                                                                      std::vector<std::pair<std::string, std::string>> query,
-                                                                      std::optional<platform::json::Ordered> body,
-                                                                      std::optional<platform::Duration> timeout);
-    template <class T>
-    asio::awaitable<platform::Result<T, HubFailure>> requestAs(std::string method, std::string path) {
-        auto reply = co_await request(std::move(method), std::move(path), {}, std::nullopt, std::nullopt);
-        if (!reply) co_return reply.error();
-        auto read = platform::json::decode<T>(platform::json::PaddedBytes(reply.value()));
-        if (!read) co_return HubFailure(read.error());
-        co_return std::move(read).value();
-    }
+    // The plain request: a kept one through the fetch, a fresh one through the send alone.
+    Call<std::optional<std::string>> request(Reading reading, std::string method, std::string path, Query query,
+                                             std::optional<platform::json::Ordered> body,
+                                             std::optional<platform::Duration> limit) override;
 
     asio::awaitable<platform::Result<std::string, HubFailure>> fetch(platform::HttpRequest request);
     asio::awaitable<platform::Result<platform::HttpReply, HubError>> deliver(platform::HttpRequest request);

@@ -8,6 +8,8 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "Platform/net/HttpSession.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/ChatThread.h"
@@ -224,6 +226,23 @@ kit::HubAPI::Call<std::string> RecordingHub::action(std::string name, Ordered in
     }
     if (held_.count(name)) co_return co_await heldReply(std::move(name), std::move(input), timeout);
     co_return take(std::move(name), std::move(input), timeout);
+}
+
+kit::HubAPI::Call<std::optional<std::string>> RecordingHub::request(Reading reading, std::string method, std::string path,
+                                                                    Query query, std::optional<Ordered> body,
+                                                                    std::optional<platform::Duration> limit) {
+    std::string name = method + " " + path;
+    calls.push_back(Call{name, body ? std::move(*body) : Ordered::object(), limit, std::move(query), reading});
+    if (lacking_.count(name)) {
+        if (reading == Reading::fresh) co_return std::optional<std::string>{};
+        platform::HttpResponse notFound;
+        notFound.status = 404;
+        const std::string nothing;
+        co_return HubFailure(*kit::checkStatus(&notFound, &nothing));
+    }
+    auto reply = replyOf(name);
+    if (!reply) co_return reply.error();
+    co_return std::optional<std::string>(std::move(reply).value());
 }
 
 void RecordingHub::hold(const std::string& name) { held_[name]; }

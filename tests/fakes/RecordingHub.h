@@ -2,8 +2,9 @@
 // A HubAPI for models' tests: records every call (its name, its input and its time limit) and answers
 // from a table of reply texts, read with the same readers as the hub's replies.
 //
-// Names are the requirement's ("chats", "startChat", "send", ...) and, for named actions, the action's
-// own ("usage.read"). A name without a reply fails as a hub that doesn't offer it: HubError::server
+// Names are the requirement's ("chats", "startChat", "send", ...), for named actions the action's own
+// ("usage.read"), and for plain requests the method and the path ("GET api/v1/money"), whose input is
+// the body (an empty object without one). A name without a reply fails as a hub that doesn't offer it: HubError::server
 // with "... is not on the list.". `events` gives the next scripted stream (a finished one when no script
 // is left); `warm` and `networkChanged` only record.
 //
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ public:
         std::string name;
         platform::json::Ordered input;  // the arguments by name; an action's input as given
         std::optional<platform::Duration> timeout;
+        kit::HubAPI::Query query = {};  // a plain request's
+        std::optional<kit::HubAPI::Reading> reading = {};  // a plain request's
     };
 
     // Out of line, so that a test builds one without the event records a script holds.
@@ -60,6 +64,8 @@ public:
 
     void reply(const std::string& name, std::string text) { replies.insert_or_assign(name, std::move(text)); }
     void fail(const std::string& name, kit::HubFailure failure) { replies.insert_or_assign(name, std::move(failure)); }
+    // A plain request of the name is answered 404: none when read fresh, the status rule's failure when kept.
+    void lacks(const std::string& name) { lacking_.insert(name); }
     // The calls of one name, in order.
     std::vector<Call> callsOf(const std::string& name) const;
 
@@ -89,6 +95,9 @@ public:
     HubAPI::Call<Done> stop(std::string chatId, Text clientId) override;
     kit::HubEventStream events(asio::any_io_executor executor) override;
     HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input) override;
+    HubAPI::Call<std::optional<std::string>> request(Reading reading, std::string method, std::string path, Query query,
+                                                     std::optional<platform::json::Ordered> body,
+                                                     std::optional<platform::Duration> limit) override;
 
     HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) override;
     HubAPI::Call<kit::ChatThread> startChat(kit::BotID bot, std::string text, Text project, Text part,
@@ -113,6 +122,7 @@ private:
                                         std::optional<platform::Duration> timeout);
     std::map<std::string, std::deque<std::shared_ptr<asio::steady_timer>>> held_;
     std::deque<Script> scripts_;
+    std::set<std::string> lacking_;
 
     // Records the call and gives its reply text.
     platform::Result<std::string, kit::HubFailure> take(std::string name, platform::json::Ordered input,

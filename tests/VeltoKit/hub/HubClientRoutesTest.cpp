@@ -573,7 +573,7 @@ TEST(HubClientRoutes, BodiesReachTheReaderWithPaddingToSpare) {
     });
     for (const auto& path : {"api/v1/chats/c1", "api/v1/chats/c1", "api/v1/chunked"}) {
         SCOPED_TRACE(path);
-        auto body = rig.run(client.request("GET", path, {}, std::nullopt, std::nullopt));
+        auto body = rig.run(velto::test::kept(client, "GET", path, {}, std::nullopt, std::nullopt));
         ASSERT_TRUE(body.ok());
         EXPECT_TRUE(json::PaddedBytes(body.value()).padded);
     }
