@@ -7,10 +7,8 @@
 // function in its subsystem over `action` (for example `hubModules(api)`) or, for a REST route, over
 // `request` (for example `money(api)`), so it works with any implementation.
 //
-// An implementation provides the members up to the plain `action` itself; the later members have
-// defaults that fall back to an older member (dropping what the older one can't carry), so an older
-// implementation still serves newer calls. Overloads share a name: an implementation that overrides
-// some overloads of a name says `using HubAPI::<name>;` so the others stay visible.
+// An implementation provides every member. Overloads share a name (`action`, `thread`): an implementation
+// that overrides some of them says `using <its base>::<name>;` so the others stay visible.
 
 #include <cstdint>
 #include <map>
@@ -29,14 +27,14 @@
 
 namespace velto::kit {
 
-// Named only: a caller includes the records of the calls it makes (Chat.h, ChatThread.h, HubEventStream.h,
-// ...), and HubActionAs.h for a named action read as a record.
-class BotID;
+// Named only: a caller includes the records of the calls it makes (Chat.h, ChatThread.h, ChatStart.h,
+// ChatSend.h, HubEventStream.h, ...), and HubActionAs.h for a named action read as a record.
 class HubEventStream;
 struct Attachment;
 struct Chat;
+struct ChatSend;
+struct ChatStart;
 struct ChatThread;
-struct GroupStart;
 struct HubHello;
 
 // A chat's control values: control id to the chosen value.
@@ -60,7 +58,6 @@ public:
         fresh,
     };
 
-    // Defined with the fallbacks below in HubAPI.cpp, so that only that file compiles their coroutines.
     virtual ~HubAPI();
 
     // The hub's protocol; none when the hub is too old to say.
@@ -70,11 +67,11 @@ public:
     virtual Call<Done> unarchive(std::string chatId) = 0;
     virtual Call<Done> archive(std::string chatId) = 0;
     virtual Call<ChatThread> thread(std::string chatId) = 0;
-    // A new chat with one bot; a part counts only with a project.
-    virtual Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                                       std::vector<Attachment> attachments, Text clientId) = 0;
-    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId) = 0;
+    // The messages after `after` (at most 500); none: the whole thread.
+    virtual Call<ChatThread> thread(std::string chatId, Text after) = 0;
+    // A new chat, with one bot or with a group.
+    virtual Call<ChatThread> startChat(ChatStart start) = 0;
+    virtual Call<ChatThread> send(ChatSend message) = 0;
     // JPEG bytes, as they are; the attachment the hub made of them.
     virtual Call<Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) = 0;
     virtual Call<Done> saveSettings(ChatSettings settings, std::string chatId) = 0;
@@ -89,6 +86,8 @@ public:
     // A named action: POST "api/v1/actions/" + name with `input` as the JSON body, its keys in the order
     // written (an empty object for actions without input); gives the reply's bytes. Time limit 20 s.
     virtual Call<std::string> action(std::string name, platform::json::Ordered input) = 0;
+    // The same with the caller's time limit.
+    virtual Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) = 0;
 
     // A plain REST request: `path` under the hub's address (code-written path text; an outside piece goes
     // in as one escaped segment, `segments`), the query items in order, the JSON body (none: no body),
@@ -100,27 +99,10 @@ public:
     // Path text of outside pieces, each escaped as one segment.
     static std::string segments(const std::vector<std::string>& pieces);
 
-    // The same with the caller's time limit; unless overridden, the limit is dropped.
-    virtual Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout);
-    // On a chosen computer; unless overridden, the computer is dropped.
-    virtual Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                                       std::vector<Attachment> attachments, Text clientId, Text computer);
-    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer);
-    // A group chat; unless overridden, a chat with the group's lead (claude for an empty group), untitled.
-    virtual Call<ChatThread> startChat(GroupStart group, std::string text, Text project, Text part,
-                                       ChatSettings settings, std::vector<Attachment> attachments, Text clientId,
-                                       Text computer);
-    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer, bool slim);
-    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer, bool slim, Text aboutRun);
-    // The messages after `after` (at most 500); unless overridden, the whole thread.
-    virtual Call<ChatThread> thread(std::string chatId, Text after);
     // Asks the hub to get the chat ready; never fails, tells nothing.
-    virtual asio::awaitable<void> warm(std::string chatId);
+    virtual asio::awaitable<void> warm(std::string chatId) = 0;
     // This device's network changed: what was learnt of the route no longer holds. Never fails.
-    virtual asio::awaitable<void> networkChanged();
+    virtual asio::awaitable<void> networkChanged() = 0;
 
     // A named action whose reply is read with the hub decoder as T; defined in HubActionAs.h, which a
     // caller includes.

@@ -107,20 +107,8 @@ public:
     asio::awaitable<void> warm(std::string chatId) override;
 
     // Starting chats and sending into them.
-    Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                               std::vector<Attachment> attachments, Text clientId) override;
-    Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                               std::vector<Attachment> attachments, Text clientId, Text computer) override;
-    Call<ChatThread> startChat(GroupStart group, std::string text, Text project, Text part, ChatSettings settings,
-                               std::vector<Attachment> attachments, Text clientId, Text computer) override;
-    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                          Text clientId) override;
-    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
-                          Text computer) override;
-    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
-                          Text computer, bool slim) override;
-    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
-                          Text computer, bool slim, Text aboutRun) override;
+    Call<ChatThread> startChat(ChatStart start) override;
+    Call<ChatThread> send(ChatSend message) override;
     Call<Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) override;
     Call<Done> saveSettings(ChatSettings settings, std::string chatId) override;
 
@@ -167,8 +155,6 @@ private:
     template <class T>
     Call<T> read(platform::HttpRequest request);
     Call<Done> change(platform::HttpRequest request);
-    Call<ChatThread> start(platform::json::Ordered body);
-    Call<ChatThread> post(std::string chatId, platform::json::Ordered body);
     Call<std::string> picture(std::string path);
     Call<Done> saveAddress(std::string method, std::string path, platform::json::Ordered body);
     void sending(const platform::HttpRequest& request) const {

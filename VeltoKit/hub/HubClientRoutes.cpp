@@ -4,6 +4,7 @@
 #include "VeltoKit/hub/HubClient.h"
 
 #include <string>
+#include <variant>
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
@@ -15,6 +16,8 @@
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/GroupStart.h"
 #include "VeltoKit/foundation/Message.h"
+#include "VeltoKit/hub/ChatSend.h"
+#include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/Empty.h"
 #include "VeltoKit/hub/UntaggedRead.h"
 #include "VeltoKit/connection/HubErrorRules.h"
@@ -78,45 +81,38 @@ Ordered settingsObject(const ChatSettings& settings) {
     return out;
 }
 
-struct StartBody {
-    std::string text;
-    HubAPI::Text project;
-    HubAPI::Text part;
-    ChatSettings settings;
-    std::vector<Attachment> attachments;
-    HubAPI::Text clientId;
-    HubAPI::Text computer;
-
-    // After the keys that name the bots, in the order the hub's table gives.
-    void writeInto(Ordered& out) const {
-        out["text"] = text;
-        if (project) {
-            out["project"] = *project;
-            platform::json::putOptional(out, "part", part);
-        }
-        out["settings"] = settingsObject(settings);
-        out["attachments"] = attachmentIds(attachments);
-        platform::json::putOptional(out, "clientId", clientId);
-        platform::json::putOptional(out, "computer", computer);
-    }
-};
-
-Ordered singleStart(const BotID& bot, const StartBody& rest) {
+// A start's keys, in the order the hub's table gives.
+Ordered startBody(const ChatStart& start) {
     Ordered out = Ordered::object();
-    out["bot"] = bot.rawValue();
-    rest.writeInto(out);
+    if (const auto* group = std::get_if<GroupStart>(&start.with)) {
+        out["bot"] = group->bots.empty() ? std::string() : group->bots.front().rawValue();
+        Ordered bots = Ordered::array();
+        for (const auto& b : group->bots) bots.push_back(b.rawValue());
+        out["bots"] = std::move(bots);
+        platform::json::putOptional(out, "title", group->title);
+    } else {
+        out["bot"] = std::get<BotID>(start.with).rawValue();
+    }
+    out["text"] = start.text;
+    if (start.project) {
+        out["project"] = *start.project;
+        platform::json::putOptional(out, "part", start.part);
+    }
+    out["settings"] = settingsObject(start.settings);
+    out["attachments"] = attachmentIds(start.attachments);
+    platform::json::putOptional(out, "clientId", start.clientId);
+    platform::json::putOptional(out, "computer", start.computer);
     return out;
 }
 
-Ordered messageBody(const std::string& text, const std::vector<Attachment>& attachments, const HubAPI::Text& clientId,
-                    const HubAPI::Text& computer, bool slim, const HubAPI::Text& aboutRun) {
+Ordered messageBody(const ChatSend& m) {
     Ordered out = Ordered::object();
-    out["text"] = text;
-    out["attachments"] = attachmentIds(attachments);
-    platform::json::putOptional(out, "clientId", clientId);
-    platform::json::putOptional(out, "computer", computer);
-    if (slim) out["slim"] = true;
-    platform::json::putOptional(out, "aboutRun", aboutRun);
+    out["text"] = m.text;
+    out["attachments"] = attachmentIds(m.attachments);
+    platform::json::putOptional(out, "clientId", m.clientId);
+    platform::json::putOptional(out, "computer", m.computer);
+    if (m.slim) out["slim"] = true;
+    platform::json::putOptional(out, "aboutRun", m.aboutRun);
     return out;
 }
 
@@ -213,79 +209,15 @@ asio::awaitable<void> HubClient::warm(std::string chatId) {
 
 // Starting chats and sending into them.
 
-HubAPI::Call<ChatThread> HubClient::start(Ordered body) {
-    auto request = build("POST", "api/v1/chats", {}, std::move(body));
+HubAPI::Call<ChatThread> HubClient::startChat(ChatStart start) {
+    auto request = build("POST", "api/v1/chats", {}, startBody(start));
     auto r = co_await read<ChatThread>(std::move(request));
     co_return r;
 }
 
-HubAPI::Call<ChatThread> HubClient::startChat(BotID bot, std::string text, Text project, Text part,
-                                               ChatSettings settings, std::vector<Attachment> attachments,
-                                               Text clientId) {
-    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
-                   std::move(clientId), std::nullopt};
-    Ordered body = singleStart(bot, rest);
-    auto r = co_await start(std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::startChat(BotID bot, std::string text, Text project, Text part,
-                                               ChatSettings settings, std::vector<Attachment> attachments,
-                                               Text clientId, Text computer) {
-    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
-                   std::move(clientId), std::move(computer)};
-    Ordered body = singleStart(bot, rest);
-    auto r = co_await start(std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::startChat(GroupStart group, std::string text, Text project, Text part,
-                                               ChatSettings settings, std::vector<Attachment> attachments,
-                                               Text clientId, Text computer) {
-    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
-                   std::move(clientId), std::move(computer)};
-    Ordered body = Ordered::object();
-    body["bot"] = group.bots.empty() ? std::string() : group.bots.front().rawValue();
-    Ordered bots = Ordered::array();
-    for (const auto& b : group.bots) bots.push_back(b.rawValue());
-    body["bots"] = std::move(bots);
-    platform::json::putOptional(body, "title", group.title);
-    rest.writeInto(body);
-    auto r = co_await start(std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::post(std::string chatId, Ordered body) {
-    auto request = build("POST", chatPath(chatId, "/messages"), {}, std::move(body));
+HubAPI::Call<ChatThread> HubClient::send(ChatSend message) {
+    auto request = build("POST", chatPath(message.chatId, "/messages"), {}, messageBody(message));
     auto r = co_await read<ChatThread>(std::move(request));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                          Text clientId) {
-    Ordered body = messageBody(text, attachments, clientId, std::nullopt, false, std::nullopt);
-    auto r = co_await post(std::move(chatId), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                          Text clientId, Text computer) {
-    Ordered body = messageBody(text, attachments, clientId, computer, false, std::nullopt);
-    auto r = co_await post(std::move(chatId), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                          Text clientId, Text computer, bool slim) {
-    Ordered body = messageBody(text, attachments, clientId, computer, slim, std::nullopt);
-    auto r = co_await post(std::move(chatId), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                          Text clientId, Text computer, bool slim, Text aboutRun) {
-    Ordered body = messageBody(text, attachments, clientId, computer, slim, aboutRun);
-    auto r = co_await post(std::move(chatId), std::move(body));
     co_return r;
 }
 

@@ -7,9 +7,6 @@
 // the body (an empty object without one). A name without a reply fails as a hub that doesn't offer it: HubError::server
 // with "... is not on the list.". `events` gives the next scripted stream (a finished one when no script
 // is left); `warm` and `networkChanged` only record.
-//
-// With `oldest`, the hub provides only the members every implementation must give, so the later ones
-// run through HubAPI's own defaults, as they would for an older implementation.
 
 #include <deque>
 #include <map>
@@ -38,7 +35,7 @@ public:
     };
 
     // Out of line, so that a test builds one without the event records a script holds.
-    explicit RecordingHub(bool oldest = false);
+    RecordingHub();
     ~RecordingHub() override;
 
     // One subscription of the event stream: its events, then what it does after them.
@@ -83,11 +80,9 @@ public:
     HubAPI::Call<Done> unarchive(std::string chatId) override;
     HubAPI::Call<Done> archive(std::string chatId) override;
     HubAPI::Call<kit::ChatThread> thread(std::string chatId) override;
-    HubAPI::Call<kit::ChatThread> startChat(kit::BotID bot, std::string text, Text project, Text part,
-                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
-                                            Text clientId) override;
-    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
-                                       Text clientId) override;
+    HubAPI::Call<kit::ChatThread> thread(std::string chatId, Text after) override;
+    HubAPI::Call<kit::ChatThread> startChat(kit::ChatStart start) override;
+    HubAPI::Call<kit::ChatThread> send(kit::ChatSend message) override;
     HubAPI::Call<kit::Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) override;
     HubAPI::Call<Done> saveSettings(kit::ChatSettings settings, std::string chatId) override;
     HubAPI::Call<Done> markRead(std::string chatId) override;
@@ -100,19 +95,6 @@ public:
                                                      std::optional<platform::Duration> limit) override;
 
     HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) override;
-    HubAPI::Call<kit::ChatThread> startChat(kit::BotID bot, std::string text, Text project, Text part,
-                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
-                                            Text clientId, Text computer) override;
-    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
-                                       Text clientId, Text computer) override;
-    HubAPI::Call<kit::ChatThread> startChat(kit::GroupStart group, std::string text, Text project, Text part,
-                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
-                                            Text clientId, Text computer) override;
-    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
-                                       Text clientId, Text computer, bool slim) override;
-    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
-                                       Text clientId, Text computer, bool slim, Text aboutRun) override;
-    HubAPI::Call<kit::ChatThread> thread(std::string chatId, Text after) override;
     asio::awaitable<void> warm(std::string chatId) override;
     asio::awaitable<void> networkChanged() override;
 
@@ -129,8 +111,6 @@ private:
                                                         std::optional<platform::Duration> timeout = {});
     template <class T>
     platform::Result<T, kit::HubFailure> answerAs(std::string name, platform::json::Ordered input);
-
-    bool oldest_;
 };
 
 }  // namespace velto::test

@@ -10,6 +10,8 @@
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/GroupStart.h"
+#include "VeltoKit/hub/ChatSend.h"
+#include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "tests/VeltoKit/hub/ClientRig.h"
 #include "tests/fakes/RecordingHub.h"
@@ -110,36 +112,36 @@ TEST(HubClientRoutes, RouteTable) {
          "POST", "/api/v1/actions/chat.warm", "", R"({"chatId":"c/1"})", json, 5, false, empty},
         {"start",
          [](HubClient& c) {
-             return succeeded(c.startChat(BotID::claude(), "hi", "site", "p1", {{"model", "fast"}}, {attachment("a1")}, "C1"));
+             return succeeded(c.startChat(ChatStart{BotID::claude(), "hi", "site", "p1", {{"model", "fast"}}, {attachment("a1")}, "C1", {}}));
          },
          "POST", "/api/v1/chats", "",
          R"({"bot":"claude","text":"hi","project":"site","part":"p1","settings":{"model":"fast"},"attachments":["a1"],"clientId":"C1"})",
          json, 20, false, threadJson(chat)},
         {"start without a project drops the part",
-         [](HubClient& c) { return succeeded(c.startChat(BotID::unknown("x-bot"), "hi", {}, "p1", {}, {}, {}, "mac")); },
+         [](HubClient& c) { return succeeded(c.startChat(ChatStart{BotID::unknown("x-bot"), "hi", {}, "p1", {}, {}, {}, "mac"})); },
          "POST", "/api/v1/chats", "", R"({"bot":"x-bot","text":"hi","settings":{},"attachments":[],"computer":"mac"})",
          json, 20, false, threadJson(chat)},
         {"group start",
          [](HubClient& c) {
-             return succeeded(c.startChat(GroupStart({BotID::codex(), BotID::unknown("x-bot")}, "  Pair \n"), "hi", {}, {},
-                                          {}, {}, {}, {}));
+             return succeeded(c.startChat(ChatStart{GroupStart({BotID::codex(), BotID::unknown("x-bot")}, "  Pair \n"), "hi", {},
+                                                   {}, {}, {}, {}, {}}));
          },
          "POST", "/api/v1/chats", "",
          R"({"bot":"codex","bots":["codex","x-bot"],"title":"Pair","text":"hi","settings":{},"attachments":[]})", json,
          20, false, threadJson(chat)},
         {"empty group start",
-         [](HubClient& c) { return succeeded(c.startChat(GroupStart({}, std::nullopt), "hi", {}, {}, {}, {}, "", {})); },
+         [](HubClient& c) { return succeeded(c.startChat(ChatStart{GroupStart({}, std::nullopt), "hi", {}, {}, {}, {}, "", {}})); },
          "POST", "/api/v1/chats", "", R"({"bot":"","bots":[],"text":"hi","settings":{},"attachments":[],"clientId":""})",
          json, 20, false, threadJson(chat)},
-        {"send", [](HubClient& c) { return succeeded(c.send("hi", {attachment("a1")}, "c/1", "C1")); }, "POST",
+        {"send", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {attachment("a1")}, "c/1", "C1", {}, false, {}})); }, "POST",
          "/api/v1/chats/c%2F1/messages", "", R"({"text":"hi","attachments":["a1"],"clientId":"C1"})", json, 20, false,
          threadJson(chat)},
-        {"send on a computer", [](HubClient& c) { return succeeded(c.send("hi", {}, "c/1", {}, "mac")); }, "POST",
+        {"send on a computer", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c/1", {}, "mac", false, {}})); }, "POST",
          "/api/v1/chats/c%2F1/messages", "", R"({"text":"hi","attachments":[],"computer":"mac"})", json, 20, false,
          threadJson(chat)},
-        {"send not slim", [](HubClient& c) { return succeeded(c.send("hi", {}, "c/1", {}, {}, false)); }, "POST",
+        {"send not slim", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c/1", {}, {}, false, {}})); }, "POST",
          "/api/v1/chats/c%2F1/messages", "", R"({"text":"hi","attachments":[]})", json, 20, false, threadJson(chat)},
-        {"send slim about a run", [](HubClient& c) { return succeeded(c.send("hi", {}, "c/1", "C1", "mac", true, "r1")); },
+        {"send slim about a run", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c/1", "C1", "mac", true, "r1"})); },
          "POST", "/api/v1/chats/c%2F1/messages", "",
          R"({"text":"hi","attachments":[],"clientId":"C1","computer":"mac","slim":true,"aboutRun":"r1"})", json, 20,
          false, threadJson(chat)},
@@ -456,9 +458,9 @@ TEST(HubClientRoutes, ALookOnlyClientReadsButChangesNothing) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(hubError(r.error()), HubError::server(lookOnlyWords));
     }
-    auto sent = rig.run(client.send("hi", {}, "c1", "C1"));
+    auto sent = rig.run(client.send(ChatSend{"hi", {}, "c1", "C1", {}, false, {}}));
     EXPECT_EQ(hubError(sent.error()), HubError::server(lookOnlyWords));
-    auto started = rig.run(client.startChat(BotID::claude(), "hi", {}, {}, {}, {}, {}));
+    auto started = rig.run(client.startChat(ChatStart{BotID::claude(), "hi", {}, {}, {}, {}, {}, {}}));
     EXPECT_EQ(hubError(started.error()), HubError::server(lookOnlyWords));
     auto photo = rig.run(client.uploadPhoto("x", 1, 1));
     EXPECT_EQ(hubError(photo.error()), HubError::server(lookOnlyWords));
@@ -502,11 +504,11 @@ TEST(HubClientRoutes, ResendsOnlyWhatIsSafeToRepeat) {
          true},
         {"needs removal (DELETE)", [](HubClient& c) { return succeeded(c.removeNeedsAddresses("i1")); }, "DELETE",
          "/api/v1/needs/start", true},
-        {"send with a clientId", [](HubClient& c) { return succeeded(c.send("hi", {}, "c1", "C1")); }, "POST",
+        {"send with a clientId", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c1", "C1", {}, false, {}})); }, "POST",
          "/api/v1/chats/c1/messages", true},
         {"stop with a clientId", [](HubClient& c) { return succeeded(c.stop("c1", "C1")); }, "POST",
          "/api/v1/chats/c1/stop", true},
-        {"send with an empty clientId", [](HubClient& c) { return succeeded(c.send("hi", {}, "c1", "")); }, "POST",
+        {"send with an empty clientId", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c1", "", {}, false, {}})); }, "POST",
          "/api/v1/chats/c1/messages", false},
         {"read mark", [](HubClient& c) { return succeeded(c.markRead("c1")); }, "POST", "/api/v1/chats/c1/read", false},
         {"photo", [](HubClient& c) { return succeeded(c.uploadPhoto("jpeg", 1, 1)); }, "POST", "/api/v1/attachments",
@@ -583,48 +585,11 @@ TEST(HubClientRoutes, BodiesReachTheReaderWithPaddingToSpare) {
     EXPECT_EQ(thread->messages.size(), 2000u);
 }
 
-TEST(HubAPIDefaults, AnOlderHubServesNewerCalls) {
+TEST(HubAPIDefaults, AHubWithoutThePushReportGivesNoneAndIsAskedNothing) {
     MainLoop loop;
-    velto::test::RecordingHub hub(true);
-    hub.reply("startChat", threadJson("c1"));
-    hub.reply("send", threadJson("c1"));
-    hub.reply("thread", threadJson("c1"));
+    velto::test::RecordingHub hub;
     HubAPI& api = hub;
-    auto run = [&](auto work) { return velto::test::runOnLoop(loop, std::move(work)); };
-
-    struct Group {
-        const char* name;
-        GroupStart group;
-        std::string bot;
-    } groups[] = {
-        {"empty group starts with claude", GroupStart({}, "Team"), "claude"},
-        {"the lead starts", GroupStart({BotID::codex(), BotID::hermes()}, "Pair"), "codex"},
-    };
-    for (const auto& g : groups) {
-        SCOPED_TRACE(g.name);
-        hub.calls.clear();
-        EXPECT_TRUE(run(api.startChat(g.group, "hi", "site", "p", {}, {}, "C1", "mac")).ok());
-        ASSERT_EQ(hub.calls.size(), 1u);
-        EXPECT_EQ(hub.calls[0].input.dump(), R"({"bot":")" + g.bot +
-                                                 R"(","text":"hi","project":"site","part":"p","settings":{},"attachments":[],"clientId":"C1"})");
-    }
-    hub.calls.clear();
-    EXPECT_TRUE(run(api.send("hi", {attachment("a1")}, "c1", "C1", "mac", true, "r1")).ok());
-    EXPECT_TRUE(run(api.thread("c1", HubAPI::Text("m1"))).ok());
-    run([](HubAPI& a) -> asio::awaitable<bool> {
-        co_await a.warm("c1");
-        co_await a.networkChanged();
-        co_return true;
-    }(api));
-    ASSERT_EQ(hub.calls.size(), 2u);
-    EXPECT_EQ(hub.calls[0].name, "send");
-    EXPECT_EQ(hub.calls[0].input.dump(), R"({"chatId":"c1","text":"hi","attachments":["a1"],"clientId":"C1"})");
-    EXPECT_EQ(hub.calls[1].name, "thread");
-    EXPECT_EQ(hub.calls[1].input.dump(), R"({"chatId":"c1"})");
-
-    // A hub without the push-delivery capability gives no report and is asked nothing.
-    hub.calls.clear();
-    auto none = run(pushDelivery(api));
+    auto none = velto::test::runOnLoop(loop, pushDelivery(api));
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none.value());
     EXPECT_TRUE(hub.calls.empty());
