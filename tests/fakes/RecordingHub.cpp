@@ -284,10 +284,12 @@ kit::HubAPI::Call<ChatThread> RecordingHub::thread(std::string chatId, Text afte
 
 asio::awaitable<void> RecordingHub::warm(std::string chatId) {
     calls.push_back(Call{"warm", chat(chatId), std::nullopt});
+    co_return;
 }
 
 asio::awaitable<void> RecordingHub::networkChanged() {
     calls.push_back(Call{"networkChanged", Ordered::object(), std::nullopt});
+    co_return;
 }
 
 }  // namespace velto::test
