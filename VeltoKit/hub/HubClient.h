@@ -29,7 +29,6 @@
 #include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/PushDeliveryReading.h"
 #include "VeltoKit/hub/StreamCursor.h"
-#include "VeltoKit/hub/VoicePass.h"
 
 namespace velto::kit {
 
@@ -117,26 +116,7 @@ public:
     Call<Done> answer(std::string chatId, std::string requestId, std::string optionId, Text clientId) override;
     Call<Done> stop(std::string chatId, Text clientId) override;
 
-    // Pictures: the bytes as the hub sent them.
-    Call<std::string> photo(std::string attachmentId);
-    Call<std::string> attachmentThumbnail(std::string attachmentId);
-    Call<std::string> tvLogo(std::string name);
-    // An id holding a slash sends nothing and fails with "That app has no icon.".
-    Call<std::string> appIcon(std::string machine, std::string appId);
-
-    // Voice mode: a 404 means off for the status, a hub too old for the pass.
-    Call<VoiceStatus> voiceStatus();
-    Call<VoicePass> voicePass();
-
-    // Push, card and needs addresses; the tokens go to the hub and nowhere else.
-    Call<Done> savePushAddress(std::string token, bool sandbox);
-    Call<Done> saveCardStartAddress(std::string token, std::string install, bool sandbox);
-    Call<Done> removeCardStartAddress(std::string install);
-    Call<Done> saveCardAddress(std::string token, std::string chatId, std::string runId, std::string install,
-                               bool sandbox);
-    Call<Done> saveNeedsStartAddress(std::string token, std::string install, bool sandbox);
-    Call<Done> removeNeedsAddresses(std::string install);
-    Call<Done> saveNeedsAddress(std::string token, std::string install, bool sandbox);
+    // The hub's push-delivery report.
     Call<PushDeliveryReport> pushDelivery() override;
 
     // Sees every request as it goes to the session (after the route is applied); for tests, which
@@ -155,8 +135,6 @@ private:
     template <class T>
     Call<T> read(platform::HttpRequest request);
     Call<Done> change(platform::HttpRequest request);
-    Call<std::string> picture(std::string path);
-    Call<Done> saveAddress(std::string method, std::string path, platform::json::Ordered body);
     void sending(const platform::HttpRequest& request) const {
         if (watch_) watch_(request);
     }

@@ -19,8 +19,6 @@
 #include "VeltoKit/hub/ChatSend.h"
 #include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/Empty.h"
-#include "VeltoKit/hub/UntaggedRead.h"
-#include "VeltoKit/connection/HubErrorRules.h"
 
 namespace velto::kit {
 
@@ -34,7 +32,6 @@ using platform::json::PaddedBytes;
 
 namespace {
 
-constexpr Duration pictureLimit{30};
 constexpr Duration photoLimit{30};
 constexpr Duration warmLimit{5};
 constexpr int afterLimit = 500;
@@ -268,135 +265,7 @@ HubAPI::Call<Done> HubClient::stop(std::string chatId, Text clientId) {
     co_return r;
 }
 
-// Pictures.
-
-HubAPI::Call<std::string> HubClient::picture(std::string path) {
-    auto request = build("GET", path, {}, std::nullopt, pictureLimit);
-    auto r = co_await fetch(std::move(request));
-    co_return r;
-}
-
-HubAPI::Call<std::string> HubClient::photo(std::string attachmentId) {
-    std::string path = "api/v1/attachments/" + segments({attachmentId});
-    auto r = co_await picture(std::move(path));
-    co_return r;
-}
-
-HubAPI::Call<std::string> HubClient::attachmentThumbnail(std::string attachmentId) {
-    std::string path = "api/v1/attachments/" + segments({attachmentId}) + "/thumbnail";
-    auto r = co_await picture(std::move(path));
-    co_return r;
-}
-
-HubAPI::Call<std::string> HubClient::tvLogo(std::string name) {
-    std::string path = "api/v1/tv/logo/" + segments({name});
-    auto r = co_await picture(std::move(path));
-    co_return r;
-}
-
-HubAPI::Call<std::string> HubClient::appIcon(std::string machine, std::string appId) {
-    if (machine.find('/') != std::string::npos || appId.find('/') != std::string::npos)
-        co_return HubFailure(HubError::server("That app has no icon."));
-    std::string path = "api/v1/computers/" + segments({machine}) + "/apps/" + segments({appId}) + "/icon";
-    auto r = co_await picture(std::move(path));
-    co_return r;
-}
-
-// Voice mode: read without the conditional cache, a 404 with a meaning of its own.
-
-HubAPI::Call<VoiceStatus> HubClient::voiceStatus() {
-    auto body = co_await untaggedRead(*this, "api/v1/voice");
-    if (!body) co_return body.error();
-    if (!body.value()) co_return VoiceStatus{false};
-    co_return decoded<VoiceStatus>(*body.value());
-}
-
-HubAPI::Call<VoicePass> HubClient::voicePass() {
-    auto request = build("POST", "api/v1/voice/pass", {}, std::nullopt, Duration(10));
-    // Nothing to send, said with a length of 0 (no JSON, so no Content-Type).
-    request.body = std::string();
-    auto reply = co_await deliver(std::move(request));
-    if (!reply) co_return HubFailure(reply.error());
-    auto& r = reply.value();
-    if (r.response.status == 404) co_return HubFailure(HubError::server("Your Velto is too old for voice mode, so update it."));
-    if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
-    co_return decoded<VoicePass>(r.body);
-}
-
-// Push, card and needs addresses.
-
-HubAPI::Call<Done> HubClient::saveAddress(std::string method, std::string path, Ordered body) {
-    auto request = build(std::move(method), path, {}, std::move(body));
-    auto r = co_await change(std::move(request));
-    co_return r;
-}
-
-namespace {
-Ordered tokenBody(const std::string& token, const std::optional<std::string>& runId, const std::optional<std::string>& install,
-                  bool sandbox) {
-    Ordered out = Ordered::object();
-    out["token"] = token;
-    platform::json::putOptional(out, "runId", runId);
-    platform::json::putOptional(out, "install", install);
-    out["sandbox"] = sandbox;
-    return out;
-}
-Ordered installBody(const std::string& install) {
-    Ordered out = Ordered::object();
-    out["install"] = install;
-    return out;
-}
-}  // namespace
-
-HubAPI::Call<Done> HubClient::savePushAddress(std::string token, bool sandbox) {
-    std::string path = "api/v1/push";
-    Ordered body = tokenBody(token, std::nullopt, std::nullopt, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::saveCardStartAddress(std::string token, std::string install, bool sandbox) {
-    std::string path = "api/v1/cards/start";
-    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::removeCardStartAddress(std::string install) {
-    std::string path = "api/v1/cards/start";
-    Ordered body = installBody(install);
-    auto r = co_await saveAddress("DELETE", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::saveCardAddress(std::string token, std::string chatId, std::string runId,
-                                              std::string install, bool sandbox) {
-    std::string path = chatPath(chatId, "/card");
-    Ordered body = tokenBody(token, runId, install, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::saveNeedsStartAddress(std::string token, std::string install, bool sandbox) {
-    std::string path = "api/v1/needs/start";
-    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::removeNeedsAddresses(std::string install) {
-    std::string path = "api/v1/needs/start";
-    Ordered body = installBody(install);
-    auto r = co_await saveAddress("DELETE", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::saveNeedsAddress(std::string token, std::string install, bool sandbox) {
-    std::string path = "api/v1/needs/card";
-    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
+// The push-delivery report.
 
 HubAPI::Call<PushDeliveryReport> HubClient::pushDelivery() {
     auto request = build("GET", "api/v1/push");

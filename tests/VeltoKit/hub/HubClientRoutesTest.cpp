@@ -13,6 +13,9 @@
 #include "VeltoKit/hub/ChatSend.h"
 #include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/PictureCalls.h"
+#include "VeltoKit/hub/PushAddresses.h"
+#include "VeltoKit/hub/VoiceCalls.h"
 #include "tests/VeltoKit/hub/ClientRig.h"
 #include "tests/fakes/RecordingHub.h"
 
@@ -161,32 +164,32 @@ TEST(HubClientRoutes, RouteTable) {
          R"({"clientId":"C3"})", json, 20, false, "[]"},
         {"stop without clientId", [](HubClient& c) { return succeeded(c.stop("c/1", {})); }, "POST",
          "/api/v1/chats/c%2F1/stop", "", "{}", json, 20, false, "true"},
-        {"photo", [](HubClient& c) { return succeeded(c.photo("a/1")); }, "GET", "/api/v1/attachments/a%2F1", "", {}, {},
+        {"photo", [](HubClient& c) { return succeeded(photo(c, "a/1")); }, "GET", "/api/v1/attachments/a%2F1", "", {}, {},
          30, true, jpeg},
-        {"thumbnail", [](HubClient& c) { return succeeded(c.attachmentThumbnail("a/1")); }, "GET",
+        {"thumbnail", [](HubClient& c) { return succeeded(attachmentThumbnail(c, "a/1")); }, "GET",
          "/api/v1/attachments/a%2F1/thumbnail", "", {}, {}, 30, true, jpeg},
-        {"tv logo", [](HubClient& c) { return succeeded(c.tvLogo("bbc one")); }, "GET", "/api/v1/tv/logo/bbc%20one", "",
+        {"tv logo", [](HubClient& c) { return succeeded(tvLogo(c, "bbc one")); }, "GET", "/api/v1/tv/logo/bbc%20one", "",
          {}, {}, 30, true, jpeg},
-        {"app icon", [](HubClient& c) { return succeeded(c.appIcon("mac 1", "com.app")); }, "GET",
+        {"app icon", [](HubClient& c) { return succeeded(appIcon(c, "mac 1", "com.app")); }, "GET",
          "/api/v1/computers/mac%201/apps/com.app/icon", "", {}, {}, 30, true, jpeg},
-        {"voice status", [](HubClient& c) { return succeeded(c.voiceStatus()); }, "GET", "/api/v1/voice", "", {}, {}, 10,
+        {"voice status", [](HubClient& c) { return succeeded(voiceStatus(c)); }, "GET", "/api/v1/voice", "", {}, {}, 10,
          false, R"({"on":true,"extra":1})"},
-        {"voice pass", [](HubClient& c) { return succeeded(c.voicePass()); }, "POST", "/api/v1/voice/pass", "", {}, {},
+        {"voice pass", [](HubClient& c) { return succeeded(voicePass(c)); }, "POST", "/api/v1/voice/pass", "", {}, {},
          10, false, R"({"token":"tok"})"},
-        {"push address", [](HubClient& c) { return succeeded(c.savePushAddress("T", true)); }, "PUT", "/api/v1/push", "",
+        {"push address", [](HubClient& c) { return succeeded(savePushAddress(c, "T", true)); }, "PUT", "/api/v1/push", "",
          R"({"token":"T","sandbox":true})", json, 20, false, empty},
-        {"card start address", [](HubClient& c) { return succeeded(c.saveCardStartAddress("T", "i1", false)); }, "PUT",
+        {"card start address", [](HubClient& c) { return succeeded(saveCardStartAddress(c, "T", "i1", false)); }, "PUT",
          "/api/v1/cards/start", "", R"({"token":"T","install":"i1","sandbox":false})", json, 20, false, empty},
-        {"card start removal", [](HubClient& c) { return succeeded(c.removeCardStartAddress("i1")); }, "DELETE",
+        {"card start removal", [](HubClient& c) { return succeeded(removeCardStartAddress(c, "i1")); }, "DELETE",
          "/api/v1/cards/start", "", R"({"install":"i1"})", json, 20, false, empty},
-        {"card address", [](HubClient& c) { return succeeded(c.saveCardAddress("T", "c/1", "r9", "i1", true)); }, "PUT",
+        {"card address", [](HubClient& c) { return succeeded(saveCardAddress(c, "T", "c/1", "r9", "i1", true)); }, "PUT",
          "/api/v1/chats/c%2F1/card", "", R"({"token":"T","runId":"r9","install":"i1","sandbox":true})", json, 20, false,
          empty},
-        {"needs start address", [](HubClient& c) { return succeeded(c.saveNeedsStartAddress("T", "i1", true)); }, "PUT",
+        {"needs start address", [](HubClient& c) { return succeeded(saveNeedsStartAddress(c, "T", "i1", true)); }, "PUT",
          "/api/v1/needs/start", "", R"({"token":"T","install":"i1","sandbox":true})", json, 20, false, empty},
-        {"needs removal", [](HubClient& c) { return succeeded(c.removeNeedsAddresses("i1")); }, "DELETE",
+        {"needs removal", [](HubClient& c) { return succeeded(removeNeedsAddresses(c, "i1")); }, "DELETE",
          "/api/v1/needs/start", "", R"({"install":"i1"})", json, 20, false, empty},
-        {"needs address", [](HubClient& c) { return succeeded(c.saveNeedsAddress("T", "i1", false)); }, "PUT",
+        {"needs address", [](HubClient& c) { return succeeded(saveNeedsAddress(c, "T", "i1", false)); }, "PUT",
          "/api/v1/needs/card", "", R"({"token":"T","install":"i1","sandbox":false})", json, 20, false, empty},
         {"push delivery", [](HubClient& c) { return succeeded(c.pushDelivery()); }, "GET", "/api/v1/push", "", {}, {}, 10,
          true, R"({"canSend":true,"addresses":[]})"},
@@ -285,23 +288,23 @@ TEST(HubClientRoutes, VoiceAndIconsWordTheirOwnFailures) {
     ClientRig rig(routesKey);
     auto client = rig.client(false);
     // Nothing answers: voice mode is off, and a pass is a hub too old for it.
-    auto status = rig.run(client.voiceStatus());
+    auto status = rig.run(voiceStatus(client));
     ASSERT_TRUE(status.ok());
     EXPECT_FALSE(status->on);
-    auto pass = rig.run(client.voicePass());
+    auto pass = rig.run(voicePass(client));
     ASSERT_FALSE(pass.ok());
     EXPECT_EQ(hubError(pass.error()), HubError::server("Your Velto is too old for voice mode, so update it."));
     rig.home.reply("POST", "/api/v1/voice/pass", 401, "{}");
-    EXPECT_EQ(hubError(rig.run(client.voicePass()).error()), HubError::refused());
+    EXPECT_EQ(hubError(rig.run(voicePass(client)).error()), HubError::refused());
     rig.home.reply("POST", "/api/v1/voice/pass", 200, R"({"token":"tok","jobsUrl":null})");
-    EXPECT_EQ(rig.run(client.voicePass()).value(), (VoicePass{"tok", std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(rig.run(voicePass(client)).value(), (VoicePass{"tok", std::nullopt, std::nullopt, std::nullopt}));
     rig.home.reply("POST", "/api/v1/voice/pass", 200,
                    R"({"token":"tok","conversationId":"v1","jobKey":"k","jobsUrl":"https://jobs.example.com/v1"})");
-    EXPECT_EQ(rig.run(client.voicePass()).value().jobsUrl->text(), "https://jobs.example.com/v1");
+    EXPECT_EQ(rig.run(voicePass(client)).value().jobsUrl->text(), "https://jobs.example.com/v1");
 
     rig.home.clearSeen();
     for (auto [machine, app] : {std::pair{"mac/1", "com.app"}, std::pair{"mac", "a/b"}}) {
-        auto icon = rig.run(client.appIcon(machine, app));
+        auto icon = rig.run(appIcon(client, machine, app));
         ASSERT_FALSE(icon.ok());
         EXPECT_EQ(hubError(icon.error()), HubError::server("That app has no icon."));
     }
@@ -324,11 +327,11 @@ TEST(HubClientRoutes, BadRepliesFailWithTheDecodersError) {
          "/api/v1/chats/c1/unarchive", ""},
         {"empty body for settings", [](HubClient& c) { return succeeded(c.saveSettings({}, "c1")); }, "PUT",
          "/api/v1/chats/c1/settings", ""},
-        {"a jobs address that is no address", [](HubClient& c) { return succeeded(c.voicePass()); }, "POST",
+        {"a jobs address that is no address", [](HubClient& c) { return succeeded(voicePass(c)); }, "POST",
          "/api/v1/voice/pass", R"({"token":"tok","jobsUrl":"not an address"})"},
-        {"a pass without a token", [](HubClient& c) { return succeeded(c.voicePass()); }, "POST", "/api/v1/voice/pass",
+        {"a pass without a token", [](HubClient& c) { return succeeded(voicePass(c)); }, "POST", "/api/v1/voice/pass",
          R"({"conversationId":"v1"})"},
-        {"voice status without on", [](HubClient& c) { return succeeded(c.voiceStatus()); }, "GET", "/api/v1/voice",
+        {"voice status without on", [](HubClient& c) { return succeeded(voiceStatus(c)); }, "GET", "/api/v1/voice",
          R"({"on":"yes"})"},
         {"a photo reply without its attachment", [](HubClient& c) { return succeeded(c.uploadPhoto("x", 1, 1)); },
          "POST", "/api/v1/attachments", R"({"id":"a1"})"},
@@ -342,7 +345,7 @@ TEST(HubClientRoutes, BadRepliesFailWithTheDecodersError) {
     }
     // The decoder's error, not a HubError, and its text says what was wrong.
     rig.home.reply("POST", "/api/v1/voice/pass", 200, R"({"token":"secret-tok","jobsUrl":"not an address"})");
-    auto pass = rig.run(client.voicePass());
+    auto pass = rig.run(voicePass(client));
     ASSERT_FALSE(pass.ok());
     ASSERT_TRUE(std::holds_alternative<json::DecodeError>(pass.error()));
     EXPECT_EQ(std::get<json::DecodeError>(pass.error()).message(), "jobsUrl: Not a valid URL.");
@@ -358,7 +361,7 @@ TEST(HubClientRoutes, PicturesAreReturnedWholeAndKeptOnlyWhenSmall) {
     const std::string big(600 * 1024, 'p');
     rig.home.tagged("/api/v1/attachments/a1/thumbnail", "\"big\"", big, "image/jpeg");
     for (int i = 0; i < 2; ++i) {
-        auto r = rig.run(client.attachmentThumbnail("a1"));
+        auto r = rig.run(attachmentThumbnail(client, "a1"));
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(r.value(), big);
     }
@@ -368,8 +371,8 @@ TEST(HubClientRoutes, PicturesAreReturnedWholeAndKeptOnlyWhenSmall) {
     // A small one comes back from the kept bytes after a 304.
     const std::string small("\x89PNG\r\n\x1a\n", 8);
     rig.home.tagged("/api/v1/tv/logo/bbc", "\"s\"", small, "image/png");
-    EXPECT_EQ(rig.run(client.tvLogo("bbc")).value(), small);
-    EXPECT_EQ(rig.run(client.tvLogo("bbc")).value(), small);
+    EXPECT_EQ(rig.run(tvLogo(client, "bbc")).value(), small);
+    EXPECT_EQ(rig.run(tvLogo(client, "bbc")).value(), small);
     EXPECT_EQ(rig.home.seen("/api/v1/tv/logo/bbc").back().header("If-None-Match"), "\"s\"");
 }
 
@@ -441,7 +444,7 @@ TEST(HubClientRoutes, ALookOnlyClientReadsButChangesNothing) {
     EXPECT_TRUE(rig.run(client.chats()).ok());
     EXPECT_TRUE(rig.run(client.thread("c1")).ok());
     EXPECT_TRUE(rig.run(client.pushDelivery()).ok());
-    EXPECT_TRUE(rig.run(client.voiceStatus()).ok());
+    EXPECT_TRUE(rig.run(voiceStatus(client)).ok());
 
     std::function<asio::awaitable<Result<HubAPI::Done, HubFailure>>(HubClient&)> changes[] = {
         [](HubClient& c) { return c.unarchive("c1"); },
@@ -450,8 +453,8 @@ TEST(HubClientRoutes, ALookOnlyClientReadsButChangesNothing) {
         [](HubClient& c) { return c.markRead("c1"); },
         [](HubClient& c) { return c.answer("c1", "r", "o", "C"); },
         [](HubClient& c) { return c.stop("c1", "C"); },
-        [](HubClient& c) { return c.savePushAddress("T", false); },
-        [](HubClient& c) { return c.removeNeedsAddresses("i"); },
+        [](HubClient& c) { return savePushAddress(c, "T", false); },
+        [](HubClient& c) { return removeNeedsAddresses(c, "i"); },
     };
     for (auto& change : changes) {
         auto r = rig.run(change(client));
@@ -464,7 +467,7 @@ TEST(HubClientRoutes, ALookOnlyClientReadsButChangesNothing) {
     EXPECT_EQ(hubError(started.error()), HubError::server(lookOnlyWords));
     auto photo = rig.run(client.uploadPhoto("x", 1, 1));
     EXPECT_EQ(hubError(photo.error()), HubError::server(lookOnlyWords));
-    auto pass = rig.run(client.voicePass());
+    auto pass = rig.run(voicePass(client));
     EXPECT_EQ(hubError(pass.error()), HubError::server(lookOnlyWords));
     // Warming sends nothing at all, even where the hub would call it a reading action.
     rig.run([](HubClient& c) -> asio::awaitable<bool> {
@@ -500,9 +503,9 @@ TEST(HubClientRoutes, ResendsOnlyWhatIsSafeToRepeat) {
         {"settings (PUT)", [](HubClient& c) { return succeeded(c.saveSettings({}, "c1")); }, "PUT",
          "/api/v1/chats/c1/settings", true},
         {"archive (DELETE)", [](HubClient& c) { return succeeded(c.archive("c1")); }, "DELETE", "/api/v1/chats/c1", true},
-        {"push address (PUT)", [](HubClient& c) { return succeeded(c.savePushAddress("T", true)); }, "PUT", "/api/v1/push",
+        {"push address (PUT)", [](HubClient& c) { return succeeded(savePushAddress(c, "T", true)); }, "PUT", "/api/v1/push",
          true},
-        {"needs removal (DELETE)", [](HubClient& c) { return succeeded(c.removeNeedsAddresses("i1")); }, "DELETE",
+        {"needs removal (DELETE)", [](HubClient& c) { return succeeded(removeNeedsAddresses(c, "i1")); }, "DELETE",
          "/api/v1/needs/start", true},
         {"send with a clientId", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c1", "C1", {}, false, {}})); }, "POST",
          "/api/v1/chats/c1/messages", true},
@@ -543,13 +546,13 @@ TEST(HubClientRoutes, SecretsStayOutOfLogsAndTheCache) {
     rig.home.reply("POST", "/api/v1/voice/pass", 200, R"({"token":"voice-secret-01234"})", {{"ETag", "\"v\""}});
     rig.home.reply("GET", "/api/v1/voice", 200, R"({"on":true})", {{"ETag", "\"o\""}});
     rig.home.reply("POST", "/api/v1/attachments", 200, attachmentReply, {{"ETag", "\"a\""}});
-    EXPECT_TRUE(rig.run(client.savePushAddress(token, false)).ok());
-    EXPECT_EQ(rig.run(client.voicePass()).value().token, "voice-secret-01234");
-    EXPECT_TRUE(rig.run(client.voiceStatus()).ok());
+    EXPECT_TRUE(rig.run(savePushAddress(client, token, false)).ok());
+    EXPECT_EQ(rig.run(voicePass(client)).value().token, "voice-secret-01234");
+    EXPECT_TRUE(rig.run(voiceStatus(client)).ok());
     EXPECT_TRUE(rig.run(client.uploadPhoto(jpeg, 1, 1)).ok());
     // Failing sends word the hub's answer, never what was sent.
     rig.home.reply("PUT", "/api/v1/push", 500, R"({"error":"No."})");
-    auto failed = rig.run(client.savePushAddress(token, false));
+    auto failed = rig.run(savePushAddress(client, token, false));
     EXPECT_EQ(hubError(failed.error()), HubError::failing("No."));
     for (const auto& path : {"api/v1/push", "api/v1/voice/pass", "api/v1/voice", "api/v1/attachments"})
         EXPECT_FALSE(ETags::shared().lookUp(ETags::key(client.build("GET", path).url, routesKey))) << path;
@@ -611,4 +614,41 @@ TEST(HubAPIDefaults, TheClientGivesItsPushReport) {
     auto refused = rig.run(pushDelivery(api));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(hubError(refused.error()), HubError::refused());
+}
+
+// The calls that moved out of the client answer from any hub, as the plain requests they send.
+TEST(HubCallsOverAnyHub, VoicePicturesAndAddressesAreRecordedPlainRequests) {
+    MainLoop loop;
+    velto::test::RecordingHub hub;
+    auto run = [&](auto work) { return velto::test::runOnLoop(loop, std::move(work)); };
+
+    hub.lacks("GET api/v1/voice");
+    hub.lacks("POST api/v1/voice/pass");
+    EXPECT_EQ(run(voiceStatus(hub)).value(), VoiceStatus{false});
+    EXPECT_EQ(hubError(run(voicePass(hub)).error()), HubError::server(std::string(voiceTooOldWords)));
+    for (const auto& c : hub.calls) {
+        EXPECT_EQ(c.reading, HubAPI::Reading::fresh) << c.name;
+        EXPECT_EQ(c.timeout, Duration(10)) << c.name;
+    }
+
+    hub.calls.clear();
+    hub.reply("GET api/v1/tv/logo/bbc%20one", "PNG");
+    EXPECT_EQ(run(tvLogo(hub, "bbc one")).value(), "PNG");
+    EXPECT_EQ(hubError(run(appIcon(hub, "mac", "a/b")).error()), HubError::server(std::string(noAppIconWords)));
+    ASSERT_EQ(hub.calls.size(), 1u) << "the icon with a slash asked nothing";
+    EXPECT_EQ(hub.calls[0].reading, HubAPI::Reading::kept);
+    EXPECT_EQ(hub.calls[0].timeout, Duration(30));
+
+    hub.calls.clear();
+    hub.reply("PUT api/v1/chats/c%2F1/card", "{}");
+    hub.reply("DELETE api/v1/needs/start", "[]");
+    EXPECT_TRUE(run(saveCardAddress(hub, "T", "c/1", "r9", "i1", true)).ok());
+    EXPECT_TRUE(run(removeNeedsAddresses(hub, "i1")).ok());
+    EXPECT_FALSE(run(savePushAddress(hub, "T", false)).ok()) << "a hub without the route";
+    ASSERT_EQ(hub.calls.size(), 3u);
+    EXPECT_EQ(hub.calls[0].input.dump(), R"({"token":"T","runId":"r9","install":"i1","sandbox":true})");
+    EXPECT_EQ(hub.calls[1].input.dump(), R"({"install":"i1"})");
+    EXPECT_EQ(hub.calls[2].name, "PUT api/v1/push");
+    EXPECT_EQ(hub.calls[2].input.dump(), R"({"token":"T","sandbox":false})");
+    EXPECT_FALSE(hub.calls[2].timeout) << "the default for a change";
 }
