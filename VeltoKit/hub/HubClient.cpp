@@ -108,16 +108,6 @@ HubClient::HubClient(Url address, std::string key, std::shared_ptr<platform::Htt
       lookOnly_(lookOnly), routes_(std::move(routes)), signals_(signals), addressAsk_(std::make_shared<AddressAsk>()),
       clock_(clock) {}
 
-std::optional<Url> HubClient::builtInAddress(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    auto t = *text;
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-    auto url = Url::parse(t);
-    if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty()) return std::nullopt;
-    return url;
-}
-
 HttpRequest HubClient::build(std::string method, std::string_view path, std::vector<std::pair<std::string, std::string>> query,
                              std::optional<platform::json::Ordered> body, std::optional<Duration> timeout) const {
     HttpRequest r;

@@ -58,8 +58,6 @@ public:
     HubClient(platform::Url address, std::string key, std::shared_ptr<platform::HttpSession> session, bool lookOnly,
               std::shared_ptr<HubRoutes> routes, platform::Clock& clock, HubSignals& signals = HubSignals::shared());
 
-    static std::optional<platform::Url> builtInAddress(std::optional<std::string_view> text);
-
     const platform::Url& address() const { return address_; }
     bool lookOnly() const { return lookOnly_; }
     const std::shared_ptr<StreamCursor>& cursor() const { return cursor_; }

@@ -3,6 +3,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoKit/hub/HubActionAs.h"
+#include "VeltoKit/hub/HubAddressText.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/HubHello.h"
@@ -40,9 +41,26 @@ TEST(HubClient, BuildsRequestsWithKeyRouteAndEscapedIds) {
     EXPECT_EQ(seen[0].header("Velto-Route"), "home");
     auto local = HubClient(HubClient::localAddress(), key, rig.session, false, nullptr, rig.clock, rig.signals);
     EXPECT_EQ(*local.build("GET", "api/v1/chats").header("Velto-Route"), "this-computer");
-    EXPECT_EQ(HubClient::builtInAddress(" \thttps://velto.example.com\t ")->text(), "https://velto.example.com");
-    EXPECT_FALSE(HubClient::builtInAddress("ftp://x.example.com"));
-    EXPECT_FALSE(HubClient::builtInAddress(std::nullopt));
+}
+
+TEST(HubClient, ReadsAHubAddressFromText) {
+    struct Case {
+        std::optional<std::string_view> text;
+        std::optional<std::string> builtIn;  // trimmed of spaces and tabs
+        std::optional<std::string> setting;  // trimmed of white space and line breaks
+    } cases[] = {
+        {" \thttps://velto.example.com\t ", "https://velto.example.com", "https://velto.example.com"},
+        {"\nhttp://velto.example.com:7480/x\u00A0", std::nullopt, "http://velto.example.com:7480/x"},
+        {"ftp://x.example.com", std::nullopt, std::nullopt},
+        {"http://", std::nullopt, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    auto text = [](const std::optional<Url>& url) { return url ? std::optional<std::string>(url->text()) : std::nullopt; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text.value_or("(none)")));
+        EXPECT_EQ(text(builtInAddress(c.text)), c.builtIn);
+        if (c.text) EXPECT_EQ(text(hubAddress(*c.text, AddressTrim::whiteSpace)), c.setting);
+    }
 }
 
 TEST(HubClient, ConditionalRead) {
