@@ -1,5 +1,7 @@
 #include "VeltoKit/hub/PictureCalls.h"
 
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "VeltoKit/hub/UntaggedRead.h"
 
+#include "Platform/foundation/JsonWrite.h"
+
 namespace velto::kit {
 
 asio::awaitable<platform::Result<std::optional<std::string>, HubFailure>> untaggedRead(HubAPI& api, std::string path) {

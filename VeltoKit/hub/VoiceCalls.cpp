@@ -1,6 +1,7 @@
 #include "VeltoKit/hub/VoiceCalls.h"
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 
 namespace velto::kit {
 
