@@ -153,11 +153,20 @@ void BuiltInHub::watchActivation() {
 
 std::shared_ptr<kit::HubRoutes> BuiltInHub::routes(const std::string& key) {
     if (insideExtension()) return nullptr;
+    {
+        platform::MutexLock lock(routesLock_);
+        if (auto it = routes_.find(key); it != routes_.end()) return it->second;
+    }
+    return routes(key, settingsAddress());
+}
+
+std::shared_ptr<kit::HubRoutes> BuiltInHub::routes(const std::string& key, const std::optional<platform::Url>& setting) {
+    if (insideExtension()) return nullptr;
     platform::MutexLock lock(routesLock_);
     if (auto it = routes_.find(key); it != routes_.end()) return it->second;
     if (!discovery_) discovery_ = kit::HubDiscovery::shared(clock_);
     std::vector<platform::Url> configured;
-    if (auto saved = savedHubAddress()) configured.push_back(*saved);
+    if (auto saved = savedHubAddress(setting)) configured.push_back(*saved);
     std::vector<platform::Url> guesses{localAddress()};
     kit::HubRoutes::Sources sources{discovery_->settlingSource(kit::HubDiscovery::widgetSettle), discovery_->nowSource(),
                                     [configured] { return configured; }, [guesses] { return guesses; }};
@@ -172,18 +181,22 @@ std::shared_ptr<kit::HubRoutes> BuiltInHub::routes(const std::string& key) {
     return made;
 }
 
-SavedHubState BuiltInHub::savedHubState() {
+SavedHubState BuiltInHub::savedHubState() { return savedHubState(settingsAddress()); }
+
+SavedHubState BuiltInHub::savedHubState(const std::optional<platform::Url>& setting) {
     startLookups();
     auto answer = onMainLoop() ? savedHubLookup_->kept() : savedHubLookup_->wait(waitLimit());
     if (answer) return *answer;
-    if (auto address = settingsAddress()) return SavedHubState::unread(*address);
+    if (setting) return SavedHubState::unread(*setting);
     return SavedHubState::none();
 }
 
-std::optional<platform::Url> BuiltInHub::savedHubAddress() {
+std::optional<platform::Url> BuiltInHub::savedHubAddress() { return savedHubAddress(settingsAddress()); }
+
+std::optional<platform::Url> BuiltInHub::savedHubAddress(const std::optional<platform::Url>& setting) {
     // Inside an extension there is no saved hub, and the secret store is never asked.
-    if (!settingsAddress()) return std::nullopt;
-    return savedHubState().address;
+    if (!setting) return std::nullopt;
+    return savedHubState(setting).address;
 }
 
 std::optional<std::string> BuiltInHub::localKey() {
@@ -194,25 +207,31 @@ std::optional<std::string> BuiltInHub::localKey() {
     return answer ? *answer : std::nullopt;
 }
 
-std::optional<std::string> BuiltInHub::key() {
-    if (!savedHubAddress()) return localKey();
-    auto state = savedHubState();
+std::optional<std::string> BuiltInHub::key() { return key(settingsAddress()); }
+
+std::optional<std::string> BuiltInHub::key(const std::optional<platform::Url>& setting) {
+    if (!setting) return localKey();
+    // One state for both questions, so the key belongs to the address it was found for.
+    auto state = savedHubState(setting);
+    if (!state.address) return localKey();
     if (state.kind == SavedHubState::Kind::saved) return state.key;
     return std::nullopt;
 }
 
-platform::Url BuiltInHub::address() {
-    if (auto saved = savedHubAddress()) return *saved;
+platform::Url BuiltInHub::address() { return address(settingsAddress()); }
+
+platform::Url BuiltInHub::address(const std::optional<platform::Url>& setting) {
+    if (auto saved = savedHubAddress(setting)) return *saved;
     return localAddress();
 }
 
-platform::Url BuiltInHub::rememberedAddress() {
+platform::Url BuiltInHub::rememberedAddress(const std::optional<platform::Url>& setting) {
     watchActivation();
     {
         platform::MutexLock lock(memo_->lock);
         if (memo_->kept && modified(memo_->kept->install) == memo_->kept->changed) return memo_->kept->url;
     }
-    platform::Url url = address();
+    platform::Url url = address(setting);
     auto install = places().install();
     Kept fresh{url, install, modified(install)};
     platform::MutexLock lock(memo_->lock);
@@ -221,10 +240,11 @@ platform::Url BuiltInHub::rememberedAddress() {
 }
 
 std::shared_ptr<kit::HubClient> BuiltInHub::client() {
-    auto key = this->key();
+    const auto setting = settingsAddress();
+    auto key = this->key(setting);
     if (!key) return nullptr;
-    auto address = rememberedAddress();
-    return std::make_shared<kit::HubClient>(std::move(address), *key, nullptr, lookOnly(), routes(*key), clock_,
+    auto address = rememberedAddress(setting);
+    return std::make_shared<kit::HubClient>(std::move(address), *key, nullptr, lookOnly(), routes(*key, setting), clock_,
                                             kit::HubSignals::shared());
 }
 

@@ -59,7 +59,8 @@ public:
     bool insideExtension() const;
     bool lookOnly() const { return facts_.testCopy; }
 
-    // Main loop. None without a key.
+    // Main loop. None without a key. Reads the "hubAddress" setting once, for the key, the address and
+    // the route chooser alike.
     std::shared_ptr<kit::HubClient> client();
     // On the main loop it never waits, taking what the secret lookups hold so far.
     std::optional<std::string> key();
@@ -96,7 +97,13 @@ private:
     };
 
     bool onMainLoop() const { return loop_.isCurrentThread(); }
-    platform::Url rememberedAddress();
+    // The same as the public ones, with the setting's address as read once by the caller.
+    SavedHubState savedHubState(const std::optional<platform::Url>& setting);
+    std::optional<platform::Url> savedHubAddress(const std::optional<platform::Url>& setting);
+    std::optional<std::string> key(const std::optional<platform::Url>& setting);
+    platform::Url address(const std::optional<platform::Url>& setting);
+    std::shared_ptr<kit::HubRoutes> routes(const std::string& key, const std::optional<platform::Url>& setting);
+    platform::Url rememberedAddress(const std::optional<platform::Url>& setting);
     // Outside an extension, once: the activation notice forgets the address and starts the lookups
     // that have no answer yet.
     void watchActivation();

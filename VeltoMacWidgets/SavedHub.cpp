@@ -1,6 +1,6 @@
 #include "VeltoMacWidgets/SavedHub.h"
 
-#include "Platform/foundation/Utf8.h"
+#include "VeltoKit/hub/HubAddressText.h"
 #include "VeltoKit/discovery/HubKeyShape.h"
 
 namespace velto::widgets {
@@ -21,8 +21,8 @@ SavedHubState SavedHubState::unread(platform::Url address) {
 }
 
 std::optional<platform::Url> savedHubOrigin(std::string_view setting) {
-    auto url = platform::Url::parse(platform::trimWhitespace(setting));
-    if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty()) return std::nullopt;
+    auto url = kit::hubAddress(setting, kit::AddressTrim::whiteSpace);
+    if (!url) return std::nullopt;
     std::string host = url->host();
     if (host.find(':') != std::string::npos && host.front() != '[') host = "[" + host + "]";
     std::string origin = url->scheme() + "://" + host;

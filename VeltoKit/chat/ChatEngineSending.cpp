@@ -10,6 +10,8 @@
 #include "VeltoKit/chat/ChatEngine.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/hub/ChatSend.h"
+#include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/problems/PlainWords.h"
 
@@ -30,12 +32,11 @@ platform::Awaitable<platform::Result<Attachment, HubFailure>> uploadOne(std::sha
 platform::Awaitable<platform::Result<ChatThread, HubFailure>> callFor(std::shared_ptr<HubAPI> client,
                                                                        OutgoingMessage m, bool slim) {
     if (auto chatID = m.route.chatID())
-        co_return co_await client->send(m.text, m.attachments, *chatID, m.clientId, m.computer, slim, m.aboutRun);
-    if (m.group)
-        co_return co_await client->startChat(*m.group, m.text, m.project, m.part, m.settings, m.attachments,
-                                             m.clientId, m.computer);
-    co_return co_await client->startChat(*m.route.bot(), m.text, m.project, m.part, m.settings, m.attachments,
-                                         m.clientId, m.computer);
+        co_return co_await client->send(
+            ChatSend{m.text, m.attachments, *chatID, m.clientId, m.computer, slim, m.aboutRun});
+    std::variant<BotID, GroupStart> with = m.group ? std::variant<BotID, GroupStart>(*m.group) : *m.route.bot();
+    co_return co_await client->startChat(
+        ChatStart{std::move(with), m.text, m.project, m.part, m.settings, m.attachments, m.clientId, m.computer});
 }
 
 // The map has no order of bots to search by.

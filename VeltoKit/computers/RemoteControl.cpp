@@ -10,8 +10,8 @@ namespace velto::kit {
 using platform::Result;
 using platform::json::Ordered;
 
-asio::awaitable<Result<ControlView, HubFailure>> control(HubClient& client) {
-    auto body = co_await untaggedRead(client, "api/v1/control");
+asio::awaitable<Result<ControlView, HubFailure>> control(HubAPI& api) {
+    auto body = co_await untaggedRead(api, "api/v1/control");
     if (!body) co_return body.error();
     if (!body.value()) co_return ControlView::none();
     auto view = platform::json::decode<ControlView>(platform::json::PaddedBytes(*body.value()));

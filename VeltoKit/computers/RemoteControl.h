@@ -15,11 +15,9 @@
 
 namespace velto::kit {
 
-class HubClient;
-
 // GET "api/v1/control", never a conditional read; a hub that answers 404 has no remote control and
 // gives ControlView::none().
-asio::awaitable<platform::Result<ControlView, HubFailure>> control(HubClient& client);
+asio::awaitable<platform::Result<ControlView, HubFailure>> control(HubAPI& api);
 
 // "machine.job" with {machine, action, target: the job's label}; no clientId.
 asio::awaitable<platform::Result<ControlAction, HubFailure>> switchJob(HubAPI& api, JobAction action,

@@ -4,17 +4,17 @@
 //
 // Calls are asynchronous: coroutines on the main loop (`asio::awaitable<Result<...>>`); the
 // implementation hops to the background for the HTTP work. Every other hub call of the kit is a free
-// function over `action` (for example `hubModules(api)`), so it works with any implementation.
+// function in its subsystem over `action` (for example `hubModules(api)`) or, for a REST route, over
+// `request` (for example `money(api)`), so it works with any implementation.
 //
-// An implementation provides the members up to the plain `action` itself; the later members have
-// defaults that fall back to an older member (dropping what the older one can't carry), so an older
-// implementation still serves newer calls. Overloads share a name: an implementation that overrides
-// some overloads of a name says `using HubAPI::<name>;` so the others stay visible.
+// An implementation provides every member. Overloads share a name (`action`, `thread`): an implementation
+// that overrides some of them says `using <its base>::<name>;` so the others stay visible.
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio/any_io_executor.hpp>
@@ -27,14 +27,14 @@
 
 namespace velto::kit {
 
-// Named only: a caller includes the records of the calls it makes (Chat.h, ChatThread.h, HubEventStream.h,
-// ...), and HubActionAs.h for a named action read as a record.
-class BotID;
+// Named only: a caller includes the records of the calls it makes (Chat.h, ChatThread.h, ChatStart.h,
+// ChatSend.h, HubEventStream.h, ...), and HubActionAs.h for a named action read as a record.
 class HubEventStream;
 struct Attachment;
 struct Chat;
+struct ChatSend;
+struct ChatStart;
 struct ChatThread;
-struct GroupStart;
 struct HubHello;
 
 // A chat's control values: control id to the chosen value.
@@ -46,8 +46,18 @@ public:
     using Call = asio::awaitable<platform::Result<T, HubFailure>>;
     using Done = platform::Done;
     using Text = std::optional<std::string>;
+    using Query = std::vector<std::pair<std::string, std::string>>;
 
-    // Defined with the fallbacks below in HubAPI.cpp, so that only that file compiles their coroutines.
+    // How a plain request's reply is read.
+    enum class Reading {
+        // A GET is a conditional read (a 304 gives the kept body, a tagged reply is kept); a failing
+        // status fails.
+        kept,
+        // For what must be new every time: no tag goes out and nothing is kept. A 404 (the hub lacks
+        // the route) gives none; any other failing status fails.
+        fresh,
+    };
+
     virtual ~HubAPI();
 
     // The hub's protocol; none when the hub is too old to say.
@@ -57,11 +67,11 @@ public:
     virtual Call<Done> unarchive(std::string chatId) = 0;
     virtual Call<Done> archive(std::string chatId) = 0;
     virtual Call<ChatThread> thread(std::string chatId) = 0;
-    // A new chat with one bot; a part counts only with a project.
-    virtual Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                                       std::vector<Attachment> attachments, Text clientId) = 0;
-    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId) = 0;
+    // The messages after `after` (at most 500); none: the whole thread.
+    virtual Call<ChatThread> thread(std::string chatId, Text after) = 0;
+    // A new chat, with one bot or with a group.
+    virtual Call<ChatThread> startChat(ChatStart start) = 0;
+    virtual Call<ChatThread> send(ChatSend message) = 0;
     // JPEG bytes, as they are; the attachment the hub made of them.
     virtual Call<Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) = 0;
     virtual Call<Done> saveSettings(ChatSettings settings, std::string chatId) = 0;
@@ -76,28 +86,23 @@ public:
     // A named action: POST "api/v1/actions/" + name with `input` as the JSON body, its keys in the order
     // written (an empty object for actions without input); gives the reply's bytes. Time limit 20 s.
     virtual Call<std::string> action(std::string name, platform::json::Ordered input) = 0;
+    // The same with the caller's time limit.
+    virtual Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) = 0;
 
-    // The same with the caller's time limit; unless overridden, the limit is dropped.
-    virtual Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout);
-    // On a chosen computer; unless overridden, the computer is dropped.
-    virtual Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                                       std::vector<Attachment> attachments, Text clientId, Text computer);
-    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer);
-    // A group chat; unless overridden, a chat with the group's lead (claude for an empty group), untitled.
-    virtual Call<ChatThread> startChat(GroupStart group, std::string text, Text project, Text part,
-                                       ChatSettings settings, std::vector<Attachment> attachments, Text clientId,
-                                       Text computer);
-    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer, bool slim);
-    virtual Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text computer, bool slim, Text aboutRun);
-    // The messages after `after` (at most 500); unless overridden, the whole thread.
-    virtual Call<ChatThread> thread(std::string chatId, Text after);
+    // A plain REST request: `path` under the hub's address (code-written path text; an outside piece goes
+    // in as one escaped segment, `segments`), the query items in order, the JSON body (none: no body),
+    // the time limit (none: 10 s for GET and HEAD, 20 s for the rest). Gives the reply's bytes, with
+    // simdjson's padding as spare room, so a reader parses them where they are; none only as `fresh` says.
+    virtual Call<std::optional<std::string>> request(Reading reading, std::string method, std::string path,
+                                                     Query query, std::optional<platform::json::Ordered> body,
+                                                     std::optional<platform::Duration> limit) = 0;
+    // Path text of outside pieces, each escaped as one segment.
+    static std::string segments(const std::vector<std::string>& pieces);
+
     // Asks the hub to get the chat ready; never fails, tells nothing.
-    virtual asio::awaitable<void> warm(std::string chatId);
+    virtual asio::awaitable<void> warm(std::string chatId) = 0;
     // This device's network changed: what was learnt of the route no longer holds. Never fails.
-    virtual asio::awaitable<void> networkChanged();
+    virtual asio::awaitable<void> networkChanged() = 0;
 
     // A named action whose reply is read with the hub decoder as T; defined in HubActionAs.h, which a
     // caller includes.
@@ -105,6 +110,10 @@ public:
     Call<T> actionAs(std::string name, platform::json::Ordered input);
     template <class T>
     Call<T> actionAs(std::string name, platform::json::Ordered input, platform::Duration timeout);
+    // A plain request read `kept`, its reply read with the hub decoder as T; also in HubActionAs.h.
+    template <class T>
+    Call<T> requestAs(std::string method, std::string path, Query query, std::optional<platform::json::Ordered> body,
+                      std::optional<platform::Duration> limit);
 
 private:
     template <class T>

@@ -22,6 +22,16 @@ HubAPI::Call<T> HubAPI::actionAs(std::string name, platform::json::Ordered input
 }
 
 template <class T>
+HubAPI::Call<T> HubAPI::requestAs(std::string method, std::string path, Query query,
+                                  std::optional<platform::json::Ordered> body, std::optional<platform::Duration> limit) {
+    auto reply = co_await request(Reading::kept, std::move(method), std::move(path), std::move(query), std::move(body),
+                                  limit);
+    if (!reply) co_return reply.error();
+    // A kept read always has a body; none would read as an empty one.
+    co_return readReply<T>(std::move(reply).value().value_or(std::string()));
+}
+
+template <class T>
 platform::Result<T, HubFailure> HubAPI::readReply(platform::Result<std::string, HubFailure> reply) {
     if (!reply) return reply.error();
     auto read = platform::json::decode<T>(platform::json::PaddedBytes(reply.value()));

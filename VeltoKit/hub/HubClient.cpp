@@ -108,25 +108,6 @@ HubClient::HubClient(Url address, std::string key, std::shared_ptr<platform::Htt
       lookOnly_(lookOnly), routes_(std::move(routes)), signals_(signals), addressAsk_(std::make_shared<AddressAsk>()),
       clock_(clock) {}
 
-std::optional<Url> HubClient::builtInAddress(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    auto t = *text;
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-    auto url = Url::parse(t);
-    if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty()) return std::nullopt;
-    return url;
-}
-
-std::string HubClient::segments(const std::vector<std::string>& pieces) {
-    std::string out;
-    for (const auto& p : pieces) {
-        if (!out.empty()) out += '/';
-        out += platform::escapePathSegment(p);
-    }
-    return out;
-}
-
 HttpRequest HubClient::build(std::string method, std::string_view path, std::vector<std::pair<std::string, std::string>> query,
                              std::optional<platform::json::Ordered> body, std::optional<Duration> timeout) const {
     HttpRequest r;
@@ -270,13 +251,24 @@ asio::awaitable<Result<std::string, HubFailure>> HubClient::fetch(HttpRequest re
     co_return std::move(r.body);
 }
 
-asio::awaitable<Result<std::string, HubFailure>> HubClient::request(std::string method, std::string path,
-                                                                    std::vector<std::pair<std::string, std::string>> query,
-                                                                    std::optional<platform::json::Ordered> body,
-                                                                    std::optional<Duration> timeout) {
-    auto built = build(std::move(method), path, std::move(query), std::move(body), timeout);
-    auto result = co_await fetch(std::move(built));
-    co_return result;
+HubAPI::Call<std::optional<std::string>> HubClient::request(Reading reading, std::string method, std::string path,
+                                                          Query query, std::optional<platform::json::Ordered> body,
+                                                          std::optional<Duration> limit) {
+    const bool bodiless = !body && method != "GET" && method != "HEAD";
+    auto built = build(std::move(method), path, std::move(query), std::move(body), limit);
+    // Nothing to send, said with a length of 0 (no JSON, so no Content-Type).
+    if (bodiless) built.body = std::string();
+    if (reading == Reading::kept) {
+        auto result = co_await fetch(std::move(built));
+        if (!result) co_return result.error();
+        co_return std::optional<std::string>(std::move(result).value());
+    }
+    auto reply = co_await deliver(std::move(built));
+    if (!reply) co_return HubFailure(reply.error());
+    auto& r = reply.value();
+    if (r.response.status == 404) co_return std::optional<std::string>{};
+    if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
+    co_return std::optional<std::string>(std::move(r.body));
 }
 
 asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string name, platform::json::Ordered input) {
@@ -288,7 +280,7 @@ asio::awaitable<Result<std::string, HubFailure>> HubClient::action(std::string n
                                                                    Duration timeout) {
     // The name is one segment: a "/" or ".." in it can't reach another route.
     std::string path = "api/v1/actions/" + platform::escapePathSegment(name);
-    auto result = co_await request("POST", std::move(path), {}, std::move(input), timeout);
+    auto result = co_await fetch(build("POST", path, {}, std::move(input), timeout));
     co_return result;
 }
 

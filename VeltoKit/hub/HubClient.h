@@ -29,7 +29,6 @@
 #include "VeltoKit/connection/HubSignals.h"
 #include "VeltoKit/hub/PushDeliveryReading.h"
 #include "VeltoKit/hub/StreamCursor.h"
-#include "VeltoKit/hub/VoicePass.h"
 
 namespace velto::kit {
 
@@ -59,8 +58,6 @@ public:
     HubClient(platform::Url address, std::string key, std::shared_ptr<platform::HttpSession> session, bool lookOnly,
               std::shared_ptr<HubRoutes> routes, platform::Clock& clock, HubSignals& signals = HubSignals::shared());
 
-    static std::optional<platform::Url> builtInAddress(std::optional<std::string_view> text);
-
     const platform::Url& address() const { return address_; }
     bool lookOnly() const { return lookOnly_; }
     const std::shared_ptr<StreamCursor>& cursor() const { return cursor_; }
@@ -71,23 +68,10 @@ public:
                                 std::vector<std::pair<std::string, std::string>> query = {},
                                 std::optional<platform::json::Ordered> body = {},
                                 std::optional<platform::Duration> timeout = {}) const;
-    // Path text of outside pieces, each escaped as one segment.
-    static std::string segments(const std::vector<std::string>& pieces);
-
-    // The request's reply body, read with the status rule.
-    // The body comes with simdjson's padding as spare room, so a reader parses it where it is.
-    asio::awaitable<platform::Result<std::string, HubFailure>> request(std::string method, std::string path,
-                                                                      std::vector<std::pair<std::string, std::string>> query,
-                                                                      std::optional<platform::json::Ordered> body,
-                                                                      std::optional<platform::Duration> timeout);
-    template <class T>
-    asio::awaitable<platform::Result<T, HubFailure>> requestAs(std::string method, std::string path) {
-        auto reply = co_await request(std::move(method), std::move(path), {}, std::nullopt, std::nullopt);
-        if (!reply) co_return reply.error();
-        auto read = platform::json::decode<T>(platform::json::PaddedBytes(reply.value()));
-        if (!read) co_return HubFailure(read.error());
-        co_return std::move(read).value();
-    }
+    // The plain request: a kept one through the fetch, a fresh one through the send alone.
+    Call<std::optional<std::string>> request(Reading reading, std::string method, std::string path, Query query,
+                                             std::optional<platform::json::Ordered> body,
+                                             std::optional<platform::Duration> limit) override;
 
     asio::awaitable<platform::Result<std::string, HubFailure>> fetch(platform::HttpRequest request);
     asio::awaitable<platform::Result<platform::HttpReply, HubError>> deliver(platform::HttpRequest request);
@@ -120,20 +104,8 @@ public:
     asio::awaitable<void> warm(std::string chatId) override;
 
     // Starting chats and sending into them.
-    Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                               std::vector<Attachment> attachments, Text clientId) override;
-    Call<ChatThread> startChat(BotID bot, std::string text, Text project, Text part, ChatSettings settings,
-                               std::vector<Attachment> attachments, Text clientId, Text computer) override;
-    Call<ChatThread> startChat(GroupStart group, std::string text, Text project, Text part, ChatSettings settings,
-                               std::vector<Attachment> attachments, Text clientId, Text computer) override;
-    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                          Text clientId) override;
-    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
-                          Text computer) override;
-    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
-                          Text computer, bool slim) override;
-    Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId, Text clientId,
-                          Text computer, bool slim, Text aboutRun) override;
+    Call<ChatThread> startChat(ChatStart start) override;
+    Call<ChatThread> send(ChatSend message) override;
     Call<Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) override;
     Call<Done> saveSettings(ChatSettings settings, std::string chatId) override;
 
@@ -142,26 +114,7 @@ public:
     Call<Done> answer(std::string chatId, std::string requestId, std::string optionId, Text clientId) override;
     Call<Done> stop(std::string chatId, Text clientId) override;
 
-    // Pictures: the bytes as the hub sent them.
-    Call<std::string> photo(std::string attachmentId);
-    Call<std::string> attachmentThumbnail(std::string attachmentId);
-    Call<std::string> tvLogo(std::string name);
-    // An id holding a slash sends nothing and fails with "That app has no icon.".
-    Call<std::string> appIcon(std::string machine, std::string appId);
-
-    // Voice mode: a 404 means off for the status, a hub too old for the pass.
-    Call<VoiceStatus> voiceStatus();
-    Call<VoicePass> voicePass();
-
-    // Push, card and needs addresses; the tokens go to the hub and nowhere else.
-    Call<Done> savePushAddress(std::string token, bool sandbox);
-    Call<Done> saveCardStartAddress(std::string token, std::string install, bool sandbox);
-    Call<Done> removeCardStartAddress(std::string install);
-    Call<Done> saveCardAddress(std::string token, std::string chatId, std::string runId, std::string install,
-                               bool sandbox);
-    Call<Done> saveNeedsStartAddress(std::string token, std::string install, bool sandbox);
-    Call<Done> removeNeedsAddresses(std::string install);
-    Call<Done> saveNeedsAddress(std::string token, std::string install, bool sandbox);
+    // The hub's push-delivery report.
     Call<PushDeliveryReport> pushDelivery() override;
 
     // Sees every request as it goes to the session (after the route is applied); for tests, which
@@ -180,10 +133,6 @@ private:
     template <class T>
     Call<T> read(platform::HttpRequest request);
     Call<Done> change(platform::HttpRequest request);
-    Call<ChatThread> start(platform::json::Ordered body);
-    Call<ChatThread> post(std::string chatId, platform::json::Ordered body);
-    Call<std::string> picture(std::string path);
-    Call<Done> saveAddress(std::string method, std::string path, platform::json::Ordered body);
     void sending(const platform::HttpRequest& request) const {
         if (watch_) watch_(request);
     }

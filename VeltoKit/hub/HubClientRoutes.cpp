@@ -4,6 +4,7 @@
 #include "VeltoKit/hub/HubClient.h"
 
 #include <string>
+#include <variant>
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
@@ -15,9 +16,9 @@
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/GroupStart.h"
 #include "VeltoKit/foundation/Message.h"
+#include "VeltoKit/hub/ChatSend.h"
+#include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/Empty.h"
-#include "VeltoKit/hub/UntaggedRead.h"
-#include "VeltoKit/connection/HubErrorRules.h"
 
 namespace velto::kit {
 
@@ -31,7 +32,6 @@ using platform::json::PaddedBytes;
 
 namespace {
 
-constexpr Duration pictureLimit{30};
 constexpr Duration photoLimit{30};
 constexpr Duration warmLimit{5};
 constexpr int afterLimit = 500;
@@ -78,45 +78,38 @@ Ordered settingsObject(const ChatSettings& settings) {
     return out;
 }
 
-struct StartBody {
-    std::string text;
-    HubAPI::Text project;
-    HubAPI::Text part;
-    ChatSettings settings;
-    std::vector<Attachment> attachments;
-    HubAPI::Text clientId;
-    HubAPI::Text computer;
-
-    // After the keys that name the bots, in the order the hub's table gives.
-    void writeInto(Ordered& out) const {
-        out["text"] = text;
-        if (project) {
-            out["project"] = *project;
-            platform::json::putOptional(out, "part", part);
-        }
-        out["settings"] = settingsObject(settings);
-        out["attachments"] = attachmentIds(attachments);
-        platform::json::putOptional(out, "clientId", clientId);
-        platform::json::putOptional(out, "computer", computer);
-    }
-};
-
-Ordered singleStart(const BotID& bot, const StartBody& rest) {
+// A start's keys, in the order the hub's table gives.
+Ordered startBody(const ChatStart& start) {
     Ordered out = Ordered::object();
-    out["bot"] = bot.rawValue();
-    rest.writeInto(out);
+    if (const auto* group = std::get_if<GroupStart>(&start.with)) {
+        out["bot"] = group->bots.empty() ? std::string() : group->bots.front().rawValue();
+        Ordered bots = Ordered::array();
+        for (const auto& b : group->bots) bots.push_back(b.rawValue());
+        out["bots"] = std::move(bots);
+        platform::json::putOptional(out, "title", group->title);
+    } else {
+        out["bot"] = std::get<BotID>(start.with).rawValue();
+    }
+    out["text"] = start.text;
+    if (start.project) {
+        out["project"] = *start.project;
+        platform::json::putOptional(out, "part", start.part);
+    }
+    out["settings"] = settingsObject(start.settings);
+    out["attachments"] = attachmentIds(start.attachments);
+    platform::json::putOptional(out, "clientId", start.clientId);
+    platform::json::putOptional(out, "computer", start.computer);
     return out;
 }
 
-Ordered messageBody(const std::string& text, const std::vector<Attachment>& attachments, const HubAPI::Text& clientId,
-                    const HubAPI::Text& computer, bool slim, const HubAPI::Text& aboutRun) {
+Ordered messageBody(const ChatSend& m) {
     Ordered out = Ordered::object();
-    out["text"] = text;
-    out["attachments"] = attachmentIds(attachments);
-    platform::json::putOptional(out, "clientId", clientId);
-    platform::json::putOptional(out, "computer", computer);
-    if (slim) out["slim"] = true;
-    platform::json::putOptional(out, "aboutRun", aboutRun);
+    out["text"] = m.text;
+    out["attachments"] = attachmentIds(m.attachments);
+    platform::json::putOptional(out, "clientId", m.clientId);
+    platform::json::putOptional(out, "computer", m.computer);
+    if (m.slim) out["slim"] = true;
+    platform::json::putOptional(out, "aboutRun", m.aboutRun);
     return out;
 }
 
@@ -213,79 +206,15 @@ asio::awaitable<void> HubClient::warm(std::string chatId) {
 
 // Starting chats and sending into them.
 
-HubAPI::Call<ChatThread> HubClient::start(Ordered body) {
-    auto request = build("POST", "api/v1/chats", {}, std::move(body));
+HubAPI::Call<ChatThread> HubClient::startChat(ChatStart start) {
+    auto request = build("POST", "api/v1/chats", {}, startBody(start));
     auto r = co_await read<ChatThread>(std::move(request));
     co_return r;
 }
 
-HubAPI::Call<ChatThread> HubClient::startChat(BotID bot, std::string text, Text project, Text part,
-                                               ChatSettings settings, std::vector<Attachment> attachments,
-                                               Text clientId) {
-    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
-                   std::move(clientId), std::nullopt};
-    Ordered body = singleStart(bot, rest);
-    auto r = co_await start(std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::startChat(BotID bot, std::string text, Text project, Text part,
-                                               ChatSettings settings, std::vector<Attachment> attachments,
-                                               Text clientId, Text computer) {
-    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
-                   std::move(clientId), std::move(computer)};
-    Ordered body = singleStart(bot, rest);
-    auto r = co_await start(std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::startChat(GroupStart group, std::string text, Text project, Text part,
-                                               ChatSettings settings, std::vector<Attachment> attachments,
-                                               Text clientId, Text computer) {
-    StartBody rest{std::move(text), std::move(project), std::move(part), std::move(settings), std::move(attachments),
-                   std::move(clientId), std::move(computer)};
-    Ordered body = Ordered::object();
-    body["bot"] = group.bots.empty() ? std::string() : group.bots.front().rawValue();
-    Ordered bots = Ordered::array();
-    for (const auto& b : group.bots) bots.push_back(b.rawValue());
-    body["bots"] = std::move(bots);
-    platform::json::putOptional(body, "title", group.title);
-    rest.writeInto(body);
-    auto r = co_await start(std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::post(std::string chatId, Ordered body) {
-    auto request = build("POST", chatPath(chatId, "/messages"), {}, std::move(body));
+HubAPI::Call<ChatThread> HubClient::send(ChatSend message) {
+    auto request = build("POST", chatPath(message.chatId, "/messages"), {}, messageBody(message));
     auto r = co_await read<ChatThread>(std::move(request));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                          Text clientId) {
-    Ordered body = messageBody(text, attachments, clientId, std::nullopt, false, std::nullopt);
-    auto r = co_await post(std::move(chatId), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                          Text clientId, Text computer) {
-    Ordered body = messageBody(text, attachments, clientId, computer, false, std::nullopt);
-    auto r = co_await post(std::move(chatId), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                          Text clientId, Text computer, bool slim) {
-    Ordered body = messageBody(text, attachments, clientId, computer, slim, std::nullopt);
-    auto r = co_await post(std::move(chatId), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<ChatThread> HubClient::send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                          Text clientId, Text computer, bool slim, Text aboutRun) {
-    Ordered body = messageBody(text, attachments, clientId, computer, slim, aboutRun);
-    auto r = co_await post(std::move(chatId), std::move(body));
     co_return r;
 }
 
@@ -336,135 +265,7 @@ HubAPI::Call<Done> HubClient::stop(std::string chatId, Text clientId) {
     co_return r;
 }
 
-// Pictures.
-
-HubAPI::Call<std::string> HubClient::picture(std::string path) {
-    auto request = build("GET", path, {}, std::nullopt, pictureLimit);
-    auto r = co_await fetch(std::move(request));
-    co_return r;
-}
-
-HubAPI::Call<std::string> HubClient::photo(std::string attachmentId) {
-    std::string path = "api/v1/attachments/" + segments({attachmentId});
-    auto r = co_await picture(std::move(path));
-    co_return r;
-}
-
-HubAPI::Call<std::string> HubClient::attachmentThumbnail(std::string attachmentId) {
-    std::string path = "api/v1/attachments/" + segments({attachmentId}) + "/thumbnail";
-    auto r = co_await picture(std::move(path));
-    co_return r;
-}
-
-HubAPI::Call<std::string> HubClient::tvLogo(std::string name) {
-    std::string path = "api/v1/tv/logo/" + segments({name});
-    auto r = co_await picture(std::move(path));
-    co_return r;
-}
-
-HubAPI::Call<std::string> HubClient::appIcon(std::string machine, std::string appId) {
-    if (machine.find('/') != std::string::npos || appId.find('/') != std::string::npos)
-        co_return HubFailure(HubError::server("That app has no icon."));
-    std::string path = "api/v1/computers/" + segments({machine}) + "/apps/" + segments({appId}) + "/icon";
-    auto r = co_await picture(std::move(path));
-    co_return r;
-}
-
-// Voice mode: read without the conditional cache, a 404 with a meaning of its own.
-
-HubAPI::Call<VoiceStatus> HubClient::voiceStatus() {
-    auto body = co_await untaggedRead(*this, "api/v1/voice");
-    if (!body) co_return body.error();
-    if (!body.value()) co_return VoiceStatus{false};
-    co_return decoded<VoiceStatus>(*body.value());
-}
-
-HubAPI::Call<VoicePass> HubClient::voicePass() {
-    auto request = build("POST", "api/v1/voice/pass", {}, std::nullopt, Duration(10));
-    // Nothing to send, said with a length of 0 (no JSON, so no Content-Type).
-    request.body = std::string();
-    auto reply = co_await deliver(std::move(request));
-    if (!reply) co_return HubFailure(reply.error());
-    auto& r = reply.value();
-    if (r.response.status == 404) co_return HubFailure(HubError::server("Your Velto is too old for voice mode, so update it."));
-    if (auto failure = checkStatus(&r.response, &r.body)) co_return HubFailure(*failure);
-    co_return decoded<VoicePass>(r.body);
-}
-
-// Push, card and needs addresses.
-
-HubAPI::Call<Done> HubClient::saveAddress(std::string method, std::string path, Ordered body) {
-    auto request = build(std::move(method), path, {}, std::move(body));
-    auto r = co_await change(std::move(request));
-    co_return r;
-}
-
-namespace {
-Ordered tokenBody(const std::string& token, const std::optional<std::string>& runId, const std::optional<std::string>& install,
-                  bool sandbox) {
-    Ordered out = Ordered::object();
-    out["token"] = token;
-    platform::json::putOptional(out, "runId", runId);
-    platform::json::putOptional(out, "install", install);
-    out["sandbox"] = sandbox;
-    return out;
-}
-Ordered installBody(const std::string& install) {
-    Ordered out = Ordered::object();
-    out["install"] = install;
-    return out;
-}
-}  // namespace
-
-HubAPI::Call<Done> HubClient::savePushAddress(std::string token, bool sandbox) {
-    std::string path = "api/v1/push";
-    Ordered body = tokenBody(token, std::nullopt, std::nullopt, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::saveCardStartAddress(std::string token, std::string install, bool sandbox) {
-    std::string path = "api/v1/cards/start";
-    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::removeCardStartAddress(std::string install) {
-    std::string path = "api/v1/cards/start";
-    Ordered body = installBody(install);
-    auto r = co_await saveAddress("DELETE", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::saveCardAddress(std::string token, std::string chatId, std::string runId,
-                                              std::string install, bool sandbox) {
-    std::string path = chatPath(chatId, "/card");
-    Ordered body = tokenBody(token, runId, install, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::saveNeedsStartAddress(std::string token, std::string install, bool sandbox) {
-    std::string path = "api/v1/needs/start";
-    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::removeNeedsAddresses(std::string install) {
-    std::string path = "api/v1/needs/start";
-    Ordered body = installBody(install);
-    auto r = co_await saveAddress("DELETE", std::move(path), std::move(body));
-    co_return r;
-}
-
-HubAPI::Call<Done> HubClient::saveNeedsAddress(std::string token, std::string install, bool sandbox) {
-    std::string path = "api/v1/needs/card";
-    Ordered body = tokenBody(token, std::nullopt, install, sandbox);
-    auto r = co_await saveAddress("PUT", std::move(path), std::move(body));
-    co_return r;
-}
+// The push-delivery report.
 
 HubAPI::Call<PushDeliveryReport> HubClient::pushDelivery() {
     auto request = build("GET", "api/v1/push");

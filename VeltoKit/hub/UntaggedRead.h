@@ -1,6 +1,6 @@
 #pragma once
-// A GET sent through the client's send alone, for snapshots that must be fresh every time: no tag goes
-// out, a 304 gets no kept body, and nothing is kept.
+// A GET read fresh (HubAPI::Reading::fresh), for snapshots that must be new every time: no tag goes out,
+// a 304 gets no kept body, and nothing is kept.
 
 #include <optional>
 #include <string>
@@ -12,11 +12,8 @@
 
 namespace velto::kit {
 
-class HubClient;
-
 // The reply body; none when the hub answers 404 (it doesn't have the route). Any other reply passes the
 // status rule. Time limit 10 s.
-asio::awaitable<platform::Result<std::optional<std::string>, HubFailure>> untaggedRead(HubClient& client,
-                                                                                      std::string path);
+asio::awaitable<platform::Result<std::optional<std::string>, HubFailure>> untaggedRead(HubAPI& api, std::string path);
 
 }  // namespace velto::kit

@@ -5,6 +5,7 @@
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/ChatThread.h"
+#include "VeltoKit/hub/ChatSend.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/mail/InboxMail.h"
 #include "VeltoKit/problems/PlainWords.h"
@@ -95,9 +96,7 @@ platform::Awaitable<void> InboxMail::sendingReply(std::shared_ptr<InboxMail> sel
     if (auto client = self->client_; !client) {
         failure = HubFailure(HubError::notJoined());
     } else if (reply.chat) {
-        std::vector<Attachment> attachments;
-        HubAPI::Text clientId = reply.id;
-        auto sent = co_await client->send(reply.words, std::move(attachments), *reply.chat, std::move(clientId));
+        auto sent = co_await client->send(ChatSend{reply.words, {}, *reply.chat, reply.id, {}, false, {}});
         if (!sent) failure = sent.error();
     } else {
         auto asked = co_await reviewAsk(*client, key, reply.words, reply.bot, reply.about, reply.id);

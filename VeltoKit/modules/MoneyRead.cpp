@@ -1,16 +1,11 @@
 #include "VeltoKit/modules/MoneyRead.h"
 
-#include "Platform/foundation/Json.h"
-#include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/HubActionAs.h"
 
 namespace velto::kit {
 
-asio::awaitable<platform::Result<MoneyReply, HubFailure>> money(HubClient& client) {
-    auto body = co_await client.request("GET", "api/v1/money", {}, std::nullopt, platform::Duration(10));
-    if (!body) co_return body.error();
-    auto reply = platform::json::decode<MoneyReply>(platform::json::PaddedBytes(body.value()));
-    if (!reply) co_return HubFailure(reply.error());
-    co_return std::move(reply).value();
+asio::awaitable<platform::Result<MoneyReply, HubFailure>> money(HubAPI& api) {
+    co_return co_await api.requestAs<MoneyReply>("GET", "api/v1/money", {}, std::nullopt, platform::Duration(10));
 }
 
 }  // namespace velto::kit

@@ -9,9 +9,7 @@
 
 namespace velto::kit {
 
-class HubClient;
-
 // GET "api/v1/money" (a conditional read), the body read whole as MoneyReply; never a partial reply.
-asio::awaitable<platform::Result<MoneyReply, HubFailure>> money(HubClient& client);
+asio::awaitable<platform::Result<MoneyReply, HubFailure>> money(HubAPI& api);
 
 }  // namespace velto::kit

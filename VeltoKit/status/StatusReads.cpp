@@ -8,8 +8,8 @@ namespace velto::kit {
 
 using platform::Result;
 
-asio::awaitable<Result<status::Status, HubFailure>> status::status(HubClient& client) {
-    auto body = co_await untaggedRead(client, "api/v1/status");
+asio::awaitable<Result<status::Status, HubFailure>> status::status(HubAPI& api) {
+    auto body = co_await untaggedRead(api, "api/v1/status");
     if (!body) co_return body.error();
     if (!body.value()) co_return HubFailure(HubError::server(std::string(hubTooOldWords)));
     auto snapshot = platform::json::decode<status::Status>(platform::json::PaddedBytes(*body.value()));

@@ -12,14 +12,12 @@
 
 namespace velto::kit {
 
-class HubClient;
-
 inline constexpr std::string_view hubTooOldWords = "Your Velto is too old to show this, so update it.";
 
 namespace status {
 // GET "api/v1/status", never a conditional read (the snapshot must be fresh); a hub without the route
 // (404) fails with hubTooOldWords.
-asio::awaitable<platform::Result<Status, HubFailure>> status(HubClient& client);
+asio::awaitable<platform::Result<Status, HubFailure>> status(HubAPI& api);
 }  // namespace status
 
 // The action "usage.read" with an empty object.

@@ -5,6 +5,8 @@
 #include <future>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "VeltoKit/status/StatusReads.h"
 #include "VeltoMacWidgets/BuiltInHub.h"
 #include "tests/VeltoMacWidgets/WidgetRig.h"
@@ -186,6 +188,45 @@ TEST(BuiltInHubTest, OutsideASavedHubIsUnreadThenSaved) {
     EXPECT_EQ(client->key(), test::otherKey);
     EXPECT_NE(rig.toolCalls().find("lookup service Velto hub account http://192.168.1.20:7480"), std::string::npos);
     EXPECT_TRUE(rig.standard->getDouble(BuiltInHub::readSecondsKey));
+}
+
+// Counts the reads of the "hubAddress" setting, the rest as the standard defaults hold it.
+class CountingDefaults : public platform::UserDefaults {
+public:
+    explicit CountingDefaults(std::shared_ptr<platform::UserDefaults> held) : held_(std::move(held)) {}
+    std::optional<nlohmann::json> get(std::string_view key) const override {
+        if (key == BuiltInHub::hubAddressKey) ++addressReads;
+        return held_->get(key);
+    }
+    bool set(std::string_view key, nlohmann::json value) override { return held_->set(key, std::move(value)); }
+    bool remove(std::string_view key) override { return held_->remove(key); }
+    std::vector<std::string> keys() const override { return held_->keys(); }
+    mutable std::atomic<int> addressReads{0};
+
+private:
+    std::shared_ptr<platform::UserDefaults> held_;
+};
+
+TEST(BuiltInHubTest, AClientReadsTheSavedHubSettingOnce) {
+    WidgetRig rig;
+    rig.outside();
+    rig.key(test::goodKey);
+    rig.standard->set(BuiltInHub::hubAddressKey, " http://192.168.1.20:7480/ ");
+    rig.secret("Velto hub", std::string(test::otherKey) + "\n");
+    auto counting = std::make_shared<CountingDefaults>(rig.standard);
+    BuiltInHub hub(rig.facts, counting, rig.loop, rig.clock, rig.activation, rig.discovery);
+    // Once the lookups have answered, so that only the client's own reads count.
+    EXPECT_EQ(offMain([&] { return hub.savedHubState(); }).kind, SavedHubState::Kind::saved);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);  // the second with the route chooser and the address already made
+        counting->addressReads = 0;
+        auto client = hub.client();
+        ASSERT_TRUE(client);
+        EXPECT_EQ(client->address().text(), "http://192.168.1.20:7480");
+        EXPECT_EQ(client->key(), test::otherKey);
+        ASSERT_TRUE(client->routes());
+        EXPECT_EQ(counting->addressReads.load(), 1);
+    }
 }
 
 TEST(BuiltInHubTest, OutsideASavedHubWithoutItsKeyIsBroken) {

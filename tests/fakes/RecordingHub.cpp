@@ -8,11 +8,15 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "Platform/net/HttpSession.h"
+#include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/GroupStart.h"
 #include "VeltoKit/foundation/HubEvent.h"
+#include "VeltoKit/hub/ChatSend.h"
+#include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/Empty.h"
 #include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/hub/HubHello.h"
@@ -76,7 +80,7 @@ Ordered chat(const std::string& chatId) {
 
 }  // namespace
 
-RecordingHub::RecordingHub(bool oldest) : oldest_(oldest) {}
+RecordingHub::RecordingHub() = default;
 RecordingHub::~RecordingHub() = default;
 
 RecordingHub::Script RecordingHub::Script::open(std::vector<kit::HubEvent> events) {
@@ -151,19 +155,20 @@ kit::HubAPI::Call<ChatThread> RecordingHub::thread(std::string chatId) {
     co_return answerAs<ChatThread>("thread", chat(chatId));
 }
 
-kit::HubAPI::Call<ChatThread> RecordingHub::startChat(BotID bot, std::string text, Text project, Text part,
-                                                      ChatSettings settings, std::vector<Attachment> attachments,
-                                                      Text clientId) {
+kit::HubAPI::Call<ChatThread> RecordingHub::startChat(kit::ChatStart start) {
     Ordered in = Ordered::object();
-    in["bot"] = bot.rawValue();
-    startArguments(in, text, project, part, settings, attachments, clientId, std::nullopt);
+    if (const auto* group = std::get_if<kit::GroupStart>(&start.with))
+        in = group->toJson();
+    else
+        in["bot"] = std::get<BotID>(start.with).rawValue();
+    startArguments(in, start.text, start.project, start.part, start.settings, start.attachments, start.clientId,
+                   start.computer);
     co_return answerAs<ChatThread>("startChat", std::move(in));
 }
 
-kit::HubAPI::Call<ChatThread> RecordingHub::send(std::string text, std::vector<Attachment> attachments,
-                                                 std::string chatId, Text clientId) {
-    co_return answerAs<ChatThread>(
-        "send", sendArguments(text, attachments, chatId, clientId, std::nullopt, std::nullopt, std::nullopt));
+kit::HubAPI::Call<ChatThread> RecordingHub::send(kit::ChatSend m) {
+    co_return answerAs<ChatThread>("send", sendArguments(m.text, m.attachments, m.chatId, m.clientId, m.computer,
+                                                         m.slim ? std::optional<bool>(true) : std::nullopt, m.aboutRun));
 }
 
 kit::HubAPI::Call<Attachment> RecordingHub::uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) {
@@ -218,12 +223,25 @@ kit::HubAPI::Call<std::string> RecordingHub::action(std::string name, Ordered in
 }
 
 kit::HubAPI::Call<std::string> RecordingHub::action(std::string name, Ordered input, platform::Duration timeout) {
-    if (oldest_) {
-        auto r = co_await HubAPI::action(std::move(name), std::move(input), timeout);
-        co_return r;
-    }
     if (held_.count(name)) co_return co_await heldReply(std::move(name), std::move(input), timeout);
     co_return take(std::move(name), std::move(input), timeout);
+}
+
+kit::HubAPI::Call<std::optional<std::string>> RecordingHub::request(Reading reading, std::string method, std::string path,
+                                                                    Query query, std::optional<Ordered> body,
+                                                                    std::optional<platform::Duration> limit) {
+    std::string name = method + " " + path;
+    calls.push_back(Call{name, body ? std::move(*body) : Ordered::object(), limit, std::move(query), reading});
+    if (lacking_.count(name)) {
+        if (reading == Reading::fresh) co_return std::optional<std::string>{};
+        platform::HttpResponse notFound;
+        notFound.status = 404;
+        const std::string nothing;
+        co_return HubFailure(*kit::checkStatus(&notFound, &nothing));
+    }
+    auto reply = replyOf(name);
+    if (!reply) co_return reply.error();
+    co_return std::optional<std::string>(std::move(reply).value());
 }
 
 void RecordingHub::hold(const std::string& name) { held_[name]; }
@@ -258,85 +276,20 @@ kit::HubAPI::Call<std::string> RecordingHub::heldReply(std::string name, Ordered
     co_return replyOf(name);
 }
 
-kit::HubAPI::Call<ChatThread> RecordingHub::startChat(BotID bot, std::string text, Text project, Text part,
-                                                      ChatSettings settings, std::vector<Attachment> attachments,
-                                                      Text clientId, Text computer) {
-    if (oldest_) {
-        auto r = co_await HubAPI::startChat(std::move(bot), std::move(text), std::move(project), std::move(part),
-                                            std::move(settings), std::move(attachments), std::move(clientId),
-                                            std::move(computer));
-        co_return r;
-    }
-    Ordered in = Ordered::object();
-    in["bot"] = bot.rawValue();
-    startArguments(in, text, project, part, settings, attachments, clientId, computer);
-    co_return answerAs<ChatThread>("startChat", std::move(in));
-}
-
-kit::HubAPI::Call<ChatThread> RecordingHub::startChat(kit::GroupStart group, std::string text, Text project, Text part,
-                                                      ChatSettings settings, std::vector<Attachment> attachments,
-                                                      Text clientId, Text computer) {
-    if (oldest_) {
-        auto r = co_await HubAPI::startChat(std::move(group), std::move(text), std::move(project), std::move(part),
-                                            std::move(settings), std::move(attachments), std::move(clientId),
-                                            std::move(computer));
-        co_return r;
-    }
-    Ordered in = group.toJson();
-    startArguments(in, text, project, part, settings, attachments, clientId, computer);
-    co_return answerAs<ChatThread>("startChat", std::move(in));
-}
-
-kit::HubAPI::Call<ChatThread> RecordingHub::send(std::string text, std::vector<Attachment> attachments,
-                                                 std::string chatId, Text clientId, Text computer) {
-    if (oldest_) {
-        auto r = co_await HubAPI::send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
-                                       std::move(computer));
-        co_return r;
-    }
-    co_return answerAs<ChatThread>("send",
-                                   sendArguments(text, attachments, chatId, clientId, computer, std::nullopt, std::nullopt));
-}
-
-kit::HubAPI::Call<ChatThread> RecordingHub::send(std::string text, std::vector<Attachment> attachments,
-                                                 std::string chatId, Text clientId, Text computer, bool slim) {
-    if (oldest_) {
-        auto r = co_await HubAPI::send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
-                                       std::move(computer), slim);
-        co_return r;
-    }
-    co_return answerAs<ChatThread>("send", sendArguments(text, attachments, chatId, clientId, computer, slim, std::nullopt));
-}
-
-kit::HubAPI::Call<ChatThread> RecordingHub::send(std::string text, std::vector<Attachment> attachments,
-                                                 std::string chatId, Text clientId, Text computer, bool slim,
-                                                 Text aboutRun) {
-    if (oldest_) {
-        auto r = co_await HubAPI::send(std::move(text), std::move(attachments), std::move(chatId), std::move(clientId),
-                                       std::move(computer), slim, std::move(aboutRun));
-        co_return r;
-    }
-    co_return answerAs<ChatThread>("send", sendArguments(text, attachments, chatId, clientId, computer, slim, aboutRun));
-}
-
 kit::HubAPI::Call<ChatThread> RecordingHub::thread(std::string chatId, Text after) {
-    if (oldest_) {
-        auto r = co_await HubAPI::thread(std::move(chatId), std::move(after));
-        co_return r;
-    }
     Ordered in = chat(chatId);
     platform::json::putOptional(in, "after", after);
     co_return answerAs<ChatThread>("thread", std::move(in));
 }
 
 asio::awaitable<void> RecordingHub::warm(std::string chatId) {
-    if (oldest_) co_return co_await HubAPI::warm(std::move(chatId));
     calls.push_back(Call{"warm", chat(chatId), std::nullopt});
+    co_return;
 }
 
 asio::awaitable<void> RecordingHub::networkChanged() {
-    if (oldest_) co_return co_await HubAPI::networkChanged();
     calls.push_back(Call{"networkChanged", Ordered::object(), std::nullopt});
+    co_return;
 }
 
 }  // namespace velto::test

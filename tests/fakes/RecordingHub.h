@@ -2,18 +2,17 @@
 // A HubAPI for models' tests: records every call (its name, its input and its time limit) and answers
 // from a table of reply texts, read with the same readers as the hub's replies.
 //
-// Names are the requirement's ("chats", "startChat", "send", ...) and, for named actions, the action's
-// own ("usage.read"). A name without a reply fails as a hub that doesn't offer it: HubError::server
+// Names are the requirement's ("chats", "startChat", "send", ...), for named actions the action's own
+// ("usage.read"), and for plain requests the method and the path ("GET api/v1/money"), whose input is
+// the body (an empty object without one). A name without a reply fails as a hub that doesn't offer it: HubError::server
 // with "... is not on the list.". `events` gives the next scripted stream (a finished one when no script
 // is left); `warm` and `networkChanged` only record.
-//
-// With `oldest`, the hub provides only the members every implementation must give, so the later ones
-// run through HubAPI's own defaults, as they would for an older implementation.
 
 #include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,12 @@ public:
         std::string name;
         platform::json::Ordered input;  // the arguments by name; an action's input as given
         std::optional<platform::Duration> timeout;
+        kit::HubAPI::Query query = {};  // a plain request's
+        std::optional<kit::HubAPI::Reading> reading = {};  // a plain request's
     };
 
     // Out of line, so that a test builds one without the event records a script holds.
-    explicit RecordingHub(bool oldest = false);
+    RecordingHub();
     ~RecordingHub() override;
 
     // One subscription of the event stream: its events, then what it does after them.
@@ -60,6 +61,8 @@ public:
 
     void reply(const std::string& name, std::string text) { replies.insert_or_assign(name, std::move(text)); }
     void fail(const std::string& name, kit::HubFailure failure) { replies.insert_or_assign(name, std::move(failure)); }
+    // A plain request of the name is answered 404: none when read fresh, the status rule's failure when kept.
+    void lacks(const std::string& name) { lacking_.insert(name); }
     // The calls of one name, in order.
     std::vector<Call> callsOf(const std::string& name) const;
 
@@ -77,11 +80,9 @@ public:
     HubAPI::Call<Done> unarchive(std::string chatId) override;
     HubAPI::Call<Done> archive(std::string chatId) override;
     HubAPI::Call<kit::ChatThread> thread(std::string chatId) override;
-    HubAPI::Call<kit::ChatThread> startChat(kit::BotID bot, std::string text, Text project, Text part,
-                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
-                                            Text clientId) override;
-    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
-                                       Text clientId) override;
+    HubAPI::Call<kit::ChatThread> thread(std::string chatId, Text after) override;
+    HubAPI::Call<kit::ChatThread> startChat(kit::ChatStart start) override;
+    HubAPI::Call<kit::ChatThread> send(kit::ChatSend message) override;
     HubAPI::Call<kit::Attachment> uploadPhoto(std::string jpeg, std::int64_t width, std::int64_t height) override;
     HubAPI::Call<Done> saveSettings(kit::ChatSettings settings, std::string chatId) override;
     HubAPI::Call<Done> markRead(std::string chatId) override;
@@ -89,21 +90,11 @@ public:
     HubAPI::Call<Done> stop(std::string chatId, Text clientId) override;
     kit::HubEventStream events(asio::any_io_executor executor) override;
     HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input) override;
+    HubAPI::Call<std::optional<std::string>> request(Reading reading, std::string method, std::string path, Query query,
+                                                     std::optional<platform::json::Ordered> body,
+                                                     std::optional<platform::Duration> limit) override;
 
     HubAPI::Call<std::string> action(std::string name, platform::json::Ordered input, platform::Duration timeout) override;
-    HubAPI::Call<kit::ChatThread> startChat(kit::BotID bot, std::string text, Text project, Text part,
-                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
-                                            Text clientId, Text computer) override;
-    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
-                                       Text clientId, Text computer) override;
-    HubAPI::Call<kit::ChatThread> startChat(kit::GroupStart group, std::string text, Text project, Text part,
-                                            kit::ChatSettings settings, std::vector<kit::Attachment> attachments,
-                                            Text clientId, Text computer) override;
-    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
-                                       Text clientId, Text computer, bool slim) override;
-    HubAPI::Call<kit::ChatThread> send(std::string text, std::vector<kit::Attachment> attachments, std::string chatId,
-                                       Text clientId, Text computer, bool slim, Text aboutRun) override;
-    HubAPI::Call<kit::ChatThread> thread(std::string chatId, Text after) override;
     asio::awaitable<void> warm(std::string chatId) override;
     asio::awaitable<void> networkChanged() override;
 
@@ -113,14 +104,13 @@ private:
                                         std::optional<platform::Duration> timeout);
     std::map<std::string, std::deque<std::shared_ptr<asio::steady_timer>>> held_;
     std::deque<Script> scripts_;
+    std::set<std::string> lacking_;
 
     // Records the call and gives its reply text.
     platform::Result<std::string, kit::HubFailure> take(std::string name, platform::json::Ordered input,
                                                         std::optional<platform::Duration> timeout = {});
     template <class T>
     platform::Result<T, kit::HubFailure> answerAs(std::string name, platform::json::Ordered input);
-
-    bool oldest_;
 };
 
 }  // namespace velto::test

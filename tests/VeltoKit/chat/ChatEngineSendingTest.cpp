@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "VeltoKit/hub/ChatSend.h"
+#include "VeltoKit/hub/ChatStart.h"
 #include "tests/VeltoKit/chat/EngineTesting.h"
 
 namespace velto::kit::test {
@@ -37,8 +39,6 @@ public:
         if (auto it = gates_.find(jpeg); it != gates_.end()) it->second->cancel();
     }
 
-    using EngineHub::send;
-    using EngineHub::startChat;
     HubAPI::Call<Attachment> uploadPhoto(std::string jpeg, std::int64_t, std::int64_t) override {
         uploadsAsked.push_back(jpeg);
         savesBefore.push_back(savesNow());
@@ -54,13 +54,11 @@ public:
         a.id = "att-" + jpeg;
         co_return a;
     }
-    HubAPI::Call<ChatThread> send(std::string text, std::vector<Attachment> attachments, std::string chatId,
-                                  Text clientId, Text, bool, Text) override {
-        co_return reply("send", std::move(text), attachments, clientId, chatId);
+    HubAPI::Call<ChatThread> send(ChatSend m) override {
+        co_return reply("send", std::move(m.text), m.attachments, m.clientId, m.chatId);
     }
-    HubAPI::Call<ChatThread> startChat(BotID, std::string text, Text, Text, ChatSettings,
-                                       std::vector<Attachment> attachments, Text clientId, Text) override {
-        co_return reply("startChat", std::move(text), attachments, clientId, std::nullopt);
+    HubAPI::Call<ChatThread> startChat(ChatStart start) override {
+        co_return reply("startChat", std::move(start.text), start.attachments, start.clientId, std::nullopt);
     }
 
 private:

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fakes/RecordingHub.h"
 #include "tests/support/LoopbackHub.h"
+#include "tests/support/RunOnLoop.h"
 
 namespace velto::kit {
 namespace {
@@ -114,6 +116,22 @@ TEST(RemoteControl, ControlFailures) {
     EXPECT_TRUE(test::failedToDecode(rig.run(control(client))));
     rig.hub.reply("GET", "/api/v1/control", 200, "");
     EXPECT_TRUE(test::failedToDecode(rig.run(control(client))));
+}
+
+TEST(RemoteControl, ControlIsAFreshPlainRequestThatAnyHubAnswers) {
+    test::RecordingHub hub;
+    hub.reply("GET api/v1/control", R"({"machines":[{"id":"m1","online":true}]})");
+    auto view = test::runToEnd(control(hub));
+    ASSERT_TRUE(view.ok());
+    EXPECT_EQ(view.value().machines.size(), 1u);
+    ASSERT_EQ(hub.calls.size(), 1u);
+    EXPECT_EQ(hub.calls[0].reading, HubAPI::Reading::fresh);
+    EXPECT_EQ(hub.calls[0].timeout, platform::Duration(10));
+    EXPECT_EQ(hub.calls[0].input.dump(), "{}");
+    hub.lacks("GET api/v1/control");
+    auto none = test::runToEnd(control(hub));
+    ASSERT_TRUE(none.ok());
+    EXPECT_EQ(none.value(), ControlView::none());
 }
 
 }  // namespace

@@ -13,11 +13,22 @@
 #include "Platform/defaults/MemoryDefaults.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/support/RunOnLoop.h"
 
 namespace velto::test {
+
+// A plain request read kept, its bytes as they came.
+inline asio::awaitable<platform::Result<std::string, kit::HubFailure>> kept(
+    kit::HubAPI& api, std::string method, std::string path, kit::HubAPI::Query query,
+    std::optional<platform::json::Ordered> body, std::optional<platform::Duration> limit) {
+    auto reply = co_await api.request(kit::HubAPI::Reading::kept, std::move(method), std::move(path), std::move(query),
+                                      std::move(body), limit);
+    if (!reply) co_return reply.error();
+    co_return std::move(reply).value().value_or(std::string());
+}
 
 struct ClientRig {
     static constexpr const char* homeAddr = "http://192.168.1.20:7480";

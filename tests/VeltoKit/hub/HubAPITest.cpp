@@ -40,19 +40,10 @@ void runVoid(MainLoop& loop, asio::awaitable<void> work) {
 
 }  // namespace
 
-TEST(HubAPI, NewerCallsFallBackToTheOldestMembers) {
+TEST(HubAPI, ARecordingHubsStreamWithoutAScriptHasFinished) {
     MainLoop loop;
-    velto::test::RecordingHub hub(true);
-    hub.reply("usage.read", "{}");
+    velto::test::RecordingHub hub;
     HubAPI& api = hub;
-    runVoid(loop, api.networkChanged());
-    EXPECT_TRUE(hub.calls.empty());
-    auto reply = run(loop, api.action("usage.read", nlohmann::json::object(), Duration(5)));
-    EXPECT_EQ(reply.value(), "{}");
-    ASSERT_EQ(hub.calls.size(), 1u);
-    EXPECT_EQ(hub.calls[0].name, "usage.read");
-    EXPECT_EQ(hub.calls[0].input.dump(), "{}");
-    EXPECT_FALSE(hub.calls[0].timeout);
     auto finished = api.events(loop.executor());
     EXPECT_TRUE(finished.done());
     auto end = run(loop, finished.next());

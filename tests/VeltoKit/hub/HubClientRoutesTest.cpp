@@ -10,7 +10,12 @@
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/GroupStart.h"
+#include "VeltoKit/hub/ChatSend.h"
+#include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/PictureCalls.h"
+#include "VeltoKit/hub/PushAddresses.h"
+#include "VeltoKit/hub/VoiceCalls.h"
 #include "tests/VeltoKit/hub/ClientRig.h"
 #include "tests/fakes/RecordingHub.h"
 
@@ -110,36 +115,36 @@ TEST(HubClientRoutes, RouteTable) {
          "POST", "/api/v1/actions/chat.warm", "", R"({"chatId":"c/1"})", json, 5, false, empty},
         {"start",
          [](HubClient& c) {
-             return succeeded(c.startChat(BotID::claude(), "hi", "site", "p1", {{"model", "fast"}}, {attachment("a1")}, "C1"));
+             return succeeded(c.startChat(ChatStart{BotID::claude(), "hi", "site", "p1", {{"model", "fast"}}, {attachment("a1")}, "C1", {}}));
          },
          "POST", "/api/v1/chats", "",
          R"({"bot":"claude","text":"hi","project":"site","part":"p1","settings":{"model":"fast"},"attachments":["a1"],"clientId":"C1"})",
          json, 20, false, threadJson(chat)},
         {"start without a project drops the part",
-         [](HubClient& c) { return succeeded(c.startChat(BotID::unknown("x-bot"), "hi", {}, "p1", {}, {}, {}, "mac")); },
+         [](HubClient& c) { return succeeded(c.startChat(ChatStart{BotID::unknown("x-bot"), "hi", {}, "p1", {}, {}, {}, "mac"})); },
          "POST", "/api/v1/chats", "", R"({"bot":"x-bot","text":"hi","settings":{},"attachments":[],"computer":"mac"})",
          json, 20, false, threadJson(chat)},
         {"group start",
          [](HubClient& c) {
-             return succeeded(c.startChat(GroupStart({BotID::codex(), BotID::unknown("x-bot")}, "  Pair \n"), "hi", {}, {},
-                                          {}, {}, {}, {}));
+             return succeeded(c.startChat(ChatStart{GroupStart({BotID::codex(), BotID::unknown("x-bot")}, "  Pair \n"), "hi", {},
+                                                   {}, {}, {}, {}, {}}));
          },
          "POST", "/api/v1/chats", "",
          R"({"bot":"codex","bots":["codex","x-bot"],"title":"Pair","text":"hi","settings":{},"attachments":[]})", json,
          20, false, threadJson(chat)},
         {"empty group start",
-         [](HubClient& c) { return succeeded(c.startChat(GroupStart({}, std::nullopt), "hi", {}, {}, {}, {}, "", {})); },
+         [](HubClient& c) { return succeeded(c.startChat(ChatStart{GroupStart({}, std::nullopt), "hi", {}, {}, {}, {}, "", {}})); },
          "POST", "/api/v1/chats", "", R"({"bot":"","bots":[],"text":"hi","settings":{},"attachments":[],"clientId":""})",
          json, 20, false, threadJson(chat)},
-        {"send", [](HubClient& c) { return succeeded(c.send("hi", {attachment("a1")}, "c/1", "C1")); }, "POST",
+        {"send", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {attachment("a1")}, "c/1", "C1", {}, false, {}})); }, "POST",
          "/api/v1/chats/c%2F1/messages", "", R"({"text":"hi","attachments":["a1"],"clientId":"C1"})", json, 20, false,
          threadJson(chat)},
-        {"send on a computer", [](HubClient& c) { return succeeded(c.send("hi", {}, "c/1", {}, "mac")); }, "POST",
+        {"send on a computer", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c/1", {}, "mac", false, {}})); }, "POST",
          "/api/v1/chats/c%2F1/messages", "", R"({"text":"hi","attachments":[],"computer":"mac"})", json, 20, false,
          threadJson(chat)},
-        {"send not slim", [](HubClient& c) { return succeeded(c.send("hi", {}, "c/1", {}, {}, false)); }, "POST",
+        {"send not slim", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c/1", {}, {}, false, {}})); }, "POST",
          "/api/v1/chats/c%2F1/messages", "", R"({"text":"hi","attachments":[]})", json, 20, false, threadJson(chat)},
-        {"send slim about a run", [](HubClient& c) { return succeeded(c.send("hi", {}, "c/1", "C1", "mac", true, "r1")); },
+        {"send slim about a run", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c/1", "C1", "mac", true, "r1"})); },
          "POST", "/api/v1/chats/c%2F1/messages", "",
          R"({"text":"hi","attachments":[],"clientId":"C1","computer":"mac","slim":true,"aboutRun":"r1"})", json, 20,
          false, threadJson(chat)},
@@ -159,32 +164,32 @@ TEST(HubClientRoutes, RouteTable) {
          R"({"clientId":"C3"})", json, 20, false, "[]"},
         {"stop without clientId", [](HubClient& c) { return succeeded(c.stop("c/1", {})); }, "POST",
          "/api/v1/chats/c%2F1/stop", "", "{}", json, 20, false, "true"},
-        {"photo", [](HubClient& c) { return succeeded(c.photo("a/1")); }, "GET", "/api/v1/attachments/a%2F1", "", {}, {},
+        {"photo", [](HubClient& c) { return succeeded(photo(c, "a/1")); }, "GET", "/api/v1/attachments/a%2F1", "", {}, {},
          30, true, jpeg},
-        {"thumbnail", [](HubClient& c) { return succeeded(c.attachmentThumbnail("a/1")); }, "GET",
+        {"thumbnail", [](HubClient& c) { return succeeded(attachmentThumbnail(c, "a/1")); }, "GET",
          "/api/v1/attachments/a%2F1/thumbnail", "", {}, {}, 30, true, jpeg},
-        {"tv logo", [](HubClient& c) { return succeeded(c.tvLogo("bbc one")); }, "GET", "/api/v1/tv/logo/bbc%20one", "",
+        {"tv logo", [](HubClient& c) { return succeeded(tvLogo(c, "bbc one")); }, "GET", "/api/v1/tv/logo/bbc%20one", "",
          {}, {}, 30, true, jpeg},
-        {"app icon", [](HubClient& c) { return succeeded(c.appIcon("mac 1", "com.app")); }, "GET",
+        {"app icon", [](HubClient& c) { return succeeded(appIcon(c, "mac 1", "com.app")); }, "GET",
          "/api/v1/computers/mac%201/apps/com.app/icon", "", {}, {}, 30, true, jpeg},
-        {"voice status", [](HubClient& c) { return succeeded(c.voiceStatus()); }, "GET", "/api/v1/voice", "", {}, {}, 10,
+        {"voice status", [](HubClient& c) { return succeeded(voiceStatus(c)); }, "GET", "/api/v1/voice", "", {}, {}, 10,
          false, R"({"on":true,"extra":1})"},
-        {"voice pass", [](HubClient& c) { return succeeded(c.voicePass()); }, "POST", "/api/v1/voice/pass", "", {}, {},
+        {"voice pass", [](HubClient& c) { return succeeded(voicePass(c)); }, "POST", "/api/v1/voice/pass", "", {}, {},
          10, false, R"({"token":"tok"})"},
-        {"push address", [](HubClient& c) { return succeeded(c.savePushAddress("T", true)); }, "PUT", "/api/v1/push", "",
+        {"push address", [](HubClient& c) { return succeeded(savePushAddress(c, "T", true)); }, "PUT", "/api/v1/push", "",
          R"({"token":"T","sandbox":true})", json, 20, false, empty},
-        {"card start address", [](HubClient& c) { return succeeded(c.saveCardStartAddress("T", "i1", false)); }, "PUT",
+        {"card start address", [](HubClient& c) { return succeeded(saveCardStartAddress(c, "T", "i1", false)); }, "PUT",
          "/api/v1/cards/start", "", R"({"token":"T","install":"i1","sandbox":false})", json, 20, false, empty},
-        {"card start removal", [](HubClient& c) { return succeeded(c.removeCardStartAddress("i1")); }, "DELETE",
+        {"card start removal", [](HubClient& c) { return succeeded(removeCardStartAddress(c, "i1")); }, "DELETE",
          "/api/v1/cards/start", "", R"({"install":"i1"})", json, 20, false, empty},
-        {"card address", [](HubClient& c) { return succeeded(c.saveCardAddress("T", "c/1", "r9", "i1", true)); }, "PUT",
+        {"card address", [](HubClient& c) { return succeeded(saveCardAddress(c, "T", "c/1", "r9", "i1", true)); }, "PUT",
          "/api/v1/chats/c%2F1/card", "", R"({"token":"T","runId":"r9","install":"i1","sandbox":true})", json, 20, false,
          empty},
-        {"needs start address", [](HubClient& c) { return succeeded(c.saveNeedsStartAddress("T", "i1", true)); }, "PUT",
+        {"needs start address", [](HubClient& c) { return succeeded(saveNeedsStartAddress(c, "T", "i1", true)); }, "PUT",
          "/api/v1/needs/start", "", R"({"token":"T","install":"i1","sandbox":true})", json, 20, false, empty},
-        {"needs removal", [](HubClient& c) { return succeeded(c.removeNeedsAddresses("i1")); }, "DELETE",
+        {"needs removal", [](HubClient& c) { return succeeded(removeNeedsAddresses(c, "i1")); }, "DELETE",
          "/api/v1/needs/start", "", R"({"install":"i1"})", json, 20, false, empty},
-        {"needs address", [](HubClient& c) { return succeeded(c.saveNeedsAddress("T", "i1", false)); }, "PUT",
+        {"needs address", [](HubClient& c) { return succeeded(saveNeedsAddress(c, "T", "i1", false)); }, "PUT",
          "/api/v1/needs/card", "", R"({"token":"T","install":"i1","sandbox":false})", json, 20, false, empty},
         {"push delivery", [](HubClient& c) { return succeeded(c.pushDelivery()); }, "GET", "/api/v1/push", "", {}, {}, 10,
          true, R"({"canSend":true,"addresses":[]})"},
@@ -283,23 +288,23 @@ TEST(HubClientRoutes, VoiceAndIconsWordTheirOwnFailures) {
     ClientRig rig(routesKey);
     auto client = rig.client(false);
     // Nothing answers: voice mode is off, and a pass is a hub too old for it.
-    auto status = rig.run(client.voiceStatus());
+    auto status = rig.run(voiceStatus(client));
     ASSERT_TRUE(status.ok());
     EXPECT_FALSE(status->on);
-    auto pass = rig.run(client.voicePass());
+    auto pass = rig.run(voicePass(client));
     ASSERT_FALSE(pass.ok());
     EXPECT_EQ(hubError(pass.error()), HubError::server("Your Velto is too old for voice mode, so update it."));
     rig.home.reply("POST", "/api/v1/voice/pass", 401, "{}");
-    EXPECT_EQ(hubError(rig.run(client.voicePass()).error()), HubError::refused());
+    EXPECT_EQ(hubError(rig.run(voicePass(client)).error()), HubError::refused());
     rig.home.reply("POST", "/api/v1/voice/pass", 200, R"({"token":"tok","jobsUrl":null})");
-    EXPECT_EQ(rig.run(client.voicePass()).value(), (VoicePass{"tok", std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(rig.run(voicePass(client)).value(), (VoicePass{"tok", std::nullopt, std::nullopt, std::nullopt}));
     rig.home.reply("POST", "/api/v1/voice/pass", 200,
                    R"({"token":"tok","conversationId":"v1","jobKey":"k","jobsUrl":"https://jobs.example.com/v1"})");
-    EXPECT_EQ(rig.run(client.voicePass()).value().jobsUrl->text(), "https://jobs.example.com/v1");
+    EXPECT_EQ(rig.run(voicePass(client)).value().jobsUrl->text(), "https://jobs.example.com/v1");
 
     rig.home.clearSeen();
     for (auto [machine, app] : {std::pair{"mac/1", "com.app"}, std::pair{"mac", "a/b"}}) {
-        auto icon = rig.run(client.appIcon(machine, app));
+        auto icon = rig.run(appIcon(client, machine, app));
         ASSERT_FALSE(icon.ok());
         EXPECT_EQ(hubError(icon.error()), HubError::server("That app has no icon."));
     }
@@ -322,11 +327,11 @@ TEST(HubClientRoutes, BadRepliesFailWithTheDecodersError) {
          "/api/v1/chats/c1/unarchive", ""},
         {"empty body for settings", [](HubClient& c) { return succeeded(c.saveSettings({}, "c1")); }, "PUT",
          "/api/v1/chats/c1/settings", ""},
-        {"a jobs address that is no address", [](HubClient& c) { return succeeded(c.voicePass()); }, "POST",
+        {"a jobs address that is no address", [](HubClient& c) { return succeeded(voicePass(c)); }, "POST",
          "/api/v1/voice/pass", R"({"token":"tok","jobsUrl":"not an address"})"},
-        {"a pass without a token", [](HubClient& c) { return succeeded(c.voicePass()); }, "POST", "/api/v1/voice/pass",
+        {"a pass without a token", [](HubClient& c) { return succeeded(voicePass(c)); }, "POST", "/api/v1/voice/pass",
          R"({"conversationId":"v1"})"},
-        {"voice status without on", [](HubClient& c) { return succeeded(c.voiceStatus()); }, "GET", "/api/v1/voice",
+        {"voice status without on", [](HubClient& c) { return succeeded(voiceStatus(c)); }, "GET", "/api/v1/voice",
          R"({"on":"yes"})"},
         {"a photo reply without its attachment", [](HubClient& c) { return succeeded(c.uploadPhoto("x", 1, 1)); },
          "POST", "/api/v1/attachments", R"({"id":"a1"})"},
@@ -340,7 +345,7 @@ TEST(HubClientRoutes, BadRepliesFailWithTheDecodersError) {
     }
     // The decoder's error, not a HubError, and its text says what was wrong.
     rig.home.reply("POST", "/api/v1/voice/pass", 200, R"({"token":"secret-tok","jobsUrl":"not an address"})");
-    auto pass = rig.run(client.voicePass());
+    auto pass = rig.run(voicePass(client));
     ASSERT_FALSE(pass.ok());
     ASSERT_TRUE(std::holds_alternative<json::DecodeError>(pass.error()));
     EXPECT_EQ(std::get<json::DecodeError>(pass.error()).message(), "jobsUrl: Not a valid URL.");
@@ -356,7 +361,7 @@ TEST(HubClientRoutes, PicturesAreReturnedWholeAndKeptOnlyWhenSmall) {
     const std::string big(600 * 1024, 'p');
     rig.home.tagged("/api/v1/attachments/a1/thumbnail", "\"big\"", big, "image/jpeg");
     for (int i = 0; i < 2; ++i) {
-        auto r = rig.run(client.attachmentThumbnail("a1"));
+        auto r = rig.run(attachmentThumbnail(client, "a1"));
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(r.value(), big);
     }
@@ -366,8 +371,8 @@ TEST(HubClientRoutes, PicturesAreReturnedWholeAndKeptOnlyWhenSmall) {
     // A small one comes back from the kept bytes after a 304.
     const std::string small("\x89PNG\r\n\x1a\n", 8);
     rig.home.tagged("/api/v1/tv/logo/bbc", "\"s\"", small, "image/png");
-    EXPECT_EQ(rig.run(client.tvLogo("bbc")).value(), small);
-    EXPECT_EQ(rig.run(client.tvLogo("bbc")).value(), small);
+    EXPECT_EQ(rig.run(tvLogo(client, "bbc")).value(), small);
+    EXPECT_EQ(rig.run(tvLogo(client, "bbc")).value(), small);
     EXPECT_EQ(rig.home.seen("/api/v1/tv/logo/bbc").back().header("If-None-Match"), "\"s\"");
 }
 
@@ -439,7 +444,7 @@ TEST(HubClientRoutes, ALookOnlyClientReadsButChangesNothing) {
     EXPECT_TRUE(rig.run(client.chats()).ok());
     EXPECT_TRUE(rig.run(client.thread("c1")).ok());
     EXPECT_TRUE(rig.run(client.pushDelivery()).ok());
-    EXPECT_TRUE(rig.run(client.voiceStatus()).ok());
+    EXPECT_TRUE(rig.run(voiceStatus(client)).ok());
 
     std::function<asio::awaitable<Result<HubAPI::Done, HubFailure>>(HubClient&)> changes[] = {
         [](HubClient& c) { return c.unarchive("c1"); },
@@ -448,21 +453,21 @@ TEST(HubClientRoutes, ALookOnlyClientReadsButChangesNothing) {
         [](HubClient& c) { return c.markRead("c1"); },
         [](HubClient& c) { return c.answer("c1", "r", "o", "C"); },
         [](HubClient& c) { return c.stop("c1", "C"); },
-        [](HubClient& c) { return c.savePushAddress("T", false); },
-        [](HubClient& c) { return c.removeNeedsAddresses("i"); },
+        [](HubClient& c) { return savePushAddress(c, "T", false); },
+        [](HubClient& c) { return removeNeedsAddresses(c, "i"); },
     };
     for (auto& change : changes) {
         auto r = rig.run(change(client));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(hubError(r.error()), HubError::server(lookOnlyWords));
     }
-    auto sent = rig.run(client.send("hi", {}, "c1", "C1"));
+    auto sent = rig.run(client.send(ChatSend{"hi", {}, "c1", "C1", {}, false, {}}));
     EXPECT_EQ(hubError(sent.error()), HubError::server(lookOnlyWords));
-    auto started = rig.run(client.startChat(BotID::claude(), "hi", {}, {}, {}, {}, {}));
+    auto started = rig.run(client.startChat(ChatStart{BotID::claude(), "hi", {}, {}, {}, {}, {}, {}}));
     EXPECT_EQ(hubError(started.error()), HubError::server(lookOnlyWords));
     auto photo = rig.run(client.uploadPhoto("x", 1, 1));
     EXPECT_EQ(hubError(photo.error()), HubError::server(lookOnlyWords));
-    auto pass = rig.run(client.voicePass());
+    auto pass = rig.run(voicePass(client));
     EXPECT_EQ(hubError(pass.error()), HubError::server(lookOnlyWords));
     // Warming sends nothing at all, even where the hub would call it a reading action.
     rig.run([](HubClient& c) -> asio::awaitable<bool> {
@@ -498,15 +503,15 @@ TEST(HubClientRoutes, ResendsOnlyWhatIsSafeToRepeat) {
         {"settings (PUT)", [](HubClient& c) { return succeeded(c.saveSettings({}, "c1")); }, "PUT",
          "/api/v1/chats/c1/settings", true},
         {"archive (DELETE)", [](HubClient& c) { return succeeded(c.archive("c1")); }, "DELETE", "/api/v1/chats/c1", true},
-        {"push address (PUT)", [](HubClient& c) { return succeeded(c.savePushAddress("T", true)); }, "PUT", "/api/v1/push",
+        {"push address (PUT)", [](HubClient& c) { return succeeded(savePushAddress(c, "T", true)); }, "PUT", "/api/v1/push",
          true},
-        {"needs removal (DELETE)", [](HubClient& c) { return succeeded(c.removeNeedsAddresses("i1")); }, "DELETE",
+        {"needs removal (DELETE)", [](HubClient& c) { return succeeded(removeNeedsAddresses(c, "i1")); }, "DELETE",
          "/api/v1/needs/start", true},
-        {"send with a clientId", [](HubClient& c) { return succeeded(c.send("hi", {}, "c1", "C1")); }, "POST",
+        {"send with a clientId", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c1", "C1", {}, false, {}})); }, "POST",
          "/api/v1/chats/c1/messages", true},
         {"stop with a clientId", [](HubClient& c) { return succeeded(c.stop("c1", "C1")); }, "POST",
          "/api/v1/chats/c1/stop", true},
-        {"send with an empty clientId", [](HubClient& c) { return succeeded(c.send("hi", {}, "c1", "")); }, "POST",
+        {"send with an empty clientId", [](HubClient& c) { return succeeded(c.send(ChatSend{"hi", {}, "c1", "", {}, false, {}})); }, "POST",
          "/api/v1/chats/c1/messages", false},
         {"read mark", [](HubClient& c) { return succeeded(c.markRead("c1")); }, "POST", "/api/v1/chats/c1/read", false},
         {"photo", [](HubClient& c) { return succeeded(c.uploadPhoto("jpeg", 1, 1)); }, "POST", "/api/v1/attachments",
@@ -541,13 +546,13 @@ TEST(HubClientRoutes, SecretsStayOutOfLogsAndTheCache) {
     rig.home.reply("POST", "/api/v1/voice/pass", 200, R"({"token":"voice-secret-01234"})", {{"ETag", "\"v\""}});
     rig.home.reply("GET", "/api/v1/voice", 200, R"({"on":true})", {{"ETag", "\"o\""}});
     rig.home.reply("POST", "/api/v1/attachments", 200, attachmentReply, {{"ETag", "\"a\""}});
-    EXPECT_TRUE(rig.run(client.savePushAddress(token, false)).ok());
-    EXPECT_EQ(rig.run(client.voicePass()).value().token, "voice-secret-01234");
-    EXPECT_TRUE(rig.run(client.voiceStatus()).ok());
+    EXPECT_TRUE(rig.run(savePushAddress(client, token, false)).ok());
+    EXPECT_EQ(rig.run(voicePass(client)).value().token, "voice-secret-01234");
+    EXPECT_TRUE(rig.run(voiceStatus(client)).ok());
     EXPECT_TRUE(rig.run(client.uploadPhoto(jpeg, 1, 1)).ok());
     // Failing sends word the hub's answer, never what was sent.
     rig.home.reply("PUT", "/api/v1/push", 500, R"({"error":"No."})");
-    auto failed = rig.run(client.savePushAddress(token, false));
+    auto failed = rig.run(savePushAddress(client, token, false));
     EXPECT_EQ(hubError(failed.error()), HubError::failing("No."));
     for (const auto& path : {"api/v1/push", "api/v1/voice/pass", "api/v1/voice", "api/v1/attachments"})
         EXPECT_FALSE(ETags::shared().lookUp(ETags::key(client.build("GET", path).url, routesKey))) << path;
@@ -573,7 +578,7 @@ TEST(HubClientRoutes, BodiesReachTheReaderWithPaddingToSpare) {
     });
     for (const auto& path : {"api/v1/chats/c1", "api/v1/chats/c1", "api/v1/chunked"}) {
         SCOPED_TRACE(path);
-        auto body = rig.run(client.request("GET", path, {}, std::nullopt, std::nullopt));
+        auto body = rig.run(velto::test::kept(client, "GET", path, {}, std::nullopt, std::nullopt));
         ASSERT_TRUE(body.ok());
         EXPECT_TRUE(json::PaddedBytes(body.value()).padded);
     }
@@ -583,48 +588,11 @@ TEST(HubClientRoutes, BodiesReachTheReaderWithPaddingToSpare) {
     EXPECT_EQ(thread->messages.size(), 2000u);
 }
 
-TEST(HubAPIDefaults, AnOlderHubServesNewerCalls) {
+TEST(HubAPIDefaults, AHubWithoutThePushReportGivesNoneAndIsAskedNothing) {
     MainLoop loop;
-    velto::test::RecordingHub hub(true);
-    hub.reply("startChat", threadJson("c1"));
-    hub.reply("send", threadJson("c1"));
-    hub.reply("thread", threadJson("c1"));
+    velto::test::RecordingHub hub;
     HubAPI& api = hub;
-    auto run = [&](auto work) { return velto::test::runOnLoop(loop, std::move(work)); };
-
-    struct Group {
-        const char* name;
-        GroupStart group;
-        std::string bot;
-    } groups[] = {
-        {"empty group starts with claude", GroupStart({}, "Team"), "claude"},
-        {"the lead starts", GroupStart({BotID::codex(), BotID::hermes()}, "Pair"), "codex"},
-    };
-    for (const auto& g : groups) {
-        SCOPED_TRACE(g.name);
-        hub.calls.clear();
-        EXPECT_TRUE(run(api.startChat(g.group, "hi", "site", "p", {}, {}, "C1", "mac")).ok());
-        ASSERT_EQ(hub.calls.size(), 1u);
-        EXPECT_EQ(hub.calls[0].input.dump(), R"({"bot":")" + g.bot +
-                                                 R"(","text":"hi","project":"site","part":"p","settings":{},"attachments":[],"clientId":"C1"})");
-    }
-    hub.calls.clear();
-    EXPECT_TRUE(run(api.send("hi", {attachment("a1")}, "c1", "C1", "mac", true, "r1")).ok());
-    EXPECT_TRUE(run(api.thread("c1", HubAPI::Text("m1"))).ok());
-    run([](HubAPI& a) -> asio::awaitable<bool> {
-        co_await a.warm("c1");
-        co_await a.networkChanged();
-        co_return true;
-    }(api));
-    ASSERT_EQ(hub.calls.size(), 2u);
-    EXPECT_EQ(hub.calls[0].name, "send");
-    EXPECT_EQ(hub.calls[0].input.dump(), R"({"chatId":"c1","text":"hi","attachments":["a1"],"clientId":"C1"})");
-    EXPECT_EQ(hub.calls[1].name, "thread");
-    EXPECT_EQ(hub.calls[1].input.dump(), R"({"chatId":"c1"})");
-
-    // A hub without the push-delivery capability gives no report and is asked nothing.
-    hub.calls.clear();
-    auto none = run(pushDelivery(api));
+    auto none = velto::test::runOnLoop(loop, pushDelivery(api));
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(none.value());
     EXPECT_TRUE(hub.calls.empty());
@@ -646,4 +614,41 @@ TEST(HubAPIDefaults, TheClientGivesItsPushReport) {
     auto refused = rig.run(pushDelivery(api));
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(hubError(refused.error()), HubError::refused());
+}
+
+// The calls that moved out of the client answer from any hub, as the plain requests they send.
+TEST(HubCallsOverAnyHub, VoicePicturesAndAddressesAreRecordedPlainRequests) {
+    MainLoop loop;
+    velto::test::RecordingHub hub;
+    auto run = [&](auto work) { return velto::test::runOnLoop(loop, std::move(work)); };
+
+    hub.lacks("GET api/v1/voice");
+    hub.lacks("POST api/v1/voice/pass");
+    EXPECT_EQ(run(voiceStatus(hub)).value(), VoiceStatus{false});
+    EXPECT_EQ(hubError(run(voicePass(hub)).error()), HubError::server(std::string(voiceTooOldWords)));
+    for (const auto& c : hub.calls) {
+        EXPECT_EQ(c.reading, HubAPI::Reading::fresh) << c.name;
+        EXPECT_EQ(c.timeout, Duration(10)) << c.name;
+    }
+
+    hub.calls.clear();
+    hub.reply("GET api/v1/tv/logo/bbc%20one", "PNG");
+    EXPECT_EQ(run(tvLogo(hub, "bbc one")).value(), "PNG");
+    EXPECT_EQ(hubError(run(appIcon(hub, "mac", "a/b")).error()), HubError::server(std::string(noAppIconWords)));
+    ASSERT_EQ(hub.calls.size(), 1u) << "the icon with a slash asked nothing";
+    EXPECT_EQ(hub.calls[0].reading, HubAPI::Reading::kept);
+    EXPECT_EQ(hub.calls[0].timeout, Duration(30));
+
+    hub.calls.clear();
+    hub.reply("PUT api/v1/chats/c%2F1/card", "{}");
+    hub.reply("DELETE api/v1/needs/start", "[]");
+    EXPECT_TRUE(run(saveCardAddress(hub, "T", "c/1", "r9", "i1", true)).ok());
+    EXPECT_TRUE(run(removeNeedsAddresses(hub, "i1")).ok());
+    EXPECT_FALSE(run(savePushAddress(hub, "T", false)).ok()) << "a hub without the route";
+    ASSERT_EQ(hub.calls.size(), 3u);
+    EXPECT_EQ(hub.calls[0].input.dump(), R"({"token":"T","runId":"r9","install":"i1","sandbox":true})");
+    EXPECT_EQ(hub.calls[1].input.dump(), R"({"install":"i1"})");
+    EXPECT_EQ(hub.calls[2].name, "PUT api/v1/push");
+    EXPECT_EQ(hub.calls[2].input.dump(), R"({"token":"T","sandbox":false})");
+    EXPECT_FALSE(hub.calls[2].timeout) << "the default for a change";
 }

@@ -3,6 +3,7 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoKit/hub/HubActionAs.h"
+#include "VeltoKit/hub/HubAddressText.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/hub/HubHello.h"
@@ -32,7 +33,7 @@ TEST(HubClient, BuildsRequestsWithKeyRouteAndEscapedIds) {
     auto c = rig.client(false);
     rig.home.reply("GET", "/api/v1/chats/a%2Fb%2F../thread", 200, R"({"ok":1})");
     auto path = "api/v1/chats/" + HubClient::segments({"a/b/.."}) + "/thread";
-    (void)rig.run(c.request("GET", path, {}, std::nullopt, std::nullopt));
+    (void)rig.run(velto::test::kept(c, "GET", path, {}, std::nullopt, std::nullopt));
     auto seen = rig.home.seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].path, "/api/v1/chats/a%2Fb%2F../thread");
@@ -40,9 +41,26 @@ TEST(HubClient, BuildsRequestsWithKeyRouteAndEscapedIds) {
     EXPECT_EQ(seen[0].header("Velto-Route"), "home");
     auto local = HubClient(HubClient::localAddress(), key, rig.session, false, nullptr, rig.clock, rig.signals);
     EXPECT_EQ(*local.build("GET", "api/v1/chats").header("Velto-Route"), "this-computer");
-    EXPECT_EQ(HubClient::builtInAddress(" \thttps://velto.example.com\t ")->text(), "https://velto.example.com");
-    EXPECT_FALSE(HubClient::builtInAddress("ftp://x.example.com"));
-    EXPECT_FALSE(HubClient::builtInAddress(std::nullopt));
+}
+
+TEST(HubClient, ReadsAHubAddressFromText) {
+    struct Case {
+        std::optional<std::string_view> text;
+        std::optional<std::string> builtIn;  // trimmed of spaces and tabs
+        std::optional<std::string> setting;  // trimmed of white space and line breaks
+    } cases[] = {
+        {" \thttps://velto.example.com\t ", "https://velto.example.com", "https://velto.example.com"},
+        {"\nhttp://velto.example.com:7480/x\u00A0", std::nullopt, "http://velto.example.com:7480/x"},
+        {"ftp://x.example.com", std::nullopt, std::nullopt},
+        {"http://", std::nullopt, std::nullopt},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    auto text = [](const std::optional<Url>& url) { return url ? std::optional<std::string>(url->text()) : std::nullopt; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text.value_or("(none)")));
+        EXPECT_EQ(text(builtInAddress(c.text)), c.builtIn);
+        if (c.text) EXPECT_EQ(text(hubAddress(*c.text, AddressTrim::whiteSpace)), c.setting);
+    }
 }
 
 TEST(HubClient, ConditionalRead) {
@@ -57,8 +75,8 @@ TEST(HubClient, ConditionalRead) {
         res.set_header("ETag", "\"t1\"");
         res.set_content("{\"n\":" + std::to_string(++n) + "}", "application/json");
     });
-    auto first = rig.run(c.request("GET", "api/v1/cond", {}, std::nullopt, std::nullopt));
-    auto second = rig.run(c.request("GET", "api/v1/cond", {}, std::nullopt, std::nullopt));
+    auto first = rig.run(velto::test::kept(c, "GET", "api/v1/cond", {}, std::nullopt, std::nullopt));
+    auto second = rig.run(velto::test::kept(c, "GET", "api/v1/cond", {}, std::nullopt, std::nullopt));
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_EQ(second.value(), first.value());
     auto seen = rig.home.seen("/api/v1/cond");
@@ -67,7 +85,7 @@ TEST(HubClient, ConditionalRead) {
     EXPECT_EQ(seen[1].header("If-None-Match"), "\"t1\"");
     // A POST never carries the tag.
     rig.home.reply("POST", "/api/v1/cond", 200, "{}");
-    (void)rig.run(c.request("POST", "api/v1/cond", {}, nlohmann::json::object(), std::nullopt));
+    (void)rig.run(velto::test::kept(c, "POST", "api/v1/cond", {}, nlohmann::json::object(), std::nullopt));
     EXPECT_FALSE(rig.home.seen("/api/v1/cond").back().has("If-None-Match"));
 }
 
@@ -128,7 +146,7 @@ TEST(HubClient, ResendsOnceExactlyWhenAllowed) {
         rig.away.reply(c.method, "/api/v1/x", 200, "{}");
         auto client = rig.client(true);
         // Home holds the request past its half-second limit.
-        auto r = rig.runMovingClock(client.request(c.method, "api/v1/x", {}, c.body, Duration(0.5)),
+        auto r = rig.runMovingClock(velto::test::kept(client, c.method, "api/v1/x", {}, c.body, Duration(0.5)),
                                     [&] { return held.asked.load(); }, Duration(0.5));
         held.release = true;
         EXPECT_EQ(r.ok(), c.ok) << c.name;
@@ -147,7 +165,7 @@ TEST(HubClient, FollowsAKeyedMoveOnce) {
     rig.home.reply("GET", "/api/v1/m", 410, R"({"movedAway":{"name":"Studio","address":"http://100.64.0.7:7480"}})");
     rig.away.reply("GET", "/api/v1/m", 200, R"({"here":true})");
     auto client = rig.client(true);
-    auto r = rig.run(client.request("GET", "api/v1/m", {}, std::nullopt, std::nullopt));
+    auto r = rig.run(velto::test::kept(client, "GET", "api/v1/m", {}, std::nullopt, std::nullopt));
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(rig.away.seen("/api/v1/m").size(), 1u);
     // Moving back to the same origin ends with the move's words.
@@ -155,12 +173,12 @@ TEST(HubClient, FollowsAKeyedMoveOnce) {
     same.answers[awayAddr] = false;
     same.home.reply("GET", "/api/v1/m", 410, R"({"movedAway":{"name":"Studio"}})");
     auto c2 = same.client(true);
-    auto r2 = same.run(c2.request("GET", "api/v1/m", {}, std::nullopt, std::nullopt));
+    auto r2 = same.run(velto::test::kept(c2, "GET", "api/v1/m", {}, std::nullopt, std::nullopt));
     // Home is distrusted by the move; the fallback is the away address, which then answers 404.
     EXPECT_FALSE(r2.ok());
     // Without routes a 410 is an ordinary failure.
     auto plain = same.client(false);
-    auto r3 = same.run(plain.request("GET", "api/v1/m", {}, std::nullopt, std::nullopt));
+    auto r3 = same.run(velto::test::kept(plain, "GET", "api/v1/m", {}, std::nullopt, std::nullopt));
     EXPECT_EQ(errorOf(r3), HubError::server("Your Velto server answered with an error (410)."));
 }
 
@@ -172,7 +190,7 @@ TEST(HubClient, BadRepliesBecomeErrors) {
     ASSERT_FALSE(html.ok());
     EXPECT_TRUE(std::holds_alternative<json::DecodeError>(html.error()));
     rig.home.reply("GET", "/api/v1/status", 500, "not json");
-    EXPECT_EQ(errorOf(rig.run(c.request("GET", "api/v1/status", {}, std::nullopt, std::nullopt))),
+    EXPECT_EQ(errorOf(rig.run(velto::test::kept(c, "GET", "api/v1/status", {}, std::nullopt, std::nullopt))),
               HubError::failing("Your Velto server answered with an error (500)."));
     auto flowing = std::make_shared<std::atomic<bool>>(false);
     rig.home.on("GET", "/api/v1/forever", [flowing](const httplib::Request&, httplib::Response& res) {
@@ -184,12 +202,12 @@ TEST(HubClient, BadRepliesBecomeErrors) {
     });
     LogCapture logs;
     // A body that never ends is cut at the request's limit of one second.
-    auto forever = rig.runMovingClock(c.request("GET", "api/v1/forever", {}, std::nullopt, Duration(1)),
+    auto forever = rig.runMovingClock(velto::test::kept(c, "GET", "api/v1/forever", {}, std::nullopt, Duration(1)),
                                       [&] { return flowing->load(); }, Duration(1));
     EXPECT_EQ(errorOf(forever), HubError::unreachable());
     for (auto& line : logs.messages()) EXPECT_EQ(line.find(key), std::string::npos);
     rig.home.stop();
-    EXPECT_EQ(errorOf(rig.run(c.request("GET", "api/v1/status", {}, std::nullopt, std::nullopt))), HubError::unreachable());
+    EXPECT_EQ(errorOf(rig.run(velto::test::kept(c, "GET", "api/v1/status", {}, std::nullopt, std::nullopt))), HubError::unreachable());
 }
 
 TEST(HubClient, ActionsAndTheLookOnlyGate) {
@@ -209,7 +227,7 @@ TEST(HubClient, ActionsAndTheLookOnlyGate) {
     EXPECT_EQ(errorOf(change), HubError::server(std::string(HubClient::lookOnlyWords)));
     EXPECT_TRUE(hubNeverGotIt(change.error()));
     EXPECT_TRUE(rig.home.seen("/api/v1/actions/settings.set").empty());
-    auto put = rig.run(c.request("PUT", "api/v1/chats/x", {}, nlohmann::json::object(), std::nullopt));
+    auto put = rig.run(velto::test::kept(c, "PUT", "api/v1/chats/x", {}, nlohmann::json::object(), std::nullopt));
     EXPECT_EQ(errorOf(put), HubError::server(std::string(HubClient::lookOnlyWords)));
     // An action name can't climb out of its segment.
     auto writer = rig.client(false);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fakes/RecordingHub.h"
 #include "tests/support/LoopbackHub.h"
+#include "tests/support/RunOnLoop.h"
 
 namespace velto::kit {
 namespace {
@@ -50,6 +52,22 @@ TEST(MoneyRead, Failures) {
     EXPECT_TRUE(test::failedToDecode(rig.run(money(client))));
     rig.hub.reply("GET", "/api/v1/money", 200, "");
     EXPECT_TRUE(test::failedToDecode(rig.run(money(client))));
+}
+
+TEST(MoneyRead, AKeptPlainRequestThatAnyHubAnswers) {
+    test::RecordingHub hub;
+    hub.reply("GET api/v1/money", reply);
+    auto read = test::runToEnd(money(hub));
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value().snapshot.totals.cash, 12.0);
+    ASSERT_EQ(hub.calls.size(), 1u);
+    EXPECT_EQ(hub.calls[0].reading, HubAPI::Reading::kept);
+    EXPECT_EQ(hub.calls[0].timeout, platform::Duration(10));
+    EXPECT_TRUE(hub.calls[0].query.empty());
+    // A 404 is the status rule's, as from the hub.
+    hub.lacks("GET api/v1/money");
+    EXPECT_EQ(test::hubErrorOf(test::runToEnd(money(hub))),
+              HubError::server("Your Velto server answered with an error (404)."));
 }
 
 }  // namespace
