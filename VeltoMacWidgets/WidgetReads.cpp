@@ -84,9 +84,15 @@ BotLimits limitRow(const kit::BotID& id, const std::vector<kit::Bot>& bots, cons
     BotLimits row;
     row.id = id.rawValue();
     row.name = hubName ? *hubName : account->name ? *account->name : kit::status::displayName(id);
+    auto add = [&row](const kit::UsageLimit& l) {
+        row.limits.push_back(BotLimits::Limit{l.id.rawValue(), l.label, l.usedPercent, l.resetsAt});
+    };
     for (const auto& window : {kit::UsageWindow::fiveHour(), kit::UsageWindow::sevenDay()})
-        if (const kit::UsageLimit* l = account->limit(window))
-            row.limits.push_back(BotLimits::Limit{l->id.rawValue(), l->label, l->usedPercent, l->resetsAt});
+        if (const kit::UsageLimit* l = account->limit(window)) add(*l);
+    // An account that has only other windows (a monthly plan) was read all the same: its own windows
+    // show, as many as the two rings a block has room for, rather than "Not read yet".
+    if (row.limits.empty())
+        for (std::size_t i = 0; i < account->limits.size() && i < 2; ++i) add(account->limits[i]);
     row.problem = account->problem;
     if (!row.problem && row.limits.empty()) row.problem = "Not read yet";
     if (row.problem) row.limits.clear();

@@ -193,7 +193,7 @@ ui::Node MainBody::body() const {
                           .frame(fill)
                           .identity("no-tool"));
     else
-        one.push_back(ui::view(SetupResultBlock{&home}).identity("result"));
+        one.push_back(ui::view(SetupResultBlock{&home, m.jobsTrouble().has_value()}).identity("result"));
     // A check that finds news moves the block up out of "More": the view goes with it.
     if (m.updates().inMainBody()) one.push_back(ui::view(updatesBlock(m, host)).identity("updates").revealWhenMoved());
     if (panel.health == Health::online && panel.hub)

@@ -184,7 +184,7 @@ std::vector<ui::Node> AwayPane::checkSections(const ui::ViewState& state, const 
         const bool hideDetail = row.id == "https" && row.state == AwayCheckState::yes;
         if (!row.detail.empty() && !hideDetail)
             lines.push_back(ui::Text(row.detail).font(ui::Font::caption).colour(ui::Colour::secondary));
-        if (auto title = row.needButton())
+        if (auto title = row.needButton(p.choice))
             lines.push_back(ui::view(SmallButton{string(*title), false, [pane = *this, state, row] { pane.answer(state, row); }})
                                 .disabled(away.running()));
         checks.push_back(labelled(AwaySquare{symbol(row.id), tint(row.id), 20}.body(), std::move(lines), stateMark(row))

@@ -97,7 +97,7 @@ ui::Node AwayRows::body() const {
                                          .alignment(ui::Align::leading)
                                          .accessibilityCombine()
                                          .accessibilityValue(stateWord(row))};
-        auto button = row.needButton();
+        auto button = row.needButton(kind);
         if (button && (!busy || row.state == AwayCheckState::waiting))
             column.push_back(ui::view(SmallButton{std::string(*button), true, [need = need, row] {
                                           if (need) need(row);

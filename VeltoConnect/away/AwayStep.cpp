@@ -253,9 +253,7 @@ ui::Node AwayStep::progressScreen(const ui::ViewState& state, const Picks& p) co
         header(string(kind.symbol()), tintOf(kind), progressTitle(kind), std::nullopt),
         ui::view(AwayRows{away.rows(), kind, away.running(),
                           [step = *this, state](const AwayStepRow& row) { step.answer(state, row); }})};
-    const bool asksHostname = std::any_of(away.rows().begin(), away.rows().end(),
-                                          [](const AwayStepRow& r) { return r.need == "hostname"; });
-    if (asksHostname || (kind == AwayKind::cloudflare && !away.running() && !away.worked())) {
+    if (showsHostnameEntry(p)) {
         auto retry = [step = *this, state] {
             if (!blank(picks(state).hostname) && !step.model->away().running()) step.retryHostname(state);
         };
@@ -271,6 +269,14 @@ ui::Node AwayStep::progressScreen(const ui::ViewState& state, const Picks& p) co
     return ui::VStack(std::move(parts)).alignment(ui::Align::leading).spacing(10);
 }
 
+bool AwayStep::showsHostnameEntry(const Picks& p) const {
+    const AwaySetup& away = model->away();
+    const AwayKind kind = away.kind().value_or(p.choice);
+    const bool asksHostname = std::any_of(away.rows().begin(), away.rows().end(),
+                                          [](const AwayStepRow& r) { return r.need == "hostname"; });
+    return asksHostname || (kind == AwayKind::cloudflare && !away.running() && !away.worked());
+}
+
 ui::Node AwayStep::buttonBar(const ui::ViewState& state, const Picks& p) const {
     const AwaySetup& away = model->away();
     AwayModel* m = model;
@@ -280,7 +286,9 @@ ui::Node AwayStep::buttonBar(const ui::ViewState& state, const Picks& p) const {
         bar.push_back(ui::view(MainButton{"Continue", [step = *this, state] { step.proceed(state); }, false})
                           .disabled(!canContinue(p)));
     } else {
-        if (!away.running() && !away.worked() && away.kind() && *away.kind() != AwayKind::custom)
+        // Beside the host name of a Cloudflare run, the entry's Try Again makes the same run: one is enough.
+        const bool entryRetries = away.kind() == AwayKind::cloudflare && showsHostnameEntry(p);
+        if (!away.running() && !away.worked() && away.kind() && *away.kind() != AwayKind::custom && !entryRetries)
             bar.push_back(ui::view(SmallButton{"Try Again", false, [step = *this, state] { step.retry(state); }}));
         bar.push_back(ui::view(SmallButton{"Later", false, [m] { m->stepForward(); }}));
         bar.push_back(ui::view(MainButton{"Continue", [m] { m->stepForward(); }, false}).disabled(away.running()));

@@ -56,6 +56,8 @@ private:
     ui::Node chooseScreen(const ui::ViewState& state, const Picks& picks) const;
     ui::Node progressScreen(const ui::ViewState& state, const Picks& picks) const;
     ui::Node buttonBar(const ui::ViewState& state, const Picks& picks) const;
+    // The progress screen shows the host-name entry, with its own Try Again.
+    bool showsHostnameEntry(const Picks& picks) const;
     // Return in it does what `submit` does: the button it goes with.
     ui::Node hostnameField(const ui::ViewState& state, const Picks& picks, ui::Action submit) const;
 };

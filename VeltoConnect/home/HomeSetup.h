@@ -40,6 +40,8 @@ public:
         "Velto Connect is running from the disk image or Downloads. Move it to Applications, open it from there, "
         "then try again.";
     static constexpr std::string_view alreadyRunning = "Velto is already running on this computer.";
+    // The same refusal shown while Velto's background jobs don't run.
+    static constexpr std::string_view alreadySetUp = "Velto is already set up on this computer.";
 
     HomeSetup(platform::MainLoop& loop, const platform::Clock& clock, std::optional<std::filesystem::path> launcher,
               std::filesystem::path root, platform::Environment environment = platform::processEnvironment());

@@ -33,7 +33,8 @@ ui::Node runningLine(const HomeSetup& home) {
 
 ui::Node ResultLine::body() const {
     if (!home->result()) return ui::Empty();
-    std::vector<ui::Node> items{aligned(ui::Text(*home->result())
+    const bool untrue = jobsDown && !home->failed() && *home->result() == HomeSetup::alreadyRunning;
+    std::vector<ui::Node> items{aligned(ui::Text(untrue ? string(HomeSetup::alreadySetUp) : *home->result())
                                             .colour(home->failed() ? Ink::attention : Ink::quiet)
                                             .alignment(centered ? ui::Align::center : ui::Align::leading),
                                         centered)};
@@ -93,7 +94,7 @@ ui::Node SetupChoices::body() const {
 
 ui::Node SetupResultBlock::body() const {
     if (!home->busy() && !(!home->choice() && home->result())) return ui::Empty();
-    return ui::VStack({home->busy() ? runningLine(*home) : ui::Empty(), ui::view(ResultLine{home, false})})
+    return ui::VStack({home->busy() ? runningLine(*home) : ui::Empty(), ui::view(ResultLine{home, false, jobsDown})})
         .spacing(8)
         .alignment(ui::Align::leading)
         .frame(ui::Frame{.maxWidth = ui::infinity, .alignment = ui::Align::leading});

@@ -15,6 +15,8 @@ struct ResultLine {
     static constexpr std::string_view viewName = "ResultLine";
     HomeSetup* home = nullptr;
     bool centered = false;
+    // Velto's background jobs don't run here: a refusal never says that Velto is running.
+    bool jobsDown = false;
     ui::Node body() const;
 };
 
@@ -40,6 +42,7 @@ struct SetupChoices {
 struct SetupResultBlock {
     static constexpr std::string_view viewName = "SetupResultBlock";
     HomeSetup* home = nullptr;
+    bool jobsDown = false;
     ui::Node body() const;
 };
 

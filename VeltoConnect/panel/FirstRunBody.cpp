@@ -78,6 +78,8 @@ ui::Node FirstRunBody::body() const {
                     content = ui::VStack({std::move(content), ui::Text(*launch.jobsTrouble).font(ui::Font::callout).colour(Ink::attention)})
                                   .spacing(6)
                                   .alignment(ui::Align::leading);
+                    // The trouble is what this step has to say; "asks nothing" would read as all being well.
+                    caption.reset();
                 }
                 break;
             case PairState::typeCode:

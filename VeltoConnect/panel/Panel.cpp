@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "Platform/foundation/Text.h"
 #include "VeltoConnect/connect/PanelWords.h"
@@ -23,9 +24,9 @@ std::string_view name(Health health) {
 
 Health healthOf(const ConnectState& state, platform::Date now) {
     auto at = isoDate(state.at);
-    // Only an old stamp is stale: one ahead of the clock was written after a clock set back, by agents
-    // that were running then.
-    if (!at || (now - *at).count() > 30) return Health::notRunning;
+    // Stale either way: agents that still run stamp a new state soon after a clock is set back, and ones
+    // that stopped before it must not read as running for as long as the clock moved.
+    if (!at || std::fabs((*at - now).count()) > 30) return Health::notRunning;
     const std::string& c = state.connection;
     if (c == "connected") return Health::online;
     if (c == "connecting") return Health::connecting;
@@ -124,7 +125,11 @@ std::string heardLine(Health health, const ConnectState& s, platform::Date now) 
         case Health::waiting: return "This computer isn't approved yet";
         case Health::removed: return "Velto turned off this computer's access";
         case Health::notRunning:
-            if (auto at = isoDate(s.at)) return "Velto on this computer has stopped. Last heard " + agoText(*at, now);
+            if (auto at = isoDate(s.at)) {
+                // "Just now" would be untrue of a state stamped in this clock's future.
+                if (*at > now) return "Velto on this computer has stopped. Its last word is dated ahead of this computer's clock";
+                return "Velto on this computer has stopped. Last heard " + agoText(*at, now);
+            }
             return "Velto on this computer has stopped";
         default:
             if (auto contact = isoDate(s.lastContact)) return "Last heard " + agoText(*contact, now);

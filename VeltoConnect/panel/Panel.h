@@ -18,7 +18,7 @@ enum class Health { online, connecting, waiting, removed, notRunning, notSetUp, 
 
 std::string_view name(Health health);
 
-// Stamped more than 30 s before now, or unstamped: notRunning; else by the connection word.
+// Stamped more than 30 s from now (either way), or unstamped: notRunning; else by the connection word.
 Health healthOf(const ConnectState& state, platform::Date now);
 
 // What the panel takes from the central model.

@@ -143,8 +143,12 @@ ui::Node UpdatesBlock::body(ui::ViewState& state) const {
     seedAddress(state);
     AppUpdater& updater = updates->updater();
     std::vector<ui::Node> content{status()};
-    if (const auto& message = updater.installMessage())
-        content.push_back(callout(*message, updater.installFailed() ? Ink::attention : Ink::quiet));
+    if (const auto& message = updater.installMessage()) {
+        std::vector<ui::Node> said{callout(*message, updater.installFailed() ? Ink::attention : Ink::quiet)};
+        // The words say what to do; the detail says why (no free space, a refused signature).
+        if (const auto& detail = updater.installDetail(); detail && !detail->empty()) said.push_back(callout(*detail, Ink::quiet));
+        content.push_back(ui::VStack(std::move(said)).spacing(2).alignment(ui::Align::leading));
+    }
     if (backupsApply)
         content.push_back(ui::view(GoBackRow{kept, (home && home->busy()) || updater.busy(), goBack}));
     if (updates->showSettings()) content.push_back(settings(state));

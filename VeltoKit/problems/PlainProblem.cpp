@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/HostName.h"
+#include "Platform/foundation/SystemName.h"
 
 namespace velto::kit {
 
@@ -43,7 +44,7 @@ ProblemContext ProblemContext::current(std::string_view appName, std::optional<s
     std::string app(appName);
     app += " " + info.text("CFBundleShortVersionString").value_or("unknown version");
     if (auto build = info.text("CFBundleVersion")) app += " (build " + *build + ")";
-    app += " on Mac";
+    app += " on " + std::string(platform::systemName);
     std::string where = computer ? *computer : computerName.value_or("Unknown computer");
     return ProblemContext{std::move(app), std::move(bot), std::move(where)};
 }

@@ -38,7 +38,7 @@ struct PlainProblem {
 
 // Where a problem was seen, for the footer of its details and the text copied for help.
 struct ProblemContext {
-    // "Velto Connect 1.4 (build 212) on Mac"
+    // "Velto Connect 1.4 (build 212) on Linux"
     std::string app;
     std::optional<std::string> bot;
     std::string computer;

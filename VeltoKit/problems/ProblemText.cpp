@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/foundation/SystemName.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/workspace/Clipboard.h"
@@ -146,10 +147,9 @@ bool ProblemText::hasDeveloperWords(std::string_view text) {
 std::string ProblemText::copyForAI(const PlainProblem& problem, const ProblemContext& context) {
     std::string detail = problem.detail ? redact(platform::trimWhitespace(*problem.detail)) : std::string();
     if (detail.empty()) detail = "(Velto gave nothing more for this one.)";
-    std::string out =
-        "Velto is a personal app (Velto on Mac and iPhone, Connect in the Mac menu bar, a website) that lets a "
-        "person talk to AI bots such as Claude and Codex running on their own computers, and it showed the error "
-        "below.\n";
+    std::string out = "Velto is a personal app (Velto on Mac and iPhone, Connect in " + std::string(platform::menuBarPlace) +
+                      ", a website) that lets a person talk to AI bots such as Claude and Codex running on their own "
+                      "computers, and it showed the error below.\n";
     out += "What failed: " + std::string(platform::trimWhitespace(redact(problem.words))) + "\n";
     out += "Exact technical text:\n";
     out += detail + "\n";

@@ -23,9 +23,13 @@ std::vector<AwayProgress> AwayProgress::lines(std::string_view text) {
     return out;
 }
 
-std::optional<std::string_view> AwayStepRow::needButton() const {
+std::optional<std::string_view> AwayStepRow::needButton(AwayKind kind) const {
     if (!need) return std::nullopt;
-    if (*need == "install") return "Get Tailscale";
+    if (*need == "install") {
+        if (kind == AwayKind::tailscale) return "Get Tailscale";
+        if (kind == AwayKind::cloudflare) return "Get cloudflared";
+        return "Open";
+    }
     if (*need == "sign-in") return "Sign In";
     if (*need == "https") return "Turn On HTTPS";
     if (*need == "hostname") return std::nullopt;

@@ -43,8 +43,8 @@ struct AwayStepRow {
     std::optional<std::string> address;
 
     bool working() const { return !state.has_value(); }
-    // The button the row's need asks for.
-    std::optional<std::string_view> needButton() const;
+    // The button the row's need asks for, in a run of `kind`: an install names the program that way needs.
+    std::optional<std::string_view> needButton(AwayKind kind) const;
 
     bool operator==(const AwayStepRow&) const = default;
 };

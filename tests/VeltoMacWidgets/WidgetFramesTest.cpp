@@ -101,6 +101,10 @@ TEST(WidgetFrames, ThreeAccountsShowEveryBlockWholeInEveryFamily) {
         {"read", {read("claude", "Claude", 82), read("codex", "Codex", 100), read("hermes", "Hermes", 12)}},
         {"one-unread", {read("claude", "Claude", 82), troubled("codex", "Codex", "Not read yet"), read("hermes", "Hermes", 12)}},
         {"problems", {troubled("claude", "Claude", longProblem), troubled("codex", "Codex", longProblem), troubled("hermes", "Hermes", longProblem)}},
+        // A plan with only a monthly window: one ring of its own.
+        {"monthly", {read("claude", "Claude", 82), read("codex", "Codex", 100),
+                     BotLimits{"hermes", "Hermes", {{"month", "Month", 12, framesT0 + platform::Duration(23500)}},
+                               framesT0 - platform::Duration(3700), std::nullopt}}},
     };
     for (const auto& c : cases) {
         for (auto family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {

@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 
+#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/status/WidgetKind.h"
 #include "VeltoMacWidgets/ProjectRows.h"
@@ -65,6 +66,30 @@ TEST(LimitRowsTest, OneRowPerBot) {
     auto saved = platform::json::decode<BotLimits>(claude.toJson().dump());
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, claude);
+}
+
+// An account read with only windows other than five hours and a week was read all the same: its own
+// windows show (as many as a block has rings for), never "Not read yet".
+TEST(LimitRowsTest, AnAccountWithOnlyOtherWindowsShowsThem) {
+    auto u = usage(R"({"accounts":[
+        {"bot":"hermes","name":"Hermes","limits":[{"id":"month","label":"Month","usedPercent":12,
+                                                    "resetsAt":"2026-01-16T00:00:00Z"}],
+         "readAt":"2026-01-01T09:00:00Z"},
+        {"bot":"claude","limits":[{"id":"opus","label":"Opus","usedPercent":3},{"id":"month","label":"Month","usedPercent":9},
+                                  {"id":"day","label":"Day","usedPercent":1}]},
+        {"bot":"codex","limits":[{"id":"opus","usedPercent":3},{"id":"seven_day","label":"Week","usedPercent":40}]}]})");
+    auto hermes = limitRow(kit::BotID::hermes(), {}, u);
+    EXPECT_EQ(hermes.problem, std::nullopt);
+    ASSERT_EQ(hermes.limits.size(), 1u);
+    EXPECT_EQ(hermes.limits[0], (BotLimits::Limit{"month", "Month", 12, *platform::iso8601::withoutFraction("2026-01-16T00:00:00Z")}));
+
+    std::vector<std::string> ids;
+    for (const auto& l : limitRow(kit::BotID::claude(), {}, u).limits) ids.push_back(l.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"opus", "month"}));
+    // Where either of the two windows is there, only they show.
+    ids.clear();
+    for (const auto& l : limitRow(kit::BotID::codex(), {}, u).limits) ids.push_back(l.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"seven_day"}));
 }
 
 using test::ReadRig;

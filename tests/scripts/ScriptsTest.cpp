@@ -101,6 +101,10 @@ TEST_F(Scripts, RunWithHelpSaysHowAndDoesNothingElse) {
         const Ran ran = run("run", {help});
         EXPECT_EQ(ran.status, 0) << help << ran.err;
         EXPECT_EQ(ran.out.rfind("Usage: scripts/run [--picture FILE]", 0), 0u) << ran.out;
+        // What --picture does differs with a display: the help tells both, as the README does.
+        EXPECT_NE(ran.out.find("--picture FILE writes the sample's picture to FILE instead"), std::string::npos) << ran.out;
+        EXPECT_NE(ran.out.find("With a display, --picture FILE pictures your"), std::string::npos) << ran.out;
+        EXPECT_EQ(ran.out.find("on any display"), std::string::npos) << ran.out;
         EXPECT_TRUE(ran.err.empty()) << ran.err;
     }
     EXPECT_FALSE(fs::exists(dir / "calls")) << "nothing is set up or built";

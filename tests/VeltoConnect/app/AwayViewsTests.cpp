@@ -188,10 +188,12 @@ TEST_F(AwayViews, StepProgressButtonsAndBack) {
     idle();
     EXPECT_EQ(arguments(), (Strings{"away", "cloudflare", "--hostname", "velto.example.com", "--wait", "0", "--json"}));
 
-    // Failed without a host-name row: the host-name entry and both Try Again buttons.
+    // Failed without a host-name row: the host-name entry with its Try Again, the one button that runs it
+    // again (the bar's would do the same run).
     ui::Node failed = scene.render();
     EXPECT_TRUE(ui::hasText(failed, std::string(AwaySetup::didntFinish)));
-    EXPECT_EQ(ui::findAll(failed, [](const ui::Node& n) { return n.kind == ui::Kind::button && n.access.label == "Try Again"; }).size(), 2u);
+    EXPECT_TRUE(ui::find(failed, [](const ui::Node& n) { return n.kind == ui::Kind::textField; }));
+    EXPECT_EQ(ui::findAll(failed, [](const ui::Node& n) { return n.kind == ui::Kind::button && n.access.label == "Try Again"; }).size(), 1u);
     answer({"{\"done\":true}\n"});
     ASSERT_TRUE(ui::press(failed, "Try Again"));
     idle();
@@ -210,6 +212,36 @@ TEST_F(AwayViews, StepProgressButtonsAndBack) {
     EXPECT_TRUE(away().rows().empty());
     EXPECT_EQ(away().result(), std::nullopt);
     EXPECT_EQ(away().kind(), std::nullopt);
+}
+
+// A row that asks for an install names what that way needs; a failed run that shows no host-name entry
+// keeps the bar's Try Again.
+TEST_F(AwayViews, StepInstallRowsNameTheirProgramAndAFailedRunCanBeTriedAgain) {
+    const std::string needsInstall = "{\"step\":\"installed\",\"state\":\"no\",\"title\":\"The program it needs\",\"need\":\"install\"}\n";
+    struct Case {
+        const char* option;
+        const char* button;
+        std::size_t tryAgains;
+    } cases[] = {{"Tailscale", "Get Tailscale", 1}, {"My own web address", "Get cloudflared", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        withTool({"{\"done\":false}\n"});
+        make();
+        ui::Scene scene([&] { return ui::view(AwayStep{model.get()}); });
+        scene.render();
+        idle();
+        answer({needsInstall, "{\"done\":false}\n"});
+        ASSERT_TRUE(ui::press(scene.render(), c.option));
+        if (std::string(c.option) != "Tailscale") ASSERT_TRUE(ui::type(scene.render(), "Your web address", "velto.example.com"));
+        ASSERT_TRUE(ui::press(scene.render(), "Continue"));
+        idle();
+        ui::Node failed = scene.render();
+        EXPECT_TRUE(ui::findButton(failed, c.button)) << ui::dump(failed);
+        EXPECT_EQ(ui::findButton(failed, std::string(c.button) == "Get Tailscale" ? "Get cloudflared" : "Get Tailscale"), nullptr);
+        EXPECT_EQ(ui::findAll(failed, [](const ui::Node& n) { return n.kind == ui::Kind::button && n.access.label == "Try Again"; }).size(),
+                  c.tryAgains)
+            << ui::dump(failed);
+    }
 }
 
 TEST_F(AwayViews, StepTestSwitchDrivesTheStepAfterThreeSeconds) {

@@ -198,6 +198,28 @@ TEST_F(ConnectModelAgentsTest, AVeltoSetUpWhereNoUserSystemdAnswersIsNotRunningA
     for (const auto& text : ui::texts(tree)) EXPECT_EQ(text.find("systemctl"), std::string::npos) << text;
 }
 
+// The start ask on that desktop: the refusal says Velto is set up here, never that it runs under the
+// sentence that says it can't, and nothing promises that the desktop asks nothing.
+TEST_F(ConnectModelAgentsTest, AStartAskWhereNoUserSystemdAnswersNeverSaysVeltoIsRunning) {
+    for (const char* unit : {fixture::helperUnit, fixture::runnerUnit}) std::filesystem::remove(here.unitPath(unit));
+    here.systemctl.otherwise(Reply{1, "Failed to connect to bus: No medium found\n"});
+    here.systemctl.answer("daemon-reload", Reply{1, "Failed to connect to bus: No medium found\n"});
+    temp.write("home/.velto/app/hub.mjs", "");
+    auto& m = make();
+    ASSERT_TRUE(loop.runUntil([&] { return m.jobsTrouble().has_value(); }));
+    EXPECT_FALSE(m.home().startWhenAsked());
+    ConnectScenes scenes(m, ImageBook::shared());
+    for (std::optional<FirstRunStep> step : {std::optional<FirstRunStep>(), std::optional<FirstRunStep>(FirstRunStep::pair)}) {
+        SCOPED_TRACE(step ? "the pair step" : "the main body");
+        m.setFirstRun(step);
+        const ui::Node tree = ui::Scene([&] { return scenes.panel(); }).render();
+        EXPECT_TRUE(ui::hasText(tree, std::string(noUserSystemd))) << ui::dump(tree);
+        if (!step) EXPECT_TRUE(ui::hasText(tree, "Velto is already set up on this computer.")) << ui::dump(tree);
+        for (const char* contrary : {"Velto is already running on this computer.", "The desktop asks nothing here."})
+            EXPECT_FALSE(ui::hasText(tree, contrary)) << contrary << "\n" << ui::dump(tree);
+    }
+}
+
 // A fresh desktop, then "Set up a new Velto here" with a tool that installs no jobs: what the desktop can
 // do is told one way before and after the set-up, and a note is a button only where it opens something
 // that helps. However no job came, the header never says "Not set up" after a set-up that worked.

@@ -48,7 +48,7 @@ TEST_F(ConnectModelReadsTest, TheMarkFollowsTheHealthOfTheRead) {
         {"removed", stateAt(now, "refused"), Mark::warning},
         {"a word it doesn't know: not checked", stateAt(now, "dreaming"), Mark::outline},
         {"stamped 45 s ago: not running", stateAt(now - Duration(45), "connected"), Mark::warning},
-        {"stamped 45 s ahead, by a clock set back since: online", stateAt(now + Duration(45), "connected"), Mark::filled},
+        {"stamped 45 s ahead: not running", stateAt(now + Duration(45), "connected"), Mark::warning},
     };
     for (const Case& c : cases) {
         m.apply(readOf(c.state));

@@ -127,7 +127,7 @@ TEST(AwayRows, NeedButtonsWhileBusyAndThePhoneCode) {
             out.push_back(b->access.label.value_or(""));
         return out;
     };
-    const std::vector<std::string> idleTitles{std::string(*rows[0].needButton()), std::string(*rows[1].needButton())};
+    const std::vector<std::string> idleTitles{std::string(*rows[0].needButton(AwayKind::tailscale)), std::string(*rows[1].needButton(AwayKind::tailscale))};
     ui::Node idle = render(false, AwayKind::tailscale);
     EXPECT_EQ(buttons(idle), idleTitles);  // "hostname" asks for the field, not a button
     ASSERT_TRUE(ui::press(idle, idleTitles[0]));

@@ -41,7 +41,7 @@ TEST(PanelHealth, StampAndConnectionWord) {
     };
     const Case cases[] = {
         {botStamp(-30), "connected", Health::online},      {botStamp(-31), "connected", Health::notRunning},
-        {botStamp(31), "connected", Health::online},       {"soon", "connected", Health::notRunning},
+        {botStamp(31), "connected", Health::notRunning},    {"soon", "connected", Health::notRunning},
         {botStamp(0), "connecting", Health::connecting},   {botStamp(0), "pairing", Health::waiting},
         {botStamp(0), "refused", Health::removed},         {botStamp(0), "Connected", Health::notChecked},
     };

@@ -41,9 +41,12 @@ TEST(PanelLines, ByHealthAndStamps) {
         {"online at 30 s", "connected", stamp(-30), stamp(-150), Health::online, "Last heard " + ago(150)},
         {"31 s before", "connected", stamp(-31), stamp(-31), Health::notRunning,
          "Velto on this computer has stopped. Last heard " + ago(31)},
-        // A clock set back after the agents wrote: what they wrote is no older than now.
-        {"31 s after", "connected", stamp(31), std::nullopt, Health::online, "Hasn't reached Velto yet"},
-        {"an hour after", "connecting", stamp(3600), stamp(3590), Health::connecting, "Last heard just now"},
+        // Agents that wrote and stopped before the clock was set back read as stopped, and never as just heard.
+        {"31 s after", "connected", stamp(31), std::nullopt, Health::notRunning,
+         "Velto on this computer has stopped. Its last word is dated ahead of this computer's clock"},
+        {"an hour after", "connecting", stamp(3600), stamp(3590), Health::notRunning,
+         "Velto on this computer has stopped. Its last word is dated ahead of this computer's clock"},
+        {"30 s after", "connected", stamp(30), stamp(-2), Health::online, "Last heard " + ago(2)},
         {"an unreadable stamp", "connected", "yesterday", stamp(-3), Health::notRunning, "Velto on this computer has stopped"},
         {"never reached", "connecting", stamp(-1), std::nullopt, Health::connecting, "Hasn't reached Velto yet"},
         {"an unreadable contact", "connected", stamp(-1), "later", Health::online, "Hasn't reached Velto yet"},

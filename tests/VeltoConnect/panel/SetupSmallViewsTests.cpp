@@ -167,6 +167,10 @@ TEST(CopyForAIButton, CopiesTheProblemWithItsSecretsHidden) {
     auto text = c.board.text().value_or("");
     EXPECT_NE(text.find("Codex didn't finish."), std::string::npos) << text;
     EXPECT_EQ(text.find("sk-abcdefghijklmnopqrstuvwxyz123456"), std::string::npos) << text;
+    // The assistant is told where this copy runs, so that its advice fits this computer.
+    EXPECT_NE(text.find("Connect in the tray of a Linux desktop"), std::string::npos) << text;
+    EXPECT_NE(text.find(" on Linux\nBot: Codex\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("menu bar"), std::string::npos) << text;
     EXPECT_EQ(c.title(), "Copied");
     c.clock.advance(Duration(1.5));
     EXPECT_EQ(c.title(), "Copy for an AI");

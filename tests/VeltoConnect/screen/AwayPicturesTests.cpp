@@ -114,6 +114,30 @@ TEST_F(AwayPictures, TheStepsTailscaleRunAndThePanesCloudflareStatus) {
     snapshot(pane, "connect-away-plain-http.png", 480);
 }
 
+// A Cloudflare run that stopped for want of its program: the row names cloudflared, and the host name's
+// own Try Again is the screen's only one.
+TEST_F(AwayPictures, TheStepsCloudflareRunThatNeedsItsProgram) {
+    withTool({"{\"done\":false}\n"}, false);
+    make();
+    ui::Scene step([&] { return ui::view(AwayStep{model.get()}); });
+    step.render();
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().looking(); }, 20s));
+    velto::test::awayTool(temp,
+                          {"{\"step\":\"installed\",\"state\":\"no\",\"title\":\"Cloudflare's tunnel program\",\"detail\":\"Not on "
+                           "this computer.\",\"need\":\"install\",\"open\":\"https://developers.cloudflare.com/\"}\n",
+                           "{\"done\":false}\n"},
+                          0, false);
+    ASSERT_TRUE(ui::press(step.render(), "My own web address"));
+    ASSERT_TRUE(ui::type(step.render(), "Your web address", "velto.example.com"));
+    ASSERT_TRUE(ui::press(step.render(), "Continue"));
+    ASSERT_TRUE(loop.runUntil([&] { return !model->away().running() && model->away().result(); }, 20s));
+    loop.runUntilIdle();
+    const ui::Node tree = step.render();
+    ASSERT_TRUE(ui::findButton(tree, "Get cloudflared"));
+    EXPECT_EQ(ui::findAll(tree, [](const ui::Node& n) { return n.kind == ui::Kind::button && n.access.label == "Try Again"; }).size(), 1u);
+    snapshot(step, "connect-away-cloudflare-needs-program.png", 420);
+}
+
 // A pane over a tool whose runs end saying `said`.
 struct AwayRunPictures : AwayPictures {
     ui::Scene pane{[this] { return ui::view(AwayPane{model.get()}); }};

@@ -174,6 +174,37 @@ TEST_F(UpdatesView, InstallingWhileAReplyRunsKeepsTheOfferAndSaysWhy) {
     EXPECT_FALSE(std::filesystem::exists(dir / "tool/velto-setup.args"));
 }
 
+// The words say that the install failed; the detail under them says why, so that a person can act on it.
+TEST_F(UpdatesView, AFailedInstallShowsItsDetailUnderTheMessage) {
+    make(std::nullopt);
+    updates->start(*home, [this] { return runningNow; });
+    updater->setAutoDownload(false);
+    publishManifest("2026.11.9.0");
+    check();
+    ASSERT_TRUE(ui::press(scene.render(), "Install"));
+    ASSERT_TRUE(ui::press(scene.render(), "Install and restart Connect"));
+    ASSERT_TRUE(loop.runUntil([&] { return updater->installFailed(); }, std::chrono::seconds(10)));
+    Node tree = scene.render();
+    const Node* message = text(tree, "The update couldn't be installed and nothing was changed, so try again.");
+    const Node* detail = text(tree, "The download address answered 404. Nothing was changed.");
+    ASSERT_TRUE(message && detail);
+    EXPECT_EQ(message->look.colour, Ink::attention);
+    EXPECT_EQ(detail->look.colour, Ink::quiet);
+    auto shown = ui::texts(tree);
+    auto at = std::find(shown.begin(), shown.end(), message->text);
+    ASSERT_NE(at, shown.end());
+    ASSERT_NE(at + 1, shown.end());
+    EXPECT_EQ(*(at + 1), detail->text) << "right under the message\n" << ui::dump(tree);
+
+    // A refusal for a running reply has no detail, and the old one goes with the old message.
+    runningNow = {"Claude"};
+    ASSERT_TRUE(ui::press(scene.render(), "Install"));
+    ASSERT_TRUE(ui::press(scene.render(), "Install and restart Connect"));
+    loop.runUntilIdle();
+    tree = scene.render();
+    EXPECT_FALSE(ui::hasText(tree, "The download address answered 404. Nothing was changed.")) << ui::dump(tree);
+}
+
 TEST_F(UpdatesView, AReadyUpdateWaitsForTheReplyToFinish) {
     make(std::nullopt);
     runningNow = {"Claude"};

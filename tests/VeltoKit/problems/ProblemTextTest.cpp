@@ -66,7 +66,7 @@ TEST(ProblemAction, WordsAndLabels) {
 namespace {
 
 const char* const copyIntro =
-    "Velto is a personal app (Velto on Mac and iPhone, Connect in the Mac menu bar, a website) that lets a person "
+    "Velto is a personal app (Velto on Mac and iPhone, Connect in the tray of a Linux desktop, a website) that lets a person "
     "talk to AI bots such as Claude and Codex running on their own computers, and it showed the error below.";
 
 }  // namespace
@@ -111,25 +111,25 @@ TEST(ProblemText, KeptRedactionsStayTheSame) {
 TEST(ProblemText, CopyForAIWithABotHasEightLines) {
     PlainProblem p{"  Couldn't reach claude token=abc123\n", "\n curl -H 'Authorization: Bearer abcdefgh12345' \n",
                    ProblemAction::tryAgain};
-    ProblemContext c{"Velto Connect 1.4 (build 212) on Mac", "Claude", "Ann's MacBook"};
+    ProblemContext c{"Velto Connect 1.4 (build 212) on Linux", "Claude", "Ann's MacBook"};
     EXPECT_EQ(ProblemText::copyForAI(p, c),
               std::string(copyIntro) +
                   "\nWhat failed: Couldn't reach claude token=[hidden]"
                   "\nExact technical text:"
                   "\ncurl -H 'Authorization: [hidden]'"
-                  "\nApp: Velto Connect 1.4 (build 212) on Mac"
+                  "\nApp: Velto Connect 1.4 (build 212) on Linux"
                   "\nBot: Claude"
                   "\nComputer: Ann's MacBook"
                   "\nSecrets, keys, tokens and passwords were removed and show as [hidden].");
 }
 
 TEST(ProblemText, CopyForAIWithoutBotOrDetailHasSevenLines) {
-    ProblemContext c{"Velto Connect unknown version on Mac", std::nullopt, "mac-mini"};
+    ProblemContext c{"Velto Connect unknown version on Linux", std::nullopt, "mac-mini"};
     const std::string expected = std::string(copyIntro) +
                                  "\nWhat failed: Velto hit a problem, so try again."
                                  "\nExact technical text:"
                                  "\n(Velto gave nothing more for this one.)"
-                                 "\nApp: Velto Connect unknown version on Mac"
+                                 "\nApp: Velto Connect unknown version on Linux"
                                  "\nComputer: mac-mini"
                                  "\nSecrets, keys, tokens and passwords were removed and show as [hidden].";
     for (std::optional<std::string> detail : {std::optional<std::string>(), std::optional<std::string>(" \n\t\u2028 ")}) {
@@ -150,9 +150,9 @@ TEST(ProblemContext, NamesTheAppFromItsBundleAndTheComputer) {
         std::optional<std::string> given, found;
         ProblemContext want;
     } cases[] = {
-        {PropertyList(both), std::nullopt, "Ann's Mac", {"Velto Connect 1.4 (build 212) on Mac", "Codex", "Ann's Mac"}},
-        {PropertyList(numberBuild), "studio", "Ann's Mac", {"Velto Connect 1.4 on Mac", "Codex", "studio"}},
-        {PropertyList(), std::nullopt, std::nullopt, {"Velto Connect unknown version on Mac", "Codex", "Unknown computer"}},
+        {PropertyList(both), std::nullopt, "Ann's Mac", {"Velto Connect 1.4 (build 212) on Linux", "Codex", "Ann's Mac"}},
+        {PropertyList(numberBuild), "studio", "Ann's Mac", {"Velto Connect 1.4 on Linux", "Codex", "studio"}},
+        {PropertyList(), std::nullopt, std::nullopt, {"Velto Connect unknown version on Linux", "Codex", "Unknown computer"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProblemContext::current("Velto Connect", "Codex", c.given, c.info, c.found), c.want);

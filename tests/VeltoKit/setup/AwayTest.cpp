@@ -219,7 +219,7 @@ TEST(Away, ApplyingProgressLines) {
     EXPECT_EQ(rows[2].state, AwayCheckState::unknown);
     ASSERT_TRUE(rows[2].open);
     EXPECT_EQ(rows[2].open->host(), "login.example.org");
-    EXPECT_EQ(rows[2].needButton(), "Turn On HTTPS");
+    EXPECT_EQ(rows[2].needButton(AwayKind::tailscale), "Turn On HTTPS");
     rows = Away::apply(line(R"({"step":"extra","state":"no","detail":"Later"})"), rows);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[6].id, "extra");
@@ -227,12 +227,19 @@ TEST(Away, ApplyingProgressLines) {
     EXPECT_EQ(rows[1].id, "signedIn");
     EXPECT_EQ(Away::apply(line(R"({"text":"done"})"), rows), rows);
 
+    // An install names the program that the way needs.
+    struct Need {
+        AwayKind kind;
+        std::optional<std::string> need;
+        std::optional<std::string_view> button;
+    } needs[] = {{AwayKind::tailscale, std::nullopt, std::nullopt}, {AwayKind::tailscale, "install", "Get Tailscale"},
+                 {AwayKind::cloudflare, "install", "Get cloudflared"}, {AwayKind::custom, "install", "Open"},
+                 {AwayKind::cloudflare, "sign-in", "Sign In"},        {AwayKind::cloudflare, "https", "Turn On HTTPS"},
+                 {AwayKind::cloudflare, "hostname", std::nullopt},   {AwayKind::tailscale, "reboot", "Open"}};
     AwayStepRow row;
-    for (auto [need, button] : std::vector<std::pair<std::optional<std::string>, std::optional<std::string_view>>>{
-             {std::nullopt, std::nullopt}, {"install", "Get Tailscale"}, {"sign-in", "Sign In"},
-             {"hostname", std::nullopt}, {"reboot", "Open"}}) {
-        row.need = need;
-        EXPECT_EQ(row.needButton(), button);
+    for (const Need& n : needs) {
+        row.need = n.need;
+        EXPECT_EQ(row.needButton(n.kind), n.button) << n.kind.rawValue() << " " << n.need.value_or("-");
     }
 }
 
