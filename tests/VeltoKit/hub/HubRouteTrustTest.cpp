@@ -66,7 +66,7 @@ struct OneProcess {
         HubClient client(*Url::parse(installed.address()), key, session, false, routes, clock, signals);
         std::optional<bool> ok;
         auto body = [](HubClient c, std::optional<bool>& out) -> asio::awaitable<void> {
-            auto r = co_await c.request("GET", "api/v1/status", {}, std::nullopt, std::nullopt);
+            auto r = co_await c.request(HubAPI::Reading::kept, "GET", "api/v1/status", {}, std::nullopt, std::nullopt);
             out = r.ok();
         };
         auto task = spawn(loop, body(client, ok));
