@@ -27,6 +27,9 @@ bool isLineBreak(char32_t c);
 // An invalid sequence is part of a piece. With `most`, the reading stops at that many pieces.
 std::vector<std::string_view> splitAtWhitespace(std::string_view text, std::size_t most = SIZE_MAX);
 std::vector<std::string_view> splitAtLineBreaks(std::string_view text, std::size_t most = SIZE_MAX);
+// The lines of the text, split at each line break (a carriage return and line feed are one), empty lines
+// kept: a text without a break is one line, an empty text one empty line.
+std::vector<std::string_view> lines(std::string_view text);
 
 // The text without white space and line breaks in Unicode's sense (U+00A0, U+2028 and their kind) at
 // either end; an invalid sequence stops the trimming.

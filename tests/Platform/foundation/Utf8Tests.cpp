@@ -109,5 +109,22 @@ TEST(WhiteSpace, SplitsAtTheUnicodeSetAndDropsEmptyPieces) {
     EXPECT_TRUE(isWhitespace(U'\u2028'));
 }
 
+TEST(WhiteSpace, LinesKeepTheEmptyOnesAndTakeCarriageReturnAndLineFeedAsOne) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {""}},
+        {"one", {"one"}},
+        {"a\n\nb\n", {"a", "", "b", ""}},
+        {"a\r\nb\rc\r", {"a", "b", "c", ""}},
+        {"\r\r\n\n", {"", "", "", ""}},
+        {"a\u2028b\u2029c\u0085d\ve\ff", {"a", "b", "c", "d", "e", "f"}},
+        // Bytes that aren't a line break's, whole or not, stay in their line.
+        {"x\x85y\xe2\x80\n\u2027", {"x\x85y\xe2\x80", "\u2027"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(piecesOf(lines(c.text)), c.lines) << c.text;
+}
+
 }  // namespace
 }  // namespace velto::platform
