@@ -1,6 +1,5 @@
 #include "VeltoConnect/providers/SignInSessions.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -23,12 +22,8 @@ namespace {
 constexpr char escape = '\x1b';
 constexpr char bell = '\x07';
 
-// The regular expressions' white space: tab, line feed, form feed, carriage return and the separators.
-bool linkSpace(UChar32 c) {
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') return true;
-    const auto type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
+// The regular expressions' white space is Unicode's, vertical tab and next line included.
+bool linkSpace(UChar32 c) { return platform::isWhitespace(static_cast<char32_t>(c)); }
 
 bool asciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 

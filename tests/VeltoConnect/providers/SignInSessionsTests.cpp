@@ -42,6 +42,10 @@ TEST(SignInReading, ClaudeLinks) {
         {"\x1b]8;;https://x\x1b\\" + page + "\r\n", page},
         {"Loading 10%\rLoading 100%\r" + page + "\r\n", page},
         {"\xff\xfe " + page + "\n", page},
+        // Every white space of Unicode's ends a link, the controls that end lines among them.
+        {page + "\v", page},
+        {page + "\xc2\x85" "Then paste the code\n", page},
+        {page + "\v(copied)\n", page},
     };
     for (const Case& c : cases) {
         auto prompt = claudeIn(c.text);
