@@ -215,4 +215,18 @@ void eachGrapheme(std::string_view text, const std::function<bool(std::size_t st
     utext_close(ut);
 }
 
+void eachGrapheme(std::string_view text, std::size_t longest,
+                  const std::function<bool(std::size_t start, std::size_t end)>& f) {
+    longest = std::max<std::size_t>(longest, 4);
+    eachGrapheme(text, [&](std::size_t start, std::size_t end) {
+        while (end - start > longest) {
+            std::size_t cut = start + longest;
+            while ((static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80 && cut > start + 1) --cut;
+            if (!f(start, cut)) return false;
+            start = cut;
+        }
+        return f(start, end);
+    });
+}
+
 }  // namespace velto::platform

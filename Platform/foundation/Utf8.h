@@ -45,5 +45,9 @@ std::size_t graphemeCount(std::string_view text);
 std::string_view graphemePrefix(std::string_view text, std::size_t count);
 // Each such character's bytes [start, end), in order, until `f` returns false.
 void eachGrapheme(std::string_view text, const std::function<bool(std::size_t start, std::size_t end)>& f);
+// The same with a character of more than `longest` bytes (at least 4) cut into pieces of at most that
+// many, at code point boundaries: text from outside can't make one character endless.
+void eachGrapheme(std::string_view text, std::size_t longest,
+                  const std::function<bool(std::size_t start, std::size_t end)>& f);
 
 }  // namespace velto::platform
