@@ -1,7 +1,8 @@
 // Times the sign-in reader over a login's output that never shows the page, fed in the small pieces a
 // pipe may hand over: progress lines with colour and cursor sequences, as an installer that runs first
 // prints them. The figure to watch is the time per byte; it must stay the same from 16 KB to 1 MB (the
-// kept output is cut and searched afresh at 64,000 characters, which adds a little at each cut).
+// kept output is cut and searched afresh at 64,000 characters, which adds a little at each cut). The
+// same holds for one letter under endless combining marks, which the break rules make one character.
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +32,20 @@ void readInSmallPieces(benchmark::State& state) {
 }
 
 BENCHMARK(readInSmallPieces)->Arg(16 << 10)->Arg(64 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void readOneEndlessCharacter(benchmark::State& state) {
+    std::string output = "e";
+    while (output.size() < static_cast<std::size_t>(state.range(0))) output += "\xcc\x81";
+    const velto::connect::SignInHosts hosts;
+    for (auto _ : state) {
+        velto::connect::SignInReader reader(velto::connect::SignInKind::claude, hosts);
+        for (std::size_t at = 0; at < output.size(); at += 16)
+            benchmark::DoNotOptimize(reader.feed(std::string_view(output).substr(at, 16)));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+BENCHMARK(readOneEndlessCharacter)->Arg(64 << 10)->Arg(256 << 10)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 #pragma once
 // How a fuzz input drives the property-list reader and the unit written from an agent's list, shared by
 // the fuzz target and the test that replays the inputs it found: the bytes are read as a property list;
-// a refusal must say why; what reads must stay within the nesting limit; and a unit made from it may hold
+// a refusal must say why; what reads must stay within the nesting limit, and a list written in UTF-8 reads
+// texts and keys in UTF-8 (no reference smuggles in a surrogate); and a unit made from it may hold
 // only the lines the writer writes, whatever its values try to smuggle in, and names the parent it was given.
 
 #include <array>
@@ -11,9 +12,24 @@
 #include <string_view>
 
 #include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/services/AgentUnit.h"
 
 namespace velto::fuzz {
+
+// Whether every text and key in the list is UTF-8.
+inline bool textsAreUtf8(const platform::PropertyList& list) {
+    if (const std::string* text = list.string()) return platform::isValidUtf8(*text);
+    if (const auto* array = list.array()) {
+        for (const auto& value : *array)
+            if (!textsAreUtf8(value)) return false;
+    }
+    if (const auto* dictionary = list.dictionary()) {
+        for (const auto& entry : *dictionary)
+            if (!platform::isValidUtf8(entry.key) || !textsAreUtf8(entry.value)) return false;
+    }
+    return true;
+}
 
 // The first broken promise, or empty.
 inline std::string runPlistInput(const std::uint8_t* data, std::size_t size) {
@@ -21,6 +37,7 @@ inline std::string runPlistInput(const std::uint8_t* data, std::size_t size) {
     auto read = platform::readPropertyList(bytes);
     if (!read) return read.error().message.empty() ? "a refusal without words" : "";
     if (read->depth() > platform::PropertyList::deepestNesting) return "a list deeper than the limit was read";
+    if (platform::isValidUtf8(bytes) && !textsAreUtf8(*read)) return "a list in UTF-8 read a text that is none";
     if (!read->dictionary()) return {};
 
     // The list's own identifier and version stand in for the registering bundle's.

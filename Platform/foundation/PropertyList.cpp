@@ -201,29 +201,49 @@ PropertyList readValue(pugi::xml_node node, std::size_t depth) {
     refuse("<" + std::string(name) + "> isn't a property-list value");
 }
 
-// Whether a character reference in a text of the document stands for the zero character, which the
-// reader's texts end at (so "x&#0;y" would read as "x"). Each reference of the texts, as written, is read
-// alone by the same reader, so that what counts as one is the reader's own rule; comments and CDATA
-// sections hold no references.
-bool holdsZeroCharacter(std::string_view bytes) {
-    if (bytes.find("&#") == std::string_view::npos) return false;
+// The value of the character reference that starts at `at` ("&#" then digits, or "&#x" then hex digits,
+// and ";"), as the reader takes references; none when the reader leaves the text as written. Past
+// U+10FFFF it stays just past it, where the reader's own number would wrap.
+std::optional<std::uint32_t> referenceAt(std::string_view text, std::size_t at, std::size_t& end) {
+    std::size_t i = at + 2;
+    const bool hex = i < text.size() && text[i] == 'x';
+    if (hex) ++i;
+    const std::uint32_t base = hex ? 16 : 10;
+    std::uint32_t value = 0;
+    const std::size_t digits = i;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        std::uint32_t digit;
+        if (c >= '0' && c <= '9') digit = std::uint32_t(c - '0');
+        else if (hex && asciiLower(c) >= 'a' && asciiLower(c) <= 'f') digit = std::uint32_t(asciiLower(c) - 'a' + 10);
+        else break;
+        value = std::min<std::uint32_t>(value * base + digit, 0x110000);
+    }
+    end = i;
+    if (i == digits || i == text.size() || text[i] != ';') return std::nullopt;
+    return value;
+}
+
+// A character reference in a text of the document that names no character a text may hold: the zero
+// character, which the reader's texts end at (so "x&#0;y" would read as "x"), a surrogate or a point past
+// U+10FFFF, which the reader would write as bytes that are no UTF-8 (or, past 32 bits, as another
+// character). Comments and CDATA sections hold no references.
+std::optional<std::string> badReference(std::string_view bytes) {
+    if (bytes.find("&#") == std::string_view::npos) return std::nullopt;
     pugi::xml_document written;
     if (!written.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_escapes, pugi::encoding_utf8))
-        return false;
-    pugi::xml_document alone;
-    std::string reference;
+        return std::nullopt;
     // Every node in document order, without a call per level.
     for (pugi::xml_node node = written.first_child(); node;) {
         if (node.type() == pugi::node_pcdata) {
             const std::string_view text = node.value();
-            for (auto at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
-                const auto end = text.find_first_not_of("0123456789abcdefABCDEFxX", at + 2);
-                if (end == std::string_view::npos || end == at + 2 || text[end] != ';') continue;
-                reference = "<a>";
-                reference += text.substr(at, end + 1 - at);
-                reference += "</a>";
-                alone.load_buffer(reference.data(), reference.size(), pugi::parse_escapes, pugi::encoding_utf8);
-                if (*alone.first_child().text().get() == '\0') return true;
+            std::size_t end = 0;
+            for (auto at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", std::max(end, at + 2))) {
+                const auto value = referenceAt(text, at, end);
+                if (!value) continue;
+                if (*value == 0) return "it holds a zero character, which no text may";
+                if (*value >= 0xd800 && *value <= 0xdfff) return "it holds a character reference to a surrogate, which no text may";
+                if (*value > 0x10ffff) return "it holds a character reference past U+10FFFF, which no text may";
             }
         }
         if (node.first_child()) {
@@ -233,7 +253,7 @@ bool holdsZeroCharacter(std::string_view bytes) {
         while (node && !node.next_sibling()) node = node.parent();
         if (node) node = node.next_sibling();
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -247,7 +267,7 @@ Result<PropertyList> readPropertyList(std::string_view bytes) {
         return Error{"The property list can't be read: it isn't well-formed XML (" + std::string(parsed.description()) +
                      " at byte " + std::to_string(parsed.offset) + ")."};
     try {
-        if (holdsZeroCharacter(bytes)) refuse("it holds a zero character, which no text may");
+        if (auto bad = badReference(bytes)) refuse(std::move(*bad));
         pugi::xml_node top = doc.document_element();
         if (std::string_view(top.name()) != "plist") refuse("it has no <plist> element");
         auto values = elements(top);

@@ -118,6 +118,31 @@ std::vector<std::string_view> splitAtLineBreaks(std::string_view text, std::size
     return splitWith(text, most, [](char32_t c) { return isLineBreak(c); }, stops);
 }
 
+std::vector<std::string_view> lines(std::string_view text) {
+    static constexpr ByteSet stops = ByteSet("\n\v\f\r").add(0x80, 0xFF);
+    std::vector<std::string_view> out;
+    const auto length = static_cast<int32_t>(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    std::size_t start = 0;
+    for (int32_t at = 0; at < length;) {
+        const std::size_t stop = stops.find(text, static_cast<std::size_t>(at));
+        if (stop == std::string_view::npos) break;
+        at = static_cast<int32_t>(stop);
+        const auto here = static_cast<std::size_t>(at);
+        if (s[at] < 0x80) {
+            at += s[at] == '\r' && at + 1 < length && s[at + 1] == '\n' ? 2 : 1;
+        } else {
+            UChar32 c;
+            U8_NEXT(s, at, length, c);
+            if (c < 0 || !isLineBreak(static_cast<char32_t>(c))) continue;
+        }
+        out.push_back(text.substr(start, here - start));
+        start = static_cast<std::size_t>(at);
+    }
+    out.push_back(text.substr(start));
+    return out;
+}
+
 std::string_view trimWhitespace(std::string_view text) {
     return trimWith(text, [](UChar32 c) { return isWhitespace(static_cast<char32_t>(c)); });
 }
@@ -188,6 +213,20 @@ void eachGrapheme(std::string_view text, const std::function<bool(std::size_t st
         }
     }
     utext_close(ut);
+}
+
+void eachGrapheme(std::string_view text, std::size_t longest,
+                  const std::function<bool(std::size_t start, std::size_t end)>& f) {
+    longest = std::max<std::size_t>(longest, 4);
+    eachGrapheme(text, [&](std::size_t start, std::size_t end) {
+        while (end - start > longest) {
+            std::size_t cut = start + longest;
+            while ((static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80 && cut > start + 1) --cut;
+            if (!f(start, cut)) return false;
+            start = cut;
+        }
+        return f(start, end);
+    });
 }
 
 }  // namespace velto::platform

@@ -27,6 +27,9 @@ bool isLineBreak(char32_t c);
 // An invalid sequence is part of a piece. With `most`, the reading stops at that many pieces.
 std::vector<std::string_view> splitAtWhitespace(std::string_view text, std::size_t most = SIZE_MAX);
 std::vector<std::string_view> splitAtLineBreaks(std::string_view text, std::size_t most = SIZE_MAX);
+// The lines of the text, split at each line break (a carriage return and line feed are one), empty lines
+// kept: a text without a break is one line, an empty text one empty line.
+std::vector<std::string_view> lines(std::string_view text);
 
 // The text without white space and line breaks in Unicode's sense (U+00A0, U+2028 and their kind) at
 // either end; an invalid sequence stops the trimming.
@@ -42,5 +45,9 @@ std::size_t graphemeCount(std::string_view text);
 std::string_view graphemePrefix(std::string_view text, std::size_t count);
 // Each such character's bytes [start, end), in order, until `f` returns false.
 void eachGrapheme(std::string_view text, const std::function<bool(std::size_t start, std::size_t end)>& f);
+// The same with a character of more than `longest` bytes (at least 4) cut into pieces of at most that
+// many, at code point boundaries: text from outside can't make one character endless.
+void eachGrapheme(std::string_view text, std::size_t longest,
+                  const std::function<bool(std::size_t start, std::size_t end)>& f);
 
 }  // namespace velto::platform

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include <unicode/utf8.h>
+
 #include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/log/LogCapture.h"
 
@@ -131,52 +133,69 @@ Sinks& sinks() {
 
 // A message holds text from outside (a hub's words, a file's name): a control there must not end the line
 // and start one that looks like the log's own, nor move a terminal's cursor. Some viewers also end lines
-// at the C1 controls (next line, U+0085) and at the line and paragraph separators, so those show escaped
-// too, as code points; bytes that aren't UTF-8 pass as they are.
+// at the C1 controls (next line, U+0085) and at the line and paragraph separators, and the controls of
+// the text's direction reorder what follows them, so those show escaped too, as code points. Other bytes
+// that aren't UTF-8 pass as they are, but a lone byte from 0x80 to 0x9F, which a terminal that reads
+// bytes takes for a C1 control (0x9B begins a control sequence), shows as a byte.
 std::string escapedControls(std::string message) {
-    // The length of the escaped character that starts at `i`, or 0.
-    auto control = [&](std::size_t i) -> std::size_t {
+    struct Escape {
+        std::size_t length = 0;  // 0: not escaped
+        UChar32 point = 0;       // -1: a lone byte
+    };
+    auto at = [&](std::size_t i) -> Escape {
         const auto c = static_cast<unsigned char>(message[i]);
-        if (c < 0x20 || c == 0x7f) return 1;
-        const auto next = [&](std::size_t k) {
-            return i + k < message.size() ? static_cast<unsigned char>(message[i + k]) : 0;
-        };
-        if (c == 0xc2 && next(1) >= 0x80 && next(1) <= 0x9f) return 2;
-        if (c == 0xe2 && next(1) == 0x80 && (next(2) == 0xa8 || next(2) == 0xa9)) return 3;
-        return 0;
+        if (c < 0x80) return c < 0x20 || c == 0x7f ? Escape{1, c} : Escape{};
+        int32_t next = static_cast<int32_t>(i);
+        UChar32 point = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(message.data()), next, static_cast<int32_t>(message.size()), point);
+        if (point < 0) return c <= 0x9f ? Escape{1, -1} : Escape{};
+        const bool control = point <= 0x9f || point == 0x2028 || point == 0x2029 || (point >= 0x202a && point <= 0x202e) ||
+                             (point >= 0x2066 && point <= 0x2069);
+        return Escape{control ? static_cast<std::size_t>(next) - i : 0, point};
+    };
+    // Past a character that stays: a whole one, or a byte that isn't one.
+    auto stays = [&](std::size_t i) {
+        const auto c = static_cast<unsigned char>(message[i]);
+        if (c < 0x80) return std::size_t(1);
+        int32_t next = static_cast<int32_t>(i);
+        UChar32 point = 0;
+        U8_NEXT(reinterpret_cast<const uint8_t*>(message.data()), next, static_cast<int32_t>(message.size()), point);
+        return point < 0 ? std::size_t(1) : static_cast<std::size_t>(next) - i;
     };
     auto first = std::string::npos;
-    for (std::size_t i = 0; i < message.size() && first == std::string::npos; ++i)
-        if (control(i)) first = i;
+    for (std::size_t i = 0; i < message.size(); i += stays(i))
+        if (at(i).length) {
+            first = i;
+            break;
+        }
     if (first == std::string::npos) return message;
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out = message.substr(0, first);
     out.reserve(message.size() + 16);
     for (std::size_t i = first; i < message.size();) {
-        const auto c = static_cast<unsigned char>(message[i]);
-        const std::size_t length = control(i);
-        if (length == 0) {
-            out += message[i++];
+        const Escape e = at(i);
+        if (e.length == 0) {
+            const std::size_t length = stays(i);
+            out.append(message, i, length);
+            i += length;
             continue;
         }
+        const auto c = static_cast<unsigned char>(message[i]);
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
         } else if (c == '\t') {
             out += "\\t";
-        } else if (length == 1) {
+        } else if (e.length == 1) {
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 0xf];
         } else {
-            // C2 80..9F is U+0080..U+009F; E2 80 A8 and A9 are U+2028 and U+2029.
-            const unsigned last = static_cast<unsigned char>(message[i + length - 1]);
-            const unsigned point = length == 2 ? last : 0x2000u + (last - 0x80u);
             out += "\\u";
-            for (int shift = 12; shift >= 0; shift -= 4) out += hex[(point >> shift) & 0xf];
+            for (int shift = 12; shift >= 0; shift -= 4) out += hex[(e.point >> shift) & 0xf];
         }
-        i += length;
+        i += e.length;
     }
     return out;
 }

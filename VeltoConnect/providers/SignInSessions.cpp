@@ -1,6 +1,5 @@
 #include "VeltoConnect/providers/SignInSessions.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -23,12 +22,8 @@ namespace {
 constexpr char escape = '\x1b';
 constexpr char bell = '\x07';
 
-// The regular expressions' white space: tab, line feed, form feed, carriage return and the separators.
-bool linkSpace(UChar32 c) {
-    if (c == '\t' || c == '\n' || c == '\f' || c == '\r') return true;
-    const auto type = u_charType(c);
-    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
-}
+// The regular expressions' white space is Unicode's, vertical tab and next line included.
+bool linkSpace(UChar32 c) { return platform::isWhitespace(static_cast<char32_t>(c)); }
 
 bool asciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -306,12 +301,13 @@ size_t SignInReader::characters() {
     // A character can still grow by what comes next, so each count ends at the start of the last one.
     const string_view rest = string_view(text_).substr(countedBytes_);
     if (rest.empty()) return countedCharacters_;
+    countWork_ += rest.size();
     size_t count = 0, last = 0;
     if (std::all_of(rest.begin(), rest.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         count = characterCount(rest);
         last = rest.size() - (rest.size() >= 2 && rest.substr(rest.size() - 2) == "\r\n" ? 2 : 1);
     } else {
-        platform::eachGrapheme(rest, [&](size_t start, size_t) {
+        platform::eachGrapheme(rest, longestCharacter, [&](size_t start, size_t) {
             ++count;
             last = start;
             return true;
@@ -336,7 +332,12 @@ std::optional<SignInPrompt> SignInReader::feed(string_view chunk) {
     if (total > keepAbove) {
         // The first characters go, and the count goes on from the same last one. What is kept is
         // searched afresh, as if it were all that ever came.
-        const size_t cut = platform::graphemePrefix(text_, total - keep).size();
+        size_t cut = 0, dropped = 0;
+        platform::eachGrapheme(text_, longestCharacter, [&](size_t, size_t end) {
+            cut = end;
+            return ++dropped < total - keep;
+        });
+        countWork_ += cut;
         text_.erase(0, cut);
         countedBytes_ -= cut;
         countedCharacters_ = keep - 1;
@@ -358,6 +359,11 @@ std::optional<SignInPrompt> SignInReader::feed(string_view chunk) {
 std::size_t SignInReader::kept() const {
     platform::MutexLock guard(lock_);
     return text_.size();
+}
+
+std::size_t SignInReader::countWork() const {
+    platform::MutexLock guard(lock_);
+    return countWork_;
 }
 
 // The run's handlers reach the sessions through this, and find none once they went.

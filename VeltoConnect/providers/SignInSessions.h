@@ -56,6 +56,9 @@ public:
     // Kept output passing this many characters is cut to the last `keep`.
     static constexpr std::size_t keepAbove = 64000;
     static constexpr std::size_t keep = 32000;
+    // A character of more bytes than this (a letter under endless marks) counts as one every this many
+    // bytes, so that neither a count nor what is kept grows without bound.
+    static constexpr std::size_t longestCharacter = 64;
     // An escape sequence is held back from the search until it ends; one not ended within this many
     // bytes is text.
     static constexpr std::size_t escapeReach = 4096;
@@ -70,6 +73,8 @@ public:
     std::optional<SignInPrompt> feed(std::string_view chunk);
     // How much output is kept now (for tests of the bound).
     std::size_t kept() const;
+    // How many bytes the character counts have read so far (for tests of the cost).
+    std::size_t countWork() const;
 
     // The prompt in a whole text, as a reader fed it at once finds it.
     static std::optional<SignInPrompt> findPrompt(std::string_view text, SignInKind kind, const SignInHosts& hosts);
@@ -87,6 +92,7 @@ private:
     std::string carry_ GUARDED_BY(lock_);
     std::size_t countedBytes_ GUARDED_BY(lock_) = 0;
     std::size_t countedCharacters_ GUARDED_BY(lock_) = 0;
+    std::size_t countWork_ GUARDED_BY(lock_) = 0;
     bool found_ GUARDED_BY(lock_) = false;
     SignInKind kind_;
     SignInHosts hosts_;

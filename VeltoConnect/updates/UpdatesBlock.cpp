@@ -1,7 +1,7 @@
 #include "VeltoConnect/updates/UpdatesBlock.h"
 
 #include "Platform/dispatch/Task.h"
-#include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/home/BackupBlock.h"
 #include "VeltoConnect/look/Block.h"
 #include "VeltoConnect/look/Buttons.h"
@@ -43,7 +43,7 @@ void UpdatesBlock::seedAddress(const ui::ViewState& state) const {
 }
 
 void UpdatesBlock::applyAddress(const ui::ViewState& state) const {
-    std::string t(platform::trimAscii(state.get<std::string>("typed").value_or(""), platform::asciiWhitespace));
+    std::string t(platform::trimWhitespace(state.get<std::string>("typed").value_or("")));
     if (t != updates->updater().url()) updates->updater().setUrl(std::move(t));
 }
 
@@ -116,7 +116,7 @@ ui::Node UpdatesBlock::settings(const ui::ViewState& state) const {
                           .labelsHidden();
     const bool checking = updater.phase().kind == kit::UpdaterPhase::Kind::checking;
     // It takes the typed address first, so what it would check is what is typed, saved or not.
-    const bool nothingTyped = platform::trimAscii(state.get<std::string>("typed").value_or(""), platform::asciiWhitespace).empty();
+    const bool nothingTyped = platform::trimWhitespace(state.get<std::string>("typed").value_or("")).empty();
     ui::Node checkNow = ui::view(SmallButton{checking ? "Checking…" : "Check now", false, [block = *this, state, handle] {
                                                  block.applyAddress(state);
                                                  block.startTask(checkForUpdate(handle));

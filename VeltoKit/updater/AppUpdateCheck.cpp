@@ -1,4 +1,4 @@
-#include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseVersion.h"
@@ -16,7 +16,7 @@ std::optional<std::string> resolvedAddress(const std::string& base, const std::s
 
 asio::awaitable<UpdateOutcome> check(std::string urlText, std::optional<std::string> installed, ReleaseFileKind kind,
                                      UpdateFetching& fetcher) {
-    if (platform::trimAscii(urlText, platform::asciiWhitespace).empty()) co_return UpdateOutcome::off();
+    if (platform::trimWhitespace(urlText).empty()) co_return UpdateOutcome::off();
     auto address = manifestURL(urlText);
     if (!address) co_return UpdateOutcome::failed(address.error().words);
     auto bytes = co_await fetcher.manifestData(*address);

@@ -5,8 +5,8 @@
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/RemoveTree.h"
-#include "Platform/foundation/Text.h"
 #include "Platform/foundation/ThreadAnnotations.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
 
@@ -336,7 +336,7 @@ void AppUpdater::setEveryHours(int64_t hours) {
 }
 
 bool AppUpdater::isOff() const {
-    return platform::trimAscii(url_, platform::spacesAndTabs).empty();
+    return platform::trimBlanks(url_).empty();
 }
 
 std::optional<UpdateOffer> AppUpdater::offer() const {

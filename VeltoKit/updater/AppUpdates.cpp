@@ -12,6 +12,7 @@
 #include "Platform/foundation/AgoPhrase.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/ThreadAnnotations.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/updater/ReleaseVersion.h"
 
@@ -123,7 +124,7 @@ std::string notesLine(const std::optional<std::string>& notes) {
 }
 
 Result<std::string, UpdateFailure> manifestURL(std::string_view text) {
-    std::string address(platform::trimAscii(text, platform::asciiWhitespace));
+    std::string address(platform::trimWhitespace(text));
     if (address.empty()) return UpdateFailure{"No update address is set.", std::nullopt};
     auto url = platform::Url::parse(address);
     // curl would take "https:///x" for host x; the text itself names no host.
@@ -143,7 +144,7 @@ Result<std::string, UpdateFailure> manifestURL(std::string_view text) {
 
 bool isDue(std::string_view urlText, int64_t everyHours, std::optional<platform::Date> lastCheck, platform::Date now,
            bool launching) {
-    if (platform::trimAscii(urlText, platform::asciiWhitespace).empty() || everyHours < 1) return false;
+    if (platform::trimWhitespace(urlText).empty() || everyHours < 1) return false;
     if (!lastCheck) return true;
     const double since = (now - *lastCheck).count();
     if (since < 0) return true;

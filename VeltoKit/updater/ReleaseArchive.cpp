@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#define VELTO_ARCHIVE_CALLS(X) X(archive_entry_filetype) X(archive_entry_hardlink) X(archive_entry_pathname) X(archive_entry_perm) X(archive_entry_set_hardlink) X(archive_entry_set_pathname) X(archive_entry_set_perm) X(archive_entry_size) X(archive_entry_size_is_set) X(archive_entry_symlink) X(archive_read_data_block) X(archive_read_data_skip) X(archive_read_free) X(archive_read_new) X(archive_read_next_header) X(archive_read_open_filename) X(archive_read_support_filter_bzip2) X(archive_read_support_filter_gzip) X(archive_read_support_filter_xz) X(archive_read_support_filter_zstd) X(archive_read_support_format_tar) X(archive_read_support_format_zip) X(archive_write_close) X(archive_write_data_block) X(archive_write_disk_new) X(archive_write_disk_set_options) X(archive_write_finish_entry) X(archive_write_free) X(archive_write_header)
+#define VELTO_ARCHIVE_CALLS(X) X(archive_entry_filetype) X(archive_entry_hardlink) X(archive_entry_pathname) X(archive_entry_perm) X(archive_entry_set_hardlink) X(archive_entry_set_pathname) X(archive_entry_set_perm) X(archive_entry_size) X(archive_entry_size_is_set) X(archive_entry_symlink) X(archive_filter_count) X(archive_read_data_block) X(archive_read_data_skip) X(archive_read_free) X(archive_read_new) X(archive_read_next_header) X(archive_read_open_filename) X(archive_read_support_filter_bzip2) X(archive_read_support_filter_gzip) X(archive_read_support_filter_xz) X(archive_read_support_filter_zstd) X(archive_read_support_format_tar) X(archive_read_support_format_zip) X(archive_write_close) X(archive_write_data_block) X(archive_write_disk_new) X(archive_write_disk_set_options) X(archive_write_finish_entry) X(archive_write_free) X(archive_write_header)
 VELTO_LAZY_CALLS(ArchiveCalls, VELTO_ARCHIVE_CALLS)
 
 // Opened when an update is first checked or unpacked; none when the library isn't installed.
@@ -169,15 +169,22 @@ private:
 
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
-// What the members fill, held to the ceiling and to the room on the disk; the sum never wraps.
+// What the members fill, their bytes held to the ceiling and their blocks to the room on the disk; the
+// sums never wrap.
 struct Budget {
     std::uint64_t largest;
     std::uint64_t room = unlimited;
     std::uint64_t used = 0;
+    std::uint64_t filled = 0;
 
     std::optional<Refusal> take(std::uint64_t bytes) {
         if (bytes > largest - used) return Refusal::tooLarge;
-        if (bytes > room - used) return Refusal::noRoom;
+        if (room != unlimited) {
+            // A size is at most 2^63, so whole blocks of it fit.
+            const std::uint64_t onDisk = (bytes / block + (bytes % block != 0) + 1) * block;
+            if (onDisk > room - filled) return Refusal::noRoom;
+            filled += onDisk;
+        }
         used += bytes;
         return std::nullopt;
     }
@@ -189,14 +196,6 @@ std::uint64_t blockEnd(la_int64_t offset, std::size_t size) {
     return size > unlimited - from ? unlimited : from + size;
 }
 
-// What this account may still write on the folder's disk; no limit when that can't be told.
-std::uint64_t freeSpace(const fs::path& folder) {
-    struct statvfs st {};
-    if (::statvfs(folder.c_str(), &st) != 0) return unlimited;
-    const std::uint64_t blocks = st.f_bavail, size = st.f_frsize;
-    return size != 0 && blocks > unlimited / size ? unlimited : blocks * size;
-}
-
 // A member's size as its header lists it; none when it lists none.
 std::optional<std::uint64_t> listedSize(archive_entry* entry) {
     const ArchiveCalls& lib = *archiveCalls();
@@ -205,13 +204,30 @@ std::optional<std::uint64_t> listedSize(archive_entry* entry) {
     return std::uint64_t(size);
 }
 
+// Passes over a member's data. Through a compression that means unpacking it, so it is read a block at a
+// time with the stop asked between blocks; else it is a seek.
+std::optional<Refusal> passOver(archive* a, const std::function<bool()>& cancelled) {
+    const ArchiveCalls& lib = *archiveCalls();
+    if (!cancelled || lib.archive_filter_count(a) <= 1)
+        return lib.archive_read_data_skip(a) < ARCHIVE_WARN ? std::optional(Refusal::unreadable) : std::nullopt;
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        if (cancelled()) return Refusal::cancelled;
+        const int got = lib.archive_read_data_block(a, &block, &size, &offset);
+        if (got == ARCHIVE_EOF) return std::nullopt;
+        if (got < ARCHIVE_WARN) return Refusal::unreadable;
+    }
+}
+
 std::optional<Refusal> read(archive* a, const std::function<bool()>& cancelled, Budget& budget) {
     const ArchiveCalls& lib = *archiveCalls();
     Listing listing;
     std::string at, target;
     archive_entry* entry = nullptr;
-    for (std::size_t n = 0;; ++n) {
-        if (cancelled && n % 64 == 0 && cancelled()) return Refusal::cancelled;
+    for (;;) {
+        if (cancelled && cancelled()) return Refusal::cancelled;
         const int r = lib.archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) return Refusal::unreadable;
@@ -240,13 +256,20 @@ std::optional<Refusal> read(archive* a, const std::function<bool()>& cancelled, 
         const auto size = listedSize(entry);
         if (!size) return Refusal::unreadable;
         if (auto refused = budget.take(*size)) return refused;
-        if (lib.archive_read_data_skip(a) < ARCHIVE_WARN) return Refusal::unreadable;
+        if (auto refused = passOver(a, cancelled)) return refused;
     }
     if (listing.throughLink()) return Refusal::escapes;
     return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> diskFreeSpace(const fs::path& folder) {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+    const std::uint64_t blocks = st.f_bavail, size = st.f_frsize;
+    return size != 0 && blocks > unlimited / size ? unlimited : blocks * size;
+}
 
 std::optional<Refusal> check(const fs::path& archive, const std::function<bool()>& cancelled, std::uint64_t largest) {
     auto reader = openReader(archive);
@@ -256,13 +279,14 @@ std::optional<Refusal> check(const fs::path& archive, const std::function<bool()
 }
 
 std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into, const std::function<bool()>& cancelled,
-                              std::uint64_t largest) {
+                              std::uint64_t largest, const FreeSpace& freeSpace) {
     std::error_code ec;
     // Without links of its own in the way, so that the library's link guard judges only what the
     // archive makes.
     const fs::path root = fs::canonical(into, ec);
     if (ec) return Refusal::unreadable;
-    Budget checked{largest, freeSpace(root)};
+    const auto free = freeSpace ? freeSpace(root) : std::nullopt;
+    Budget checked{largest, free ? (*free > reserve ? *free - reserve : 0) : unlimited};
     {
         auto reader = openReader(archivePath);
         if (!reader) return Refusal::unreadable;
@@ -281,8 +305,8 @@ std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into,
     lib.archive_write_disk_set_options(out, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                             ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     archive_entry* entry = nullptr;
-    for (std::size_t n = 0;; ++n) {
-        if (cancelled && n % 64 == 0 && cancelled()) return Refusal::cancelled;
+    for (;;) {
+        if (cancelled && cancelled()) return Refusal::cancelled;
         const int r = lib.archive_read_next_header(in, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) return Refusal::unreadable;
@@ -305,6 +329,7 @@ std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into,
             size_t size = 0;
             la_int64_t offset = 0;
             for (;;) {
+                if (cancelled && cancelled()) return Refusal::cancelled;
                 const int got = lib.archive_read_data_block(in, &block, &size, &offset);
                 if (got == ARCHIVE_EOF) break;
                 if (got < ARCHIVE_WARN || blockEnd(offset, size) > *listed) return Refusal::unreadable;

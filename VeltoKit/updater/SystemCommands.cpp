@@ -29,7 +29,7 @@ CommandResult SystemCommands::run(const std::string& program, const std::vector<
     if (r.timedOut)
         return {timedOut, std::filesystem::path(program).filename().string() + " didn't finish in " +
                               std::to_string(static_cast<long long>(seconds)) + " seconds, so it was stopped."};
-    if (r.status == platform::RunResult::couldNotStartStatus) return {couldNotStart, ""};
+    // A program that couldn't start answers 127 with nothing said; one that exits 127 itself keeps its words.
     return {r.status, std::move(r.output)};
 }
 

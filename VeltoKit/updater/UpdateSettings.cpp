@@ -6,8 +6,8 @@
 #include <unicode/datefmt.h>
 #include <unicode/unistr.h>
 
-#include "Platform/foundation/Text.h"
 #include "Platform/foundation/ThreadAnnotations.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/updater/AppUpdates.h"
 
 namespace velto::kit {
@@ -19,7 +19,7 @@ std::string UpdateSettings::url() const {
     return bundled_.value_or("");
 }
 
-void UpdateSettings::setUrl(std::string_view text) { defaults_->set(AppUpdates::urlKey, std::string(platform::trimAscii(text, platform::asciiWhitespace))); }
+void UpdateSettings::setUrl(std::string_view text) { defaults_->set(AppUpdates::urlKey, std::string(platform::trimWhitespace(text))); }
 
 int64_t UpdateSettings::everyHours() const {
     auto stored = defaults_->getInt(AppUpdates::everyHoursKey);
@@ -58,7 +58,7 @@ std::optional<std::string> of(const platform::BundleFacts& bundle) { return bund
 std::optional<std::string> address(const platform::BundleFacts& bundle) {
     auto text = bundle.info.text(AppUpdates::bundleKey);
     if (!text) return std::nullopt;
-    std::string t(platform::trimAscii(*text, platform::asciiWhitespace));
+    std::string t(platform::trimWhitespace(*text));
     if (t.empty()) return std::nullopt;
     return t;
 }
@@ -76,7 +76,7 @@ bool shows(const std::optional<UpdateOffer>& offer, const std::optional<std::str
 
 std::string details(std::string_view address, const std::optional<std::string>& installed,
                     std::optional<platform::Date> lastCheck) {
-    std::string shown(platform::trimAscii(address, platform::asciiWhitespace));
+    std::string shown(platform::trimWhitespace(address));
     std::string when = "never";
     if (lastCheck) {
         static platform::Mutex lock;

@@ -20,26 +20,12 @@ const worklog::Regex& fileTitle() {
     return r;
 }
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t nl = text.find('\n', from);
-        if (nl == std::string_view::npos) {
-            out.push_back(text.substr(from));
-            return out;
-        }
-        out.push_back(text.substr(from, nl - from));
-        from = nl + 1;
-    }
-}
-
 std::optional<AcpToolContent> cleaned(const AcpToolContent& c) {
     const auto* t = std::get_if<AcpToolContent::Text>(&c.value);
     if (!t || t->text.find(resultMarker) == std::string::npos) return c;
     std::string kept;
     bool first = true;
-    for (std::string_view line : lines(t->text)) {
+    for (std::string_view line : platform::lines(t->text)) {
         if (line.starts_with(resultMarker)) continue;
         if (!first) kept += '\n';
         kept += line;
@@ -54,7 +40,7 @@ std::optional<VeltoCard> displayCard(const std::vector<AcpToolContent>& contents
     for (const auto& c : contents) {
         const auto* t = std::get_if<AcpToolContent::Text>(&c.value);
         if (!t || t->text.find(resultMarker) == std::string::npos) continue;
-        for (std::string_view line : lines(t->text)) {
+        for (std::string_view line : platform::lines(t->text)) {
             if (!line.starts_with(resultMarker)) continue;
             auto read = platform::json::decodeWith<ToolFacts::Result>(line.substr(13), [](const platform::json::Obj& o) {
                 return ToolFacts::Result{o.lenient<VeltoCard>("display")};

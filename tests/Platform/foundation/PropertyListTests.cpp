@@ -118,8 +118,6 @@ TEST(PropertyList, AZeroCharacterRefusesTheList) {
         plist("<dict><key>Program&#00;Arguments</key><string>x</string></dict>"),
         plist("<dict><key>ProgramArguments</key><array><string>x&#0;y</string></array></dict>"),
         plist("<dict>&#x0;<key>a</key><string>b</string></dict>"),
-        // The reader's number wraps past 32 bits.
-        plist("<string>a&#4294967296;b</string>"),
     };
     for (const auto& bytes : refused) {
         auto read = readPropertyList(bytes);
@@ -136,6 +134,49 @@ TEST(PropertyList, AZeroCharacterRefusesTheList) {
     } kept[] = {
         {plist("<string><![CDATA[a&#0;b]]></string>"), "a&#0;b"},
         {plist("<!-- &#0; --><string>a&amp;#0;b&#10;&#X0;&#0</string>"), "a&#0;b\n&#X0;&#0"},
+    };
+    for (const auto& k : kept) {
+        auto read = readPropertyList(k.bytes);
+        ASSERT_TRUE(read) << k.bytes << ": " << read.error().message;
+        EXPECT_EQ(*read->string(), k.text) << k.bytes;
+    }
+}
+
+// A reference to a surrogate or past U+10FFFF names no character: it would put bytes in the text that
+// are no UTF-8, or (past 32 bits, where the reader's number wraps) another character than the one written.
+TEST(PropertyList, AReferenceToNoCharacterRefusesTheList) {
+    const std::string surrogate = "The property list can't be read: it holds a character reference to a surrogate, which no text may.";
+    const std::string past = "The property list can't be read: it holds a character reference past U+10FFFF, which no text may.";
+    struct Case {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {plist("<string>&#xD800;</string>"), surrogate},
+        {plist("<string>a&#xdfff;b</string>"), surrogate},
+        {plist("<string>&#55296;</string>"), surrogate},
+        {plist("<dict><key>k&#xDBFF;</key><string>x</string></dict>"), surrogate},
+        {plist("<string>&#1114112;</string>"), past},
+        {plist("<string>&#x110000;</string>"), past},
+        {plist("<array><string>&#x0000000000110000;</string></array>"), past},
+        {plist("<string>a&#4294967296;b</string>"), past},
+        {plist("<string>&#4294967361;</string>"), past},
+        {plist("<string>&#" + std::string(5000, '9') + ";</string>"), past},
+    };
+    for (const auto& c : cases) {
+        auto read = readPropertyList(c.bytes);
+        if (read) {
+            ADD_FAILURE() << c.bytes.substr(0, 200) << " read as " << (read->string() ? *read->string() : "a container");
+            continue;
+        }
+        EXPECT_EQ(read.error().message, c.message) << c.bytes.substr(0, 200);
+    }
+    // Their neighbours are characters.
+    struct Kept {
+        std::string bytes;
+        std::string text;
+    } kept[] = {
+        {plist("<string>&#xD7FF;&#xE000;&#x10FFFF;&#1114111;&#x0041;</string>"), "\uD7FF\uE000\U0010FFFF\U0010FFFFA"},
+        {plist("<string>&#XD800;&#xD800</string>"), "&#XD800;&#xD800"},
     };
     for (const auto& k : kept) {
         auto read = readPropertyList(k.bytes);

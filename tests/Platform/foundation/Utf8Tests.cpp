@@ -68,6 +68,35 @@ TEST(Graphemes, StopsWhenAsked) {
     EXPECT_EQ(starts, (std::vector<std::size_t>{0, 1, 2}));
 }
 
+// A character past the longest is cut into whole code points of at most that many bytes; shorter ones,
+// however many code points they join, stay whole.
+TEST(Graphemes, ACharacterPastTheLongestIsCutAtCodePoints) {
+    std::string marks = "e";
+    for (int i = 0; i < 100; ++i) marks += "\xcc\x81";
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466";  // 25 bytes
+    const std::string text = "a" + family + marks + "\xe6\x97\xa5\xe6\x97\xa5";
+    std::vector<std::string> pieces;
+    eachGrapheme(text, 32, [&](std::size_t start, std::size_t end) {
+        pieces.emplace_back(text.substr(start, end - start));
+        return true;
+    });
+    std::string joined;
+    for (const auto& p : pieces) {
+        joined += p;
+        EXPECT_LE(p.size(), 32u);
+        EXPECT_TRUE(isValidUtf8(p)) << p;
+    }
+    EXPECT_EQ(joined, text);
+    ASSERT_GE(pieces.size(), 9u);
+    EXPECT_EQ(pieces[0], "a");
+    EXPECT_EQ(pieces[1], family);
+    EXPECT_EQ(pieces[2].size(), 31u) << "the letter and fifteen marks";
+    EXPECT_EQ(pieces.size(), 2u + 7u + 2u);  // 201 bytes of marks in pieces of 31, 32, ... and two letters
+    std::size_t calls = 0;
+    eachGrapheme(marks, 8, [&](std::size_t, std::size_t) { return ++calls < 3; });
+    EXPECT_EQ(calls, 3u);
+}
+
 }  // namespace
 }  // namespace velto::platform
 
@@ -107,6 +136,23 @@ TEST(WhiteSpace, SplitsAtTheUnicodeSetAndDropsEmptyPieces) {
     EXPECT_TRUE(isBlank(U'\u00a0'));
     EXPECT_FALSE(isBlank(U'\n'));
     EXPECT_TRUE(isWhitespace(U'\u2028'));
+}
+
+TEST(WhiteSpace, LinesKeepTheEmptyOnesAndTakeCarriageReturnAndLineFeedAsOne) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {""}},
+        {"one", {"one"}},
+        {"a\n\nb\n", {"a", "", "b", ""}},
+        {"a\r\nb\rc\r", {"a", "b", "c", ""}},
+        {"\r\r\n\n", {"", "", "", ""}},
+        {"a\u2028b\u2029c\u0085d\ve\ff", {"a", "b", "c", "d", "e", "f"}},
+        // Bytes that aren't a line break's, whole or not, stay in their line.
+        {"x\x85y\xe2\x80\n\u2027", {"x\x85y\xe2\x80", "\u2027"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(piecesOf(lines(c.text)), c.lines) << c.text;
 }
 
 }  // namespace

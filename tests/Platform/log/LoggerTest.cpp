@@ -152,9 +152,16 @@ TEST(LoggerTest, ControlCharactersInAMessageAreEscaped) {
         // Line ends to some viewers: next line and the other C1 controls, line and paragraph separators.
         {"a\u0085" "2026-12-19 00:00:00.000Z fault", "a\\u0085" "2026-12-19 00:00:00.000Z fault"},
         {"\u0080\u009f|\u2028|\u2029", "\\u0080\\u009F|\\u2028|\\u2029"},
-        // Their neighbours, and characters whose second byte is a C1 control's, stay.
-        {"\u00a0\u00c5\u00df\u2027\u202a\u2085", "\u00a0\u00c5\u00df\u2027\u202a\u2085"},
+        // Their neighbours, and characters whose later bytes are a C1 control's, stay.
+        {"\u00a0\u00c5\u00df\u2027\u2085\u0400\u4e00\u201b\U0001F600", "\u00a0\u00c5\u00df\u2027\u2085\u0400\u4e00\u201b\U0001F600"},
         {"cut \xc2", "cut \xc2"},
+        // A C1 control as a byte of its own is one to a terminal that reads bytes: CSI clears its screen.
+        {"\x9b" "2J|\x85" "2026|\x80", "\\x9B2J|\\x852026|\\x80"},
+        {"\xe2\x9b|\xa0\xff", "\xe2\\x9B|\xa0\xff"},
+        // Controls that turn the text's direction would show the log's words reordered.
+        {"file\u202e" "gpj.exe|\u202a\u202b\u202c\u202d|\u2066\u2067\u2068\u2069",
+         "file\\u202Egpj.exe|\\u202A\\u202B\\u202C\\u202D|\\u2066\\u2067\\u2068\\u2069"},
+        {"\u2029\u202f\u2065\u206a", "\\u2029\u202f\u2065\u206a"},
     };
     Logger log("VeltoKit", "HubClient");
     for (const Case& c : cases) {

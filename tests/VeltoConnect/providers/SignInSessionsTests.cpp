@@ -42,6 +42,10 @@ TEST(SignInReading, ClaudeLinks) {
         {"\x1b]8;;https://x\x1b\\" + page + "\r\n", page},
         {"Loading 10%\rLoading 100%\r" + page + "\r\n", page},
         {"\xff\xfe " + page + "\n", page},
+        // Every white space of Unicode's ends a link, the controls that end lines among them.
+        {page + "\v", page},
+        {page + "\xc2\x85" "Then paste the code\n", page},
+        {page + "\v(copied)\n", page},
     };
     for (const Case& c : cases) {
         auto prompt = claudeIn(c.text);
@@ -174,6 +178,33 @@ TEST(SignInReading, KeptOutputIsCutToItsLast32000CharactersPast64000) {
     EXPECT_FALSE(lost.feed("https://sign.test/oauth/authorize?x=1" + std::string(70000, ' ')));
     EXPECT_EQ(lost.kept(), 32000u);
     EXPECT_FALSE(lost.feed("y"));
+}
+
+// One letter under endless combining marks is one character to the break rules: it is counted as one
+// every so many bytes, so each byte is counted about once and what is kept stays bounded.
+TEST(SignInReading, AnEndlessCharacterIsCountedOnceAndKeptBounded) {
+    std::string marks;
+    for (int i = 0; i < 32; ++i) marks += "\xcc\x81";  // 64 bytes
+    SignInReader reader(SignInKind::claude, hosts);
+    EXPECT_FALSE(reader.feed("e"));
+    std::size_t fed = 1;
+    for (int i = 0; i < 4096; ++i, fed += marks.size()) EXPECT_FALSE(reader.feed(marks));  // 256 KB in small pieces
+    EXPECT_LE(reader.countWork(), 4 * fed);
+
+    std::string chunk;
+    while (chunk.size() < 65536) chunk += marks;
+    SignInReader big(SignInKind::claude, hosts);
+    EXPECT_FALSE(big.feed("e"));
+    std::size_t most = 0;
+    for (int i = 0; i < 80; ++i) {  // 5 MB
+        EXPECT_FALSE(big.feed(chunk));
+        most = std::max(most, big.kept());
+    }
+    EXPECT_LE(most, SignInReader::keepAbove * SignInReader::longestCharacter + chunk.size());
+    // The link after it is found.
+    auto prompt = big.feed("\nhttps://sign.test/oauth/authorize?x=1\n");
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->url, "https://sign.test/oauth/authorize?x=1");
 }
 
 TEST(SignInReading, EndlessOutputWithoutALinkStaysBounded) {

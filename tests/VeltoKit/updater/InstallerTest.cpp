@@ -450,6 +450,77 @@ TEST_F(Installer, AnArchivePastTheCeilingWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.9.0"));
 }
 
+// What the members take on the disk, each its size in whole blocks and a block for its entry, must leave
+// the reserve free; what the disk has free comes from a fake.
+TEST_F(Installer, AnArchiveLeavesTheReserveFree) {
+    using velto::test::Member;
+    const std::vector<Member> members{{"A.app", 'd', "", 0755}, {"A.app/a", 'f', std::string(5000, 'a'), 0644},
+                                      {"A.app/b", 'f', "b", 0644}};
+    const std::uint64_t takes = ReleaseArchive::block * (1 + (2 + 1) + (1 + 1));
+    const Path file = dir / "room.tar.xz";
+    ASSERT_TRUE(velto::test::writeArchive(file, members));
+    struct Case {
+        std::string what;
+        std::optional<std::uint64_t> free;
+        std::optional<ReleaseArchive::Refusal> refusal;
+    } cases[] = {
+        {"room and the reserve", ReleaseArchive::reserve + takes, std::nullopt},
+        {"a byte short", ReleaseArchive::reserve + takes - 1, ReleaseArchive::Refusal::noRoom},
+        {"room for the bytes alone", 5001, ReleaseArchive::Refusal::noRoom},
+        {"less than the reserve", ReleaseArchive::reserve / 2, ReleaseArchive::Refusal::noRoom},
+        {"a disk that can't tell", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const Path into = dir / "into" / c.what;
+        std::filesystem::create_directories(into);
+        std::vector<Path> asked;
+        const ReleaseArchive::FreeSpace free = [&](const Path& folder) {
+            asked.push_back(folder);
+            return c.free;
+        };
+        EXPECT_EQ(ReleaseArchive::unpack(file, into, {}, ReleaseArchive::largestUnpacked, free), c.refusal) << c.what;
+        EXPECT_EQ(asked, std::vector<Path>{std::filesystem::canonical(into)}) << c.what;
+        if (c.refusal)
+            EXPECT_TRUE(std::filesystem::is_empty(into)) << c.what;
+        else
+            EXPECT_EQ(readWholeFile(into / "A.app/a"), std::string(5000, 'a')) << c.what;
+    }
+}
+
+// A stop asked while a large member's data is read is taken there, before the member ends: in the check,
+// which reads a compressed member's data to pass over it, and in the writing.
+TEST_F(Installer, AStopIsTakenInsideALargeMember) {
+    using velto::test::Member;
+    std::string line;
+    for (int n = 0; n < 100; ++n) line += std::to_string(n * 2654435761u) + ' ';
+    std::string big;
+    while (big.size() < (std::size_t(2) << 20)) big += line;
+    const Path file = dir / "big.tar.xz";
+    ASSERT_TRUE(velto::test::writeArchive(file, {{"A.app", 'd', "", 0755}, {"A.app/big", 'f', big, 0644}}));
+
+    const Path checking = dir / "into" / "checking";
+    std::filesystem::create_directories(checking);
+    int asked = 0;
+    EXPECT_EQ(ReleaseArchive::unpack(file, checking, [&] { return ++asked > 3; }), ReleaseArchive::Refusal::cancelled);
+    EXPECT_TRUE(std::filesystem::is_empty(checking));
+
+    const Path writing = dir / "into" / "writing";
+    std::filesystem::create_directories(writing);
+    const Path written = writing / "A.app" / "big";
+    std::optional<std::uintmax_t> stoppedAt;
+    auto begun = [&] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(written, ec);
+        if (!ec && size > 0) stoppedAt = size;
+        return stoppedAt.has_value();
+    };
+    EXPECT_EQ(ReleaseArchive::unpack(file, writing, begun), ReleaseArchive::Refusal::cancelled);
+    ASSERT_TRUE(stoppedAt);
+    EXPECT_LT(*stoppedAt, big.size());
+    // The library leaves the file at its listed size, with nothing where the stop came.
+    EXPECT_NE(readWholeFile(written), big);
+}
+
 namespace {
 
 // A zip of one file whose local headers, and central directory when it is kept, list `listed` as its size,

@@ -22,6 +22,8 @@ TEST(SystemCommands, StatusAndOutput) {
         {"exit 0", 0, ""},
         {"echo out; echo err >&2; exit 3", 3, "out\nerr\n"},
         {"echo only-err >&2", 0, "only-err\n"},
+        // A tool's own 127 is no failure to start: what it said comes back.
+        {"echo own words; exit 127", 127, "own words\n"},
         {"printf 'a\\377b'", 0, "a\xEF\xBF\xBD" "b"},
         // A child keeping the pipe open doesn't hold the answer back for long.
         {"(sleep 30 &) ; echo done", 0, "done\n"},

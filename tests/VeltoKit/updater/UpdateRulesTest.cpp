@@ -125,6 +125,39 @@ TEST(UpdateAddress, Rule) {
     EXPECT_EQ(AppUpdates::manifestURL(" https://Updates.Example.com/m.json ").value(), "https://Updates.Example.com/m.json");
 }
 
+// Spaces and line breaks are Unicode's: an address pasted with a no-break space or a line separator
+// around it reads as the address alone, wherever it is trimmed.
+TEST(UpdateAddress, TrimmedOfEveryWhiteSpace) {
+    const std::string address = "https://updates.test/m.json";
+    const Date now{800000000};
+    for (const std::string blank : {"\u00a0", "\u0085", "\u2003", "\u2028", "\u3000", "\v"}) {
+        SCOPED_TRACE(::testing::PrintToString(blank));
+        const std::string padded = blank + " " + address + blank;
+        auto read = AppUpdates::manifestURL(padded);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(read.value(), address);
+        auto none = AppUpdates::manifestURL(blank + blank);
+        ASSERT_FALSE(none.ok());
+        EXPECT_EQ(none.error().words, "No update address is set.");
+        EXPECT_FALSE(AppUpdates::isDue(blank, 24, std::nullopt, now, false));
+        EXPECT_TRUE(AppUpdates::isDue(padded, 24, std::nullopt, now, false));
+
+        auto defaults = std::make_shared<velto::platform::MemoryDefaults>();
+        UpdateSettings settings(defaults, std::nullopt);
+        settings.setUrl(padded);
+        EXPECT_EQ(defaults->getString("updates.url"), address);
+        EXPECT_EQ(UpdateNotice::details(blank, std::nullopt, std::nullopt),
+                  "Address read: none set\nVersion installed: unknown\nLast look: never");
+
+        using velto::platform::PropertyList;
+        auto bundle = [](const std::string& text) {
+            return velto::platform::BundleFacts{"/b.app", PropertyList(PropertyList::Dictionary{{AppUpdates::bundleKey, PropertyList(text)}})};
+        };
+        EXPECT_EQ(InstalledVersion::address(bundle(padded)), address);
+        EXPECT_EQ(InstalledVersion::address(bundle(blank)), std::nullopt);
+    }
+}
+
 TEST(UpdateSchedule, DueRule) {
     const Date now{800000000};
     struct Case {

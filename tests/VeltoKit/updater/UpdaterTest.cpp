@@ -210,6 +210,11 @@ TEST_F(Updater, StatusLineAndAddress) {
     u->setEveryHours(5);
     EXPECT_EQ(defaults->getInt("updates.everyHours"), 5);
     EXPECT_EQ(make()->everyHours(), 24);
+    // Off is an address of blanks alone, Unicode's included; a line break is not one.
+    u->setUrl("\u00a0\u3000\t");
+    EXPECT_TRUE(u->isOff());
+    u->setUrl("\u2028");
+    EXPECT_FALSE(u->isOff());
 }
 
 // Before the first check of a run, a check of an earlier run is the last word; the address didn't change.

@@ -146,6 +146,22 @@ TEST(ToolStepContents, ResultLinesBecomeTheDisplayCard) {
     EXPECT_TRUE(bad.step().contents.empty());
 }
 
+// A result line is a line whatever ends the one before it: a carriage return alone or with its line feed,
+// the other controls that end lines and Unicode's line and paragraph separators.
+TEST(ToolStepContents, ResultLinesFollowEveryLineBreak) {
+    // Each break as it stands inside a JSON text.
+    for (const std::string br : {"\\r", "\\r\\n", "\u2028", "\u2029", "\u0085", "\\u000b", "\\f"}) {
+        SCOPED_TRACE(br);
+        const auto f = facts(R"({"sessionUpdate":"tool_call","toolCallId":"c1","title":"t","content":[{"type":"content","content":{"type":"text","text":"before)" +
+                             br + R"(velto-result {\"display\":{\"kind\":\"k\",\"icon\":\"i\",\"title\":\"Card\"}})" + br +
+                             R"(after"}}]})");
+        const ToolStep s = f.step();
+        EXPECT_EQ(s.texts(), std::vector<std::string>{"before\nafter"});
+        ASSERT_TRUE(s.display);
+        EXPECT_EQ(s.display->title, "Card");
+    }
+}
+
 TEST(ToolStepContents, PlanStepsKeepContentsOnlyForTheHubsTools) {
     const auto todo = facts(R"({"sessionUpdate":"tool_call","toolCallId":"c1","name":"TodoWrite","title":"Todo","content":[{"type":"content","content":{"type":"text","text":"x"}}]})");
     EXPECT_EQ(todo.step().icon, "plan");
