@@ -1,6 +1,7 @@
 #pragma once
 // The application's did-become-active notice, process-wide: the application posts it when one of its
-// windows gains the focus, and each observer is told on the posting thread. Any thread.
+// windows gains the focus, and each observer is told on the posting thread. Any thread. No model: it
+// belongs to no one loop, so its observers sit under a lock rather than behind a model's thread check.
 
 #include <functional>
 #include <vector>

@@ -5,57 +5,33 @@
 
 namespace velto::kit {
 
-void SavedSecrets::setCards(std::vector<SecretRequest> cards) {
-    if (cards == cards_) return;
-    cards_ = std::move(cards);
-    cardsSeen_.changed();
-}
-
-void SavedSecrets::setLoaded() {
-    if (loaded_) return;
-    loaded_ = true;
-    loadedSeen_.changed();
-}
-
-void SavedSecrets::setProblem(std::optional<std::string> problem) {
-    if (problem == problem_) return;
-    problem_ = std::move(problem);
-    problemSeen_.changed();
-}
-
-void SavedSecrets::setForgetting(std::optional<std::string> id) {
-    if (id == forgetting_) return;
-    forgetting_ = std::move(id);
-    forgettingSeen_.changed();
-}
-
 asio::awaitable<void> SavedSecrets::load() {
     auto hub = hub_;
     if (!hub) {
-        setProblem("No Velto");
-        setLoaded();
+        problem_.set("No Velto");
+        loaded_.set(true);
         co_return;
     }
     std::uint64_t mine = ++loads_;
     auto reply = co_await SecretCards::list(*hub, std::nullopt, std::string("kept"));
     if (mine != loads_) co_return;  // a newer load started meanwhile: its reply is the one to show
     if (reply) {
-        setCards(std::move(reply).value());
-        setProblem(std::nullopt);
+        cards_.set(std::move(reply).value());
+        problem_.set(std::nullopt);
     } else {
-        setProblem(failureDescription(reply.error()));
+        problem_.set(failureDescription(reply.error()));
     }
-    setLoaded();
+    loaded_.set(true);
 }
 
 asio::awaitable<void> SavedSecrets::forget(SecretRequest request) {
     auto hub = hub_;
-    if (!hub || forgetting_) co_return;
-    setForgetting(request.id);
+    if (!hub || forgetting_.held()) co_return;
+    forgetting_.set(request.id);
     auto done = co_await SecretCards::forget(request, *hub);
     co_await load();
-    if (!done) setProblem(failureDescription(done.error()));
-    setForgetting(std::nullopt);
+    if (!done) problem_.set(failureDescription(done.error()));
+    forgetting_.set(std::nullopt);
 }
 
 }  // namespace velto::kit

@@ -10,7 +10,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "VeltoKit/approvals/SecretRequest.h"
 
 namespace velto::kit {
@@ -19,22 +19,10 @@ class SavedSecrets {
 public:
     explicit SavedSecrets(std::shared_ptr<HubAPI> hub) : hub_(std::move(hub)) {}
 
-    const std::vector<SecretRequest>& cards() const {
-        cardsSeen_.read();
-        return cards_;
-    }
-    bool loaded() const {
-        loadedSeen_.read();
-        return loaded_;
-    }
-    const std::optional<std::string>& problem() const {
-        problemSeen_.read();
-        return problem_;
-    }
-    const std::optional<std::string>& forgetting() const {
-        forgettingSeen_.read();
-        return forgetting_;
-    }
+    const std::vector<SecretRequest>& cards() const { return cards_.get(); }
+    bool loaded() const { return loaded_.get(); }
+    const std::optional<std::string>& problem() const { return problem_.get(); }
+    const std::optional<std::string>& forgetting() const { return forgetting_.get(); }
     const std::shared_ptr<HubAPI>& hub() const { return hub_; }
     void setHub(std::shared_ptr<HubAPI> hub) { hub_ = std::move(hub); }
 
@@ -44,18 +32,14 @@ public:
     asio::awaitable<void> forget(SecretRequest request);
 
 private:
-    void setCards(std::vector<SecretRequest> cards);
-    void setLoaded();
-    void setProblem(std::optional<std::string> problem);
-    void setForgetting(std::optional<std::string> id);
-
     std::shared_ptr<HubAPI> hub_;
-    std::vector<SecretRequest> cards_;
-    bool loaded_ = false;
-    std::optional<std::string> problem_;
-    std::optional<std::string> forgetting_;
     std::uint64_t loads_ = 0;
-    platform::Observed cardsSeen_, loadedSeen_, problemSeen_, forgettingSeen_;
+    // The one check that the properties share.
+    platform::SequenceChecker sequence_;
+    platform::Property<std::vector<SecretRequest>> cards_{sequence_};
+    platform::Property<bool> loaded_{sequence_, false};
+    platform::Property<std::optional<std::string>> problem_{sequence_};
+    platform::Property<std::optional<std::string>> forgetting_{sequence_};
 };
 
 }  // namespace velto::kit

@@ -32,15 +32,9 @@ BotToolsModel::BotToolsModel(HubReaderContext context, std::shared_ptr<HubAPI> c
       client_(std::move(client)),
       clientIds_(clientIds ? std::move(clientIds) : [] { return platform::Uuid::random().text(); }) {}
 
-const std::map<std::string, BotToolLevel>& BotToolsModel::picking() const {
-    pickingSeen_.read();
-    return picking_;
-}
+const std::map<std::string, BotToolLevel>& BotToolsModel::picking() const { return picking_.get(); }
 
-const std::map<std::string, std::string>& BotToolsModel::problems() const {
-    problemsSeen_.read();
-    return problems_;
-}
+const std::map<std::string, std::string>& BotToolsModel::problems() const { return problems_.get(); }
 
 std::string BotToolsModel::key(const BotTool& tool, std::optional<std::string_view> bot) {
     if (!bot) return tool.action;
@@ -60,27 +54,31 @@ BotToolLevel BotToolsModel::level(const BotTool& tool, std::string_view bot) con
 }
 
 void BotToolsModel::putPicking(const std::string& k, std::optional<BotToolLevel> level) {
-    auto it = picking_.find(k);
-    if (!level) {
-        if (it == picking_.end()) return;
-        picking_.erase(it);
-    } else {
-        if (it != picking_.end() && it->second == *level) return;
-        picking_.insert_or_assign(k, std::move(*level));
-    }
-    pickingSeen_.changed();
+    picking_.update([&](std::map<std::string, BotToolLevel>& picks) {
+        auto it = picks.find(k);
+        if (!level) {
+            if (it == picks.end()) return false;
+            picks.erase(it);
+        } else {
+            if (it != picks.end() && it->second == *level) return false;
+            picks.insert_or_assign(k, std::move(*level));
+        }
+        return true;
+    });
 }
 
 void BotToolsModel::putProblem(const std::string& k, std::optional<std::string> text) {
-    auto it = problems_.find(k);
-    if (!text) {
-        if (it == problems_.end()) return;
-        problems_.erase(it);
-    } else {
-        if (it != problems_.end() && it->second == *text) return;
-        problems_.insert_or_assign(k, std::move(*text));
-    }
-    problemsSeen_.changed();
+    problems_.update([&](std::map<std::string, std::string>& all) {
+        auto it = all.find(k);
+        if (!text) {
+            if (it == all.end()) return false;
+            all.erase(it);
+        } else {
+            if (it != all.end() && it->second == *text) return false;
+            all.insert_or_assign(k, std::move(*text));
+        }
+        return true;
+    });
 }
 
 void BotToolsModel::pick(BotToolLevel picked, const BotTool& tool, std::optional<std::string> bot) {
@@ -117,8 +115,9 @@ asio::awaitable<void> BotToolsModel::save(platform::WeakPtr<BotToolsModel> weak,
     auto* self = weak.get();
     if (!self) co_return;
     auto stillPicked = [&] {
-        auto it = self->picking_.find(pickKey);
-        return it != self->picking_.end() && it->second == level;
+        const auto& picks = self->picking_.held();
+        auto it = picks.find(pickKey);
+        return it != picks.end() && it->second == level;
     };
     if (*outcome) {
         self->changeIDs_.erase(changeKey);

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/bots/BotTools.h"
 #include "VeltoKit/hub/HubReader.h"
@@ -57,10 +57,11 @@ private:
     platform::MainLoop& loop_;
     std::shared_ptr<HubAPI> client_;
     ClientIds clientIds_;
-    std::map<std::string, BotToolLevel> picking_;
-    std::map<std::string, std::string> problems_;
     std::map<std::string, std::string> changeIDs_;  // by pick key, a space and the level
-    platform::Observed pickingSeen_, problemsSeen_;
+    // The one check that the properties share.
+    platform::SequenceChecker sequence_;
+    platform::Property<std::map<std::string, BotToolLevel>> picking_{sequence_};
+    platform::Property<std::map<std::string, std::string>> problems_{sequence_};
     platform::WeakPtrFactory<BotToolsModel> weak_{this};
 };
 

@@ -18,43 +18,37 @@ std::shared_ptr<ModelDefaultSaver> ModelDefaultSaver::create(std::shared_ptr<Hub
 ModelDefaultSaver::ModelDefaultSaver(std::shared_ptr<HubAPI> api, ClientIds clientIds)
     : api(std::move(api)), clientIds_(clientIds ? std::move(clientIds) : [] { return platform::Uuid::random().text(); }) {}
 
-const std::map<std::string, MadeBot>& ModelDefaultSaver::made() const {
-    madeSeen_.read();
-    return made_;
-}
+const std::map<std::string, MadeBot>& ModelDefaultSaver::made() const { return made_.get(); }
 
-const std::set<std::string>& ModelDefaultSaver::saving() const {
-    savingSeen_.read();
-    return saving_;
-}
+const std::set<std::string>& ModelDefaultSaver::saving() const { return saving_.get(); }
 
-const std::map<std::string, std::string>& ModelDefaultSaver::problems() const {
-    problemsSeen_.read();
-    return problems_;
-}
+const std::map<std::string, std::string>& ModelDefaultSaver::problems() const { return problems_.get(); }
 
 void ModelDefaultSaver::putMade(const std::string& key, MadeBot bot) {
-    auto it = made_.find(key);
-    if (it != made_.end() && it->second == bot) return;
-    made_.insert_or_assign(key, std::move(bot));
-    madeSeen_.changed();
+    made_.update([&](std::map<std::string, MadeBot>& all) {
+        auto it = all.find(key);
+        if (it != all.end() && it->second == bot) return false;
+        all.insert_or_assign(key, std::move(bot));
+        return true;
+    });
 }
 
 void ModelDefaultSaver::putSaving(const std::string& key, bool on) {
-    if (on ? !saving_.insert(key).second : saving_.erase(key) == 0) return;
-    savingSeen_.changed();
+    saving_.update([&](std::set<std::string>& all) { return on ? all.insert(key).second : all.erase(key) != 0; });
 }
 
 void ModelDefaultSaver::putProblem(const std::string& key, std::optional<std::string> text) {
-    auto it = problems_.find(key);
-    if (!text) {
-        if (it == problems_.end()) return;
-        problems_.erase(it);
-    } else {
-        if (it != problems_.end() && it->second == *text) return;
-        problems_.insert_or_assign(key, std::move(*text));
-    }
-    problemsSeen_.changed();
+    problems_.update([&](std::map<std::string, std::string>& all) {
+        auto it = all.find(key);
+        if (!text) {
+            if (it == all.end()) return false;
+            all.erase(it);
+        } else {
+            if (it != all.end() && it->second == *text) return false;
+            all.insert_or_assign(key, std::move(*text));
+        }
+        return true;
+    });
 }
 
 const HubSetting* ModelDefaultSaver::modelSetting(const Bot& bot, const HubSettingsModel& settings) {
@@ -104,7 +98,7 @@ asio::awaitable<void> ModelDefaultSaver::make(std::string picked, BotControl con
                                               HubSettingsModel& settings) {
     const std::string value = ModelDefault::valueToSave(picked, control);
     const std::string key = bot.id.rawValue();
-    if (saving_.contains(key)) co_return;
+    if (saving_.held().contains(key)) co_return;
     putProblem(key, std::nullopt);
 
     if (!bot.made) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "Platform/dispatch/ChangeTracking.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/WeakPtr.h"
 #include "VeltoKit/bots/MadeBot.h"
 #include "VeltoKit/foundation/Bot.h"
@@ -61,12 +61,13 @@ private:
     void putProblem(const std::string& key, std::optional<std::string> text);
 
     ClientIds clientIds_;
-    std::map<std::string, MadeBot> made_;
-    std::set<std::string> saving_;
-    std::map<std::string, std::string> problems_;
     // The client id of each attempted change, by bot key and value to store.
     std::map<std::pair<std::string, std::string>, std::string> attempts_;
-    platform::Observed madeSeen_, savingSeen_, problemsSeen_;
+    // The one check that the properties share.
+    platform::SequenceChecker sequence_;
+    platform::Property<std::map<std::string, MadeBot>> made_{sequence_};
+    platform::Property<std::set<std::string>> saving_{sequence_};
+    platform::Property<std::map<std::string, std::string>> problems_{sequence_};
     platform::WeakPtrFactory<ModelDefaultSaver> weak_{this};
 };
 

@@ -22,7 +22,8 @@ struct Register {
     std::set<std::string, std::less<>> made GUARDED_BY(lock);
 };
 
-// Its lock is never held together with the register's.
+// Its lock is never held together with the register's. No model: a chat state on any thread takes the
+// bots' list, so the count sits under a lock and a change from off the loop reaches its trackers by a post.
 struct Signal {
     platform::Mutex lock;
     std::int64_t count GUARDED_BY(lock) = 0;

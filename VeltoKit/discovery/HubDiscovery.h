@@ -45,7 +45,8 @@ public:
     asio::awaitable<std::vector<FoundHub>> foundAfterSettling(double settle);
     // Local-network access was refused.
     bool notAllowed() const;
-    // Replaces the one change handler (none stops the calls).
+    // Replaces the one change handler (none stops the calls). No model's observer: the browser calls it
+    // on its own thread, so the holder hops to its loop itself.
     void onChange(std::function<void()> handler);
 
     // For a route keeper's sources: the hubs after settling, and the hubs found so far.

@@ -8,9 +8,7 @@ JoinWatch::JoinWatch(platform::Clock& clock, platform::BackgroundPool& pool, boo
       onJoined_(std::move(onJoined)) {}
 
 void JoinWatch::becomeJoined() {
-    if (joined_) return;
-    joined_ = true;
-    if (observer_) observer_();
+    if (!assign(joined_, true)) return;
     if (onJoined_) onJoined_();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Looks at a fixed interval whether this device has joined a hub, and says so once.
+// Looks at a fixed interval whether this device has joined a hub, and says so once: to `onJoined` and to
+// its observers (`onChange`). Main loop only (`lookAway` asks `isJoined` on the background pool).
 
 #include <asio/awaitable.hpp>
 
@@ -8,18 +9,17 @@
 
 #include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/Model.h"
 
 namespace velto::kit {
 
-class JoinWatch {
+class JoinWatch : public platform::Model {
 public:
     JoinWatch(platform::Clock& clock, platform::BackgroundPool& pool, bool startsJoined, platform::Duration every,
               std::function<bool()> isJoined, std::function<void()> onJoined);
 
-    // Main loop only.
     bool joined() const { return joined_; }
     long looks() const { return looks_; }
-    void observe(std::function<void()> observer) { observer_ = std::move(observer); }
 
     bool look();
     asio::awaitable<bool> lookAway();
@@ -36,7 +36,6 @@ private:
     std::function<bool()> isJoined_;
     platform::Duration every_;
     std::function<void()> onJoined_;
-    std::function<void()> observer_;
 };
 
 }  // namespace velto::kit

@@ -16,6 +16,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Termination.h"
 #include "VeltoKit/updater/AppUpdateInstaller.h"
@@ -25,7 +26,8 @@
 
 namespace velto::kit {
 
-class AppUpdater : public std::enable_shared_from_this<AppUpdater> {
+// Its observers (`onChange`) are told after any value it shows changed.
+class AppUpdater : public platform::Model, public std::enable_shared_from_this<AppUpdater> {
 public:
     using Path = std::filesystem::path;
     using Phase = UpdaterPhase;
@@ -59,9 +61,6 @@ public:
     ~AppUpdater();
     AppUpdater(const AppUpdater&) = delete;
     AppUpdater& operator=(const AppUpdater&) = delete;
-
-    // Called after any observed field changed value.
-    void onChange(std::function<void()> observer) { observer_ = std::move(observer); }
 
     void start();
     asio::awaitable<void> checkIfDue(bool launching);
@@ -108,12 +107,6 @@ public:
 private:
     class LineOrder;
 
-    template <class T>
-    void assign(T& field, T value) {
-        if (field == value) return;
-        field = std::move(value);
-        if (observer_) observer_();
-    }
     void bringStageInLine(const UpdateOutcome& result);
     void dropStaged();
     void startDownload();
@@ -158,7 +151,6 @@ private:
     std::optional<UpdateHandoff> handoff_;
     std::string url_;
     int64_t everyHours_ = 24;
-    std::function<void()> observer_;
 };
 
 }  // namespace velto::kit

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,7 @@
 #include "VeltoKit/approvals/SecretRequest.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "tests/fakes/RecordingHub.h"
+#include "tests/support/SequenceFaults.h"
 
 namespace velto::kit {
 namespace {
@@ -252,6 +254,22 @@ TEST_F(SecretRequestTest, SavedSecretsTellOnlyWhatChanged) {
     hub->reply("secret.list", list({"a", "b"}));
     auto changed = start(saved.load());
     EXPECT_EQ(told, 1);
+}
+
+// The list, its state and its problem share one check: a load binds them to this thread, and a read of
+// any of them from another thread is reported.
+TEST_F(SecretRequestTest, SavedSecretsReadFromAnotherThreadAreReportedInTheDebugBuild) {
+    test::SequenceFaults faults;
+    SavedSecrets saved(hub);
+    hub->reply("secret.list", list({"a"}));
+    auto t = start(saved.load());
+    ASSERT_EQ(saved.cards().size(), 1u);
+    std::thread([&] {
+        (void)saved.forgetting();
+        (void)saved.loaded();
+    }).join();
+    EXPECT_EQ(faults.reported(), platform::sequenceChecks ? std::vector<std::string>(2, "a model property")
+                                                          : std::vector<std::string>{});
 }
 
 TEST_F(SecretRequestTest, OneForgetAtATimeAndItsFailureOutlivesTheReload) {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "tests/VeltoKit/bots/BotsTesting.h"
+#include "tests/support/SequenceFaults.h"
 
 namespace velto::kit {
 namespace {
@@ -144,6 +147,16 @@ TEST_F(BotToolsModelTest, ADroppedModelTakesNoEnding) {
     answer();
     EXPECT_EQ(hub->callsOf("tool.level.save").size(), 1u);
     EXPECT_EQ(hub->callsOf("tool.level.list").size(), 1u);
+}
+
+// The picks and the problems share the model's one check: a read of one binds it to this thread, and a
+// read of the other from another thread is reported.
+TEST_F(BotToolsModelTest, AReadFromAnotherThreadIsReportedInTheDebugBuild) {
+    test::SequenceFaults faults;
+    (void)model->picking();
+    std::thread([&] { (void)model->problems(); }).join();
+    EXPECT_EQ(faults.reported(), platform::sequenceChecks ? std::vector<std::string>{"a model property"}
+                                                          : std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/bots/ModelDefaultSaver.h"
 #include "VeltoKit/discovery/HubSettingsModel.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "tests/VeltoKit/bots/BotsTesting.h"
 #include "tests/support/RunOnLoop.h"
+#include "tests/support/SequenceFaults.h"
 
 namespace velto::kit {
 namespace {
@@ -236,6 +239,18 @@ TEST_F(ModelDefaultSaverTest, ChangesAreAnnouncedOnlyWhenTheyDiffer) {
     make("m2", bot("quill", true));
     answer();
     EXPECT_EQ(told, 1);
+}
+
+// The made bots, the saves under way and the problems share the saver's one check.
+TEST_F(ModelDefaultSaverTest, AReadFromAnotherThreadIsReportedInTheDebugBuild) {
+    test::SequenceFaults faults;
+    (void)saver->made();
+    std::thread([&] {
+        (void)saver->saving();
+        (void)saver->problems();
+    }).join();
+    EXPECT_EQ(faults.reported(), platform::sequenceChecks ? std::vector<std::string>(2, "a model property")
+                                                          : std::vector<std::string>{});
 }
 
 }  // namespace

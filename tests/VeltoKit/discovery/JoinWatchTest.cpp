@@ -23,6 +23,11 @@ TEST(JoinWatch, LooksUntilJoined) {
     std::atomic<int> tests{0};
     int joinedCalls = 0;
     JoinWatch watch(clock, pool, false, Duration(3), [&] { return ++tests >= 3; }, [&] { ++joinedCalls; });
+    int told = 0;
+    watch.onChange([&] {
+        EXPECT_TRUE(watch.joined());
+        ++told;
+    });
     bool finished = false;
     auto task = spawn(loop, runWatch(watch, finished));
     for (int i = 0; i < 3 && !finished; ++i) {
@@ -36,6 +41,7 @@ TEST(JoinWatch, LooksUntilJoined) {
     EXPECT_EQ(joinedCalls, 1);
     EXPECT_TRUE(watch.look());
     EXPECT_EQ(tests.load(), 3);
+    EXPECT_EQ(told, 1);
 }
 
 TEST(JoinWatch, StartsJoinedAndCancel) {
