@@ -240,10 +240,12 @@ ui::Node ConnectScenes::welcome() const {
                                        [m] {
                                            if (m->closeScene) m->closeScene("welcome");
                                        },
-                                       &m->environment().workspace, m->desktop().tray}));
+                                       &m->environment().workspace, m->desktop().tray, m->jobsTrouble()}));
 }
 
-std::string ConnectScenes::welcomeTitle() const { return WelcomeView{&model_.home(), {}, &model_.environment().workspace}.title(); }
+std::string ConnectScenes::welcomeTitle() const {
+    return WelcomeView{&model_.home(), {}, &model_.environment().workspace, model_.desktop().tray, model_.jobsTrouble()}.title();
+}
 
 std::string ConnectScenes::panelTitle() const { return MenuBarLabel::of(model_).windowTitle(); }
 

@@ -107,13 +107,15 @@ ui::Node HostingBlock::body() const {
 namespace {
 
 // The page's title and the line under it, by where this computer stands.
-std::pair<string, string> welcomeWords(const HomeSetup& home, bool tray) {
+std::pair<string, string> welcomeWords(const HomeSetup& home, bool tray, bool jobsDown) {
     const string stays = tray ? " Velto Connect stays in the tray." : "";
     if (home.mustMove() || home.failed()) return {"Add this computer to your Velto", ""};
     if (home.busy())
         return {home.choice() == HomeChoice::start ? "Set up a new Velto here" : "Add this computer to your Velto",
                 "This takes a minute or two."};
     if (home.canSetUp()) return {"Add this computer to your Velto", "It shows up in Devices in the Velto app."};
+    if (home.installed() == HomeInstall::hub && jobsDown)
+        return {"Velto is set up here", "It's set up on this computer."};
     if (home.installed() == HomeInstall::hub)
         return {"Your Velto is ready", "It's running on this computer." + stays};
     // Nothing here and nothing to set it up with: nothing is added, and the panel says why in these words.
@@ -129,10 +131,10 @@ ui::Node pageText(ui::Node text) {
 
 }  // namespace
 
-string WelcomeView::title() const { return welcomeWords(*home, tray).first; }
+string WelcomeView::title() const { return welcomeWords(*home, tray, jobsTrouble.has_value()).first; }
 
 ui::Node WelcomeView::body() const {
-    auto [title, line] = welcomeWords(*home, tray);
+    auto [title, line] = welcomeWords(*home, tray, jobsTrouble.has_value());
     ui::Node actions = ui::Empty();
     if (home->canSetUp() || home->busy() || home->mustMove()) {
         actions = ui::view(SetupChoices{home, true, workspace});
@@ -143,6 +145,9 @@ ui::Node WelcomeView::body() const {
                       .alignment(ui::Align::center);
     } else if (home->installed() == HomeInstall::none) {
         // Its line already says what to do.
+    } else if (home->installed() == HomeInstall::hub && jobsTrouble) {
+        // Opening an app whose hub can't run only meets a hub that doesn't answer.
+        actions = pageText(ui::Text(*jobsTrouble).colour(Ink::attention));
     } else if (!mainAppURL(*workspace)) {
         actions = pageText(ui::Text("The Velto app isn't on this computer yet. It's in the same download as Velto Connect.")
                                .colour(Ink::attention));

@@ -3,6 +3,8 @@
 // set-up choices, the notice to move the application first, and the result of the last run.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "Platform/ui/Node.h"
 #include "Platform/workspace/Workspace.h"
@@ -60,6 +62,8 @@ struct WelcomeView {
     platform::Workspace* workspace = &platform::Workspace::shared();
     // A tray shows the menu-bar item; without one the page promises no item to come back to.
     bool tray = true;
+    // Why Velto's background jobs can't run on this desktop, if they can't: the page then never says it runs.
+    std::optional<std::string> jobsTrouble = std::nullopt;
     // The window's title: the page's own.
     std::string title() const;
     ui::Node body() const;

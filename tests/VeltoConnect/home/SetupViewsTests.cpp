@@ -130,6 +130,35 @@ TEST(WelcomeView, OnlyADesktopWithATrayIsToldTheAppStaysThere) {
         }
 }
 
+// Where the background jobs can't run, the page never says Velto runs here: it names what stops it, and
+// an added computer's line stays as it was.
+TEST(WelcomeView, WhereTheJobsCantRunThePageSaysSoInsteadOfRunning) {
+    const std::string trouble = "This desktop has no user systemd, so Velto can't run in the background.";
+    struct Case {
+        const char* installed;
+        std::optional<std::string> jobs;
+        const char* title;
+        const char* line;
+    } cases[] = {
+        {"app/hub.mjs", std::nullopt, "Your Velto is ready", "It's running on this computer."},
+        {"app/hub.mjs", trouble, "Velto is set up here", "It's set up on this computer."},
+        {"helper/chat-helper.mjs", trouble, "This computer is added", "It shows up in Devices in the Velto app."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.installed) + (c.jobs ? " with the jobs down" : ""));
+        ViewsRig rig;
+        rig.install(c.installed);
+        rig.make();
+        const ui::Node tree = ui::Scene([&] {
+                                  return ui::view(WelcomeView{rig.setup.get(), nullptr, &rig.opened.workspace, false, c.jobs});
+                              }).render();
+        EXPECT_TRUE(ui::hasText(tree, c.title)) << ui::dump(tree);
+        EXPECT_TRUE(ui::hasText(tree, c.line)) << ui::dump(tree);
+        EXPECT_EQ(ui::hasText(tree, trouble), c.jobs.has_value() && std::string(c.installed) == "app/hub.mjs") << ui::dump(tree);
+        EXPECT_FALSE(ui::hasText(tree, "It's running on this computer.") && c.jobs) << ui::dump(tree);
+    }
+}
+
 TEST(WelcomeView, TitlesAndActionsFollowTheInstall) {
     {
         ViewsRig rig;

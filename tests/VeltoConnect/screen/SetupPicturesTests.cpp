@@ -60,6 +60,11 @@ TEST(SetupPictures, WelcomeAndAPanelColumnAreDrawnToPngs) {
     HomeSetup ready(loop, clock, std::nullopt, dir / "ready", env);
     ui::Scene readyScene([&] { return ui::view(WelcomeView{&ready, nullptr, &workspace}); });
     snapshot(readyScene, "connect-welcome-ready.png", 360);
+    ui::Scene jobsDown([&] {
+        return ui::view(WelcomeView{&ready, nullptr, &workspace, false,
+                                    "This desktop has no user systemd, so Velto can't run in the background."});
+    });
+    snapshot(jobsDown, "connect-welcome-ready-jobs-down.png", 360);
     HomeSetup moving(loop, clock, velto::test::fakeSetupTool(dir, {}), dir / "home", env);
     moving.setMustMove(true);
     moving.systemApplications = dir / "none";
