@@ -8,6 +8,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Utf8.h"
+#include "VeltoConnect/connect/IsoDate.h"
 
 namespace velto::connect {
 
@@ -150,24 +151,24 @@ std::string homeShortened(std::string_view path, std::string_view home) {
     return std::string(path);
 }
 
-std::optional<std::pair<std::string, AgentSet>> parseHealAsk(std::string_view text, const AgentLabels& labels) {
+std::optional<HealAsk> parseHealAsk(std::string_view text, const AgentLabels& labels) {
     namespace json = platform::json;
-    auto ask = json::decodeWith<std::optional<std::pair<std::string, AgentSet>>>(
-        text, [&](const json::Obj& o) -> std::optional<std::pair<std::string, AgentSet>> {
-            auto at = o.find("at");
-            if (!at || !at->isString()) return std::nullopt;
-            std::string stamp(at->stringView());
-            if (stamp.empty() || platform::graphemeCount(stamp) > longestStamp) return std::nullopt;
-            AgentSet agents;
-            auto label = o.find("label");
-            if (label && label->isString()) {
-                for (const auto& [agent, agentLabel] : labels)
-                    if (agentLabel == label->stringView()) agents.insert(agent);
-            } else {
-                agents.insert(allAgents.begin(), allAgents.end());
-            }
-            return std::make_pair(std::move(stamp), std::move(agents));
-        });
+    auto ask = json::decodeWith<std::optional<HealAsk>>(text, [&](const json::Obj& o) -> std::optional<HealAsk> {
+        auto at = o.find("at");
+        if (!at || !at->isString()) return std::nullopt;
+        std::string stamp(at->stringView());
+        if (stamp.empty() || platform::graphemeCount(stamp) > longestStamp) return std::nullopt;
+        AgentSet agents;
+        auto label = o.find("label");
+        if (label && label->isString()) {
+            for (const auto& [agent, agentLabel] : labels)
+                if (agentLabel == label->stringView()) agents.insert(agent);
+        } else {
+            agents.insert(allAgents.begin(), allAgents.end());
+        }
+        auto moment = isoDate(stamp);
+        return HealAsk{std::move(stamp), moment, std::move(agents)};
+    });
     if (!ask) return std::nullopt;
     return std::move(ask.value());
 }

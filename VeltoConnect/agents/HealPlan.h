@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/dispatch/Awaitable.h"
+#include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/agents/ConnectAgent.h"
 #include "VeltoConnect/agents/ConnectIdentity.h"
 #include "VeltoConnect/agents/LaunchJob.h"
@@ -80,8 +81,17 @@ platform::Awaitable<std::optional<HealNote>> heal(HealPlan plan, ConnectIdentity
 // The path with the home folder written as "~".
 std::string homeShortened(std::string_view path, std::string_view home);
 
-// The stamp of a "heal.json" ask and the agents it names (both without a "label", none for a label of
-// neither); nothing when the text is no object with an "at" of 1 to 40 characters.
-std::optional<std::pair<std::string, AgentSet>> parseHealAsk(std::string_view text, const AgentLabels& labels);
+// One "heal.json" ask: its stamp as written (the ask's name, given back in the answer), the moment it
+// names (none when it doesn't read as one) and the agents it names.
+struct HealAsk {
+    std::string stamp;
+    std::optional<platform::Date> at;
+    AgentSet agents;
+    bool operator==(const HealAsk&) const = default;
+};
+
+// The ask in a "heal.json" text, naming both agents without a "label" and none for a label of neither;
+// nothing when the text is no object with an "at" of 1 to 40 characters.
+std::optional<HealAsk> parseHealAsk(std::string_view text, const AgentLabels& labels);
 
 }  // namespace velto::connect

@@ -8,7 +8,6 @@
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/AtomicFile.h"
 #include "VeltoConnect/agents/RepairPass.h"
-#include "VeltoConnect/connect/PanelWords.h"
 
 namespace velto::connect {
 
@@ -31,14 +30,13 @@ void Repairs::checkHealAsk(const std::optional<std::string>& bytes) {
     // Anyone who could write the ask could make this copy boot out and re-register the agents.
     if (!ownedAndClosed(folder_, folder_ / "heal.json")) return;
     auto ask = parseHealAsk(*bytes, hooks_.labels());
-    if (!ask || lastHealAsk_ == ask->first) return;
-    auto at = isoDate(ask->first);
-    if (!at || std::abs((*at - clock_.now()).count()) >= freshFor.count()) return;
-    assign(lastHealAsk_, std::optional<std::string>(ask->first));
+    if (!ask || lastHealAsk_ == ask->stamp) return;
+    if (!ask->at || std::abs((*ask->at - clock_.now()).count()) >= freshFor.count()) return;
+    assign(lastHealAsk_, std::optional<std::string>(ask->stamp));
     auto pass = [](platform::WeakPtr<Repairs> self, AgentSet asked, std::string stamp) -> asio::awaitable<void> {
         if (self) co_await self->heal(std::move(asked), {}, std::move(stamp));
     };
-    platform::spawn(loop_, pass(weak_.weak(), std::move(ask->second), ask->first)).detach();
+    platform::spawn(loop_, pass(weak_.weak(), std::move(ask->agents), std::move(ask->stamp))).detach();
 }
 
 asio::awaitable<void> Repairs::heal(AgentSet asked, AgentSet others, std::optional<std::string> ask) {

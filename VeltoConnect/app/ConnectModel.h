@@ -35,6 +35,7 @@
 #include "VeltoConnect/home/ConnectKept.h"
 #include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoConnect/panel/Panel.h"
+#include "VeltoConnect/providers/FirstRunStep.h"
 #include "VeltoConnect/providers/ProviderSetup.h"
 #include "VeltoConnect/providers/ProvidersModel.h"
 #include "VeltoConnect/providers/SetupStep.h"

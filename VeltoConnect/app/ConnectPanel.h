@@ -11,7 +11,7 @@
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
 #include "VeltoConnect/connect/Tone.h"
-#include "VeltoConnect/panel/ConnectWords.h"
+#include "VeltoConnect/panel/Trouble.h"
 #include "VeltoConnect/panel/Panel.h"
 #include "VeltoConnect/panel/ProvidersBlock.h"
 #include "VeltoConnect/panel/UsageRows.h"

@@ -18,7 +18,6 @@
 #include "VeltoConnect/home/ConnectKept.h"
 #include "VeltoConnect/home/JoinCodeBlock.h"
 #include "VeltoConnect/app/MenuBarLabel.h"
-#include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
 #include "VeltoConnect/panel/ProvidersScreen.h"
 #include "VeltoConnect/providers/SignInCard.h"
@@ -296,7 +295,7 @@ bool ConnectScenes::limitsDue(platform::Date now) const {
     if (const auto& usage = model_.usage())
         for (const auto& account : usage->accounts)
             for (const auto& limit : account.limits)
-                if (auto reset = isoDate(limit.resetsAt); reset && *limitsAsOf_ < *reset && *reset <= now) return true;
+                if (const auto& reset = limit.resetsAt; reset && *limitsAsOf_ < *reset && *reset <= now) return true;
     return false;
 }
 

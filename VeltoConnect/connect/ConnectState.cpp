@@ -1,6 +1,7 @@
 #include "VeltoConnect/connect/ConnectState.h"
 
 #include "Platform/foundation/Json.h"
+#include "VeltoConnect/connect/IsoDate.h"
 
 namespace velto::platform::json {
 
@@ -30,11 +31,11 @@ using std::optional;
 using std::string;
 
 ConnectState::LastError ConnectState::LastError::read(const Obj& o) {
-    return {o.required<string>("at"), o.required<string>("text")};
+    return {isoDate(o.required<string>("at")), o.required<string>("text")};
 }
 
 ConnectState::Pairing ConnectState::Pairing::read(const Obj& o) {
-    return {o.required<string>("code"), o.required<string>("expiresAt")};
+    return {o.required<string>("code"), isoDate(o.required<string>("expiresAt"))};
 }
 
 ConnectState::Running ConnectState::Running::read(const Obj& o) {
@@ -107,17 +108,17 @@ ConnectState::Bot ConnectState::Bot::read(const Obj& o) {
 
 ConnectState ConnectState::read(const Obj& o) {
     ConnectState s;
-    s.at = o.required<string>("at");
+    s.at = isoDate(o.required<string>("at"));
     s.machine = o.required<string>("machine");
     s.hub = o.required<string>("hub");
     s.connection = o.required<string>("connection");
     s.connectedSince = o.optional<string>("connectedSince");
-    s.lastContact = o.optional<string>("lastContact");
+    s.lastContact = isoDate(o.optional<string>("lastContact"));
     s.lastError = o.optional<LastError>("lastError");
     s.pairing = o.optional<Pairing>("pairing");
     s.running = o.required<std::vector<Running>>("running");
     s.checking = o.optional<bool>("checking");
-    s.checkedAt = o.optional<string>("checkedAt");
+    s.checkedAt = isoDate(o.optional<string>("checkedAt"));
     s.bots = o.required<std::vector<Bot>>("bots");
     s.features = o.required<std::vector<Feature>>("features");
     s.restart = o.optional<Restart>("restart");

@@ -1,6 +1,7 @@
 #pragma once
 // The agents' own account of this computer, read from "state.json" in the connect folder.
-// The application never writes that file. Texts, times included, are kept exactly as read.
+// The application never writes that file. Texts are kept exactly as read; its moments are read as dates
+// (none when the text, of the right type, doesn't read as one).
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 
@@ -21,7 +23,7 @@ enum class Proof { yes, no, unknown };
 
 struct ConnectState {
     struct LastError {
-        std::string at;
+        std::optional<platform::Date> at;
         std::string text;
         static LastError read(const json::Obj& o);
         bool operator==(const LastError&) const = default;
@@ -29,7 +31,7 @@ struct ConnectState {
 
     struct Pairing {
         std::string code;
-        std::string expiresAt;
+        std::optional<platform::Date> expiresAt;
         static Pairing read(const json::Obj& o);
         bool operator==(const Pairing&) const = default;
     };
@@ -130,17 +132,17 @@ struct ConnectState {
         bool operator==(const Bot&) const = default;
     };
 
-    std::string at;
+    std::optional<platform::Date> at;
     std::string machine;
     std::string hub;
     std::string connection;
     std::optional<std::string> connectedSince;
-    std::optional<std::string> lastContact;
+    std::optional<platform::Date> lastContact;
     std::optional<LastError> lastError;
     std::optional<Pairing> pairing;
     std::vector<Running> running;
     std::optional<bool> checking;
-    std::optional<std::string> checkedAt;
+    std::optional<platform::Date> checkedAt;
     std::vector<Bot> bots;
     std::vector<Feature> features;
     std::optional<Restart> restart;

@@ -6,7 +6,7 @@
 #include <unicode/unistr.h>
 
 #include "Platform/foundation/Json.h"
-#include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/connect/IsoDate.h"
 #include "VeltoKit/foundation/UpperFirst.h"
 #include "VeltoKit/foundation/UsageLevel.h"
 #include "VeltoKit/foundation/UsageWords.h"
@@ -23,7 +23,7 @@ UsageFile::Limit UsageFile::Limit::read(const json::Obj& o) {
     l.id = o.required<string>("id");
     l.label = o.lenient<string>("label", l.id);
     l.usedPercent = o.required<double>("usedPercent");
-    l.resetsAt = o.lenient<string>("resetsAt");
+    l.resetsAt = isoDate(o.lenient<string>("resetsAt"));
     return l;
 }
 
@@ -32,7 +32,7 @@ UsageFile::Account UsageFile::Account::read(const json::Obj& o) {
     a.bot = o.required<string>("bot");
     a.machine = o.lenient<string>("machine", "");
     a.limits = o.lenientList<Limit>("limits");
-    a.readAt = o.lenient<string>("readAt");
+    a.readAt = isoDate(o.lenient<string>("readAt"));
     a.problem = o.lenient<string>("problem");
     a.name = o.lenient<string>("name");
     return a;
@@ -58,8 +58,7 @@ optional<string> menuBarPercent(const optional<UsageFile>& file, Date now) {
         if (a.problem || a.limits.empty()) continue;
         for (const UsageFile::Limit& l : a.limits) {
             if (l.id != "five_hour") continue;
-            const auto reset = isoDate(l.resetsAt);
-            if (reset && *reset <= now) continue;
+            if (l.resetsAt && *l.resetsAt <= now) continue;
             if (!fullest || l.usedPercent > *fullest) fullest = l.usedPercent;
         }
     }

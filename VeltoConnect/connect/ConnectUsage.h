@@ -22,7 +22,8 @@ struct UsageFile {
         std::string id;
         std::string label;
         double usedPercent = 0;
-        std::optional<std::string> resetsAt;
+        // None when missing or when it doesn't read as a moment, as for `readAt`.
+        std::optional<platform::Date> resetsAt;
         static Limit read(const json::Obj& o);
         bool operator==(const Limit&) const = default;
     };
@@ -31,7 +32,7 @@ struct UsageFile {
         std::string bot;
         std::string machine;
         std::vector<Limit> limits;
-        std::optional<std::string> readAt;
+        std::optional<platform::Date> readAt;
         std::optional<std::string> problem;
         std::optional<std::string> name;
         static Account read(const json::Obj& o);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "VeltoConnect/connect/PanelWords.h"
 
 namespace velto::connect {
 
@@ -22,7 +21,7 @@ Duration nextLookDelay(const LookPace& pace, const Reading& reading, platform::D
     if (pace.sinceAsk && *pace.sinceAsk < recheckWindow) return quick;
     const ConnectState* state = reading.stateIfAny();
     if (!state) return slow;
-    auto at = isoDate(state->at);
+    const auto& at = state->at;
     if (!at) return slow;
     const Duration d = (*at - now) + stampOffset;
     if (d <= Duration(0)) return slow;

@@ -2,7 +2,6 @@
 
 #include "Platform/foundation/Date.h"
 #include "VeltoConnect/connect/ConnectWrites.h"
-#include "VeltoConnect/connect/PanelWords.h"
 
 namespace velto::connect {
 
@@ -22,7 +21,7 @@ std::optional<platform::Duration> Rechecks::sinceAsked() const {
 
 void Rechecks::settle(const ConnectState& state) {
     if (!asked_ || state.checking == true) return;
-    auto checked = isoDate(state.checkedAt);
+    const auto& checked = state.checkedAt;
     if (checked && *checked >= *asked_) assign(asked_, std::nullopt);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Utf8.h"
+#include "VeltoConnect/connect/IsoDate.h"
 
 namespace velto::connect {
 
@@ -10,7 +11,7 @@ using std::string;
 SetupLine SetupLine::read(const platform::json::Obj& o) {
     return SetupLine{o.optional<string>("say"),       o.optional<bool>("done"),         o.optional<string>("text"),
                      o.optional<bool>("relaunch"),    o.optional<bool>("rolledBack"),   o.optional<bool>("newer"),
-                     o.optional<string>("latest"),    o.optional<string>("installed"),  o.optional<string>("backupAt"),
+                     o.optional<string>("latest"),    o.optional<string>("installed"),  isoDate(o.optional<string>("backupAt")),
                      o.optional<string>("backupFolder"), o.optional<string>("version"), o.optional<string>("previous"),
                      o.optional<int64_t>("pruned")};
 }

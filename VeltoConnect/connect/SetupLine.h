@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "Platform/foundation/LineReader.h"
@@ -26,7 +27,8 @@ struct SetupLine {
     std::optional<bool> newer;
     std::optional<std::string> latest;
     std::optional<std::string> installed;
-    std::optional<std::string> backupAt;
+    // None also when its text doesn't read as a moment.
+    std::optional<platform::Date> backupAt;
     std::optional<std::string> backupFolder;
     std::optional<std::string> version;
     std::optional<std::string> previous;

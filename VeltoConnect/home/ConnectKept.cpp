@@ -6,7 +6,6 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/SkeletonDate.h"
-#include "VeltoConnect/connect/PanelWords.h"
 #include "VeltoConnect/home/HomeSetup.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 
@@ -18,7 +17,7 @@ using std::optional;
 using std::string;
 
 KeptFacts KeptFacts::from(const SetupLine& line) {
-    return KeptFacts{isoDate(line.backupAt), line.backupFolder, line.version, line.previous};
+    return KeptFacts{line.backupAt, line.backupFolder, line.version, line.previous};
 }
 
 ConnectKept::ConnectKept(platform::MainLoop& loop, platform::Environment environment)
@@ -96,7 +95,7 @@ void ConnectKept::endLong(Doing what, const SetupEnding& ending) {
     string words;
     if (what == Doing::backingUp) {
         if (ok && ending.final) {
-            facts_.backupAt = isoDate(ending.final->backupAt);
+            facts_.backupAt = ending.final->backupAt;
             facts_.backupFolder = ending.final->backupFolder;
         }
         words = *ending.words(optional<std::string_view>("Backed up."), "The backup didn't finish.");

@@ -1,11 +1,11 @@
 #include "VeltoConnect/home/JoinCodeBlock.h"
 
 #include "Platform/foundation/AtomicFile.h"
-#include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/Logger.h"
 #include "VeltoConnect/connect/ConnectWrites.h"
+#include "VeltoConnect/connect/IsoDate.h"
 #include "VeltoConnect/look/Buttons.h"
 
 namespace velto::connect {
@@ -17,7 +17,7 @@ using std::optional;
 using std::string;
 
 JoinNews::Join JoinNews::Join::read(const json::Obj& o) {
-    return Join{o.required<string>("at"), o.required<string>("state"), o.optional<string>("text")};
+    return Join{isoDate(o.required<string>("at")), o.required<string>("state"), o.optional<string>("text")};
 }
 
 JoinNews JoinNews::read(const json::Obj& o) { return JoinNews{o.required<string>("hub"), o.optional<Join>("join")}; }
@@ -69,8 +69,7 @@ void JoinCodeBlock::send() {
 
 optional<JoinNews::Join> JoinCodeBlock::currentJoin() const {
     if (!sentAt_ || !news_ || !news_->join) return std::nullopt;
-    auto at = platform::iso8601::withFraction(news_->join->at);
-    if (!at) at = platform::iso8601::withoutFraction(news_->join->at);
+    const auto& at = news_->join->at;
     if (!at || *at < *sentAt_ - platform::Duration(1)) return std::nullopt;
     return news_->join;
 }

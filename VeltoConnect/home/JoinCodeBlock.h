@@ -15,6 +15,7 @@
 #include "Platform/dispatch/Model.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/dispatch/WeakPtr.h"
+#include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/ui/Node.h"
@@ -25,7 +26,8 @@ namespace velto::connect {
 // "state.json" as the block reads it.
 struct JoinNews {
     struct Join {
-        std::string at;
+        // None when its text doesn't read as a moment.
+        std::optional<platform::Date> at;
         std::string state;
         std::optional<std::string> text;
         static Join read(const platform::json::Obj& o);

@@ -6,7 +6,7 @@
 
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
-#include "VeltoConnect/panel/ConnectWords.h"
+#include "VeltoConnect/panel/CodeToApprove.h"
 
 namespace velto::connect {
 

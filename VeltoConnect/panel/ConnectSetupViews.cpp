@@ -3,6 +3,7 @@
 #include "VeltoConnect/look/Buttons.h"
 #include "VeltoConnect/look/ConnectTheme.h"
 #include "VeltoConnect/look/CopiedMark.h"
+#include "VeltoConnect/look/SwitchLine.h"
 #include "VeltoConnect/panel/Notes.h"
 #include "VeltoConnect/providers/TestLine.h"
 #include "VeltoKit/problems/ProblemText.h"
@@ -16,20 +17,14 @@ const ui::Frame wraps{.maxWidth = ui::infinity, .alignment = ui::Align::leading}
 }  // namespace
 
 ui::Node LaunchBlock::body() const {
-    ui::Node toggle = ui::Toggle("Launch at login", launchSwitchOn(launch),
-                                 [set = setLaunchAtLogin](bool on) {
-                                     if (set) set(on);
-                                 })
-                          .labelsHidden()
-                          .toggleStyle(ui::ToggleStyle::switchStyle)
-                          .controlSize(ui::ControlSize::small)
-                          .tint(ui::Colour::accent)
+    ui::Node toggle = SwitchLine::smallSwitch("Launch at login", launchSwitchOn(launch),
+                                              [set = setLaunchAtLogin](bool on) {
+                                                  if (set) set(on);
+                                              })
                           .disabled(launch == LaunchAtLogin::onByInstaller || loginNeedsApplications);
     // Without a tray, what starts at login is the panel's window.
-    std::vector<ui::Node> items{ui::HStack({ui::Text(desktop.tray ? "Keep it in the tray after a restart" : "Open it after a restart"),
-                                            ui::Spacer(8), std::move(toggle)})
-                                    .spacing(8)
-                                    .frame(ui::Frame{.minHeight = 28})};
+    std::vector<ui::Node> items{ui::view(SwitchLine{
+        ui::Text(desktop.tray ? "Keep it in the tray after a restart" : "Open it after a restart"), {}, std::move(toggle), 8})};
     if (auto note = launchNote(launch, launchFailed, loginNeedsApplications)) {
         const bool warn = launchFailed || launch == LaunchAtLogin::needsApproval || loginNeedsApplications;
         ui::Node text = ui::Text(note->text).font(ui::Font::callout).colour(warn ? Ink::attention : Ink::quiet).frame(wraps);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Platform/foundation/Text.h"
-#include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/connect/AgoText.h"
 
 namespace velto::connect {
 
@@ -23,7 +23,7 @@ std::string_view name(Health health) {
 }
 
 Health healthOf(const ConnectState& state, platform::Date now) {
-    auto at = isoDate(state.at);
+    const auto& at = state.at;
     // Stale either way: agents that still run stamp a new state soon after a clock is set back, and ones
     // that stopped before it must not read as running for as long as the clock moved.
     if (!at || std::fabs((*at - now).count()) > 30) return Health::notRunning;
@@ -125,14 +125,14 @@ std::string heardLine(Health health, const ConnectState& s, platform::Date now) 
         case Health::waiting: return "This computer isn't approved yet";
         case Health::removed: return "Velto turned off this computer's access";
         case Health::notRunning:
-            if (auto at = isoDate(s.at)) {
+            if (const auto& at = s.at) {
                 // "Just now" would be untrue of a state stamped in this clock's future.
                 if (*at > now) return "Velto on this computer has stopped. Its last word is dated ahead of this computer's clock";
                 return "Velto on this computer has stopped. Last heard " + agoText(*at, now);
             }
             return "Velto on this computer has stopped";
         default:
-            if (auto contact = isoDate(s.lastContact)) return "Last heard " + agoText(*contact, now);
+            if (const auto& contact = s.lastContact) return "Last heard " + agoText(*contact, now);
             return "Hasn't reached Velto yet";
     }
 }
@@ -166,7 +166,7 @@ Panel Panel::make(const Reading& reading, const PanelFacts& facts) {
     if (s->lastError) {
         Trouble trouble;
         trouble.text = providerProblemText(s->lastError->text, "Velto on this computer").value_or(s->lastError->text);
-        if (auto at = isoDate(s->lastError->at)) trouble.ago = agoText(*at, facts.now);
+        if (const auto& at = s->lastError->at) trouble.ago = agoText(*at, facts.now);
         trouble.loud = panel.health != Health::online;
         panel.trouble = std::move(trouble);
     }

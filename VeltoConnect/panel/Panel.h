@@ -8,8 +8,10 @@
 
 #include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/connect/ConnectState.h"
-#include "VeltoConnect/panel/ConnectWords.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
+#include "VeltoConnect/panel/CodeToApprove.h"
+#include "VeltoConnect/panel/SwitchRow.h"
+#include "VeltoConnect/panel/Trouble.h"
+#include "VeltoConnect/providers/BotLine.h"
 #include "VeltoConnect/providers/SetupStep.h"
 
 namespace velto::connect {

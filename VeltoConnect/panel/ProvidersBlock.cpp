@@ -7,6 +7,7 @@
 #include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/look/Dot.h"
 #include "VeltoConnect/look/FoldBlock.h"
+#include "VeltoConnect/look/SwitchLine.h"
 #include "VeltoConnect/panel/ConnectSetupViews.h"
 #include "VeltoConnect/panel/Notes.h"
 #include "VeltoConnect/providers/TestLine.h"
@@ -136,39 +137,35 @@ ui::Node BotLineView::body(ui::ViewState& state) const {
     const std::string id = line.id;
     const std::string name = line.name;
 
-    std::vector<ui::Node> row{
+    ui::Node lead =
         ui::HStack({ui::view(Dot{line.isOn || !ready ? line.tone : Tone::faint, 8}),
-                    ui::VStack({ui::Text(name).lineLimit(1).colour(ready && line.isOn ? ui::Colour::primary : ui::Colour::secondary),
-                                ui::Text(line.word).font(ui::Font::subheadline).colour(ui::Colour::secondary).lineLimit(1)})
-                        .spacing(0)
-                        .alignment(ui::Align::leading)})
+                    SwitchLine::nameOverWord(
+                        ui::Text(name).lineLimit(1).colour(ready && line.isOn ? ui::Colour::primary : ui::Colour::secondary),
+                        ui::Text(line.word).font(ui::Font::subheadline).colour(ui::Colour::secondary).lineLimit(1))})
             .spacing(8)
-            .accessibilityCombine(),
-        ui::Spacer(6)};
+            .accessibilityCombine();
+    std::vector<ui::Node> beside;
     if (!line.unused && (line.home || line.test || line.step || line.detail))
-        row.push_back(ui::Button(ui::Symbol(details ? "info.circle.fill" : "info.circle").colour(ui::Colour::secondary),
+        beside.push_back(ui::Button(ui::Symbol(details ? "info.circle.fill" : "info.circle").colour(ui::Colour::secondary),
                                  [state, details] { state.set("details", !details); })
                           .style(ui::ButtonStyle::of(ui::ButtonStyle::Look::borderless))
                           .help(details ? "Hide details" : "Details")
                           .accessibility(details ? "Hide " + name + " details" : name + " details"));
     auto switchNamed = [&](std::string label, std::function<void(bool)> flip) {
-        return ui::Toggle(std::move(label), line.isOn, std::move(flip))
-            .labelsHidden()
-            .toggleStyle(ui::ToggleStyle::switchStyle)
-            .controlSize(ui::ControlSize::small)
-            .tint(ui::Colour::accent);
+        return SwitchLine::smallSwitch(std::move(label), line.isOn, std::move(flip));
     };
+    std::optional<ui::Node> toggle;
     if (line.existingOnly)
-        row.push_back(switchNamed("Use my " + name, [a = actions, id](bool on) {
+        toggle = switchNamed("Use my " + name, [a = actions, id](bool on) {
             if (on && a.useComputersCopy) a.useComputersCopy(id);
             if (a.setShared) a.setShared(id, on);
-        }));
+        });
     else if (ready)
-        row.push_back(switchNamed("Share " + name, [set = actions.setShared, id](bool on) {
+        toggle = switchNamed("Share " + name, [set = actions.setShared, id](bool on) {
             if (set) set(id, on);
-        }));
+        });
 
-    std::vector<ui::Node> parts{ui::HStack(std::move(row)).spacing(8).frame(ui::Frame{.minHeight = 28})};
+    std::vector<ui::Node> parts{ui::view(SwitchLine{std::move(lead), std::move(beside), std::move(toggle)})};
     if (auto advice = line.advice())
         parts.push_back(ui::Text(*advice)
                             .font(ui::Font::subheadline)

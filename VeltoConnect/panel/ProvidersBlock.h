@@ -12,7 +12,7 @@
 #include "Platform/ui/ViewState.h"
 #include "VeltoConnect/look/CopiedMark.h"
 #include "VeltoConnect/panel/Panel.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
+#include "VeltoConnect/providers/BotLine.h"
 #include "VeltoConnect/providers/SetupStep.h"
 #include "VeltoKit/problems/PlainProblem.h"
 

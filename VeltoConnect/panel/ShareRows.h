@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/ui/Node.h"
-#include "VeltoConnect/panel/ConnectWords.h"
+#include "VeltoConnect/panel/SwitchRow.h"
 
 namespace velto::connect {
 

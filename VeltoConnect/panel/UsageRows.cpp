@@ -5,7 +5,7 @@
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 
-#include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/connect/AgoText.h"
 #include "VeltoKit/foundation/UsageLevel.h"
 #include "VeltoKit/foundation/UsageWords.h"
 
@@ -43,7 +43,7 @@ std::vector<UsageRow> usageRows(const optional<UsageFile>& file, Date now, const
 
         std::vector<string> parts;
         if (perBot[a.bot] >= 2 && !a.machine.empty()) parts.push_back("On " + a.machine);
-        if (auto readAt = isoDate(a.readAt); readAt && (now - *readAt).count() > 600)
+        if (const auto& readAt = a.readAt; readAt && (now - *readAt).count() > 600)
             parts.push_back("Read " + agoText(*readAt, now, locale));
         if (!parts.empty()) row.note = parts.size() == 2 ? parts[0] + " · " + parts[1] : parts[0];
 
@@ -55,7 +55,7 @@ std::vector<UsageRow> usageRows(const optional<UsageFile>& file, Date now, const
             for (size_t j = 0; j < a.limits.size(); ++j) {
                 const UsageFile::Limit& l = a.limits[j];
                 LimitLine line;
-                const auto reset = isoDate(l.resetsAt);
+                const auto& reset = l.resetsAt;
                 string words;
                 if (reset && *reset <= now) {
                     words = l.label + " reset at " + resetWords(*reset, now, calendar, locale);

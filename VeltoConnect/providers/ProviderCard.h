@@ -7,7 +7,7 @@
 
 #include "Platform/ui/Node.h"
 #include "Platform/ui/ViewState.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
+#include "VeltoConnect/providers/BotLine.h"
 #include "VeltoConnect/providers/ProviderRow.h"
 
 namespace velto::connect {

@@ -1,6 +1,7 @@
 #include "VeltoConnect/providers/ProviderControls.h"
 
 #include "VeltoConnect/look/Buttons.h"
+#include "VeltoConnect/look/SwitchLine.h"
 #include "VeltoConnect/providers/ProviderSetup.h"
 #include "VeltoConnect/providers/ProvidersModel.h"
 #include "VeltoConnect/providers/SignInSessions.h"
@@ -41,16 +42,12 @@ ui::Node UseRow::body() const {
     const string id = row.id;
     const string label = "Use my " + row.name;
     return ui::HStack({ui::Text(label).font(ui::Font::callout), ui::Spacer(4),
-                       ui::Toggle(label, row.used.value_or(false),
-                                  [m, id](bool on) {
-                                      if (!m) return;
-                                      if (on) m->providers().pick(ProviderChoice::computer, id, recheck(m));
-                                      m->setShared(id, on);
-                                  })
-                           .toggleStyle(ui::ToggleStyle::switchStyle)
-                           .controlSize(ui::ControlSize::small)
-                           .tint(ui::Colour::accent)
-                           .labelsHidden()})
+                       SwitchLine::smallSwitch(label, row.used.value_or(false),
+                                               [m, id](bool on) {
+                                                   if (!m) return;
+                                                   if (on) m->providers().pick(ProviderChoice::computer, id, recheck(m));
+                                                   m->setShared(id, on);
+                                               })})
         .spacing(8)
         .alignment(ui::Align::center)
         .disabled(isWorking(row.stage));

@@ -10,7 +10,7 @@
 
 #include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/connect/Tone.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
+#include "VeltoConnect/providers/BotLine.h"
 #include "VeltoConnect/providers/ProviderSetup.h"
 
 namespace velto::connect {

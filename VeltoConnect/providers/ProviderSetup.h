@@ -22,7 +22,7 @@
 #include "Platform/dispatch/WeakPtr.h"
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Environment.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
+#include "VeltoConnect/providers/BotLine.h"
 
 namespace velto::connect {
 

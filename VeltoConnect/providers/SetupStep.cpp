@@ -11,7 +11,7 @@
 #include "Platform/foundation/Numbers.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
-#include "VeltoConnect/providers/FirstRunStep.h"
+#include "VeltoConnect/providers/BotStatus.h"
 #include "VeltoConnect/providers/SignInKind.h"
 
 namespace velto::connect {

@@ -193,19 +193,22 @@ TEST_F(HealRun, AnEmptyPlanDoesNothing) {
 TEST(HealAsk, ParsesTheStampAndTheAgents) {
     const std::string fortyOne(41, '1');
     const std::string forty(40, '1');
+    const auto at = platform::Date::fromUnix(1714558830);  // 2024-05-01T10:20:30Z
     struct Case {
         std::string text;
-        std::optional<std::pair<std::string, AgentSet>> ask;
+        std::optional<HealAsk> ask;
     };
     const Case cases[] = {
-        {R"({"at":"2024-05-01T10:20:30Z"})", {{"2024-05-01T10:20:30Z", {helper, runner}}}},
+        {R"({"at":"2024-05-01T10:20:30Z"})", HealAsk{"2024-05-01T10:20:30Z", at, {helper, runner}}},
         {R"({"at":"2024-05-01T10:20:30Z","label":"com.kestrelby.velto.connect.runner","x":1})",
-         {{"2024-05-01T10:20:30Z", {runner}}}},
-        {R"({"at":"s","label":"com.example.nobody"})", {{"s", {}}}},
-        {R"({"at":"s","label":7})", {{"s", {helper, runner}}}},
-        {R"({"at":"s","label":null})", {{"s", {helper, runner}}}},
-        {R"({"at":")" + forty + R"("})", {{forty, {helper, runner}}}},
-        {"{\"at\":\"" + std::string(40, 'e') + "\xCC\x81\"}", {{std::string(40, 'e') + "\xCC\x81", {helper, runner}}}},
+         HealAsk{"2024-05-01T10:20:30Z", at, {runner}}},
+        {R"({"at":"2024-05-01T11:20:30.000+01:00"})", HealAsk{"2024-05-01T11:20:30.000+01:00", at, {helper, runner}}},
+        {R"({"at":"s","label":"com.example.nobody"})", HealAsk{"s", std::nullopt, {}}},
+        {R"({"at":"s","label":7})", HealAsk{"s", std::nullopt, {helper, runner}}},
+        {R"({"at":"s","label":null})", HealAsk{"s", std::nullopt, {helper, runner}}},
+        {R"({"at":")" + forty + R"("})", HealAsk{forty, std::nullopt, {helper, runner}}},
+        {"{\"at\":\"" + std::string(40, 'e') + "\xCC\x81\"}",
+         HealAsk{std::string(40, 'e') + "\xCC\x81", std::nullopt, {helper, runner}}},
         {R"({"at":")" + fortyOne + R"("})", std::nullopt},
         {R"({"at":""})", std::nullopt},
         {R"({"at":1714558830})", std::nullopt},

@@ -8,7 +8,7 @@
 #include "Platform/ui/Scene.h"
 #include "VeltoConnect/app/ConnectPanel.h"
 #include "VeltoConnect/look/CopiedMark.h"
-#include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/connect/AgoText.h"
 #include "VeltoConnect/look/FoldBlock.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 

@@ -8,6 +8,7 @@
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Date.h"
+#include "VeltoConnect/connect/IsoDate.h"
 #include "VeltoConnect/connect/LookLoop.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 
@@ -20,7 +21,7 @@ using platform::Duration;
 
 Reading stateAt(std::string at) {
     ConnectState s;
-    s.at = std::move(at);
+    s.at = isoDate(at);
     return Reading::state(std::move(s));
 }
 

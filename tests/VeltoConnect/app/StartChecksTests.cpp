@@ -53,7 +53,7 @@ TEST(StartChecks, ASetUpUnderWayWhoseProcessIsGoneWasCutOff) {
 TEST(StartChecks, TheFirstRunFollowsTheNotesAndTheAgentsState) {
     const Date now = Date::fromUnix(1741082400);
     ConnectState online;
-    online.at = platform::iso8601::writeMillis(now);
+    online.at = now;
     online.connection = "connected";
     AppNotes fresh, welcomed, began;
     welcomed.welcomed = true;

@@ -72,7 +72,7 @@ TEST(ConnectState, MinimalFileLeavesEveryOptionalEmpty) {
     Reading r = Reading::fromBytes(stateWith());
     ASSERT_TRUE(r.stateIfAny());
     ConnectState expected;
-    expected.at = "2025-03-04T10:00:00.000Z";
+    expected.at = platform::Date::fromUnix(1741082400);
     expected.machine = "Studio";
     expected.hub = "http://hub.local:7480";
     expected.connection = "connected";
@@ -96,8 +96,8 @@ TEST(ConnectState, ReadsEveryFieldOfAFullFile) {
     ASSERT_TRUE(r.stateIfAny()) << "should read";
     const ConnectState& s = *r.stateIfAny();
     EXPECT_EQ(s.connection, "pairing");
-    EXPECT_EQ(s.lastError, (ConnectState::LastError{"c", "boom"}));
-    EXPECT_EQ(s.pairing, (ConnectState::Pairing{"123-456", "d"}));
+    EXPECT_EQ(s.lastError, (ConnectState::LastError{std::nullopt, "boom"}));
+    EXPECT_EQ(s.pairing, (ConnectState::Pairing{"123-456", std::nullopt}));
     EXPECT_EQ(s.running, (std::vector<ConnectState::Running>{{"claude", "Claude"}}));
     EXPECT_EQ(s.checking, true);
     EXPECT_EQ(s.restart, (ConnectState::Restart{"f", 3}));
@@ -124,6 +124,44 @@ TEST(ConnectState, ReadsEveryFieldOfAFullFile) {
     ASSERT_TRUE(b.own);
     EXPECT_EQ(b.own->state, ConnectState::Own::State::installing);
     EXPECT_EQ(b.own->version, "1.2");
+}
+
+// Every moment is read once, as the file is: a stamp in either form, or a zone, gives its date; text that
+// doesn't read gives none and keeps the record; a value of another type still fails it.
+TEST(ConnectState, MomentsReadAsDates) {
+    const platform::Date t = platform::Date::fromUnix(1741082400);  // 2025-03-04T10:00:00Z
+    const auto moments = [](const ConnectState& s) {
+        return std::vector<std::optional<platform::Date>>{s.at, s.lastContact, s.checkedAt,
+                                                          s.lastError ? s.lastError->at : std::nullopt,
+                                                          s.pairing ? s.pairing->expiresAt : std::nullopt};
+    };
+    const auto file = [](const std::string& text) {
+        return R"({"at":)" + text + R"(,"machine":"m","hub":"h","connection":"connected","running":[],"bots":[],)"
+               R"("features":[],"lastContact":)" + text + R"(,"checkedAt":)" + text + R"(,"lastError":{"at":)" + text +
+               R"(,"text":"boom"},"pairing":{"code":"1","expiresAt":)" + text + "}}";
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<platform::Date> moment;
+    } cases[] = {
+        {"whole seconds", R"("2025-03-04T10:00:00Z")", t},
+        {"a fraction", R"("2025-03-04T10:00:00.250Z")", t + platform::Duration(0.25)},
+        {"a zone", R"("2025-03-04T11:00:00+01:00")", t},
+        {"no time", R"("2025-03-04")", std::nullopt},
+        {"words", R"("yesterday")", std::nullopt},
+        {"empty", R"("")", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Reading r = Reading::fromBytes(file(c.text));
+        ASSERT_TRUE(r.stateIfAny()) << c.what;
+        EXPECT_EQ(moments(*r.stateIfAny()), std::vector<std::optional<platform::Date>>(5, c.moment)) << c.what;
+    }
+    EXPECT_TRUE(Reading::fromBytes(file("1741082400")).isUnreadable());
+    EXPECT_TRUE(Reading::fromBytes(stateWith(R"("lastContact":1741082400)")).isUnreadable());
+    EXPECT_TRUE(Reading::fromBytes(stateWith(R"("checkedAt":true)")).isUnreadable());
+    EXPECT_TRUE(Reading::fromBytes(stateWith(R"("lastError":{"at":5,"text":"boom"})")).isUnreadable());
+    EXPECT_TRUE(Reading::fromBytes(stateWith(R"("pairing":{"code":"1","expiresAt":false})")).isUnreadable());
 }
 
 TEST(ConnectState, LenientPartsDegradeWithoutFailingTheBot) {

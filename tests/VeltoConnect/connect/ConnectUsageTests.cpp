@@ -36,7 +36,7 @@ TEST(UsageFile, ReadingDropsOrDefaultsBadPartsOnly) {
                                              {"opus", "opus", 12.5, std::nullopt}}));
     EXPECT_EQ(f.accounts[1].bot, "codex");
     EXPECT_TRUE(f.accounts[1].limits.empty());
-    EXPECT_EQ(f.accounts[2], (UsageFile::Account{"hermes", "Air", {}, "r", "p", "Mine"}));
+    EXPECT_EQ(f.accounts[2], (UsageFile::Account{"hermes", "Air", {}, std::nullopt, "p", "Mine"}));
 }
 
 TEST(UsageFile, OnlyATopLevelThatIsNotAnObjectFails) {

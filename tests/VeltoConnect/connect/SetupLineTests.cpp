@@ -35,7 +35,7 @@ TEST(SetupLine, ReadsEveryKey) {
         R"({"say":"s","done":true,"text":"t","relaunch":false,"rolledBack":true,"newer":false,"latest":"2.0",)"
         R"("installed":"1.9","backupAt":"2026-01-02T03:04:05Z","backupFolder":"/b/1","version":"1.9","previous":"1.8","pruned":4})");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], (SetupLine{"s", true, "t", false, true, false, "2.0", "1.9", "2026-01-02T03:04:05Z", "/b/1", "1.9",
+    EXPECT_EQ(lines[0], (SetupLine{"s", true, "t", false, true, false, "2.0", "1.9", platform::Date::fromUnix(1767323045), "/b/1", "1.9",
                                    "1.8", 4}));
 }
 

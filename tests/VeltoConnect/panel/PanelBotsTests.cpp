@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Date.h"
+#include "VeltoConnect/connect/IsoDate.h"
 #include "VeltoConnect/panel/Panel.h"
 
 namespace velto::connect {
@@ -17,7 +18,7 @@ std::string botStamp(double secondsFromNow) { return platform::iso8601::writeMil
 
 ConnectState stateWith(std::string connection, std::vector<ConnectState::Bot> bots, double age = 5) {
     ConnectState s;
-    s.at = botStamp(-age);
+    s.at = isoDate(botStamp(-age));
     s.connection = std::move(connection);
     s.bots = std::move(bots);
     return s;
@@ -47,7 +48,7 @@ TEST(PanelHealth, StampAndConnectionWord) {
     };
     for (const Case& c : cases) {
         ConnectState s;
-        s.at = c.at;
+        s.at = isoDate(c.at);
         s.connection = c.connection;
         EXPECT_EQ(healthOf(s, botsNow), c.health) << c.at << " " << c.connection;
     }

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/foundation/Date.h"
-#include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/connect/AgoText.h"
+#include "VeltoConnect/connect/IsoDate.h"
 #include "VeltoConnect/panel/Panel.h"
 
 namespace velto::connect {
@@ -24,7 +25,7 @@ Panel panelOf(const ConnectState& s, std::set<std::string> off = {}) {
 
 ConnectState stateOf(std::string connection, double age = 5) {
     ConnectState s;
-    s.at = stamp(-age);
+    s.at = isoDate(stamp(-age));
     s.connection = std::move(connection);
     return s;
 }
@@ -56,8 +57,8 @@ TEST(PanelLines, ByHealthAndStamps) {
     };
     for (auto& c : cases) {
         ConnectState s = stateOf(c.connection);
-        s.at = c.at;
-        s.lastContact = c.lastContact;
+        s.at = isoDate(c.at);
+        s.lastContact = isoDate(c.lastContact);
         Panel p = panelOf(s);
         EXPECT_EQ(p.health, c.health) << c.what;
         EXPECT_EQ(p.line, c.line) << c.what;
@@ -84,7 +85,7 @@ TEST(PanelLines, TheHeaderWordForEachHealth) {
 
 TEST(PanelLines, TroubleIsWordedAndLoudUnlessOnline) {
     ConnectState s = stateOf("connected");
-    s.lastError = ConnectState::LastError{"not a time", "ETIMEDOUT"};
+    s.lastError = ConnectState::LastError{isoDate("not a time"), "ETIMEDOUT"};
     Panel p = panelOf(s);
     ASSERT_TRUE(p.trouble);
     EXPECT_EQ(p.trouble->text, "Velto on this computer didn't answer in time.");
@@ -92,7 +93,7 @@ TEST(PanelLines, TroubleIsWordedAndLoudUnlessOnline) {
     EXPECT_FALSE(p.trouble->loud);
 
     s = stateOf("connecting");
-    s.lastError = ConnectState::LastError{stamp(-120), "The hub closed the connection."};
+    s.lastError = ConnectState::LastError{isoDate(stamp(-120)), "The hub closed the connection."};
     p = panelOf(s);
     EXPECT_EQ(p.trouble, (Trouble{"The hub closed the connection.", ago(120), true}));
 }
@@ -101,18 +102,18 @@ TEST(PanelLines, ThePairingCodeOnlyWhileWaiting) {
     ConnectState s = stateOf("pairing");
     s.running = {{"claude", "Claude"}};
     s.features = {{"files", "Files", Proof::yes}};
-    s.pairing = ConnectState::Pairing{"482913", stamp(-1)};
+    s.pairing = ConnectState::Pairing{"482913", isoDate(stamp(-1))};
     Panel p = panelOf(s);
     EXPECT_EQ(p.code, CodeToApprove{});
     EXPECT_TRUE(p.running.empty());
     EXPECT_TRUE(p.shares.empty());
-    s.pairing->expiresAt = stamp(121);
+    s.pairing->expiresAt = isoDate(stamp(121));
     EXPECT_EQ(panelOf(s).code, (CodeToApprove{"482913", "Expires in 2m"}));
     s.pairing.reset();
     EXPECT_EQ(panelOf(s).code, CodeToApprove{});
 
     s.connection = "connected";
-    s.pairing = ConnectState::Pairing{"482913", stamp(61)};
+    s.pairing = ConnectState::Pairing{"482913", isoDate(stamp(61))};
     p = panelOf(s);
     EXPECT_EQ(p.code, std::nullopt);
     EXPECT_EQ(p.running, std::vector<std::string>{"Claude"});
@@ -123,7 +124,7 @@ TEST(PanelLines, StoppedAgentsShowNothingTheyListed) {
     ConnectState s = stateOf("connected", 45);
     s.running = {{"claude", "Claude"}};
     s.features = {{"files", "Files", Proof::yes}};
-    s.pairing = ConnectState::Pairing{"482913", stamp(61)};
+    s.pairing = ConnectState::Pairing{"482913", isoDate(stamp(61))};
     s.machine = "Studio Mac";
     Panel p = panelOf(s);
     EXPECT_EQ(p.health, Health::notRunning);

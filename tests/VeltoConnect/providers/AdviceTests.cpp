@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VeltoConnect/providers/FirstRunStep.h"
+#include "VeltoConnect/providers/BotLine.h"
 
 namespace velto::connect {
 namespace {

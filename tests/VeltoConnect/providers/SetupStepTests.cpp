@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "VeltoConnect/providers/FirstRunStep.h"
+#include "VeltoConnect/providers/BotStatus.h"
 #include "VeltoConnect/providers/SetupStep.h"
 #include "VeltoConnect/providers/SignInKind.h"
 

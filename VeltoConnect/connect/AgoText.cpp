@@ -1,21 +1,14 @@
-#include "VeltoConnect/connect/PanelWords.h"
+#include "VeltoConnect/connect/AgoText.h"
 
 #include <memory>
 
 #include <unicode/reldatefmt.h>
 
 #include "Platform/foundation/AgoPhrase.h"
-#include "Platform/foundation/Date.h"
 
 namespace velto::connect {
 
 using platform::Date;
-
-std::optional<Date> isoDate(std::optional<std::string_view> text) {
-    if (!text) return std::nullopt;
-    if (auto d = platform::iso8601::withFraction(*text)) return d;
-    return platform::iso8601::withoutFraction(*text);
-}
 
 std::string agoText(Date t, Date now, const icu::Locale& locale) {
     using platform::AgoUnit;
