@@ -17,8 +17,7 @@ constexpr std::int64_t usualRestartSeconds = 10;
 constexpr std::size_t longestUnitName = 255;
 
 bool unitNameCharacter(char c) {
-    return isAsciiLetterOrDigit(c) || c == ':' || c == '_' ||
-           c == '.' || c == '-';
+    return isAsciiLetterOrDigit(c) || c == ':' || c == '_' || c == '.' || c == '-';
 }
 
 bool variableName(std::string_view name) {

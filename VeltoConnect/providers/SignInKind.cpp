@@ -13,8 +13,7 @@ namespace {
 bool bareProgram(std::string_view word) {
     if (word.empty() || word.front() == '-') return false;
     for (char c : word) {
-        const bool fine = platform::isAsciiLetterOrDigit(c) || c == '.' ||
-                          c == '_' || c == '+' || c == '-' || c == '/' || c == '@';
+        const bool fine = platform::isAsciiLetterOrDigit(c) || c == '.' || c == '_' || c == '+' || c == '-' || c == '/' || c == '@';
         if (!fine) return false;
     }
     return true;

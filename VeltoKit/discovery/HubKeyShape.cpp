@@ -11,7 +11,8 @@ namespace velto::kit {
 bool HubKeyShape::isKey(std::string_view text) {
     if (!text.starts_with(hubKeyPrefix) || text.size() <= hubKeyPrefix.size() || text.size() > 512) return false;
     auto rest = text.substr(hubKeyPrefix.size());
-    return std::all_of(rest.begin(), rest.end(), [](char c) { return platform::isAsciiLetterOrDigit(c) || c == '_' || c == '-'; });
+    return std::all_of(rest.begin(), rest.end(),
+                       [](char c) { return platform::isAsciiLetterOrDigit(c) || c == '_' || c == '-'; });
 }
 
 bool HubKeyShape::isOrigin(std::string_view text) {
