@@ -1,6 +1,5 @@
 #include "Platform/foundation/AtomicFile.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -10,6 +9,8 @@
 #include <unistd.h>
 
 #include <vector>
+
+#include "Platform/foundation/Text.h"
 
 namespace velto::platform {
 
@@ -39,7 +40,7 @@ bool isTemporaryOf(std::string_view entry, std::string_view name) {
         entry[name.size() + 1] != '.')
         return false;
     for (char c : entry.substr(name.size() + 2))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        if (!isAsciiLetterOrDigit(c)) return false;
     return true;
 }
 

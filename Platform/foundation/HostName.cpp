@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::platform {
 
 std::optional<std::string> prettyHostName(std::string_view machineInfo) {
@@ -13,8 +15,7 @@ std::optional<std::string> prettyHostName(std::string_view machineInfo) {
     std::string line;
     std::optional<std::string> found;
     while (std::getline(lines, line)) {
-        std::string_view l(line);
-        while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+        std::string_view l = trimAsciiStart(line, spacesAndTabs);
         constexpr std::string_view key = "PRETTY_HOSTNAME=";
         if (l.substr(0, key.size()) != key) continue;
         l.remove_prefix(key.size());

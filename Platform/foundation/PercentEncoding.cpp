@@ -1,21 +1,16 @@
 #include "Platform/foundation/PercentEncoding.h"
 
 #include "Platform/foundation/Hex.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::platform {
-
-namespace {
-
-bool isAsciiAlnum(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-}  // namespace
 
 std::string percentEncoded(std::string_view bytes, std::string_view keptPunctuation) {
     std::string out;
     out.reserve(bytes.size());
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if (isAsciiAlnum(c) || (c != 0 && keptPunctuation.find(ch) != std::string_view::npos)) {
+        if (isAsciiLetterOrDigit(c) || (c != 0 && keptPunctuation.find(ch) != std::string_view::npos)) {
             out += ch;
         } else {
             out += '%';

@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cctype>
 #include <climits>
 #include <string>
 #include <vector>
+
+#include "Platform/foundation/Text.h"
 
 namespace velto::platform {
 
@@ -37,7 +38,7 @@ std::string machineName() {
     if (::gethostname(name, sizeof name - 1) != 0) return "local";
     std::string out;
     for (const char* c = name; *c && out.size() < 32; ++c)
-        out += (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-' || *c == '.') ? *c : '_';
+        out += (isAsciiLetterOrDigit(*c) || *c == '-' || *c == '.') ? *c : '_';
     return out.empty() || out == "." || out == ".." ? "local" : out;
 }
 

@@ -44,10 +44,18 @@ std::string asciiLowercased(std::string_view text) {
     return out;
 }
 
-std::string_view trimAscii(std::string_view text, std::string_view set) {
+std::string_view trimAscii(std::string_view text, std::string_view set) { return trimAsciiEnd(trimAsciiStart(text, set), set); }
+
+std::string_view trimAsciiStart(std::string_view text, std::string_view set) {
     const auto first = text.find_first_not_of(set);
-    if (first == std::string_view::npos) return text.substr(text.size());
-    return text.substr(first, text.find_last_not_of(set) - first + 1);
+    return text.substr(first == std::string_view::npos ? text.size() : first);
 }
+
+std::string_view trimAsciiEnd(std::string_view text, std::string_view set) {
+    const auto last = text.find_last_not_of(set);
+    return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
+}
+
+std::string_view trimSpacesAndTabs(std::string_view text) { return trimAscii(text, spacesAndTabs); }
 
 }  // namespace velto::platform

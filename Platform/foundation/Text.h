@@ -26,6 +26,10 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 constexpr bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
+// A to Z in either case, or 0 to 9: no locale's letters.
+constexpr bool isAsciiLetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // ASCII white space as formats name it; Unicode's own sets are in Utf8.h (trimWhitespace, trimBlanks).
 // Spaces and tabs: header values, typed lists.
@@ -35,7 +39,11 @@ inline constexpr std::string_view xmlWhitespace = " \t\n\r";
 // C's isspace in the C locale: the XML set and vertical tab and form feed.
 inline constexpr std::string_view asciiWhitespace = " \t\n\v\f\r";
 
-// The text without the bytes of `set` at either end.
+// The text without the bytes of `set` at either end, at its start only, at its end only.
 std::string_view trimAscii(std::string_view text, std::string_view set);
+std::string_view trimAsciiStart(std::string_view text, std::string_view set);
+std::string_view trimAsciiEnd(std::string_view text, std::string_view set);
+// Without spaces and tabs at either end.
+std::string_view trimSpacesAndTabs(std::string_view text);
 
 }  // namespace velto::platform

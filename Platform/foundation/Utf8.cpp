@@ -26,8 +26,8 @@ std::string utf8WithReplacement(std::string_view bytes) {
 namespace {
 
 template <class Test>
-std::string_view trimWith(std::string_view text, Test isTrimmed) {
-    auto length = static_cast<int32_t>(text.size());
+std::string_view trimStartWith(std::string_view text, Test isTrimmed) {
+    const auto length = static_cast<int32_t>(text.size());
     const auto* s = reinterpret_cast<const uint8_t*>(text.data());
     int32_t start = 0;
     while (start < length) {
@@ -37,15 +37,26 @@ std::string_view trimWith(std::string_view text, Test isTrimmed) {
         if (c < 0 || !isTrimmed(c)) break;
         start = next;
     }
-    int32_t end = length;
-    while (end > start) {
+    return text.substr(static_cast<std::size_t>(start));
+}
+
+template <class Test>
+std::string_view trimEndWith(std::string_view text, Test isTrimmed) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    auto end = static_cast<int32_t>(text.size());
+    while (end > 0) {
         int32_t before = end;
         UChar32 c;
-        U8_PREV(s, start, before, c);
+        U8_PREV(s, 0, before, c);
         if (c < 0 || !isTrimmed(c)) break;
         end = before;
     }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return text.substr(0, static_cast<std::size_t>(end));
+}
+
+template <class Test>
+std::string_view trimWith(std::string_view text, Test isTrimmed) {
+    return trimEndWith(trimStartWith(text, isTrimmed), isTrimmed);
 }
 
 // `stops` holds the ASCII bytes that cut and every byte from 0x80: the ASCII bytes between are passed
@@ -153,6 +164,18 @@ std::string_view trimBlanks(std::string_view text) {
 
 std::string_view trimIf(std::string_view text, const std::function<bool(char32_t)>& trimmed) {
     return trimWith(text, [&trimmed](UChar32 c) { return trimmed(static_cast<char32_t>(c)); });
+}
+
+std::string_view trimStartIf(std::string_view text, const std::function<bool(char32_t)>& trimmed) {
+    return trimStartWith(text, [&trimmed](UChar32 c) { return trimmed(static_cast<char32_t>(c)); });
+}
+
+std::string_view trimEndIf(std::string_view text, const std::function<bool(char32_t)>& trimmed) {
+    return trimEndWith(text, [&trimmed](UChar32 c) { return trimmed(static_cast<char32_t>(c)); });
+}
+
+std::string_view trimCharacters(std::string_view text, std::u32string_view set) {
+    return trimWith(text, [set](UChar32 c) { return set.find(static_cast<char32_t>(c)) != std::u32string_view::npos; });
 }
 
 std::size_t graphemeCount(std::string_view text) {

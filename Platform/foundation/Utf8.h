@@ -36,8 +36,13 @@ std::vector<std::string_view> lines(std::string_view text);
 std::string_view trimWhitespace(std::string_view text);
 // The same for blanks only: tabs and space separators, not line breaks.
 std::string_view trimBlanks(std::string_view text);
-// The text without the characters `trimmed` picks at either end; an invalid sequence stops it.
+// The text without the characters `trimmed` picks at either end, at its start only, at its end only; an
+// invalid sequence stops it.
 std::string_view trimIf(std::string_view text, const std::function<bool(char32_t)>& trimmed);
+std::string_view trimStartIf(std::string_view text, const std::function<bool(char32_t)>& trimmed);
+std::string_view trimEndIf(std::string_view text, const std::function<bool(char32_t)>& trimmed);
+// The text without the characters of `set` at either end; an invalid sequence stops it.
+std::string_view trimCharacters(std::string_view text, std::u32string_view set);
 
 // Characters as the user sees them (extended grapheme clusters).
 std::size_t graphemeCount(std::string_view text);

@@ -7,6 +7,7 @@
 
 #include <unicode/utf8.h>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/log/LogCapture.h"
 
@@ -31,9 +32,7 @@ struct Directive {
 void parseMarks(std::string_view marks, Directive& dir) {
     while (!marks.empty()) {
         auto comma = marks.find(',');
-        auto word = marks.substr(0, comma);
-        while (!word.empty() && word.front() == ' ') word.remove_prefix(1);
-        while (!word.empty() && word.back() == ' ') word.remove_suffix(1);
+        auto word = trimAscii(marks.substr(0, comma), " ");
         if (word == "public") dir.isPublic = true;
         else if (word == "private" || word == "sensitive") dir.isPrivate = true;
         else if (word == "bool") dir.asBool = true;

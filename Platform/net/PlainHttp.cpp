@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/dispatch/BackgroundPool.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/ThreadAnnotations.h"
 
 namespace velto::platform {
@@ -393,9 +394,7 @@ private:
                 if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) continue;  // an old folded line
                 return failure(TransportCode::other, "Weird server reply");
             }
-            auto value = text.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-            while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+            auto value = trimSpacesAndTabs(text.substr(colon + 1));
             auto name = text.substr(0, colon);
             if (status >= 200 && http::sameName(name, "Content-Length")) t_.reserveFor(status, value);
             t_.response.headers.emplace_back(std::string(name), std::string(value));
@@ -456,8 +455,7 @@ private:
             auto sizeLine = readLine(4096, "Transferred a partial file");
             if (!sizeLine) return malformedIfLong(sizeLine.error());
             std::string_view text = sizeLine.value();
-            text = text.substr(0, text.find(';'));
-            while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+            text = trimAsciiEnd(text.substr(0, text.find(';')), spacesAndTabs);
             std::size_t size = 0;
             auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), size, 16);
             if (text.empty() || error != std::errc() || end != text.data() + text.size())

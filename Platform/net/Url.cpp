@@ -34,7 +34,7 @@ std::string escapeQueryPart(std::string_view s) { return percentEncoded(s, "-._~
 // normal form, "." and ".." segments resolved, no control characters or spaces anywhere.
 namespace {
 
-bool schemeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
+bool schemeChar(char c) { return isAsciiLetterOrDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // A host name holding any of these is refused.
 constexpr ByteSet badHostChars(" \r\n\t/:#?!@{}[]\\$'\"^`*<>=;,+&()%");
@@ -54,7 +54,7 @@ std::optional<std::string> normalIPv6(std::string_view host) {
         inner = inner.substr(0, percent);
         if (zone.size() < 2) return std::nullopt;
         for (char c : zone.substr(1))
-            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.' && c != '_' && c != '~' && c != '%')
+            if (!isAsciiLetterOrDigit(c) && c != '-' && c != '.' && c != '_' && c != '~' && c != '%')
                 return std::nullopt;
     }
     if (inner.empty() || inner.size() > 45) return std::nullopt;

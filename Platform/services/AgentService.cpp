@@ -10,6 +10,7 @@
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::platform {
 
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* agentsFolder = "Contents/Library/LaunchAgents";
 
 std::string firstLine(std::string_view text) {
-    while (!text.empty() && (text.front() == '\n' || text.front() == ' ')) text.remove_prefix(1);
+    text = trimAsciiStart(text, "\n ");
     return std::string(text.substr(0, text.find('\n')));
 }
 
@@ -91,9 +92,8 @@ asio::awaitable<ServiceStatus> AgentService::status() const {
     std::string_view rest = answer.output;
     while (!rest.empty()) {
         const auto end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
+        const std::string_view line = trimAsciiEnd(rest.substr(0, end), " \r");
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
         if (line == "enabled") co_return ServiceStatus::enabled;
         if (line == "masked" || line == "masked-runtime") co_return ServiceStatus::requiresApproval;
         if (line == "disabled") co_return ServiceStatus::notRegistered;

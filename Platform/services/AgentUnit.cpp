@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::platform {
@@ -16,14 +17,13 @@ constexpr std::int64_t usualRestartSeconds = 10;
 constexpr std::size_t longestUnitName = 255;
 
 bool unitNameCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' || c == '_' ||
-           c == '.' || c == '-';
+    return isAsciiLetterOrDigit(c) || c == ':' || c == '_' || c == '.' || c == '-';
 }
 
 bool variableName(std::string_view name) {
     if (name.empty() || (name.front() >= '0' && name.front() <= '9')) return false;
     for (char c : name)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+        if (!(isAsciiLetterOrDigit(c) || c == '_')) return false;
     return true;
 }
 

@@ -12,7 +12,7 @@ namespace {
 bool isScheme(std::string_view s) {
     if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
     return std::all_of(s.begin(), s.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+        return platform::isAsciiLetterOrDigit(c) || c == '+' || c == '-' || c == '.';
     });
 }
 
@@ -69,9 +69,7 @@ std::optional<ConnectAsk> askOfURL(std::string_view url) {
             authority = authority.substr(0, port);
         key = authority.empty() ? path : authority;
     }
-    while (!key.empty() && key.front() == '/') key.remove_prefix(1);
-    while (!key.empty() && key.back() == '/') key.remove_suffix(1);
-    const std::string word = platform::asciiLowercased(key);
+    const std::string word = platform::asciiLowercased(platform::trimAscii(key, "/"));
     if (word == "panel") return ConnectAsk::panel;
     if (word == "away") return ConnectAsk::away;
     if (word == "start") return ConnectAsk::welcome;

@@ -1,7 +1,6 @@
 #include "VeltoConnect/away/AwaySetup.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoConnect/away/AwayToolRun.h"
 #include "VeltoConnect/connect/ConnectDesktop.h"
 #include "VeltoConnect/home/HomeSetup.h"
@@ -113,7 +113,7 @@ std::optional<std::string> cloudflareHostProblem(std::string_view hostname) {
         const std::string_view label = name.substr(start, dot - start);
         if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return sentence;
         for (char c : label)
-            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-')) return sentence;
+            if (!(platform::isAsciiLetterOrDigit(c) || c == '-')) return sentence;
         start = dot + 1;
     }
     return std::nullopt;

@@ -127,9 +127,7 @@ bool isByteNumber(string_view text) {
 }  // namespace
 
 string guessedScheme(const string& host) {
-    string h = platform::asciiLowercased(host);
-    while (!h.empty() && (h.front() == '[' || h.front() == ']')) h.erase(h.begin());
-    while (!h.empty() && (h.back() == '[' || h.back() == ']')) h.pop_back();
+    const string h = platform::asciiLowercased(platform::trimAscii(host, "[]"));
     if (h.ends_with(".local") || h == "localhost") return "http";
     if (h.find('.') == string::npos || h.find(':') != string::npos) return "http";
     auto parts = pieces(h, '.');

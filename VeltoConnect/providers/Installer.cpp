@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/runner/Runner.h"
 #include "VeltoConnect/providers/SignInKind.h"
@@ -79,9 +80,7 @@ string installerTail(string_view text, std::size_t count) {
     }
     std::vector<string_view> kept;
     for (string_view line : platform::splitAtLineBreaks(clean)) {
-        string_view trimmed = line;
-        while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
-        while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);
+        string_view trimmed = platform::trimSpacesAndTabs(line);
         if (!trimmed.empty()) kept.push_back(trimmed);
     }
     string out;

@@ -180,10 +180,7 @@ std::optional<string> providerProblemText(const std::optional<string>& text, str
     const string_view trimmed = platform::trimWhitespace(*text);
     if (trimmed.empty()) return std::nullopt;
     if (!isBareErrorCode(trimmed)) return string(trimmed);
-    string code = platform::asciiLowercased(trimmed);
-    const auto edge = [](char c) { return c == '_' || c == '.' || c == ':' || c == '-'; };
-    while (!code.empty() && edge(code.front())) code.erase(code.begin());
-    while (!code.empty() && edge(code.back())) code.pop_back();
+    const string code = platform::asciiLowercased(platform::trimAscii(trimmed, "_.:-"));
     struct Class {
         std::vector<string_view> codes;
         string before, after;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/home/HomeSetup.h"
 
@@ -12,8 +13,7 @@ namespace {
 bool bareProgram(std::string_view word) {
     if (word.empty() || word.front() == '-') return false;
     for (char c : word) {
-        const bool fine = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                          c == '_' || c == '+' || c == '-' || c == '/' || c == '@';
+        const bool fine = platform::isAsciiLetterOrDigit(c) || c == '.' || c == '_' || c == '+' || c == '-' || c == '/' || c == '@';
         if (!fine) return false;
     }
     return true;

@@ -25,8 +25,6 @@ constexpr char bell = '\x07';
 // The regular expressions' white space is Unicode's, vertical tab and next line included.
 bool linkSpace(UChar32 c) { return platform::isWhitespace(static_cast<char32_t>(c)); }
 
-bool asciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
 bool inRange(char c, unsigned from, unsigned to) {
     const auto u = static_cast<unsigned char>(c);
     return u >= from && u <= to;
@@ -225,9 +223,7 @@ struct SignInReader::Scan {
 
     // A whole match: without its closing punctuation, it is the page when it passes the test.
     void judgeLink() {
-        string_view candidate = link;
-        while (!candidate.empty() && string_view(")].,;:!").find(candidate.back()) != string_view::npos)
-            candidate.remove_suffix(1);
+        const string_view candidate = platform::trimAsciiEnd(link, ")].,;:!");
         auto url = platform::Url::parse(candidate);
         if (!url) return link.clear();
         if (kind == SignInKind::claude) {
@@ -249,11 +245,11 @@ struct SignInReader::Scan {
             else if (!blank) lineTooLong = true;
             return;
         }
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        line.resize(platform::trimAsciiEnd(line, platform::spacesAndTabs).size());
         if (line.empty() && !lineTooLong) return;
         const bool code = !lineTooLong && line.size() == 10 && line[4] == '-' &&
-                          std::all_of(line.begin(), line.begin() + 4, asciiAlnum) &&
-                          std::all_of(line.begin() + 5, line.end(), asciiAlnum);
+                          std::all_of(line.begin(), line.begin() + 4, platform::isAsciiLetterOrDigit) &&
+                          std::all_of(line.begin() + 5, line.end(), platform::isAsciiLetterOrDigit);
         if (code) prompt = SignInPrompt{page, line, false};
         stage = Stage::done;
     }

@@ -54,9 +54,7 @@ bool writeNewScript(const fs::path& path, std::string_view text) {
 bool isStepName(std::string_view bot) {
     if (bot.empty() || bot.front() == '.' || bot.size() > 128) return false;
     for (char c : bot)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-'))
-            return false;
+        if (!(platform::isAsciiLetterOrDigit(c) || c == '.' || c == '_' || c == '-')) return false;
     return true;
 }
 

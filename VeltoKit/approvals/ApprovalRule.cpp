@@ -97,10 +97,7 @@ const std::map<std::string_view, Phrases>& phraseTable() {
 
 // The name (or id), trimmed of spaces and tabs, its first character lower-cased.
 std::string fallbackPhrase(std::string_view category, std::optional<std::string_view> name) {
-    std::string_view text = name.value_or(category);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    std::string out(text);
+    std::string out(platform::trimSpacesAndTabs(name.value_or(category)));
     if (out.empty()) return out;
     std::string_view first = platform::graphemePrefix(out, 1);
     std::string lowered = platform::lowercased(first);

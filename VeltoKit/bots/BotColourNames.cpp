@@ -28,7 +28,7 @@ const std::vector<BotColourNames::Word>& BotColourNames::words() {
 }
 
 std::optional<uint32_t> BotColourNames::hex(std::string_view named) {
-    const std::string text = platform::asciiLowercased(platform::trimAscii(named, platform::spacesAndTabs));
+    const std::string text = platform::asciiLowercased(platform::trimSpacesAndTabs(named));
     if (!text.empty() && text.front() == '#') {
         // Digits only: no sign, blank or "0x" that a number reader would let through.
         if (text.size() != 7) return std::nullopt;

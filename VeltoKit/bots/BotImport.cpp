@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/TextOrder.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/hub/Empty.h"
@@ -26,10 +27,9 @@ std::string freshId(const NewClientId& newId) { return newId ? newId() : platfor
 // A letter or digit, then at most 99 letters, digits, underscores or dashes: the whole name, so a name
 // ending in a line break doesn't pass.
 bool plainDiskName(std::string_view name) {
-    auto alnum = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-    if (name.empty() || name.size() > 100 || !alnum(name.front())) return false;
+    if (name.empty() || name.size() > 100 || !platform::isAsciiLetterOrDigit(name.front())) return false;
     for (char c : name.substr(1))
-        if (!alnum(c) && c != '_' && c != '-') return false;
+        if (!platform::isAsciiLetterOrDigit(c) && c != '_' && c != '-') return false;
     return true;
 }
 

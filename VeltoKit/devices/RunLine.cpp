@@ -22,17 +22,14 @@ bool isOpeningWord(std::string_view word) {
 
 // Up to the first space (empty pieces skipped).
 std::string_view firstPiece(std::string_view text) {
-    const auto start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return {};
-    text.remove_prefix(start);
+    text = platform::trimAsciiStart(text, " ");
     return text.substr(0, text.find(' '));
 }
 
 }  // namespace
 
 std::string tidyNote(std::string_view note) {
-    std::string text(platform::trimWhitespace(note));
-    while (!text.empty() && text.back() == '.') text.pop_back();
+    std::string text(platform::trimAsciiEnd(platform::trimWhitespace(note), "."));
     // Every opening word starts with an ASCII capital, so lowering one byte is the whole character.
     if (isOpeningWord(firstPiece(text))) text[0] = platform::asciiLower(text[0]);
     return text;

@@ -69,10 +69,6 @@ std::shared_ptr<platform::HttpSession> HubJoin::session() {
     return shared;
 }
 
-namespace {
-bool asciiAlnum(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-}  // namespace
-
 std::string HubJoin::deviceName(std::string_view text, std::string_view fallback) {
     std::string kept;
     for (std::size_t i = 0; i < text.size() && kept.size() < 48; ++i) {
@@ -82,14 +78,11 @@ std::string HubJoin::deviceName(std::string_view text, std::string_view fallback
             i += 2;
             continue;
         }
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (asciiAlnum(c) || c == ' ' || c == '.' || c == '_' || c == '\'' || c == '-') kept += static_cast<char>(c);
+        const char c = text[i];
+        if (platform::isAsciiLetterOrDigit(c) || c == ' ' || c == '.' || c == '_' || c == '\'' || c == '-') kept += c;
     }
-    auto first = kept.find_first_not_of(' ');
-    if (first == std::string::npos) return std::string(fallback);
-    kept = kept.substr(first, kept.find_last_not_of(' ') - first + 1);
-    auto start = std::find_if(kept.begin(), kept.end(), asciiAlnum);
-    kept.erase(kept.begin(), start);
+    kept = std::string(platform::trimAscii(kept, " "));
+    kept.erase(kept.begin(), std::find_if(kept.begin(), kept.end(), platform::isAsciiLetterOrDigit));
     return kept.empty() ? std::string(fallback) : kept;
 }
 

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/Text.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
 
 namespace velto::kit {
-namespace {
-
-bool asciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-}  // namespace
 
 bool HubKeyShape::isKey(std::string_view text) {
     if (!text.starts_with(hubKeyPrefix) || text.size() <= hubKeyPrefix.size() || text.size() > 512) return false;
     auto rest = text.substr(hubKeyPrefix.size());
-    return std::all_of(rest.begin(), rest.end(), [](char c) { return asciiAlnum(c) || c == '_' || c == '-'; });
+    return std::all_of(rest.begin(), rest.end(),
+                       [](char c) { return platform::isAsciiLetterOrDigit(c) || c == '_' || c == '-'; });
 }
 
 bool HubKeyShape::isOrigin(std::string_view text) {
@@ -27,7 +24,7 @@ bool HubKeyShape::isOrigin(std::string_view text) {
     if ((!url->path().empty() && url->path() != "/") || url->query() || url->fragment() || url->hasUser()) return false;
     auto rest = text.substr(std::min(text.size(), url->scheme().size() + 3));
     return std::all_of(rest.begin(), rest.end(),
-                       [](char c) { return asciiAlnum(c) || std::string_view(".-:[]").find(c) != std::string_view::npos; });
+                       [](char c) { return platform::isAsciiLetterOrDigit(c) || std::string_view(".-:[]").find(c) != std::string_view::npos; });
 }
 
 }  // namespace velto::kit

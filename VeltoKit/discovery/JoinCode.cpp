@@ -102,10 +102,7 @@ std::string JoinCode::shown(std::string_view text) {
 }
 
 std::string_view JoinCode::guessedScheme(std::string_view host) {
-    std::string h = platform::asciiLowercased(host);
-    auto bracket = [](char c) { return c == '[' || c == ']'; };
-    while (!h.empty() && bracket(h.front())) h.erase(h.begin());
-    while (!h.empty() && bracket(h.back())) h.pop_back();
+    const std::string h = platform::asciiLowercased(platform::trimAscii(host, "[]"));
     if (h.ends_with(".local") || h == "localhost") return "http";
     if (h.find('.') == std::string::npos || h.find(':') != std::string::npos) return "http";
     auto parts = nonEmptyPieces(h, '.');

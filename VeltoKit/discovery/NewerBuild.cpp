@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/foundation/PropertyList.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::kit {
 namespace {
@@ -54,9 +55,7 @@ std::optional<RestartAttempt> RestartAttempt::fromStored(const std::optional<std
 
 std::optional<std::vector<std::int64_t>> NewerBuild::parts(const std::optional<std::string>& build) {
     if (!build) return std::nullopt;
-    std::string_view t = *build;
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    const std::string_view t = platform::trimSpacesAndTabs(*build);
     if (t.empty()) return std::nullopt;
     std::vector<std::int64_t> out;
     std::size_t start = 0;

@@ -159,8 +159,7 @@ std::string safe(std::string_view name) {
         if (c == ':' || type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) continue;
         kept.append(piece.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
-    std::string_view s = platform::trimBlanks(kept);
-    while (!s.empty() && s.front() == '.') s.remove_prefix(1);
+    const std::string_view s = platform::trimAsciiStart(platform::trimBlanks(kept), ".");
     if (s.empty()) return {};
 
     const auto [stem, ending] = split(s);

@@ -293,8 +293,7 @@ bool BotFeedResults::hasRead(const std::vector<Routine>& routines) const {
 }
 
 std::string BotFeedResults::plain(std::string_view line) {
-    std::string_view s = platform::trimBlanks(line);
-    while (!s.empty() && s.front() == '#') s.remove_prefix(1);
+    std::string_view s = platform::trimAsciiStart(platform::trimBlanks(line), "#");
     if (s.starts_with("- ") || s.starts_with("* ")) s.remove_prefix(2);
     // A bullet with nothing after it is marks only, as a heading's signs are.
     else if (s == "-" || s == "*") s = {};

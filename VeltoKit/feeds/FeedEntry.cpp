@@ -3,6 +3,7 @@
 #include "Platform/foundation/Hex.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 
 namespace velto::kit {
 
@@ -16,39 +17,8 @@ constexpr std::array<std::pair<FeedKind, std::string_view>, 7> kindWords{{{FeedK
                                                                           {FeedKind::problem, "problem"},
                                                                           {FeedKind::other, "other"}}};
 
-// White space and line breaks: Unicode's Z categories, U+0009 to U+000D and U+0085.
-bool isBlankCodePoint(char32_t c) {
-    if (c >= 0x09 && c <= 0x0D) return true;
-    switch (c) {
-    case 0x20: case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
-    }
-}
-
-// True when the text holds nothing but white space and line breaks (or nothing).
-bool isBlank(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b = static_cast<unsigned char>(s[i]);
-        char32_t c = b;
-        std::size_t n = 1;
-        if (b >= 0xF0) { c = b & 0x07; n = 4; }
-        else if (b >= 0xE0) { c = b & 0x0F; n = 3; }
-        else if (b >= 0xC0) { c = b & 0x1F; n = 2; }
-        else if (b >= 0x80) return false;  // a stray continuation byte is no white space
-        if (i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        if (!isBlankCodePoint(c)) return false;
-        i += n;
-    }
-    return true;
-}
-
 std::optional<std::string> unlessBlank(std::optional<std::string> s) {
-    if (s && isBlank(*s)) return std::nullopt;
+    if (s && FeedEntry::isBlankText(*s)) return std::nullopt;
     return s;
 }
 
@@ -77,6 +47,8 @@ std::optional<FeedKind> feedKindFromRaw(std::string_view raw) {
         if (word == raw) return k;
     return std::nullopt;
 }
+
+bool FeedEntry::isBlankText(std::string_view text) { return platform::trimWhitespace(text).empty(); }
 
 FeedKind feedKind(std::string_view raw) { return feedKindFromRaw(raw).value_or(FeedKind::other); }
 

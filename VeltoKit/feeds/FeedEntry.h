@@ -118,6 +118,9 @@ struct FeedEntry {
     bool isGroup() const;
     bool opensReview() const { return kind == FeedKind::approval || kind == FeedKind::review; }
     static bool isReviewKey(std::string_view key);
+    // Whether a sender, text or chat title holds only white space and line breaks (or nothing), and so
+    // reads as none.
+    static bool isBlankText(std::string_view text);
     // The entry as the inbox's row; a blocked entry is the inbox's other.
     InboxRow row() const;
     // The first primary button.

@@ -62,7 +62,7 @@ namespace {
 }
 
 bool isLocal(std::string_view target) {
-    target = platform::trimAscii(target, platform::spacesAndTabs);
+    target = platform::trimSpacesAndTabs(target);
     if (target.empty()) return false;
     for (std::string_view web : {"http://", "https://", "data:", "//"}) {
         if (platform::startsWithIgnoringAsciiCase(target, web)) return false;
@@ -171,7 +171,7 @@ std::string PictureMarks::removing(std::string_view text) {
         if (i == std::string::npos) i = result.size();
         else if (i > 0 && result[i - 1] == '\r') continue;
         if (from > 0) lines.push_back('\n');
-        lines.append(platform::trimAscii(std::string_view(result).substr(from, i - from), platform::spacesAndTabs));
+        lines.append(platform::trimSpacesAndTabs(std::string_view(result).substr(from, i - from)));
         if (i == result.size()) break;
         from = i + 1;
     }

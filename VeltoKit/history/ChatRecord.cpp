@@ -33,7 +33,7 @@ bool ChatRecord::matches(std::string_view search, const char* locale) const {
 }
 
 ChatRecordSearch::ChatRecordSearch(std::string_view search, const char* locale) {
-    search = platform::trimAscii(search, platform::spacesAndTabs);
+    search = platform::trimSpacesAndTabs(search);
     if (search.empty()) return;
     // Case and accents make no difference.
     finder_ = std::make_unique<platform::CaseInsensitiveFinder>(search, locale, true);

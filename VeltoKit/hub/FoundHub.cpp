@@ -1,9 +1,9 @@
 #include "VeltoKit/hub/FoundHub.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Text.h"
 
 namespace velto::kit {
 
@@ -17,9 +17,9 @@ std::optional<FoundHub> FoundHub::from(const std::string& name, const std::map<s
     const auto port = platform::readInteger(portText->second).value_or(0);
     if (port < 1 || port > 65535) return std::nullopt;
     const auto& h = host->second;
-    if (h.empty() || !std::isalnum(static_cast<unsigned char>(h.front()))) return std::nullopt;
-    for (unsigned char c : h)
-        if (c > 127 || !(std::isalnum(c) || c == '.' || c == '-')) return std::nullopt;
+    if (h.empty() || !platform::isAsciiLetterOrDigit(h.front())) return std::nullopt;
+    for (char c : h)
+        if (!(platform::isAsciiLetterOrDigit(c) || c == '.' || c == '-')) return std::nullopt;
     auto url = platform::Url::parse("http://" + h + ":" + std::to_string(port));
     if (!url) return std::nullopt;
     return FoundHub{id->second, name, *url};

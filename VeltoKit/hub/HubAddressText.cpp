@@ -6,7 +6,7 @@
 namespace velto::kit {
 
 std::optional<platform::Url> hubAddress(std::string_view text, AddressTrim trim) {
-    auto trimmed = trim == AddressTrim::spacesAndTabs ? platform::trimAscii(text, " \t") : platform::trimWhitespace(text);
+    auto trimmed = trim == AddressTrim::spacesAndTabs ? platform::trimSpacesAndTabs(text) : platform::trimWhitespace(text);
     auto url = platform::Url::parse(trimmed);
     if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty()) return std::nullopt;
     return url;

@@ -175,7 +175,7 @@ std::vector<TaskGroup> grouped(const std::vector<TaskItem>& tasks, bool includin
 }
 
 std::vector<TaskItem> matching(const std::vector<TaskItem>& tasks, std::string_view words, const char* locale) {
-    const std::string_view query = platform::trimAscii(words, platform::spacesAndTabs);
+    const std::string_view query = platform::trimSpacesAndTabs(words);
     if (query.empty()) return tasks;
     const platform::CaseInsensitiveFinder finder(query, locale, true);
     std::vector<TaskItem> out;

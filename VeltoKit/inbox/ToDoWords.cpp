@@ -13,6 +13,7 @@
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/Utf8.h"
 #include "VeltoKit/inbox/ToDoDue.h"
 
 namespace velto::kit {
@@ -267,17 +268,7 @@ std::string joined(const std::vector<std::string>& words) {
 }
 
 // Space, ",", ";", "-", en dash and em dash, from both ends.
-std::string trimTitle(std::string s) {
-    auto trimmable = [](std::string_view rest, bool front) -> std::size_t {
-        for (std::string_view c : {" ", ",", ";", "-", "\u2013", "\u2014"}) {
-            if (front ? rest.starts_with(c) : rest.ends_with(c)) return c.size();
-        }
-        return 0;
-    };
-    for (std::size_t k; (k = trimmable(s, true)) != 0;) s.erase(0, k);
-    for (std::size_t k; (k = trimmable(s, false)) != 0;) s.erase(s.size() - k);
-    return s;
-}
+std::string trimTitle(std::string_view s) { return std::string(platform::trimCharacters(s, U" ,;-\u2013\u2014")); }
 
 }  // namespace
 

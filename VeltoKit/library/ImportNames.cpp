@@ -5,7 +5,6 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -218,7 +217,7 @@ bool isWholeNumber(std::string_view word) {
 
 bool asciiLabel(std::string_view label) {
     return !label.empty() && std::all_of(label.begin(), label.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        return platform::isAsciiLetterOrDigit(c) || c == '-';
     });
 }
 
@@ -234,7 +233,7 @@ bool isDomain(std::string_view text) {
 
 bool isCommandLine(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) ||
+    while (i < text.size() && (platform::isAsciiLetterOrDigit(text[i]) ||
                                std::string_view("_@.~/-").find(text[i]) != std::string_view::npos))
         ++i;
     return i > 0 && i < text.size() && text[i] == ' ';

@@ -4,14 +4,10 @@
 
 #include "Platform/foundation/Hex.h"
 #include "Platform/foundation/PercentEncoding.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 
 namespace velto::kit::links {
-namespace {
-
-bool isAsciiAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-}  // namespace
 
 std::optional<std::string> percentDecode(std::string_view text) {
     auto out = platform::percentDecoded(text);
@@ -26,7 +22,7 @@ bool isUrlText(std::string_view text) {
         if (c == '%') {
             if (i + 2 >= text.size() || platform::hexValue(text[i + 1]) < 0 || platform::hexValue(text[i + 2]) < 0) return false;
             i += 2;
-        } else if (!isAsciiAlnum(c) && (c == 0 || !std::strchr(allowed, c))) {
+        } else if (!platform::isAsciiLetterOrDigit(c) && (c == 0 || !std::strchr(allowed, c))) {
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "Platform/foundation/Percent.h"
+#include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/modules/MoneyReply.h"
 
@@ -83,13 +84,7 @@ string joined(const std::vector<string>& parts, const char* separator) {
 
 // White space, line breaks and full stops off both ends.
 std::string_view trimmedPiece(std::string_view piece) {
-    for (;;) {
-        std::string_view before = piece;
-        piece = platform::trimWhitespace(piece);
-        while (!piece.empty() && piece.front() == '.') piece.remove_prefix(1);
-        while (!piece.empty() && piece.back() == '.') piece.remove_suffix(1);
-        if (piece == before) return piece;
-    }
+    return platform::trimIf(piece, [](char32_t c) { return c == '.' || platform::isWhitespace(c); });
 }
 
 string returnedLine(const MoneyCashToPayday::Owed& o) {
@@ -309,10 +304,7 @@ std::optional<string> MoneyAccount::provenance() const {
         if (stop == string::npos) stop = source->size();
         if (stop > start) {
             // Spaces and tabs only, not the other space separators.
-            std::string_view piece = std::string_view(*source).substr(start, stop - start);
-            while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
-            while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
-            source = string(piece);
+            source = string(platform::trimSpacesAndTabs(std::string_view(*source).substr(start, stop - start)));
             break;
         }
         if (stop >= source->size()) break;

@@ -5,10 +5,10 @@
 #include <system_error>
 
 #include "Platform/dispatch/Task.h"
-#include "Platform/foundation/Hex.h"
 #include "Platform/foundation/PathName.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Uuid.h"
+#include "Platform/net/Url.h"
 #include "VeltoKit/connection/HubErrorRules.h"
 #include "VeltoKit/problems/PlainWords.h"
 
@@ -242,16 +242,7 @@ std::optional<std::string> AddProjectModel::fileURLPath(const std::string& url) 
     const std::string_view host = rest.substr(0, slash);
     if (!host.empty() && host != "localhost") return std::nullopt;
     rest = rest.substr(slash);
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    std::string path;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() && platform::hexValue(rest[i + 1]) >= 0 && platform::hexValue(rest[i + 2]) >= 0) {
-            path += static_cast<char>(platform::hexValue(rest[i + 1]) * 16 + platform::hexValue(rest[i + 2]));
-            i += 2;
-        } else {
-            path += rest[i];
-        }
-    }
+    std::string path = platform::percentDecode(rest.substr(0, rest.find_first_of("?#")));
     if (path.find('\0') != std::string::npos) return std::nullopt;
     return path;
 }

@@ -10,12 +10,6 @@
 
 namespace velto::kit {
 
-namespace {
-
-bool formAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-}  // namespace
-
 std::string ProjectAddForm::cleanName() const { return std::string(platform::trimBlanks(name)); }
 
 std::string ProjectAddForm::cleanWhat() const {
@@ -77,8 +71,8 @@ std::optional<std::string> ProjectAddForm::problem(const std::string& text, bool
     if (t.front() == '.') return "A " + w + " can't start with a dot, which would hide the folder.";
     if (platform::graphemeCount(t) > limit)
         return "Keep the " + w + " under " + std::to_string(limit) + " characters.";
-    bool fits = formAsciiAlnum(t.front()) || t.front() == '_';
-    for (char c : t) fits = fits && (formAsciiAlnum(c) || c == '_' || c == ' ' || (!isCategory && c == '-'));
+    bool fits = platform::isAsciiLetterOrDigit(t.front()) || t.front() == '_';
+    for (char c : t) fits = fits && (platform::isAsciiLetterOrDigit(c) || c == '_' || c == ' ' || (!isCategory && c == '-'));
     if (!fits)
         return isCategory ? "Use letters, numbers, spaces and underscores in the category."
                           : "Use letters, numbers, spaces, dashes and underscores in the name.";

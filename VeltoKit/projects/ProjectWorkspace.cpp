@@ -177,7 +177,7 @@ ProjectWorkspace::ProjectWorkspace(const std::string& project, const std::option
                 const std::string_view raw = text.substr(0, cut);
                 if (cut == std::string_view::npos) text = {};
                 else text.remove_prefix(cut + (text.substr(cut, 2) == "\r\n" ? 2 : 1));
-                const auto l = platform::trimAscii(raw, platform::spacesAndTabs);
+                const auto l = platform::trimSpacesAndTabs(raw);
                 if (!l.empty()) instructions.lines.emplace_back(l);
             }
         }

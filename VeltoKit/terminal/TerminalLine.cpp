@@ -1,13 +1,14 @@
 #include "VeltoKit/terminal/TerminalLine.h"
 
+#include "Platform/foundation/Text.h"
+
 namespace velto::kit {
 
 std::string TerminalLine::text() const {
     std::string out;
     out.reserve(cells.size());
     for (const auto& cell : cells) out += cell.text.view();
-    auto end = out.find_last_not_of(' ');
-    out.erase(end == std::string::npos ? 0 : end + 1);
+    out.resize(platform::trimAsciiEnd(out, " ").size());
     return out;
 }
 

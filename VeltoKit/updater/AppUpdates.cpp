@@ -80,10 +80,9 @@ std::optional<ReleaseFile> file(ReleaseFileKind kind, const ReleaseManifest& man
 bool isPlainFileName(std::string_view name) {
     // Every allowed character is one ASCII byte, so bytes count characters here.
     if (name.empty() || name.size() > 121) return false;
-    auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
-    if (!alnum(name.front())) return false;
+    if (!platform::isAsciiLetterOrDigit(name.front())) return false;
     for (char c : name)
-        if (!alnum(c) && c != '.' && c != '_' && c != '-') return false;
+        if (!platform::isAsciiLetterOrDigit(c) && c != '.' && c != '_' && c != '-') return false;
     return true;
 }
 

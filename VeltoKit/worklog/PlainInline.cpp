@@ -14,6 +14,7 @@
 
 #include "Platform/foundation/Hex.h"
 #include "Platform/foundation/NextByte.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoKit/worklog/ReplyBlocks.h"
 
 namespace velto::kit {
@@ -187,9 +188,7 @@ std::size_t entity(std::string_view s, std::size_t i, std::string& out) {
 std::size_t autolink(std::string_view s, std::size_t i, std::string& out) {
     std::size_t j = i + 1;
     if (j >= s.size() || !((s[j] >= 'a' && s[j] <= 'z') || (s[j] >= 'A' && s[j] <= 'Z'))) return 0;
-    while (j < s.size() && j - i <= 33 &&
-           ((s[j] >= 'a' && s[j] <= 'z') || (s[j] >= 'A' && s[j] <= 'Z') || (s[j] >= '0' && s[j] <= '9') || s[j] == '+' ||
-            s[j] == '.' || s[j] == '-'))
+    while (j < s.size() && j - i <= 33 && (platform::isAsciiLetterOrDigit(s[j]) || s[j] == '+' || s[j] == '.' || s[j] == '-'))
         ++j;
     if (j - i - 1 < 2 || j >= s.size() || s[j] != ':') return 0;
     for (std::size_t k = j + 1; k < s.size(); ++k) {

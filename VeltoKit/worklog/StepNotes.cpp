@@ -20,24 +20,7 @@ bool startsWithLetters(std::string_view s, std::size_t& end) {
     return m.has_value();
 }
 
-std::string_view trimmedOf(std::string_view s) {
-    // The characters may be several bytes (the middle dot), so trim whole sequences.
-    bool changed = true;
-    while (changed && !s.empty()) {
-        changed = false;
-        for (std::string_view c : {" ", ";", ":", ",", "-", "\u00B7"}) {
-            if (s.starts_with(c)) {
-                s.remove_prefix(c.size());
-                changed = true;
-            }
-            if (s.ends_with(c)) {
-                s.remove_suffix(c.size());
-                changed = true;
-            }
-        }
-    }
-    return s;
-}
+std::string_view trimmedOf(std::string_view s) { return platform::trimCharacters(s, U" ;:,-\u00B7"); }
 
 }  // namespace
 
@@ -70,9 +53,7 @@ std::optional<std::string> line(const std::optional<std::string>& text) {
         if (hexId.search(s)) continue;
         if (s.find('/') != std::string_view::npos || s.find('`') != std::string_view::npos || s.find(':') != std::string_view::npos) continue;
         if (date.search(s)) continue;
-        std::string_view core = s;
-        while (!core.empty() && core.front() == '.') core.remove_prefix(1);
-        while (!core.empty() && core.back() == '.') core.remove_suffix(1);
+        const std::string_view core = platform::trimAscii(s, ".");
         if (core.empty() || platform::graphemeCount(core) > longest) return std::nullopt;
         return upperFirst(core) + ".";
     }

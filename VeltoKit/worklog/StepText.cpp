@@ -74,13 +74,6 @@ const Words& withoutArticle() {
 }
 
 
-// Removes trailing white space in the regular-expression sense.
-std::string trimEnd(std::string_view s) {
-    static const worklog::Regex r(R"(\s+$)");
-    if (auto m = r.find(s)) return m->before;
-    return std::string(s);
-}
-
 std::string lowerFirst(std::string_view text) {
     if (text.empty()) return {};
     const std::string_view first = platform::graphemePrefix(text, 1);
@@ -254,7 +247,8 @@ std::optional<Attempt> attemptOf(std::string_view piece) {
         if (*part && !(*part)->empty()) reason += (reason.empty() ? "" : " · ") + **part;
     if (reason.empty() && a.verdict == AttemptVerdict::empty && noneLead.search(h)) reason = h;
     if (!reason.empty()) {
-        if (platform::graphemeCount(reason) > 120) reason = trimEnd(platform::graphemePrefix(reason, 119)) + "…";
+        if (platform::graphemeCount(reason) > 120)
+            reason = std::string(platform::trimEndIf(platform::graphemePrefix(reason, 119), platform::isWhitespace)) + "…";
         a.reason = reason;
     }
     return a;
@@ -388,7 +382,7 @@ std::optional<std::string> cut(const std::optional<std::string>& text, std::size
     if (!text) return std::nullopt;
     if (platform::graphemeCount(*text) <= n) return text;
     if (n == 0) return std::string();
-    return trimEnd(platform::graphemePrefix(*text, n - 1)) + "…";
+    return std::string(platform::trimEndIf(platform::graphemePrefix(*text, n - 1), platform::isWhitespace)) + "…";
 }
 
 std::optional<std::string> firstLine(const std::optional<std::string>& text) {

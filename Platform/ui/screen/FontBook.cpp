@@ -2,10 +2,10 @@
 
 #include <pango/pangocairo.h>
 
-#include <cctype>
 #include <cmath>
 
 #include "Platform/foundation/Sanitizers.h"
+#include "Platform/foundation/Text.h"
 
 #if defined(VELTO_ADDRESS_SANITIZER)
 // Fontconfig keeps the patterns it matched for the life of the process and frees them nowhere.
@@ -53,7 +53,7 @@ std::string bounded(const std::string& text) {
     return text.substr(0, end) + "\u2026";
 }
 
-bool wordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80); }
+bool wordByte(char c) { return platform::isAsciiLetterOrDigit(c) || (static_cast<unsigned char>(c) & 0x80); }
 
 // The letters of the word that runs back from before `at` (or on from after it).
 std::size_t runBefore(const std::string& text, std::size_t at) {

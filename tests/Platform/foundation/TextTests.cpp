@@ -54,11 +54,56 @@ TEST(Trims, EachNamedSetTrimsItsOwnCharactersOnly) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trimAscii(c.text, spacesAndTabs), c.spacesTabs) << c.text;
+        EXPECT_EQ(trimSpacesAndTabs(c.text), c.spacesTabs) << c.text;
         EXPECT_EQ(trimAscii(c.text, xmlWhitespace), c.xml) << c.text;
         EXPECT_EQ(trimAscii(c.text, asciiWhitespace), c.ascii) << c.text;
         EXPECT_EQ(trimBlanks(c.text), c.blanks) << c.text;
         EXPECT_EQ(trimWhitespace(c.text), c.unicode) << c.text;
     }
+}
+
+// Each one-sided trim leaves the other end as it is; the character trims stop at an invalid sequence.
+TEST(Trims, OneSideOnlyAndWholeCharactersOnly) {
+    struct Case {
+        std::string text, start, end;
+    };
+    const Case ascii[] = {
+        {"", "", ""},
+        {" \t ", "", ""},
+        {"\t a b \t", "a b \t", "\t a b"},
+        {"ab", "ab", "ab"},
+        {" \xff ", "\xff ", " \xff"},
+    };
+    for (const auto& c : ascii) {
+        EXPECT_EQ(trimAsciiStart(c.text, spacesAndTabs), c.start) << c.text;
+        EXPECT_EQ(trimAsciiEnd(c.text, spacesAndTabs), c.end) << c.text;
+    }
+    const Case unicode[] = {
+        {"\u3000 x\u00a0\n", "x\u00a0\n", "\u3000 x"},
+        {" \xc3 x \xe2\x80", "\xc3 x \xe2\x80", " \xc3 x \xe2\x80"},
+        {"\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0", "\xC0\xA0x\xC0\xA0"},  // an overlong space is no space
+        {"\u2028", "", ""},
+    };
+    for (const auto& c : unicode) {
+        EXPECT_EQ(trimStartIf(c.text, isWhitespace), c.start) << c.text;
+        EXPECT_EQ(trimEndIf(c.text, isWhitespace), c.end) << c.text;
+    }
+    const std::pair<std::string, std::string> characters[] = {
+        {"", ""},
+        {"- \u2014, Title \u2013;", "Title"},
+        {"\u2013\u2014", ""},
+        {"\xE2\x80x\xE2\x80\x93", "\xE2\x80x"},  // a cut en dash is kept, a whole one goes
+        {"\x93x", "\x93x"},                         // the en dash's last byte alone is no en dash
+        {"\u2012x", "\u2012x"},                     // a figure dash is another character
+    };
+    for (const auto& [text, trimmed] : characters) EXPECT_EQ(trimCharacters(text, U" ,;-\u2013\u2014"), trimmed) << text;
+}
+
+TEST(AsciiLetterOrDigit, OnlyTheSixtyTwoAsciiBytes) {
+    std::string passed;
+    for (int b = 0; b < 256; ++b)
+        if (isAsciiLetterOrDigit(static_cast<char>(b))) passed += static_cast<char>(b);
+    EXPECT_EQ(passed, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 }
 
 TEST(NextByte, RunEndsAndLastPlacesOnEitherSideOfAWord) {

@@ -124,6 +124,24 @@ TEST(FeedEntryRead, EachKeyFallsBackOnItsOwn) {
     }
 }
 
+// JSON can't carry ill-formed UTF-8, so the text test is tried on bytes directly.
+TEST(FeedEntryRead, OnlyWellFormedWhiteSpaceIsBlank) {
+    const std::vector<std::pair<std::string_view, bool>> cases{
+        {"", true},
+        {" \t\r\n\v\f", true},
+        {"\u00a0\u0085\u1680\u2000\u200a\u2028\u2029\u202f\u205f\u3000", true},
+        {"\xC0\xA0", false},  // an overlong U+0020
+        {"\xE0\x80\xA0", false},  // the same in three bytes
+        {"\xC0\x89", false},  // an overlong tab
+        {" \xC2", false},  // cut short
+        {"\xA0", false},  // a stray continuation byte
+        {"\xED\xA0\x80", false},  // a surrogate
+        {"\u200b", false},
+        {" Ann ", false},
+    };
+    for (const auto& [text, blank] : cases) EXPECT_EQ(FeedEntry::isBlankText(text), blank) << testing::PrintToString(text);
+}
+
 TEST(FeedEntryRead, GuideAndThreadRecords) {
     auto e = mustRead<FeedEntry>(R"({"key":"k","why":"w","guide":{"title":"Pick one","whatHappened":3,
         "options":[{"label":"Keep","outcome":"Stays","cost":"","button":{"label":"Keep","action":"x","verb":"done"}},

@@ -268,6 +268,22 @@ TEST(AddProjectModel, DropTakesOnlyAFolderOfThisComputer) {
     EXPECT_EQ(picking.model->form().folder, second.string());
 }
 
+// An escape that isn't two hex digits stays as written; one that makes a NUL byte is no path.
+TEST(AddProjectModel, FileAddressPathReadsEscapes) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"file:///Users/ann/my%20app", "/Users/ann/my app"},
+        {"FILE://localhost/a%2fb%C3%A9?x=1#top", "/a/b\xC3\xA9"},
+        {"file:///a%zz%4", "/a%zz%4"},
+        {"file:///a%", "/a%"},
+        {"file:///a%2", "/a%2"},
+        {"file:///a%%41", "/a%A"},
+        {"file:///a%00b", std::nullopt},
+        {"file://mini/a", std::nullopt},
+        {"file:a", std::nullopt},
+    };
+    for (const auto& [url, path] : cases) EXPECT_EQ(AddProjectModel::fileURLPath(url), path) << url;
+}
+
 TEST(AddProjectModel, MakeFolderKeepsItsIdUntilTheHubSurelyKnows) {
     AddRig rig;
     rig.run(rig.model->load());
