@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 
 #include "Platform/foundation/AgoPhrase.h"
@@ -33,5 +34,7 @@ std::string agoText(Date t, Date now, const icu::Locale& locale) {
     }
     return platform::agoPhrase(*format, ago).value_or("just now");
 }
+
+std::string agoText(Date t, Date now) { return agoText(t, now, icu::Locale::getDefault()); }
 
 }  // namespace velto::connect

@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
+#include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/hub/UntaggedRead.h"
 

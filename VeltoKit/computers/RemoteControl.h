@@ -11,9 +11,11 @@
 #include "VeltoKit/devices/ControlView.h"
 #include "VeltoKit/devices/JobAction.h"
 #include "VeltoKit/devices/PowerAction.h"
-#include "VeltoKit/hub/HubAPI.h"
+#include "VeltoKit/connection/HubFailure.h"
 
 namespace velto::kit {
+
+class HubAPI;
 
 // GET "api/v1/control", never a conditional read; a hub that answers 404 has no remote control and
 // gives ControlView::none().

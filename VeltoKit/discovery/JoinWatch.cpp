@@ -1,5 +1,7 @@
 #include "VeltoKit/discovery/JoinWatch.h"
 
+#include "Platform/dispatch/BackgroundPool.h"
+
 namespace velto::kit {
 
 JoinWatch::JoinWatch(platform::Clock& clock, platform::BackgroundPool& pool, bool startsJoined, platform::Duration every,

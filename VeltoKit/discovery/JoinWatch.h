@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 
-#include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/Model.h"
+
+namespace velto::platform {
+class BackgroundPool;
+}
 
 namespace velto::kit {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 #include "Platform/foundation/DateValue.h"
 #include "VeltoConnect/connect/AgoText.h"
 
