@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/MapEntry.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/bots/BotToolCalls.h"
@@ -54,31 +55,13 @@ BotToolLevel BotToolsModel::level(const BotTool& tool, std::string_view bot) con
 }
 
 void BotToolsModel::putPicking(const std::string& k, std::optional<BotToolLevel> level) {
-    picking_.update([&](std::map<std::string, BotToolLevel>& picks) {
-        auto it = picks.find(k);
-        if (!level) {
-            if (it == picks.end()) return false;
-            picks.erase(it);
-        } else {
-            if (it != picks.end() && it->second == *level) return false;
-            picks.insert_or_assign(k, std::move(*level));
-        }
-        return true;
-    });
+    picking_.update(
+        [&](std::map<std::string, BotToolLevel>& picks) { return platform::putOrDrop(picks, k, std::move(level)); });
 }
 
 void BotToolsModel::putProblem(const std::string& k, std::optional<std::string> text) {
-    problems_.update([&](std::map<std::string, std::string>& all) {
-        auto it = all.find(k);
-        if (!text) {
-            if (it == all.end()) return false;
-            all.erase(it);
-        } else {
-            if (it != all.end() && it->second == *text) return false;
-            all.insert_or_assign(k, std::move(*text));
-        }
-        return true;
-    });
+    problems_.update(
+        [&](std::map<std::string, std::string>& all) { return platform::putOrDrop(all, k, std::move(text)); });
 }
 
 void BotToolsModel::pick(BotToolLevel picked, const BotTool& tool, std::optional<std::string> bot) {

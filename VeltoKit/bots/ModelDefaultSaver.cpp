@@ -1,6 +1,7 @@
 #include "VeltoKit/bots/ModelDefaultSaver.h"
 
 #include "Platform/foundation/JsonWrite.h"
+#include "Platform/foundation/MapEntry.h"
 #include "Platform/foundation/Uuid.h"
 #include "VeltoKit/bots/BotMakerCalls.h"
 #include "VeltoKit/bots/ModelDefault.h"
@@ -38,17 +39,8 @@ void ModelDefaultSaver::putSaving(const std::string& key, bool on) {
 }
 
 void ModelDefaultSaver::putProblem(const std::string& key, std::optional<std::string> text) {
-    problems_.update([&](std::map<std::string, std::string>& all) {
-        auto it = all.find(key);
-        if (!text) {
-            if (it == all.end()) return false;
-            all.erase(it);
-        } else {
-            if (it != all.end() && it->second == *text) return false;
-            all.insert_or_assign(key, std::move(*text));
-        }
-        return true;
-    });
+    problems_.update(
+        [&](std::map<std::string, std::string>& all) { return platform::putOrDrop(all, key, std::move(text)); });
 }
 
 const HubSetting* ModelDefaultSaver::modelSetting(const Bot& bot, const HubSettingsModel& settings) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/dispatch/Task.h"
+#include "Platform/foundation/MapEntry.h"
 #include "VeltoKit/hub/HubActionAs.h"
 #include "VeltoKit/problems/PlainWords.h"
 #include "VeltoKit/routines/ChangeSend.h"
@@ -33,20 +34,6 @@ void dropJob(JobListReader& reader, const std::string& id) {
     reader.adjust([&](HermesCronList& held) { held.drop(id); });
 }
 
-// Holds the value under the id, or drops the entry for none; whether anything changed.
-template <class V>
-bool putOrDrop(std::map<std::string, V>& held, const std::string& id, std::optional<V> value) {
-    auto it = held.find(id);
-    if (!value) {
-        if (it == held.end()) return false;
-        held.erase(it);
-    } else {
-        if (it != held.end() && it->second == *value) return false;
-        held[id] = std::move(*value);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::shared_ptr<HermesCronModel> HermesCronModel::create(HubReaderContext context, std::shared_ptr<HubAPI> client,
@@ -64,11 +51,11 @@ HermesCronModel::HermesCronModel(HubReaderContext context, std::shared_ptr<HubAP
       changeIDs_(std::move(clientIds)) {}
 
 void HermesCronModel::putSaid(const std::string& id, std::optional<std::string> words) {
-    said_.update([&](std::map<std::string, std::string>& held) { return putOrDrop(held, id, std::move(words)); });
+    said_.update([&](std::map<std::string, std::string>& held) { return platform::putOrDrop(held, id, std::move(words)); });
 }
 
 void HermesCronModel::putSwitching(const std::string& id, std::optional<bool> on) {
-    switching_.update([&](std::map<std::string, bool>& held) { return putOrDrop(held, id, on); });
+    switching_.update([&](std::map<std::string, bool>& held) { return platform::putOrDrop(held, id, on); });
 }
 
 void HermesCronModel::putRunning(const std::string& id, bool in) {
