@@ -334,6 +334,10 @@ function(velto_write_batches)
     list(REMOVE_ITEM sources ${batched})
     list(APPEND sources ${batches})
     set_target_properties(${name} PROPERTIES SOURCES "${sources}")
+    # Every batched file of the target in one unit, syntax only: a name that two files both give their
+    # own meaning clashes here whichever batches they land in, so a file added elsewhere can't break
+    # two files it never touched. Built by the target velto_batches_whole (scripts/test builds it).
+    velto_whole_target(${name} "${keyed}")
 
     # Each batched file on its own as well, syntax only, as the headers are: a file that lacks an
     # include its batch brings in first would fail once a file added elsewhere moves it to another
@@ -363,6 +367,43 @@ function(velto_write_batches)
       endforeach()
     endif()
   endforeach()
+endfunction()
+
+# velto_whole_target(<target> <keyed files>)
+# One translation unit of all of <target>'s batched files, in their batch order, compiled syntax only
+# with the header every batch takes, as the batches are.
+function(velto_whole_target name keyed)
+  get_target_property(binary ${name} BINARY_DIR)
+  get_target_property(libraries ${name} LINK_LIBRARIES)
+  get_target_property(kind ${name} VELTO_PCH_KIND)
+  set(content "")
+  foreach(entry IN LISTS keyed)
+    string(REGEX MATCH "^[^|]*\\|[^|]*\\|(.+)$" parts "${entry}")
+    if(parts)
+      string(APPEND content "#include \"${CMAKE_MATCH_1}\"\n")
+    endif()
+  endforeach()
+  set(whole ${binary}/${name}_whole.cpp)
+  file(CONFIGURE OUTPUT ${whole}
+       CONTENT "// Every batched file of ${name} in one unit, for velto_batches_whole.\n${content}" @ONLY)
+  set(target ${name}_whole)
+  velto_syntax_only(${target} velto_batches_whole FILES ${whole} USES ${libraries})
+  target_include_directories(${target} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
+  target_compile_definitions(${target} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+  if(kind)
+    get_directory_property(options DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
+    target_compile_options(${target} PRIVATE ${options})
+    target_link_libraries(${target} PRIVATE velto_pch_usage)
+    if(kind STREQUAL "test")
+      set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
+    list(GET VELTO_PCH_FLAVOURS -1 heaviest)
+    velto_pch_flavour(${heaviest} flavour libraries)
+    velto_take_pch(${flavour} ${kind} take pch)
+    set_source_files_properties(${whole} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${take}"
+      OBJECT_DEPENDS ${pch})
+  endif()
 endfunction()
 
 # velto_lightest_pch(<file> <variable>)

@@ -114,8 +114,7 @@ public:
     template <class T>
     Call<T> requestAs(std::string method, std::string path, Query query, std::optional<platform::json::Ordered> body,
                       std::optional<platform::Duration> limit);
-
-private:
+    // A reply (or its failure) read with the hub decoder as T; also in HubActionAs.h.
     template <class T>
     static platform::Result<T, HubFailure> readReply(platform::Result<std::string, HubFailure> reply);
 };

@@ -14,6 +14,7 @@
 #include "tests/VeltoKit/chat/EngineTesting.h"
 
 namespace velto::kit::test {
+namespace chat_engine_sending_test {
 namespace {
 
 // Records what is offered; uploads can be held one by one and answered in any order.
@@ -431,4 +432,5 @@ TEST_F(LiveSending, AStoppedRouteIsTriedOnceMoreUntilAMessageGoesThrough) {
 }
 
 }  // namespace
+}  // namespace chat_engine_sending_test
 }  // namespace velto::kit::test

@@ -18,6 +18,8 @@
 #include "VeltoKit/chat/FileUnsentStore.h"
 #include "VeltoKit/discovery/JoinedHub.h"
 
+namespace file_unsent_store_test {
+
 using namespace velto::kit;
 namespace fs = std::filesystem;
 using velto::platform::Date;
@@ -306,3 +308,5 @@ TEST(FileUnsentStore, SavesAndLoadsOffTheMainLoopInOrder) {
 }
 
 }  // namespace
+
+}  // namespace file_unsent_store_test

@@ -86,9 +86,6 @@ std::vector<FakeHub::Seen> keyed(const FakeHub& hub) {
     return out;
 }
 
-}  // namespace routetrust
-
-using namespace routetrust;
 
 // An impostor that wins the first-use race (the installed hub was not up yet) is used then, but what it
 // says about the hub's addresses is not believed; so once the installed hub is up it is the only route,
@@ -133,3 +130,5 @@ TEST(HubRouteTrust, AnImpostorThatWonTheFirstRaceIsNotRememberedAndNeverRacesThe
         EXPECT_EQ(HubMemory::load(key, store).local, std::vector<std::string>{homeAddr});
     }
 }
+
+}  // namespace routetrust

@@ -140,16 +140,16 @@ TEST(SkillSymbols, PicksByWordBeginnings) {
 }
 
 TEST(SkillsLibraryCalls, ActionsAndInputs) {
-    test::RecordingHub hub;
+    velto::test::RecordingHub hub;
     hub.reply("skills.library", wholeReply);
     hub.reply("skill.give", R"([{"computer":"studio","state":"done","detail":"Added."}])");
     hub.reply("skill.take", R"([])");
-    ASSERT_TRUE(test::runToEnd(skillsLibrary(hub)));
-    auto given = test::runToEnd(giveSkill(hub, "pdf", "claude"));
+    ASSERT_TRUE(velto::test::runToEnd(skillsLibrary(hub)));
+    auto given = velto::test::runToEnd(giveSkill(hub, "pdf", "claude"));
     ASSERT_TRUE(given);
     EXPECT_EQ(SkillResult::words(*given), "Added.");
-    ASSERT_TRUE(test::runToEnd(takeSkill(hub, "pdf", "claude")));
-    ASSERT_TRUE(test::runToEnd(giveSkill(hub, "pdf", "claude")));
+    ASSERT_TRUE(velto::test::runToEnd(takeSkill(hub, "pdf", "claude")));
+    ASSERT_TRUE(velto::test::runToEnd(giveSkill(hub, "pdf", "claude")));
 
     ASSERT_EQ(hub.calls.size(), 4u);
     EXPECT_EQ(json::text(hub.calls[0].input), "{}");
@@ -171,13 +171,13 @@ TEST(SkillsLibraryCalls, ActionsAndInputs) {
 }
 
 TEST(SkillsLibraryCalls, BadRepliesFail) {
-    test::RecordingHub hub;
+    velto::test::RecordingHub hub;
     hub.reply("skills.library", "<html><body>OK</body></html>");
-    EXPECT_FALSE(test::runToEnd(skillsLibrary(hub))) << "a page answered with 200 is not a library";
+    EXPECT_FALSE(velto::test::runToEnd(skillsLibrary(hub))) << "a page answered with 200 is not a library";
     hub.reply("skill.give", R"({"computer":"studio","state":"done","detail":""})");
-    EXPECT_FALSE(test::runToEnd(giveSkill(hub, "pdf", "claude"))) << "the answer is a list";
+    EXPECT_FALSE(velto::test::runToEnd(giveSkill(hub, "pdf", "claude"))) << "the answer is a list";
     hub.fail("skill.take", HubError::unreachable());
-    auto taken = test::runToEnd(takeSkill(hub, "pdf", "claude"));
+    auto taken = velto::test::runToEnd(takeSkill(hub, "pdf", "claude"));
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error(), HubFailure(HubError::unreachable()));
 }

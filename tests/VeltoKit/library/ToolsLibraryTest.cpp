@@ -136,21 +136,21 @@ TEST(ToolsLibrary, SearchKeepsTheLibrarysOrder) {
 }
 
 TEST(ToolsLibraryCalls, ActionsAndInputs) {
-    test::RecordingHub hub;
+    velto::test::RecordingHub hub;
     hub.reply("tools.library", toolsReply);
     hub.reply("tool.give", R"([{"computer":"studio","state":"done","detail":"Added."}])");
     hub.reply("tool.take", "[]");
     hub.reply("tool.set", R"({"name":"files/read","title":"Read","description":"","risk":"read","level":"off","canAllow":true,"bots":[]})");
 
-    ASSERT_TRUE(test::runToEnd(toolsLibrary(hub)));
-    auto given = test::runToEnd(giveTool(hub, "files", "quill"));
+    ASSERT_TRUE(velto::test::runToEnd(toolsLibrary(hub)));
+    auto given = velto::test::runToEnd(giveTool(hub, "files", "quill"));
     ASSERT_TRUE(given);
     EXPECT_EQ(SkillResult::words(*given), "Added.");
-    ASSERT_TRUE(test::runToEnd(takeTool(hub, "files", "quill")));
-    auto set = test::runToEnd(setToolLevel(hub, "files/read", BotToolLevel::off(), std::nullopt));
+    ASSERT_TRUE(velto::test::runToEnd(takeTool(hub, "files", "quill")));
+    auto set = velto::test::runToEnd(setToolLevel(hub, "files/read", BotToolLevel::off(), std::nullopt));
     ASSERT_TRUE(set);
     EXPECT_EQ(set->level, BotToolLevel::off());
-    ASSERT_TRUE(test::runToEnd(setToolLevel(hub, "files/read", BotToolLevel::unknown("sometimes"), "ivy")));
+    ASSERT_TRUE(velto::test::runToEnd(setToolLevel(hub, "files/read", BotToolLevel::unknown("sometimes"), "ivy")));
 
     ASSERT_EQ(hub.calls.size(), 5u);
     EXPECT_EQ(hub.calls[0].name, "tools.library");
@@ -177,16 +177,16 @@ TEST(ToolsLibraryCalls, ActionsAndInputs) {
 }
 
 TEST(ToolsLibraryCalls, FailuresPassUnchanged) {
-    test::RecordingHub hub;
+    velto::test::RecordingHub hub;
     hub.reply("tools.library", R"([{"servers":[],"bots":[]}])");
-    auto array = test::runToEnd(toolsLibrary(hub));
+    auto array = velto::test::runToEnd(toolsLibrary(hub));
     ASSERT_FALSE(array);
     hub.fail("tool.give", HubError::server("Not allowed."));
-    auto given = test::runToEnd(giveTool(hub, "files", "quill"));
+    auto given = velto::test::runToEnd(giveTool(hub, "files", "quill"));
     ASSERT_FALSE(given);
     EXPECT_EQ(given.error(), HubFailure(HubError::server("Not allowed.")));
     hub.reply("tool.set", R"({"name":"files/read"})");
-    EXPECT_FALSE(test::runToEnd(setToolLevel(hub, "files/read", BotToolLevel::ask(), std::nullopt)))
+    EXPECT_FALSE(velto::test::runToEnd(setToolLevel(hub, "files/read", BotToolLevel::ask(), std::nullopt)))
         << "the tool that comes back is read strictly";
 }
 

@@ -5,6 +5,7 @@
 #include "tests/VeltoKit/foundation/RecordTesting.h"
 
 namespace velto::kit {
+namespace needs_him_test {
 namespace {
 
 FeedEntry entry(std::string key, FeedKind kind, std::optional<std::string> chat = std::nullopt) {
@@ -77,4 +78,5 @@ TEST(NeedsHim, TheCardsWordsLinkAndJson) {
 }
 
 }  // namespace
+}  // namespace needs_him_test
 }  // namespace velto::kit
