@@ -77,11 +77,12 @@ TEST_F(WindowInput, AFieldIsTypedIntoEditedAndPastedIntoThroughRealKeys) {
     ASSERT_TRUE(pumpUntil([&] { return text == "hello world"; })) << text;
     send("key --delay 1 Left BackSpace Home Delete shift+h End");
     EXPECT_TRUE(pumpUntil([&] { return text == "Hello word"; })) << text;
-    // The clipboard holds text with control characters in it: only the text and the tab go in.
-    glfwSetClipboardString(nullptr, " and\x01 more\tend\x1b");
+    // The clipboard holds text with control characters in it, one of them turning "more" round: only the
+    // text and the tab go in.
+    glfwSetClipboardString(nullptr, " and\x01 \u202Eerom\u202C\tend\x1b");
     send("key --delay 1 ctrl+v Return");
     EXPECT_TRUE(pumpUntil([&] { return submits == 1; }));
-    EXPECT_EQ(text, "Hello word and more\tend");
+    EXPECT_EQ(text, "Hello word and erom\tend");
     EXPECT_EQ(submits, 1);
 }
 
