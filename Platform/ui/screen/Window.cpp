@@ -145,6 +145,12 @@ void Window::pressed(Key k) {
 void Window::askPaste() {
     // Only a field takes text: elsewhere the clipboard's owner isn't asked at all.
     std::optional<std::string> field = painter_->editedField();
+    // Pressed while a paste waited: it takes that paste's answer and asks no one again, so however many
+    // presses come, the keys after them wait for one bound only.
+    if (joined_) {
+        if (field && *joined_) heard(painter_->paste(**joined_));
+        return;
+    }
     if (!field) return;
     // A field's limit counts what is left of the text once its control characters are dropped.
     pasting_ = window_ ? X11Clipboard::ask(Painter::fieldLimit * 8) : nullptr;
@@ -162,16 +168,18 @@ bool Window::takePaste() {
     if (!pasting_) return false;
     const X11Clipboard::State state = pasting_->take();
     if (state == X11Clipboard::State::waiting && options_.now() < pasteDue_) return true;
-    // Into the field it was asked for, only while that field is still being edited.
-    if (state == X11Clipboard::State::answered && painter_->editedField() == pastingInto_) heard(painter_->paste(pasting_->text()));
+    std::optional<std::string> answer;
+    if (state == X11Clipboard::State::answered) answer = pasting_->text();
     pasting_.reset();
-    // Keys pressed after Ctrl+V come after what it pasted; one of them may paste again.
-    while (!afterPaste_.empty() && !pasting_) {
-        std::function<void()> key = std::move(afterPaste_.front());
-        afterPaste_.erase(afterPaste_.begin());
-        key();
-    }
-    return pasting_ != nullptr;
+    // Into the field it was asked for, only while that field is still being edited.
+    if (answer && painter_->editedField() == pastingInto_) heard(painter_->paste(*answer));
+    // Keys pressed after Ctrl+V come after what it pasted; a Ctrl+V among them joins this paste.
+    std::vector<std::function<void()>> held;
+    held.swap(afterPaste_);
+    joined_.emplace(std::move(answer));
+    for (std::function<void()>& key : held) key();
+    joined_.reset();
+    return false;
 }
 
 bool Window::heldForPaste(std::function<void()> key) {

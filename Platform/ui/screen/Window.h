@@ -135,6 +135,7 @@ public:
     // While a paste waits, keeps `key` (a key or a character typed) to run after it; false otherwise.
     bool heldForPaste(std::function<void()> key);
     // Ctrl+V: asks the clipboard's owner for its text, for the field being edited; nothing without one.
+    // One held behind a paste asks no one: it takes what that paste got.
     void askPaste();
     // Takes in the clipboard's answer when it came, or gives the paste up once its limit has passed;
     // whether a paste is still waiting.
@@ -168,6 +169,9 @@ private:
     std::string pastingInto_;
     double pasteDue_ = 0;
     std::vector<std::function<void()>> afterPaste_;
+    // While the keys held behind a paste run: the paste's answer (none when it gave up) for a Ctrl+V
+    // among them.
+    std::optional<std::optional<std::string>> joined_;
 };
 
 // The height of the primary display's work area (the screen less panels and docks) in the points of
