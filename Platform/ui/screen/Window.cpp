@@ -100,6 +100,9 @@ void hearEvents(GLFWwindow* window) {
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
         if (Window* self = owner(w)) self->resized(width, height);
     });
+    glfwSetWindowPosCallback(window, [](GLFWwindow* w, int, int) {
+        if (Window* self = owner(w)) self->movedBySystem();
+    });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
         if (Window* self = owner(w)) self->exposed();
     });
@@ -316,6 +319,7 @@ void Window::frame(const Node& tree) {
     keepXErrorsToTheirWindow();
     if (window_) glfwPollEvents();
     takePaste();
+    centreFrame();
     const int pw = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale)));
     const int ph = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale)));
     if (!image_ || cairo_image_surface_get_width(image_) != pw || cairo_image_surface_get_height(image_) != ph) {
@@ -398,6 +402,20 @@ void Window::placeAlone() {
     const int x = area.x + std::max(0, (area.width - pw) / 2);
     const int y = area.y + std::max(0, (area.height - ph) / 2);
     if (placeUnmanaged(window_, x, y)) placedAlone_ = true;
+}
+
+void Window::centreFrame() {
+    if (!placedAlone_ || frameCentred_ || moved_) return;
+    const std::optional<FrameExtents> frame = frameExtents(window_);
+    if (!frame) return;
+    frameCentred_ = true;
+    const std::vector<ScreenArea> areas = workAreas();
+    if (areas.empty()) return;
+    const ScreenArea& area = areas.front();
+    const int fw = static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale)) + frame->left + frame->right;
+    const int fh = static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale)) + frame->top + frame->bottom;
+    // Its gravity is north-west: the frame's top left goes where the window is asked to.
+    glfwSetWindowPos(window_, area.x + std::max(0, (area.width - fw) / 2), area.y + std::max(0, (area.height - fh) / 2));
 }
 
 bool Window::closing() const { return window_ && glfwWindowShouldClose(window_); }

@@ -127,6 +127,8 @@ public:
     void resized(int widthPx, int heightPx);
     // Shows the last frame drawn again (the window system lost what it showed).
     void exposed();
+    // The window system moved the window (a window manager framing it, or the user).
+    void movedBySystem() { centreFrame(); }
 
     // How long a paste waits for the clipboard's owner, in seconds on the `now` clock.
     static constexpr double pasteLimit = 1.5;
@@ -148,6 +150,9 @@ private:
     explicit Window(WindowOptions options);
     // Where no window manager places it yet: in the middle of the primary work area, as one would.
     void placeAlone();
+    // Once a window manager has framed a window placed alone, moves it so that the frame, title bar
+    // and all, is in the middle, as the manager would have put it.
+    void centreFrame();
 
     WindowOptions options_;
     GLFWwindow* window_ = nullptr;
@@ -162,8 +167,10 @@ private:
     std::int64_t serial_ = 0;
     // Put somewhere by the application (not the window manager).
     bool moved_ = false;
-    // Shown where no window manager managed the screen, so placed here.
+    // Shown where no window manager managed the screen, so placed here; and put in the middle again in
+    // the frame a manager gave it later.
     bool placedAlone_ = false;
+    bool frameCentred_ = false;
     // The paste waiting for the clipboard's owner: the field it goes into, and when it gives up.
     std::unique_ptr<X11Clipboard> pasting_;
     std::string pastingInto_;
