@@ -118,6 +118,10 @@ bool isBlank(char32_t c) { return c == '\t' || u_charType(static_cast<UChar32>(c
 
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
+bool isDirectionControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 std::vector<std::string_view> splitAtWhitespace(std::string_view text, std::size_t most) {
     // The white space below 0x80: tab to carriage return, and the space.
     static constexpr ByteSet stops = ByteSet("\t\n\v\f\r ").add(0x80, 0xFF);

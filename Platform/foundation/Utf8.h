@@ -22,6 +22,10 @@ bool isWhitespace(char32_t c);
 bool isBlank(char32_t c);
 // Line breaks: line feed, vertical tab, form feed, carriage return, U+0085, U+2028, U+2029.
 bool isLineBreak(char32_t c);
+// The controls of the text's direction: the marks (U+200E, U+200F, U+061C), embeddings and overrides
+// (U+202A to U+202E) and isolates (U+2066 to U+2069). Text from outside that holds one shows in another
+// order than it reads.
+bool isDirectionControl(char32_t c);
 
 // The pieces of the text between runs of white space, or of line breaks only; empty pieces dropped.
 // An invalid sequence is part of a piece. With `most`, the reading stops at that many pieces.

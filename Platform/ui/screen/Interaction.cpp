@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "Platform/foundation/Utf8.h"
+
 namespace velto::ui::screen {
 
 namespace {
@@ -50,7 +52,8 @@ std::string utf8(char32_t c) {
     return out;
 }
 
-// Text as a field takes it: valid UTF-8 only, no control characters but tab.
+// Text as a field takes it: valid UTF-8 only, no control characters but tab, and none of the text's
+// direction, which would show it in another order than the field holds it.
 std::string fieldText(const std::string& in) {
     std::string out;
     for (std::size_t i = 0; i < in.size();) {
@@ -73,6 +76,12 @@ std::string fieldText(const std::string& in) {
         // C1 controls.
         if (len == 2 && c == 0xC2 && static_cast<unsigned char>(in[i + 1]) < 0xA0) {
             i += 2;
+            continue;
+        }
+        char32_t point = len == 1 ? c : len == 2 ? c & 0x1F : c & 0x0F;
+        for (std::size_t k = 1; k < len; ++k) point = (point << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+        if (platform::isDirectionControl(point)) {
+            i += len;
             continue;
         }
         out.append(in, i, len);
@@ -489,7 +498,8 @@ bool Interaction::key(Key k) {
 }
 
 bool Interaction::type(char32_t c) {
-    if (!focus_ || (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF) return false;
+    if (!focus_ || (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF || platform::isDirectionControl(c))
+        return false;
     std::string add = utf8(c);
     if (focus_->all) {
         edit(add, add.size());

@@ -100,6 +100,9 @@ void hearEvents(GLFWwindow* window) {
     glfwSetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
         if (Window* self = owner(w)) self->resized(width, height);
     });
+    glfwSetWindowPosCallback(window, [](GLFWwindow* w, int, int) {
+        if (Window* self = owner(w)) self->movedBySystem();
+    });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) {
         if (Window* self = owner(w)) self->exposed();
     });
@@ -145,6 +148,12 @@ void Window::pressed(Key k) {
 void Window::askPaste() {
     // Only a field takes text: elsewhere the clipboard's owner isn't asked at all.
     std::optional<std::string> field = painter_->editedField();
+    // Pressed while a paste waited: it takes that paste's answer and asks no one again, so however many
+    // presses come, the keys after them wait for one bound only.
+    if (joined_) {
+        if (field && *joined_) heard(painter_->paste(**joined_));
+        return;
+    }
     if (!field) return;
     // A field's limit counts what is left of the text once its control characters are dropped.
     pasting_ = window_ ? X11Clipboard::ask(Painter::fieldLimit * 8) : nullptr;
@@ -162,16 +171,18 @@ bool Window::takePaste() {
     if (!pasting_) return false;
     const X11Clipboard::State state = pasting_->take();
     if (state == X11Clipboard::State::waiting && options_.now() < pasteDue_) return true;
-    // Into the field it was asked for, only while that field is still being edited.
-    if (state == X11Clipboard::State::answered && painter_->editedField() == pastingInto_) heard(painter_->paste(pasting_->text()));
+    std::optional<std::string> answer;
+    if (state == X11Clipboard::State::answered) answer = pasting_->text();
     pasting_.reset();
-    // Keys pressed after Ctrl+V come after what it pasted; one of them may paste again.
-    while (!afterPaste_.empty() && !pasting_) {
-        std::function<void()> key = std::move(afterPaste_.front());
-        afterPaste_.erase(afterPaste_.begin());
-        key();
-    }
-    return pasting_ != nullptr;
+    // Into the field it was asked for, only while that field is still being edited.
+    if (answer && painter_->editedField() == pastingInto_) heard(painter_->paste(*answer));
+    // Keys pressed after Ctrl+V come after what it pasted; a Ctrl+V among them joins this paste.
+    std::vector<std::function<void()>> held;
+    held.swap(afterPaste_);
+    joined_.emplace(std::move(answer));
+    for (std::function<void()>& key : held) key();
+    joined_.reset();
+    return false;
 }
 
 bool Window::heldForPaste(std::function<void()> key) {
@@ -308,6 +319,7 @@ void Window::frame(const Node& tree) {
     keepXErrorsToTheirWindow();
     if (window_) glfwPollEvents();
     takePaste();
+    centreFrame();
     const int pw = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale)));
     const int ph = std::max(1, static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale)));
     if (!image_ || cairo_image_surface_get_width(image_) != pw || cairo_image_surface_get_height(image_) != ph) {
@@ -390,6 +402,20 @@ void Window::placeAlone() {
     const int x = area.x + std::max(0, (area.width - pw) / 2);
     const int y = area.y + std::max(0, (area.height - ph) / 2);
     if (placeUnmanaged(window_, x, y)) placedAlone_ = true;
+}
+
+void Window::centreFrame() {
+    if (!placedAlone_ || frameCentred_ || moved_) return;
+    const std::optional<FrameExtents> frame = frameExtents(window_);
+    if (!frame) return;
+    frameCentred_ = true;
+    const std::vector<ScreenArea> areas = workAreas();
+    if (areas.empty()) return;
+    const ScreenArea& area = areas.front();
+    const int fw = static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale)) + frame->left + frame->right;
+    const int fh = static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale)) + frame->top + frame->bottom;
+    // Its gravity is north-west: the frame's top left goes where the window is asked to.
+    glfwSetWindowPos(window_, area.x + std::max(0, (area.width - fw) / 2), area.y + std::max(0, (area.height - fh) / 2));
 }
 
 bool Window::closing() const { return window_ && glfwWindowShouldClose(window_); }

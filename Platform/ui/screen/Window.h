@@ -127,6 +127,8 @@ public:
     void resized(int widthPx, int heightPx);
     // Shows the last frame drawn again (the window system lost what it showed).
     void exposed();
+    // The window system moved the window (a window manager framing it, or the user).
+    void movedBySystem() { centreFrame(); }
 
     // How long a paste waits for the clipboard's owner, in seconds on the `now` clock.
     static constexpr double pasteLimit = 1.5;
@@ -135,6 +137,7 @@ public:
     // While a paste waits, keeps `key` (a key or a character typed) to run after it; false otherwise.
     bool heldForPaste(std::function<void()> key);
     // Ctrl+V: asks the clipboard's owner for its text, for the field being edited; nothing without one.
+    // One held behind a paste asks no one: it takes what that paste got.
     void askPaste();
     // Takes in the clipboard's answer when it came, or gives the paste up once its limit has passed;
     // whether a paste is still waiting.
@@ -147,6 +150,9 @@ private:
     explicit Window(WindowOptions options);
     // Where no window manager places it yet: in the middle of the primary work area, as one would.
     void placeAlone();
+    // Once a window manager has framed a window placed alone, moves it so that the frame, title bar
+    // and all, is in the middle, as the manager would have put it.
+    void centreFrame();
 
     WindowOptions options_;
     GLFWwindow* window_ = nullptr;
@@ -161,13 +167,18 @@ private:
     std::int64_t serial_ = 0;
     // Put somewhere by the application (not the window manager).
     bool moved_ = false;
-    // Shown where no window manager managed the screen, so placed here.
+    // Shown where no window manager managed the screen, so placed here; and put in the middle again in
+    // the frame a manager gave it later.
     bool placedAlone_ = false;
+    bool frameCentred_ = false;
     // The paste waiting for the clipboard's owner: the field it goes into, and when it gives up.
     std::unique_ptr<X11Clipboard> pasting_;
     std::string pastingInto_;
     double pasteDue_ = 0;
     std::vector<std::function<void()>> afterPaste_;
+    // While the keys held behind a paste run: the paste's answer (none when it gave up) for a Ctrl+V
+    // among them.
+    std::optional<std::optional<std::string>> joined_;
 };
 
 // The height of the primary display's work area (the screen less panels and docks) in the points of

@@ -112,8 +112,9 @@ bool WindowHost::open(const std::string& id) {
     options.hanging = s.undecorated;
     options.icon = icon_;
     options.scale = scale_;
-    // A placed window shows where it belongs, never first where the window system put it.
-    options.visible = !s.origin;
+    // Shown once its content has its size (and a placed one its place): a window manager centres a
+    // window on the size it maps at, and never first where the window system put it.
+    options.visible = false;
     options.now = [&clock = clock_] { return clock.uptime().count(); };
     auto made = Window::open(options);
     if (!made) {
@@ -145,11 +146,12 @@ bool WindowHost::open(const std::string& id) {
     std::shared_ptr<Placed>& placed = placed_[id];
     if (!placed) placed = std::make_shared<Placed>();
     placed->window = open->window.get();
-    // Shown as it opened, unless it waits to be placed.
-    open->raised = !s.origin;
+    std::shared_ptr<Open> held = open;
     open_[id] = std::move(open);
     dirty_ = true;
     if (s.shown) s.shown(placed);
+    // Its first layout gives it its size and shows it, before the caller goes on.
+    draw(id, *held);
     armDisplay();
     armTick();
     armShowAgain();
@@ -341,13 +343,13 @@ bool WindowHost::draw(const std::string& id, Open& open) {
                                          static_cast<int>(std::lround(static_cast<float>(window.height()) * scale)));
         if (origin != open.origin) window.moveTo(origin.first, origin.second);
         open.origin = origin;
-        // Shown once placed, and asked once: a window manager that is slow to map it is not asked again
-        // with every frame.
-        if (!open.raised) {
-            open.raised = true;
-            window.raise();
-            armShowAgain();
-        }
+    }
+    // Shown once fitted (and placed), and asked once: a window manager that is slow to map it is not
+    // asked again with every frame.
+    if (!open.raised) {
+        open.raised = true;
+        window.raise();
+        armShowAgain();
     }
     open.drawnChanges = open.scene->store().changes();
     if (!open.told) {

@@ -9,6 +9,7 @@
 #include <GLFW/glfw3.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -177,6 +178,27 @@ bool placeUnmanaged(GLFWwindow* window, int x, int y) {
     XMoveWindow(display, id, x, y);
     XFlush(display);
     return true;
+}
+
+std::optional<FrameExtents> frameExtents(GLFWwindow* window) {
+    auto [display, id] = onX11(window);
+    if (!display) return std::nullopt;
+    const Atom name = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (name == None) return std::nullopt;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<FrameExtents> out;
+    if (XGetWindowProperty(display, id, name, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success && data &&
+        type == XA_CARDINAL && format == 32 && count == 4) {
+        // Xlib hands 32-bit items over as longs; a manager's own numbers, so kept to a sane size.
+        const auto* side = reinterpret_cast<const unsigned long*>(data);
+        auto sane = [](unsigned long v) { return static_cast<int>(std::min<unsigned long>(v, 4096)); };
+        out = FrameExtents{sane(side[0]), sane(side[1]), sane(side[2]), sane(side[3])};
+    }
+    if (data) XFree(data);
+    return out;
 }
 
 void offerNoMaximise(GLFWwindow* window) {

@@ -36,6 +36,12 @@ bool placeUnmanaged(GLFWwindow* window, int x, int y);
 // Asks the window manager to put the frame's top left where the window's top left is (north-west
 // gravity), keeping the rest of the window's size hints.
 void frameFromTopLeft(GLFWwindow* window);
+// The size a window manager's frame adds on each side of the window (pixels): left, right, top, bottom;
+// none while no manager has framed it.
+struct FrameExtents {
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+std::optional<FrameExtents> frameExtents(GLFWwindow* window);
 // Tells the window manager that a decorated window of a fixed size can be moved, minimised and closed, and
 // has no maximise button (nor resize handles).
 void offerNoMaximise(GLFWwindow* window);

@@ -138,6 +138,15 @@ TEST(WhiteSpace, SplitsAtTheUnicodeSetAndDropsEmptyPieces) {
     EXPECT_TRUE(isWhitespace(U'\u2028'));
 }
 
+// The set is exactly the marks, embeddings, overrides and isolates: its neighbours (the joiners, the
+// line and paragraph separators, the Arabic semicolon) are none.
+TEST(DirectionControls, AreTheMarksEmbeddingsOverridesAndIsolatesOnly) {
+    for (char32_t c : std::u32string(U"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069"))
+        EXPECT_TRUE(isDirectionControl(c)) << static_cast<unsigned>(c);
+    for (char32_t c : std::u32string(U"a\u061B\u061D\u05D0\u200C\u200D\u2028\u2029\u202F\u2065\u206A\uFEFF"))
+        EXPECT_FALSE(isDirectionControl(c)) << static_cast<unsigned>(c);
+}
+
 TEST(WhiteSpace, LinesKeepTheEmptyOnesAndTakeCarriageReturnAndLineFeedAsOne) {
     const struct {
         std::string text;

@@ -825,6 +825,69 @@ TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
     manager->wait(10s);
 }
 
+// Wherever the panel window's first showing falls against the window manager's start (the manager up
+// first, starting up to a third of a second after the application, or once the panel shows with none),
+// the framed panel shows in the middle of the work area at the size it is shown at.
+TEST_F(ConnectProgram, WheneverTheWindowManagerStartsThePanelShowsInTheMiddle) {
+    const fs::path windowManager = "/usr/bin/openbox";
+    if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
+    enum class Manager { first, after, oncePanelShows };
+    const struct Case {
+        Manager manager;
+        int after = 0;  // ms
+    } cases[] = {{Manager::first}, {Manager::after, 0}, {Manager::after, 80}, {Manager::after, 160},
+                 {Manager::after, 320}, {Manager::oncePanelShows}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manager == Manager::first            ? std::string("the window manager up first")
+                     : c.manager == Manager::oncePanelShows ? std::string("the window manager once the panel shows")
+                                                            : "the window manager " + std::to_string(c.after) + " ms after");
+        velto::test::XvfbServer screen;
+        ASSERT_TRUE(screen.running()) << screen.problem();
+        velto::test::XPointer x(screen.display());
+        auto env = environment;
+        env["DISPLAY"] = screen.display();
+        const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
+                                                  {"XDG_CONFIG_HOME", (temp / "config").string()},
+                                                  {"DISPLAY", screen.display()}};
+        std::unique_ptr<Child> manager;
+        if (c.manager == Manager::first) {
+            manager = start(windowManager, {"--sm-disable"}, managerEnv);
+            ASSERT_TRUE(waitFor([&] { return x.managed(); }, 30s)) << manager->errors();
+        }
+        auto child = start(program, {"--at-login"}, env);
+        if (c.manager == Manager::after) std::this_thread::sleep_for(std::chrono::milliseconds(c.after));
+        if (c.manager == Manager::oncePanelShows)
+            ASSERT_TRUE(waitFor([&] { return x.find("Velto Connect").has_value() || !child->running(); })) << child->errors();
+        if (!manager) manager = start(windowManager, {"--sm-disable"}, managerEnv);
+        std::optional<velto::test::ShownWindow> panel, frame;
+        velto::test::ShownWindow area;
+        auto where = [&] {
+            if (!panel || !frame) return std::string("not shown");
+            return "the frame at " + std::to_string(frame->x) + "," + std::to_string(frame->y) + " " + std::to_string(frame->width) + "x" +
+                   std::to_string(frame->height) + ", the window at " + std::to_string(panel->x) + "," + std::to_string(panel->y) + " " +
+                   std::to_string(panel->width) + "x" + std::to_string(panel->height) + ", the work area " + std::to_string(area.x) + "," +
+                   std::to_string(area.y) + " " + std::to_string(area.width) + "x" + std::to_string(area.height);
+        };
+        // Framed by the manager, fitted to its content, with its middle on the work area's.
+        const bool centred = waitFor([&] {
+            panel = x.find("Velto Connect");
+            frame = panel ? x.frame(*panel) : std::nullopt;
+            area = x.workArea();
+            // 200 is the height a window opens at before its content has been measured.
+            if (!panel || !frame || frame->id == panel->id || panel->height == 200 || x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS").empty())
+                return !child->running();
+            return std::abs(frame->x + frame->width / 2 - (area.x + area.width / 2)) <= 3 &&
+                   std::abs(frame->y + frame->height / 2 - (area.y + area.height / 2)) <= 3;
+        }, 15s);
+        EXPECT_TRUE(centred) << where();
+        ASSERT_TRUE(child->running()) << child->errors();
+        end(*child);
+        ::kill(manager->pid, SIGTERM);
+        manager->wait(10s);
+        if (HasFailure()) break;
+    }
+}
+
 TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {
     temp.write("home/.velto/run/connect/app.json", "{\"welcomed\": tru");
     const std::string state = velto::test::readWholeFile(connect() / "state.json");

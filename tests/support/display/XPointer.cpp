@@ -238,6 +238,28 @@ std::vector<unsigned long> longsOf(Display* d, Window window, const std::string&
 
 }  // namespace
 
+ShownWindow XPointer::workArea() {
+    const auto [width, height] = screenSize();
+    ShownWindow area{.width = width, .height = height};
+    if (!display_) return area;
+    Display* d = x(display_);
+    const std::vector<unsigned long> got = longsOf(d, RootWindow(d, 0), "_NET_WORKAREA", XA_CARDINAL);
+    if (got.size() < 4 || got[2] == 0 || got[3] == 0) return area;
+    area.x = static_cast<int>(got[0]);
+    area.y = static_cast<int>(got[1]);
+    area.width = static_cast<int>(got[2]);
+    area.height = static_cast<int>(got[3]);
+    return area;
+}
+
+bool XPointer::managed() {
+    if (!display_) return false;
+    Display* d = x(display_);
+    XWindowAttributes root{};
+    if (!XGetWindowAttributes(d, RootWindow(d, 0), &root) || (root.all_event_masks & SubstructureRedirectMask) == 0) return false;
+    return !longsOf(d, RootWindow(d, 0), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
 std::vector<std::string> XPointer::atoms(const ShownWindow& window, const std::string& property) {
     std::vector<std::string> out;
     if (!display_) return out;

@@ -37,6 +37,11 @@ public:
     std::optional<ShownWindow> frame(const ShownWindow& window);
     // The screen's size in pixels.
     std::pair<int, int> screenSize();
+    // The part of the screen a window manager leaves to windows (its first desktop's work area); the
+    // whole screen while none says.
+    ShownWindow workArea();
+    // Whether a window manager manages the screen now and says so, as one does once it has started.
+    bool managed();
     // Moves the pointer to a point of the window (its pixels, from its top left).
     bool move(const ShownWindow& window, int x, int y);
     // Presses and releases the first button at a point of the window (its pixels, from its top left).

@@ -246,6 +246,45 @@ TEST(PainterInput, AFieldIsTypedIntoEditedAndPastedIntoWithControlsDropped) {
     EXPECT_EQ(in.copyText(), e.text);
 }
 
+// A control of the text's direction would show the field's text in another order than it holds it
+// ("\u202Elive" reads "evil"): neither typed nor pasted is it taken. Letters of a right-to-left script,
+// and the joiners beside the controls, are.
+TEST(PainterInput, AFieldTakesNoControlOfTheTextsDirection) {
+    const std::u32string controls = U"\u061C\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069";
+    auto utf8 = [](char32_t c) {
+        std::string out;
+        if (c < 0x800) return out + static_cast<char>(0xC0 | (c >> 6)) + static_cast<char>(0x80 | (c & 0x3F));
+        return out + static_cast<char>(0xE0 | (c >> 12)) + static_cast<char>(0x80 | ((c >> 6) & 0x3F)) + static_cast<char>(0x80 | (c & 0x3F));
+    };
+    for (char32_t control : controls) {
+        SCOPED_TRACE(static_cast<unsigned>(control));
+        auto w = offscreen(200);
+        Edited e;
+        w->frame(form(e));
+        Painter& in = w->input();
+        in.buttonDown(100, 20);
+        in.buttonUp(100, 20);
+        w->frame(form(e));
+        ASSERT_TRUE(in.editing());
+        in.type(U'a');
+        EXPECT_FALSE(in.type(control));
+        in.type(U'b');
+        in.paste(utf8(control) + "live" + utf8(control));
+        w->runActions();
+        EXPECT_EQ(e.text, "ablive");
+    }
+    auto w = offscreen(200);
+    Edited e;
+    w->frame(form(e));
+    Painter& in = w->input();
+    in.buttonDown(100, 20);
+    in.buttonUp(100, 20);
+    w->frame(form(e));
+    in.paste("\u05E9\u05DC\u05D5\u05DD \u200C\u200D\u061B\u061D\u202F\u2065\u206A");
+    w->runActions();
+    EXPECT_EQ(e.text, "\u05E9\u05DC\u05D5\u05DD \u200C\u200D\u061B\u061D\u202F\u2065\u206A");
+}
+
 TEST(PainterInput, SelectAllInAFieldIsReplacedByWhatComesNext) {
     const struct Case {
         const char* what;

@@ -77,11 +77,12 @@ TEST_F(WindowInput, AFieldIsTypedIntoEditedAndPastedIntoThroughRealKeys) {
     ASSERT_TRUE(pumpUntil([&] { return text == "hello world"; })) << text;
     send("key --delay 1 Left BackSpace Home Delete shift+h End");
     EXPECT_TRUE(pumpUntil([&] { return text == "Hello word"; })) << text;
-    // The clipboard holds text with control characters in it: only the text and the tab go in.
-    glfwSetClipboardString(nullptr, " and\x01 more\tend\x1b");
+    // The clipboard holds text with control characters in it, one of them turning "more" round: only the
+    // text and the tab go in.
+    glfwSetClipboardString(nullptr, " and\x01 \u202Eerom\u202C\tend\x1b");
     send("key --delay 1 ctrl+v Return");
     EXPECT_TRUE(pumpUntil([&] { return submits == 1; }));
-    EXPECT_EQ(text, "Hello word and more\tend");
+    EXPECT_EQ(text, "Hello word and erom\tend");
     EXPECT_EQ(submits, 1);
 }
 
@@ -414,6 +415,95 @@ TEST_F(WindowInput, APasteFromAClipboardOwnerThatNeverAnswersHoldsNothingUp) {
         EXPECT_TRUE(keptAfterGivingUp.load()) << afterGivingUp;
         if (field) EXPECT_TRUE(pastedLater.load()) << text;
     }
+}
+
+// Ctrl+V pressed again and again while the clipboard's owner keeps silent waits once: the presses that
+// follow join the paste that waits, so the keys typed after them show once that one paste's bound has
+// passed, not a bound later for each press. With an owner that answers, each press pastes, in order.
+TEST_F(WindowInput, CtrlVPressedAgainWhileAPasteWaitsHoldsTheKeysForOneBoundOnly) {
+    platform::MainLoop loop;
+    platform::ManualClock clock(loop, platform::Date{800000000});
+    WindowHost host(loop, clock);
+    std::atomic<std::int64_t> windowId{0};
+    std::string text;
+    HostedScene scene;
+    scene.id = "paste";
+    scene.title = [] { return std::string("Pastes"); };
+    scene.width = 240;
+    scene.root = [&] { return VStack({TextField("Code", text, [&](const std::string& t) { text = t; })}).padding(8); };
+    scene.shown = [&](const std::shared_ptr<platform::DesktopWindow>& w) { windowId = w->number(); };
+    host.add(scene);
+    send("mousemove 1270 1010");
+    ASSERT_TRUE(host.open("paste")) << host.problem().value_or("");
+
+    std::optional<test::SilentClipboard> owner;
+    std::atomic<bool> ownerHeld{false}, heldWhileWaiting{false}, shownAfterOneBound{false}, pastedInOrder{false};
+    std::string afterOneBound;
+    std::thread person([&] {
+        auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
+            const auto until = std::chrono::steady_clock::now() + limit;
+            while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+            return done();
+        };
+        auto settled = [&] {
+            std::atomic<bool> drawn{false};
+            loop.post([&] { loop.post([&] { drawn = true; }); });
+            return waitFor([&] { return drawn.load(); }, 5s);
+        };
+        auto textIs = [&](const std::string& want) {
+            std::atomic<bool> got{false};
+            loop.post([&] { got = text == want; });
+            settled();
+            return got.load();
+        };
+        // Until the window has drawn twice since: what the display had for it by now is taken in.
+        auto drawnTwice = [&] {
+            std::atomic<std::uint64_t> before{0};
+            loop.post([&] {
+                before = host.frames();
+                host.setNeedsDraw();
+            });
+            settled();
+            loop.post([&] { host.setNeedsDraw(); });
+            return waitFor([&] { std::atomic<bool> got{false}; loop.post([&] { got = host.frames() >= before.load() + 2; }); settled(); return got.load(); }, 5s);
+        };
+        waitFor([&] { return windowId.load() != 0; });
+        const std::string id = std::to_string(windowId.load());
+        send("windowfocus --sync " + id);
+        send("mousemove --window " + id + " 100 18 click 1");
+        settled();
+        send("type --delay 1 ab");
+        waitFor([&] { return textIs("ab"); });
+        owner.emplace(velto::test::sharedXvfb().display());
+        ownerHeld = owner->holds();
+        send("key --delay 1 ctrl+v ctrl+v ctrl+v ctrl+v ctrl+v");
+        send("type --delay 1 xyz");
+        drawnTwice();
+        heldWhileWaiting = textIs("ab");
+        // Just past one paste's bound, with no more time passing: the keys typed show.
+        loop.post([&] { clock.advance(platform::Duration(Window::pasteLimit + 0.1)); });
+        shownAfterOneBound = waitFor([&] { return textIs("abxyz"); }, 5s);
+        loop.post([&] { afterOneBound = text; });
+        settled();
+        // An owner that answers: each press pastes its text, before what is typed after it.
+        owner.reset();
+        std::atomic<bool> copied{false};
+        loop.post([&] {
+            glfwSetClipboardString(nullptr, "d");
+            copied = true;
+        });
+        waitFor([&] { return copied.load(); });
+        send("key --delay 1 ctrl+v ctrl+v");
+        send("type --delay 1 e");
+        pastedInOrder = waitFor([&] { return textIs("abxyzdde"); }, 5s);
+        loop.post([&] { host.stop(); });
+    });
+    host.run();
+    person.join();
+    ASSERT_TRUE(ownerHeld.load()) << "the silent owner couldn't take the clipboard";
+    EXPECT_TRUE(heldWhileWaiting.load()) << "keys typed after Ctrl+V came before the paste ended";
+    EXPECT_TRUE(shownAfterOneBound.load()) << afterOneBound;
+    EXPECT_TRUE(pastedInOrder.load()) << text;
 }
 
 }  // namespace
