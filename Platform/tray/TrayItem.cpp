@@ -102,14 +102,21 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
             options.log.info("Shown in the tray as %{public}s", busName);
         }
         state = next;
+        announce();
+    }
+
+    void announce() {
         if (announceQueued) return;
         announceQueued = true;
         loop.post([weak = weak_from_this()] {
             auto self = weak.lock();
             if (!self) return;
             self->announceQueued = false;
-            if (self->state == self->announced) return;
+            // While no host shows the item, whether a watcher is there is news of its own.
+            const bool busNews = self->state == TrayState::noHost && self->onBus != self->announcedBus;
+            if (self->state == self->announced && !busNews) return;
             self->announced = self->state;
+            self->announcedBus = self->onBus;
             if (auto callback = self->onState) callback(self->announced);
         });
     }
@@ -129,9 +136,11 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         auto opened = BusConnection::open(loop, clock, *address);
         if (!opened) return noHost(opened.error().message);
         connection = std::move(opened.value());
+        onBus = TrayBus::noWatcher;
         connection->onClosed([weak = weak_from_this()] {
             if (auto self = weak.lock()) {
                 self->leave();
+                self->onBus = TrayBus::none;
                 self->noHost("the session bus closed");
             }
         });
@@ -204,14 +213,18 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         auto& self = *static_cast<Impl*>(userdata);
         self.dropPending();
         if (const sd_bus_error* error = sd_bus_message_get_error(m)) {
-            if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
+            if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
+                self.onBus = TrayBus::noWatcher;
                 self.noHost("no tray watcher on the session bus");
-            else
+            } else {
+                self.onBus = TrayBus::watcher;
                 self.refused(error->name ? error->name : "an error");
+            }
             return 0;
         }
         self.registered = true;
         self.refusedTries = 0;
+        self.onBus = TrayBus::watcher;
         self.askForHost();
         return 0;
     }
@@ -268,6 +281,7 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         } else {
             self.retryTimer.cancel();
             self.registered = false;
+            self.onBus = TrayBus::noWatcher;
             self.noHost("the tray's watcher went away");
         }
         return 0;
@@ -378,6 +392,8 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
     std::string busName;
     TrayState state = TrayState::waiting;
     TrayState announced = TrayState::waiting;
+    TrayBus onBus = TrayBus::none;
+    TrayBus announcedBus = TrayBus::none;
     bool announceQueued = false;
     bool started = false;
     bool registered = false;
@@ -432,6 +448,8 @@ void TrayItem::show(TrayLook look) { impl_->show(std::move(look)); }
 const TrayLook& TrayItem::look() const { return impl_->look; }
 
 TrayState TrayItem::state() const { return impl_->state; }
+
+TrayBus TrayItem::trayBus() const { return impl_->onBus; }
 
 std::string TrayItem::busName() const { return impl_->busName; }
 
