@@ -150,6 +150,10 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         if (r >= 0) r = sd_bus_add_match_async(bus(), nullptr, watcherSignalRule, onWatcherSignal, nullptr, this);
         if (r >= 0) r = sd_bus_add_match_async(bus(), nullptr, nameGoneRule, onNameGone, nullptr, this);
         if (r >= 0) r = sd_bus_request_name_async(bus(), &pending, busName.c_str(), 0, onNameAnswer, this);
+        // A bus that starts a watcher when asked has a tray on its way, however long the start takes.
+        if (r >= 0)
+            r = sd_bus_call_method_async(bus(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "ListActivatableNames", onActivatable, this, "");
         if (r < 0) {
             leave();
             return noHost(std::string("the session bus refused the item: ") + std::strerror(-r));
@@ -186,6 +190,21 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
             self.busName = unique;
         }
         self.registerWithWatcher();
+        return 0;
+    }
+
+    static int onActivatable(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<Impl*>(userdata);
+        if (sd_bus_message_is_method_error(m, nullptr) || sd_bus_message_enter_container(m, 'a', "s") < 0) return 0;
+        const char* name = nullptr;
+        while (sd_bus_message_read(m, "s", &name) > 0) {
+            if (!name || std::strcmp(name, watcherName) != 0) continue;
+            if (self.onBus == TrayBus::noWatcher) {
+                self.onBus = TrayBus::watcher;
+                if (self.state == TrayState::noHost) self.setState(TrayState::noHost);
+            }
+            break;
+        }
         return 0;
     }
 

@@ -28,7 +28,7 @@ enum class TrayState {
 enum class TrayBus {
     none,       // no session bus to reach, or it closed: no tray can show the item in this run
     noWatcher,  // a bus without a watcher, or with one that didn't answer yet
-    watcher,    // a watcher that answered the item, with or without a host
+    watcher,    // a watcher that answered the item, with or without a host, or one the bus starts when asked
 };
 
 // The item's Status: "Passive", "Active", "NeedsAttention".

@@ -460,6 +460,23 @@ TEST_F(TrayItemTest, TheBusTellsATrayStillStartingFromNone) {
     }
 }
 
+// A bus that starts a tray's watcher when asked: the registration waits on the watcher starting, and a
+// tray is on its way even once the wait has taken too long.
+TEST(TrayItemOnABusThatStartsTheWatcher, TellsATrayIsComing) {
+    // The watcher's program takes a second and then ends without taking the name.
+    PrivateBus bus({{"org.kde.StatusNotifierWatcher", "/bin/sleep 1"}});
+    ASSERT_TRUE(bus.running()) << bus.problem();
+    MainLoop loop;
+    ManualClock clock(loop, Date{0});
+    TrayItem item(loop, clock);
+    item.start({{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    EXPECT_TRUE(loop.runUntil([&] { return item.trayBus() == TrayBus::watcher; }, 10s)) << "the bus's own list wasn't read";
+    clock.advance(TrayItemOptions{}.answerLimit);
+    loop.runUntilIdle();
+    EXPECT_EQ(item.state(), TrayState::noHost);
+    EXPECT_EQ(item.trayBus(), TrayBus::watcher);
+}
+
 TEST_F(TrayItemTest, AWatcherThatStartsLaterTakesTheItem) {
     auto item = startItem(environment());
     ASSERT_TRUE(reaches(*item, TrayState::noHost));
