@@ -102,10 +102,6 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
             options.log.info("Shown in the tray as %{public}s", busName);
         }
         state = next;
-        announce();
-    }
-
-    void announce() {
         if (announceQueued) return;
         announceQueued = true;
         loop.post([weak = weak_from_this()] {
