@@ -108,8 +108,11 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
             auto self = weak.lock();
             if (!self) return;
             self->announceQueued = false;
-            if (self->state == self->announced) return;
+            // While no host shows the item, whether a watcher is there is news of its own.
+            const bool busNews = self->state == TrayState::noHost && self->onBus != self->announcedBus;
+            if (self->state == self->announced && !busNews) return;
             self->announced = self->state;
+            self->announcedBus = self->onBus;
             if (auto callback = self->onState) callback(self->announced);
         });
     }
@@ -129,9 +132,11 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         auto opened = BusConnection::open(loop, clock, *address);
         if (!opened) return noHost(opened.error().message);
         connection = std::move(opened.value());
+        onBus = TrayBus::noWatcher;
         connection->onClosed([weak = weak_from_this()] {
             if (auto self = weak.lock()) {
                 self->leave();
+                self->onBus = TrayBus::none;
                 self->noHost("the session bus closed");
             }
         });
@@ -141,6 +146,10 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         if (r >= 0) r = sd_bus_add_match_async(bus(), nullptr, watcherSignalRule, onWatcherSignal, nullptr, this);
         if (r >= 0) r = sd_bus_add_match_async(bus(), nullptr, nameGoneRule, onNameGone, nullptr, this);
         if (r >= 0) r = sd_bus_request_name_async(bus(), &pending, busName.c_str(), 0, onNameAnswer, this);
+        // A bus that starts a watcher when asked has a tray on its way, however long the start takes.
+        if (r >= 0)
+            r = sd_bus_call_method_async(bus(), nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                         "ListActivatableNames", onActivatable, this, "");
         if (r < 0) {
             leave();
             return noHost(std::string("the session bus refused the item: ") + std::strerror(-r));
@@ -180,6 +189,21 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         return 0;
     }
 
+    static int onActivatable(sd_bus_message* m, void* userdata, sd_bus_error*) {
+        auto& self = *static_cast<Impl*>(userdata);
+        if (sd_bus_message_is_method_error(m, nullptr) || sd_bus_message_enter_container(m, 'a', "s") < 0) return 0;
+        const char* name = nullptr;
+        while (sd_bus_message_read(m, "s", &name) > 0) {
+            if (!name || std::strcmp(name, watcherName) != 0) continue;
+            if (self.onBus == TrayBus::noWatcher) {
+                self.onBus = TrayBus::watcher;
+                if (self.state == TrayState::noHost) self.setState(TrayState::noHost);
+            }
+            break;
+        }
+        return 0;
+    }
+
     // ---- the watcher
 
     // A new watcher, or a host that came, earns a fresh round of tries.
@@ -204,14 +228,18 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         auto& self = *static_cast<Impl*>(userdata);
         self.dropPending();
         if (const sd_bus_error* error = sd_bus_message_get_error(m)) {
-            if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
+            if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER)) {
+                self.onBus = TrayBus::noWatcher;
                 self.noHost("no tray watcher on the session bus");
-            else
+            } else {
+                self.onBus = TrayBus::watcher;
                 self.refused(error->name ? error->name : "an error");
+            }
             return 0;
         }
         self.registered = true;
         self.refusedTries = 0;
+        self.onBus = TrayBus::watcher;
         self.askForHost();
         return 0;
     }
@@ -268,6 +296,7 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
         } else {
             self.retryTimer.cancel();
             self.registered = false;
+            self.onBus = TrayBus::noWatcher;
             self.noHost("the tray's watcher went away");
         }
         return 0;
@@ -378,6 +407,8 @@ struct TrayItem::Impl : std::enable_shared_from_this<TrayItem::Impl> {
     std::string busName;
     TrayState state = TrayState::waiting;
     TrayState announced = TrayState::waiting;
+    TrayBus onBus = TrayBus::none;
+    TrayBus announcedBus = TrayBus::none;
     bool announceQueued = false;
     bool started = false;
     bool registered = false;
@@ -432,6 +463,8 @@ void TrayItem::show(TrayLook look) { impl_->show(std::move(look)); }
 const TrayLook& TrayItem::look() const { return impl_->look; }
 
 TrayState TrayItem::state() const { return impl_->state; }
+
+TrayBus TrayItem::trayBus() const { return impl_->onBus; }
 
 std::string TrayItem::busName() const { return impl_->busName; }
 

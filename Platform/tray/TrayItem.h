@@ -24,6 +24,13 @@ enum class TrayState {
     noHost,   // no session bus, no watcher, a watcher with no host, or one that didn't answer
 };
 
+// What the session bus holds of a tray, which tells a tray still starting from none at all.
+enum class TrayBus {
+    none,       // no session bus to reach, or it closed: no tray can show the item in this run
+    noWatcher,  // a bus without a watcher, or with one that didn't answer yet
+    watcher,    // a watcher that answered the item, with or without a host, or one the bus starts when asked
+};
+
 // The item's Status: "Passive", "Active", "NeedsAttention".
 enum class TrayStatus { passive, active, needsAttention };
 
@@ -71,7 +78,7 @@ public:
     TrayItem(const TrayItem&) = delete;
     TrayItem& operator=(const TrayItem&) = delete;
 
-    // Runs on the loop after the state has changed, with the state it has then.
+    // Runs on the loop after the state or what the bus holds of a tray has changed, with the state it has then.
     void onStateChange(std::function<void(TrayState)> callback);
     // Runs on the loop for each click the host passes on, with the point it gives (screen coordinates,
     // as the host sent them: they may be off screen or zero when the host doesn't know).
@@ -87,6 +94,7 @@ public:
     const TrayLook& look() const;
 
     TrayState state() const;
+    TrayBus trayBus() const;
     // The name the item holds on the bus, once started there.
     std::string busName() const;
 

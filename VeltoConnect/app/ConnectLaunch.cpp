@@ -41,9 +41,12 @@ std::vector<ConnectAsk> launchAsks(const std::vector<std::string>& arguments) {
     return out;
 }
 
+bool launchedByLoginEntry(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), "--at-login") != arguments.end();
+}
+
 bool launchedAtLogin(const std::vector<std::string>& arguments, platform::Duration uptime) {
-    if (std::find(arguments.begin(), arguments.end(), "--at-login") != arguments.end()) return true;
-    return uptime < platform::Duration(600);
+    return launchedByLoginEntry(arguments) || uptime < platform::Duration(600);
 }
 
 bool testRun(const platform::Environment& environment) {

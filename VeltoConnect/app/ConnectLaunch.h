@@ -29,8 +29,10 @@ std::optional<ConnectAsk> askNamed(std::string_view name);
 // The asks of a command line: the panel for "--show-panel", then a start for "--start", wherever they stand.
 std::vector<ConnectAsk> launchAsks(const std::vector<std::string>& arguments);
 
-// A launch at login: the login entry starts the application with "--at-login"; without it, a system up
-// for less than 600 s counts as one.
+// A start by the login entry, which passes "--at-login"; any other start is the person's own.
+bool launchedByLoginEntry(const std::vector<std::string>& arguments);
+// A launch at login, as the companion app's opening reads it: a start by the login entry, or any start on
+// a system up for less than 600 s.
 bool launchedAtLogin(const std::vector<std::string>& arguments, platform::Duration uptime);
 // A test or development run: any environment variable whose name begins with "VELTO_", except the test
 // desktop's switch and its "VELTO_TEST_" settings, which change where windows go and never whether there

@@ -1,8 +1,9 @@
 #pragma once
-// When the panel window stands in for a tray item that doesn't show: at once, except at a launch at
-// login, where the desktop's tray often comes up a moment after the application. Then the window waits
-// until `loginWait` after the launch, so that a tray that comes in time shows the item without a window
-// flashing up and going again. Main loop only.
+// When the panel window stands in for a tray item that doesn't show: at once, except at a start by the
+// login entry, where the desktop's tray often comes up a moment after the application. Then the window
+// waits from the launch, longer while the tray's watcher is on the bus without a host yet (or the bus
+// starts one when asked), so that a tray that comes in time shows the item with no window at all. With no session bus no tray can come, and
+// the window opens at once. Main loop only.
 
 #include <functional>
 
@@ -13,21 +14,26 @@ namespace velto::connect {
 
 class PanelStandIn {
 public:
+    // A bus with no watcher yet: a desktop's tray may still come, or the desktop has none.
     static constexpr platform::Duration loginWait{5};
+    // A watcher without a host, or one the bus is starting: a tray still starting, which a slow login may
+    // take many seconds to bring; bounded, since some desktops run a watcher that never gets a host.
+    static constexpr platform::Duration startingTrayWait{25};
 
     // `open` shows the panel window; the launch is now.
-    PanelStandIn(platform::Clock& clock, bool atLogin, std::function<void()> open);
+    PanelStandIn(platform::Clock& clock, bool byLoginEntry, std::function<void()> open);
     PanelStandIn(const PanelStandIn&) = delete;
     PanelStandIn& operator=(const PanelStandIn&) = delete;
 
-    // Each state the tray item reaches.
-    void trayState(platform::TrayState state);
+    // Each state the tray item reaches, with what the bus then holds of a tray.
+    void trayState(platform::TrayState state, platform::TrayBus bus);
     // A wait for the tray is under way.
     bool waiting() const { return wait_.holds(); }
 
 private:
     platform::Clock& clock_;
-    platform::Duration until_;
+    platform::Duration launch_;
+    bool byLoginEntry_;
     std::function<void()> open_;
     platform::TimerHandle wait_;
 };

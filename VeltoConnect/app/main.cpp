@@ -37,7 +37,7 @@
 #include "VeltoConnect/app/MenuBarItem.h"
 #include "VeltoConnect/app/MenuBarLabel.h"
 #include "VeltoConnect/app/OneCopy.h"
-#include "VeltoConnect/app/PanelStandIn.h"
+#include "VeltoConnect/app/TrayHandOff.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
 
 namespace {
@@ -168,29 +168,26 @@ int main(int argc, char** argv) {
         host.stop();
     };
 
-    // The panel window opened because no tray item showed, until the person asks for it or it closes: it
-    // goes again when the item shows.
-    bool panelStandsIn = false;
-    // The label's task and the delegate's kept asks, each time the label appears.
-    auto labelAppeared = [&] {
-        labelTask(
-            model,
-            [&host, &panelStandsIn](const std::string& id) {
-                if (id == "panel") panelStandsIn = false;
-                host.open(id);
-            },
-            [&host](const std::string& id) { host.close(id); });
-        delegate.labelAppeared(model);
+    // Without a tray host the panel window stands in for the menu-bar item, from the start and whenever
+    // the host goes.
+    auto openPanelWindow = [&] {
+        if (host.isOpen("panel") || host.open("panel")) return true;
+        appLog().error("Couldn't show the panel: %{public}s", host.problem().value_or(""));
+        return false;
     };
-    // The panel window and the item's panel may show at once; the panel's words follow the clock while
-    // either does.
-    int panelsShown = 0;
-    auto panelShown = [&scenes, &panelsShown] {
-        if (panelsShown++ == 0) scenes.panelShown();
-    };
-    auto panelClosed = [&scenes, &panelsShown] {
-        if (panelsShown > 0 && --panelsShown == 0) scenes.panelClosed();
-    };
+    // Each time the label appears, its task and the delegate's kept asks; the panel's words follow the
+    // clock while a panel shows.
+    TrayHandOff handOff(clock, options.arguments,
+                        {.openWindow = [&openPanelWindow] { openPanelWindow(); },
+                         .labelAppeared =
+                             [&] {
+                                 labelTask(
+                                     model, [&host](const std::string& id) { host.open(id); },
+                                     [&host](const std::string& id) { host.close(id); });
+                                 delegate.labelAppeared(model);
+                             },
+                         .panelShown = [&scenes] { scenes.panelShown(); },
+                         .panelClosed = [&scenes] { scenes.panelClosed(); }});
     // The rest of the start waits for the first frame on screen (or the tray item, where no window opens
     // at launch); a picture run ends with its picture and never needs it.
     auto startRunning = [&loop, &model, &options] {
@@ -204,40 +201,21 @@ int main(int argc, char** argv) {
     host.add({"panel", [&scenes] { return scenes.panelTitle(); }, ConnectScenes::panelWidth, [&scenes] { return scenes.panel(); },
               {},
               [&] {
-                  panelShown();
-                  // Without a tray item the panel window carries the label. Its task gives the model the
-                  // window actions first, so that the asks kept since launch (an address given to the first
-                  // start) open their own windows when the delegate then takes the model.
-                  labelAppeared();
+                  // The label's task gives the model the window actions first, so that the asks kept since
+                  // launch (an address given to the first start) open their own windows when the delegate
+                  // then takes the model.
+                  handOff.windowShown();
                   if (options.picture && !labelSeen) loop.post(takePicture);
                   labelSeen = true;
                   startRunning();
               },
-              [&] {
-                  panelStandsIn = false;
-                  panelClosed();
-              },
-              becameActive, placement});
+              [&handOff] { handOff.windowClosed(); }, becameActive, placement});
     host.add({"away", [] { return std::string("Away from home"); }, ConnectScenes::awayWidth, [&scenes] { return scenes.away(); },
               {}, startRunning, [&model] { model.windowClosed("away"); }, becameActive, placement});
     host.add({"welcome", [&scenes] { return scenes.welcomeTitle(); }, ConnectScenes::welcomeWidth,
               [&scenes] { return scenes.welcome(); }, {}, startRunning, [&model] { model.windowClosed("welcome"); },
               becameActive, placement});
 
-    // Without a tray host the panel window stands in for the menu-bar item, from the start and whenever
-    // the host goes.
-    auto openPanelWindow = [&] {
-        if (host.isOpen("panel")) return true;
-        if (host.open("panel")) {
-            panelStandsIn = true;
-            return true;
-        }
-        appLog().error("Couldn't show the panel: %{public}s", host.problem().value_or(""));
-        return false;
-    };
-
-    // At login the desktop's tray may still be starting: the window gives it a moment first.
-    PanelStandIn standIn(clock, delegate.startedAtLogin(), [&openPanelWindow] { openPanelWindow(); });
     // The menu-bar item, in the desktop's tray; a picture needs none.
     std::optional<MenuBarItem> item;
     model.panelIsTheApplication = [&item] { return !item || item->tray().state() != platform::TrayState::shown; };
@@ -249,11 +227,11 @@ int main(int argc, char** argv) {
                                         [&scenes] { return scenes.panel(); },
                                         {},
                                         [&] {
-                                            panelShown();
+                                            handOff.hangingShown();
                                             startRunning();
                                         },
-                                        [&item, panelClosed] {
-                                            panelClosed();
+                                        [&item, &handOff] {
+                                            handOff.hangingClosed();
                                             if (item) item->panelClosed();
                                         },
                                         becameActive,
@@ -268,12 +246,8 @@ int main(int argc, char** argv) {
         item->show(MenuBarLabel::of(model));
         model.onChange([&item, &model] { item->show(MenuBarLabel::of(model)); });
         item->tray().onStateChange([&](platform::TrayState state) {
-            standIn.trayState(state);
-            if (state == platform::TrayState::shown) {
-                if (std::exchange(panelStandsIn, false)) host.close("panel");
-                labelAppeared();
-                startRunning();
-            }
+            handOff.trayChanged(state, item->tray().trayBus());
+            if (state == platform::TrayState::shown) startRunning();
         });
         item->tray().start(environment);
     } else if (!openPanelWindow()) {

@@ -404,6 +404,79 @@ TEST_F(TrayItemTest, AWatcherWithoutAHostIsNoHostUntilOneComes) {
     EXPECT_EQ(states, (std::vector<TrayState>{TrayState::noHost, TrayState::shown}));
 }
 
+// What the bus holds of a tray while no host shows the item, each told with the state as it changes.
+TEST_F(TrayItemTest, TheBusTellsATrayStillStartingFromNone) {
+    std::vector<std::pair<TrayState, TrayBus>> told;
+    auto startTelling = [&](Environment env) {
+        told.clear();
+        auto item = std::make_unique<TrayItem>(loop, clock);
+        TrayItem* raw = item.get();
+        item->onStateChange([&told, raw](TrayState s) { told.emplace_back(s, raw->trayBus()); });
+        item->start(env);
+        return item;
+    };
+    {
+        SCOPED_TRACE("no bus");
+        auto item = startTelling({{"HOME", "/nonexistent"}});
+        ASSERT_TRUE(reaches(*item, TrayState::noHost));
+        EXPECT_EQ(told, (std::vector<std::pair<TrayState, TrayBus>>{{TrayState::noHost, TrayBus::none}}));
+    }
+    {
+        SCOPED_TRACE("a bus without a watcher");
+        auto item = startTelling(environment());
+        ASSERT_TRUE(reaches(*item, TrayState::noHost));
+        EXPECT_EQ(told, (std::vector<std::pair<TrayState, TrayBus>>{{TrayState::noHost, TrayBus::noWatcher}}));
+    }
+    {
+        SCOPED_TRACE("a watcher whose host comes, goes, and then the watcher goes");
+        auto watcher = std::make_unique<TestWatcher>(loop, clock, bus.address(), TestWatcher::Options{.host = false});
+        auto item = startTelling(environment());
+        ASSERT_TRUE(reaches(*item, TrayState::noHost));
+        watcher->addHost();
+        ASSERT_TRUE(reaches(*item, TrayState::shown));
+        watcher.reset();
+        ASSERT_TRUE(reaches(*item, TrayState::noHost));
+        EXPECT_EQ(told, (std::vector<std::pair<TrayState, TrayBus>>{
+                            {TrayState::noHost, TrayBus::watcher}, {TrayState::shown, TrayBus::watcher},
+                            {TrayState::noHost, TrayBus::noWatcher}}));
+    }
+    {
+        SCOPED_TRACE("a watcher without a host that goes");
+        auto watcher = std::make_unique<TestWatcher>(loop, clock, bus.address(), TestWatcher::Options{.host = false});
+        auto item = startTelling(environment());
+        ASSERT_TRUE(reaches(*item, TrayState::noHost));
+        watcher.reset();
+        ASSERT_TRUE(loop.runUntil([&] { return item->trayBus() == TrayBus::noWatcher; }, 10s));
+        loop.runUntilIdle();
+        EXPECT_EQ(told, (std::vector<std::pair<TrayState, TrayBus>>{{TrayState::noHost, TrayBus::watcher},
+                                                                    {TrayState::noHost, TrayBus::noWatcher}}));
+    }
+    {
+        SCOPED_TRACE("a watcher still making its object");
+        TestWatcher watcher(loop, clock, bus.address(), TestWatcher::Options{.exported = false});
+        auto item = startTelling(environment());
+        ASSERT_TRUE(reaches(*item, TrayState::noHost));
+        EXPECT_EQ(item->trayBus(), TrayBus::watcher);
+    }
+}
+
+// A bus that starts a tray's watcher when asked: the registration waits on the watcher starting, and a
+// tray is on its way even once the wait has taken too long.
+TEST(TrayItemOnABusThatStartsTheWatcher, TellsATrayIsComing) {
+    // The watcher's program takes a second and then ends without taking the name.
+    PrivateBus bus({{"org.kde.StatusNotifierWatcher", "/bin/sleep 1"}});
+    ASSERT_TRUE(bus.running()) << bus.problem();
+    MainLoop loop;
+    ManualClock clock(loop, Date{0});
+    TrayItem item(loop, clock);
+    item.start({{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    EXPECT_TRUE(loop.runUntil([&] { return item.trayBus() == TrayBus::watcher; }, 10s)) << "the bus's own list wasn't read";
+    clock.advance(TrayItemOptions{}.answerLimit);
+    loop.runUntilIdle();
+    EXPECT_EQ(item.state(), TrayState::noHost);
+    EXPECT_EQ(item.trayBus(), TrayBus::watcher);
+}
+
 TEST_F(TrayItemTest, AWatcherThatStartsLaterTakesTheItem) {
     auto item = startItem(environment());
     ASSERT_TRUE(reaches(*item, TrayState::noHost));

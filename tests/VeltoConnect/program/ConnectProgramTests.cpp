@@ -1485,9 +1485,10 @@ TEST_F(ConnectTray, WhenTheTraysHostLeavesThePanelWindowOpens) {
     end(*child);
 }
 
-// The panel window that stood in for a missing tray goes when the tray's item shows; one the person asked
-// for (here by starting the application again) stays.
-TEST_F(ConnectTray, ThePanelWindowThatStoodInForTheTrayGoesWhenTheItemShows) {
+// A panel window, once on screen, stays until the person closes it: a tray that comes later shows the item
+// beside it rather than taking the window away, whether it stood in for the tray or was asked for (here by
+// starting the application again).
+TEST_F(ConnectTray, APanelWindowOnScreenStaysWhenTheTrayComesLater) {
     for (bool asked : {false, true}) {
         SCOPED_TRACE(asked ? "asked for" : "standing in");
         velto::test::TestWatcher watcher(loop, clock, bus.address(), velto::test::TestWatcher::Options{.host = false});
@@ -1503,15 +1504,39 @@ TEST_F(ConnectTray, ThePanelWindowThatStoodInForTheTrayGoesWhenTheItemShows) {
         ASSERT_TRUE(registerHost(*host));
         ASSERT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray") != std::string::npos; })) << child->errors();
         ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
-        if (!asked) {
-            EXPECT_TRUE(turnUntil([&] { return panels().empty(); })) << child->errors();
-        } else {
-            // Once the item's own panel hangs beside it, the item has shown: the window stayed.
-            ASSERT_TRUE(activate(*host, watcher.items().front(), 640, 28));
-            EXPECT_TRUE(turnUntil([&] { return panels().size() == 2; })) << child->errors();
-        }
+        // Once the item's own panel hangs beside it, the item has shown and had its say: the window stayed.
+        ASSERT_TRUE(activate(*host, watcher.items().front(), 640, 28));
+        EXPECT_TRUE(turnUntil([&] { return panels().size() == 2; })) << child->errors();
         end(*child);
     }
+}
+
+// At a start from the login entry, a tray's watcher on the bus without a host yet is a tray still
+// starting: the window waits for its host past the usual moment, and none shows when the host comes.
+TEST_F(ConnectTray, AtLoginATrayWhoseHostComesLateShowsTheItemWithNoWindowInBetween) {
+    velto::test::TestWatcher watcher(loop, clock, bus.address(), velto::test::TestWatcher::Options{.host = false});
+    auto child = start(program, {"--at-login"}, environment);
+    ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
+    std::size_t windowsSeen = 0;
+    auto noWindow = [&] {
+        windowsSeen = std::max(windowsSeen, panels().size());
+        return windowsSeen == 0;
+    };
+    // The host comes 7 s after the start, past the moment a tray with no watcher yet is given.
+    const auto hostComes = std::chrono::steady_clock::now() + 7s;
+    // The watcher answers the item meanwhile.
+    while (std::chrono::steady_clock::now() < hostComes && noWindow()) {
+        loop.runUntilIdle();
+        std::this_thread::sleep_for(20ms);
+    }
+    auto host = std::make_unique<velto::test::BusPeer>(loop, clock, bus.address());
+    ASSERT_TRUE(registerHost(*host));
+    ASSERT_TRUE(turnUntil([&] { return !noWindow() || child->errors().find("Shown in the tray") != std::string::npos; }))
+        << child->errors();
+    const auto past = std::chrono::steady_clock::now() + 500ms;
+    while (std::chrono::steady_clock::now() < past && noWindow()) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(windowsSeen, 0u) << "the panel window showed while the tray's host was on its way";
+    end(*child);
 }
 
 TEST(ConnectDesktopEntry, HandsTheSchemesAddressesToTheInstalledProgram) {

@@ -18,13 +18,14 @@ namespace {
 
 constexpr const char* daemonProgram = "/usr/bin/dbus-daemon";
 
-std::string configuration(const std::filesystem::path& socket) {
+std::string configuration(const std::filesystem::path& socket, const std::filesystem::path& services) {
     return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"\n"
            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
            "<busconfig>\n"
            "  <type>session</type>\n"
            "  <listen>unix:path=" + socket.string() + "</listen>\n"
            "  <auth>EXTERNAL</auth>\n"
+           "  <servicedir>" + services.string() + "</servicedir>\n"
            "  <policy context=\"default\">\n"
            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n"
@@ -35,12 +36,16 @@ std::string configuration(const std::filesystem::path& socket) {
 
 }  // namespace
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const std::vector<Activatable>& activatable) {
     if (::access(daemonProgram, X_OK) != 0) {
         problem_ = std::string(daemonProgram) + " is not installed";
         return;
     }
-    auto config = folder_.write("bus.conf", configuration(folder_ / "bus"));
+    std::filesystem::create_directories(folder_ / "services");
+    for (const auto& service : activatable)
+        folder_.write("services/" + service.name + ".service",
+                      "[D-BUS Service]\nName=" + service.name + "\nExec=" + service.exec + "\n");
+    auto config = folder_.write("bus.conf", configuration(folder_ / "bus", folder_ / "services"));
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
         problem_ = std::string("pipe: ") + std::strerror(errno);

@@ -1,10 +1,11 @@
 #pragma once
-// A private session bus for one test: dbus-daemon listening on a socket in a scratch folder, with no
-// service activation, stopped when the object goes.
+// A private session bus for one test: dbus-daemon listening on a socket in a scratch folder, starting
+// only the services the test names, stopped when the object goes.
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 
@@ -12,8 +13,14 @@ namespace velto::test {
 
 class PrivateBus {
 public:
+    // A name the bus starts a program for when a call is sent to it: `exec` is the command line.
+    struct Activatable {
+        std::string name;
+        std::string exec;
+    };
+
     // Starts the daemon and waits (at most 10 s) for its address; `problem()` says why when it couldn't.
-    PrivateBus();
+    explicit PrivateBus(const std::vector<Activatable>& activatable = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;
