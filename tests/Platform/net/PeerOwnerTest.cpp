@@ -26,23 +26,34 @@ using velto::test::ForeignListener;
 
 namespace {
 
-SocketEnd end(const std::string& ip, int port) {
+struct Address {
     sockaddr_storage any{};
-    socklen_t size;
+    socklen_t size = 0;
+    int family() const { return any.ss_family; }
+    sockaddr* raw() { return reinterpret_cast<sockaddr*>(&any); }
+};
+
+Address addressOf(const std::string& ip, int port) {
+    Address out;
     if (ip.find(':') == std::string::npos) {
-        auto& a = reinterpret_cast<sockaddr_in&>(any);
+        auto& a = reinterpret_cast<sockaddr_in&>(out.any);
         a.sin_family = AF_INET;
         a.sin_port = htons(static_cast<std::uint16_t>(port));
         ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-        size = sizeof a;
+        out.size = sizeof a;
     } else {
-        auto& a = reinterpret_cast<sockaddr_in6&>(any);
+        auto& a = reinterpret_cast<sockaddr_in6&>(out.any);
         a.sin6_family = AF_INET6;
         a.sin6_port = htons(static_cast<std::uint16_t>(port));
         ::inet_pton(AF_INET6, ip.c_str(), &a.sin6_addr);
-        size = sizeof a;
+        out.size = sizeof a;
     }
-    return *SocketEnd::of(&any, size);
+    return out;
+}
+
+SocketEnd end(const std::string& ip, int port) {
+    auto a = addressOf(ip, port);
+    return *SocketEnd::of(&a.any, a.size);
 }
 
 // As the kernel prints them on this machine (its byte order is the fixture's): a hub of uid 501 on
@@ -107,68 +118,36 @@ TEST(PeerOwner, OnlyThisComputersOwnAddressesAreLoopback) {
 TEST(PeerOwner, OurOwnRealListenerIsOurs) {
     const struct {
         const char* name;
-        int family;
         const char* bind;
         const char* dial;
     } cases[] = {
-        {"IPv4", AF_INET, "127.0.0.1", "127.0.0.1"},
-        {"IPv4 to a dual-stack listener", AF_INET6, "::", "127.0.0.1"},
-        {"IPv6", AF_INET6, "::1", "::1"},
+        {"IPv4", "127.0.0.1", "127.0.0.1"},
+        {"IPv4 to a dual-stack listener", "::", "127.0.0.1"},
+        {"IPv6", "::1", "::1"},
     };
     for (const auto& c : cases) {
-        int listener = ::socket(c.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        auto at = addressOf(c.bind, 0);
+        int listener = ::socket(at.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(listener, 0);
         int off = 0;
-        if (c.family == AF_INET6) ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-        SocketEnd at = end(c.bind, 0);
-        sockaddr_storage address{};
-        socklen_t size;
-        if (c.family == AF_INET) {
-            auto& a = reinterpret_cast<sockaddr_in&>(address);
-            a.sin_family = AF_INET;
-            ::inet_pton(AF_INET, c.bind, &a.sin_addr);
-            size = sizeof a;
-        } else {
-            auto& a = reinterpret_cast<sockaddr_in6&>(address);
-            a.sin6_family = AF_INET6;
-            ::inet_pton(AF_INET6, c.bind, &a.sin6_addr);
-            size = sizeof a;
-        }
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+        if (at.family() == AF_INET6) ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        if (::bind(listener, at.raw(), at.size) != 0) {
             ::close(listener);
             ADD_FAILURE() << c.name << ": can't bind";
             continue;
         }
         ::listen(listener, 4);
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-        at = *SocketEnd::of(&address, size);
-
-        SocketEnd dial = end(c.dial, at.port);
-        int client = ::socket(std::string_view(c.dial).find(':') == std::string_view::npos ? AF_INET : AF_INET6,
-                              SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_storage to{};
-        socklen_t toSize;
-        if (std::string_view(c.dial).find(':') == std::string_view::npos) {
-            auto& a = reinterpret_cast<sockaddr_in&>(to);
-            a.sin_family = AF_INET;
-            a.sin_port = htons(at.port);
-            ::inet_pton(AF_INET, c.dial, &a.sin_addr);
-            toSize = sizeof a;
-        } else {
-            auto& a = reinterpret_cast<sockaddr_in6&>(to);
-            a.sin6_family = AF_INET6;
-            a.sin6_port = htons(at.port);
-            ::inet_pton(AF_INET6, c.dial, &a.sin6_addr);
-            toSize = sizeof a;
-        }
-        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), toSize), 0) << c.name;
-        sockaddr_storage mine{}, far{};
-        socklen_t mineSize = sizeof mine, farSize = sizeof far;
-        ::getsockname(client, reinterpret_cast<sockaddr*>(&mine), &mineSize);
-        ::getpeername(client, reinterpret_cast<sockaddr*>(&far), &farSize);
-        auto farEnd = *SocketEnd::of(&far, farSize);
-        EXPECT_EQ(farEnd, dial) << c.name;
-        EXPECT_EQ(peerOwnerHere(*SocketEnd::of(&mine, mineSize), farEnd), ::geteuid()) << c.name;
+        ::getsockname(listener, at.raw(), &at.size);
+        auto to = addressOf(c.dial, SocketEnd::of(&at.any, at.size)->port);
+        int client = ::socket(to.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(client, to.raw(), to.size), 0) << c.name;
+        Address mine, far;
+        mine.size = far.size = sizeof(sockaddr_storage);
+        ::getsockname(client, mine.raw(), &mine.size);
+        ::getpeername(client, far.raw(), &far.size);
+        auto farEnd = *SocketEnd::of(&far.any, far.size);
+        EXPECT_EQ(farEnd, *SocketEnd::of(&to.any, to.size)) << c.name;
+        EXPECT_EQ(peerOwnerHere(*SocketEnd::of(&mine.any, mine.size), farEnd), ::geteuid()) << c.name;
         ::close(client);
         ::close(listener);
     }
