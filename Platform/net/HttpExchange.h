@@ -152,7 +152,7 @@ struct SecureTransport {
     int version;
     Perform perform;
 };
-constexpr int secureTransportVersion = 2;
+constexpr int secureTransportVersion = 3;
 constexpr const char* secureTransportEntry = "velto_secure_transport";
 
 }  // namespace http

@@ -21,6 +21,7 @@
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/Result.h"
 #include "Platform/foundation/ThreadAnnotations.h"
+#include "Platform/net/PeerOwner.h"
 #include "Platform/net/Url.h"
 
 namespace velto::platform {
@@ -69,6 +70,10 @@ enum class TransportCode {
     connectionLost,
     tooLarge,  // the body or a line went over the session's bound
     badAddress,  // the address can't be sent to: malformed, or a scheme other than http(s)
+    // A request with credentials, not sent: another user's program took the connection to this computer's
+    // address, or whose it is couldn't be told.
+    foreignListener,
+    listenerUnknown,
     other,
 };
 
@@ -98,6 +103,8 @@ public:
         // When given, each request's whole limit and its quiet or idle limit are timers of this clock (set
         // and ended on the caller's loop, the clock's own) rather than the transport's real time.
         Clock* clock = nullptr;
+        // Who took a connection to a loopback address; empty: this computer's socket table.
+        PeerOwner peerOwner = nullptr;
     };
 
     struct Exchange;

@@ -2,11 +2,21 @@
 // Every failure the hub client reports as its own.
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace velto::kit {
 
 struct HubError {
+    // A request the client didn't send, because of who took the connection to this computer's own address.
+    static constexpr std::string_view foreignListenerWords =
+        "Something else listens on the hub's port on this computer, so Velto Connect didn't send it the key.";
+    static constexpr std::string_view unknownListenerWords =
+        "Velto Connect couldn't tell what listens on the hub's port on this computer, so it didn't send it the key.";
+    static bool notSentToListener(std::string_view text) {
+        return text == foreignListenerWords || text == unknownListenerWords;
+    }
+
     // The hub answered 499 or lower with its own sentence or a generic one; also a request the client
     // refuses to send.
     struct Server {

@@ -29,6 +29,8 @@ bool neverReachedHub(const TransportError& error) {
         case TransportCode::notConnected:
         case TransportCode::secureConnectionFailed:
         case TransportCode::badAddress:
+        case TransportCode::foreignListener:
+        case TransportCode::listenerUnknown:
             return true;
         default:
             return false;

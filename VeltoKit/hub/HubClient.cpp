@@ -41,9 +41,11 @@ std::shared_ptr<platform::HttpSession> sharedStreamSession() {
 
 [[noreturn]] void throwCancelled() { throw asio::system_error(asio::error::operation_aborted); }
 
+// Nothing of the request reached a hub, so another route may be tried.
 bool isConnectionFailure(TransportCode c) {
     return c == TransportCode::cannotConnect || c == TransportCode::cannotFindHost || c == TransportCode::dnsFailed ||
-           c == TransportCode::notConnected || c == TransportCode::secureConnectionFailed;
+           c == TransportCode::notConnected || c == TransportCode::secureConnectionFailed ||
+           c == TransportCode::foreignListener || c == TransportCode::listenerUnknown;
 }
 
 struct Move {
@@ -94,6 +96,12 @@ void AddressAsk::replace(std::shared_ptr<asio::cancellation_signal> signal, asio
     if (running_) running_->emit(asio::cancellation_type::terminal);
     running_ = std::move(signal);
     executor_ = ex;
+}
+
+HubError HubClient::transportFailure(const platform::TransportError& error) {
+    if (error.code == TransportCode::foreignListener) return HubError::server(std::string(HubError::foreignListenerWords));
+    if (error.code == TransportCode::listenerUnknown) return HubError::server(std::string(HubError::unknownListenerWords));
+    return HubError::unreachable();
 }
 
 const Url& HubClient::localAddress() {
@@ -151,7 +159,7 @@ asio::awaitable<Result<HttpReply, HubError>> HubClient::sendOnce(HttpRequest req
     auto sent = co_await session->send(std::move(request));
     if (!sent) {
         if (sent.error().code == TransportCode::cancelled) throwCancelled();
-        co_return HubError::unreachable();
+        co_return transportFailure(sent.error());
     }
     signals_.answered(&sent.value().response, clock_.now());
     co_return std::move(sent).value();
@@ -229,7 +237,7 @@ asio::awaitable<Result<HttpReply, HubError>> HubClient::deliver(HttpRequest requ
             co_return resent;
         }
     }
-    co_return HubError::unreachable();
+    co_return transportFailure(sent.error());
 }
 
 asio::awaitable<Result<std::string, HubFailure>> HubClient::fetch(HttpRequest request) {

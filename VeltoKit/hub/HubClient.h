@@ -51,6 +51,8 @@ private:
 class HubClient : public HubAPI, public PushDeliveryReading {
 public:
     static constexpr std::string_view lookOnlyWords = "This copy of Velto only looks, so it changed nothing.";
+    // The error of a request that failed in transport.
+    static HubError transportFailure(const platform::TransportError& error);
     static constexpr int appProtocol = 2;
     static const platform::Url& localAddress();
 

@@ -313,6 +313,8 @@ bool tellsRoutes(const StreamFailure& failure) {
         case TransportCode::notConnected:
         case TransportCode::timedOut:
         case TransportCode::connectionLost:
+        case TransportCode::foreignListener:
+        case TransportCode::listenerUnknown:
             return true;
         default:
             return false;
@@ -321,7 +323,7 @@ bool tellsRoutes(const StreamFailure& failure) {
 
 std::string streamFailureDescription(const StreamFailure& failure) {
     if (auto* e = std::get_if<HubError>(&failure)) return errorDescription(*e);
-    return errorDescription(HubError::unreachable());
+    return errorDescription(HubClient::transportFailure(std::get<TransportError>(failure)));
 }
 
 }  // namespace velto::kit

@@ -23,6 +23,7 @@ HubMemory HubMemory::read(const json::Obj& o) {
     m.awayKind = o.optional<std::string>("awayKind");
     if (auto t = o.optional<double>("learnedAt")) m.learnedAt = platform::Date{*t};
     if (auto t = o.optional<double>("workedAt")) m.workedAt = platform::Date{*t};
+    m.idTrusted = o.lenient<bool>("idTrusted", false);
     return m;
 }
 
@@ -35,6 +36,7 @@ nlohmann::json HubMemory::write() const {
     if (awayKind) j["awayKind"] = *awayKind;
     if (learnedAt) j["learnedAt"] = learnedAt->sinceReference;
     if (workedAt) j["workedAt"] = workedAt->sinceReference;
+    if (idTrusted) j["idTrusted"] = true;
     return j;
 }
 

@@ -22,6 +22,10 @@ struct HubMemory {
     std::optional<std::string> awayKind;
     std::optional<platform::Date> learnedAt;
     std::optional<platform::Date> workedAt;
+    // The id came in an answer over a route known before it (configured, the hub installed here, or an
+    // address the hub itself named). Key "idTrusted", written only when true; memories of older builds,
+    // which didn't say, read as false.
+    bool idTrusted = false;
 
     bool operator==(const HubMemory&) const = default;
 

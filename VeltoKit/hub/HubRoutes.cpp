@@ -46,6 +46,9 @@ struct Seen {
         std::optional<std::string> address;
     };
     std::map<std::string, Move> moved GUARDED_BY(lock);
+    // Answers from a configured address or the hub installed here with another id than one that was kept
+    // from an announcement: the hub there, should nothing answer with the kept id.
+    std::map<std::string, std::string> others GUARDED_BY(lock);
 };
 
 }  // namespace
@@ -180,6 +183,9 @@ asio::awaitable<HubRoutes::Candidates> HubRoutes::gatherCandidates() {
         for (const auto& u : *list)
             if (AddressChoice::kind(u))
                 if (auto o = AddressChoice::origin(u)) out.knownKeys.insert(addressKey(*o));
+    for (const auto* list : {&configured, &guesses})
+        for (const auto& u : *list)
+            if (auto o = AddressChoice::origin(u)) out.vouchedKeys.insert(addressKey(*o));
     co_return out;
 }
 
@@ -201,15 +207,21 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
         std::vector<Url> candidates = gathered.list;
         auto seen = std::make_shared<Seen>();
         auto rememberedId = memory_.id;
+        // An id kept from an announcement, which anyone can make, gives way to the hub that answers where
+        // the user or this computer says it is, when no trusted route answers with that id.
+        bool idGivesWay = !memory_.idTrusted;
         auto knownKeys = gathered.knownKeys;
+        auto vouchedKeys = gathered.vouchedKeys;
         auto probe = probe_;
-        AddressChoice::Probe raceProbe = [seen, rememberedId, knownKeys, probe](Url url) -> asio::awaitable<bool> {
+        AddressChoice::Probe raceProbe = [seen, rememberedId, idGivesWay, knownKeys, vouchedKeys,
+                                          probe](Url url) -> asio::awaitable<bool> {
             ProbeResult r = co_await probe(url);
             auto key = addressKey(url);
             if (auto* hub = std::get_if<ProbeResult::Hub>(&r.value)) {
                 bool accept = hub->id ? (!rememberedId || *rememberedId == *hub->id) : knownKeys.count(key) > 0;
-                if (!accept) co_return false;
                 platform::MutexLock g(seen->lock);
+                if (!accept && hub->id && idGivesWay && vouchedKeys.count(key) > 0) seen->others[key] = *hub->id;
+                if (!accept) co_return false;
                 if (hub->id) seen->ids[key] = *hub->id;
                 if (hub->about) seen->abouts[key] = *hub->about;
                 co_return true;
@@ -221,6 +233,16 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
             co_return false;
         };
         AddressChoice::Choice race = co_await AddressChoice::choose(candidates, AddressChoice::awayHeadStart, raceProbe, clock_);
+        if (!race.url && idGivesWay) {
+            platform::MutexLock g(seen->lock);
+            for (const auto& u : candidates) {
+                auto other = seen->others.find(addressKey(u));
+                if (other == seen->others.end()) continue;
+                race.url = u;
+                seen->ids[other->first] = other->second;
+                break;
+            }
+        }
         if (!race.url && !gathered.announced.empty()) {
             auto next = co_await AddressChoice::choose(gathered.announced, AddressChoice::awayHeadStart, raceProbe, clock_);
             if (next.searched == ConnectionSearch::both) race.searched = next.searched;
@@ -280,7 +302,11 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
                     auto it = seen->ids.find(key);
                     if (it != seen->ids.end()) id = it->second;
                 }
-                if (id) learn(id, std::nullopt);
+                // An announced winner is used, as a first use allows, but its id keeps nothing: the next
+                // choosing judges it afresh.
+                bool announced = std::none_of(gathered.list.begin(), gathered.list.end(),
+                                              [&](const Url& u) { return addressKey(u) == key; });
+                if (id && !announced) learnOver(*id, gathered.vouchedKeys.count(key) > 0);
                 if (network_ == network) {
                     current_ = Kept{winner, now(), homeFailed};
                     signals_.setRoute(isAway(winner) ? ConnectionPlace::away : ConnectionPlace::home, race.searched, winner);
@@ -347,23 +373,45 @@ void HubRoutes::distrust(const Url& address) {
     if (memory_.local.size() != before) saveMemory();
 }
 
-bool HubRoutes::trusted(const Url& route) const {
+namespace {
+
+bool sameOriginIn(const Url& route, const std::vector<Url>& list) {
     auto origin = AddressChoice::origin(route);
     if (!origin) return false;
     auto key = addressKey(*origin);
-    auto same = [&](const Url& u) {
+    return std::any_of(list.begin(), list.end(), [&](const Url& u) {
         auto o = AddressChoice::origin(u);
         return o && addressKey(*o) == key;
-    };
+    });
+}
+
+}  // namespace
+
+bool HubRoutes::vouched(const Url& route) const {
     for (const auto* source : {&sources_.configured, &sources_.guesses})
-        if (*source)
-            for (const auto& u : (*source)())
-                if (same(u)) return true;
-    auto remembered = memory_.local;
-    if (memory_.away) remembered.push_back(*memory_.away);
-    for (const auto& t : remembered)
-        if (auto u = Url::parse(t); u && same(*u)) return true;
+        if (*source && sameOriginIn(route, (*source)())) return true;
     return false;
+}
+
+bool HubRoutes::trusted(const Url& route) const {
+    if (vouched(route)) return true;
+    std::vector<Url> remembered;
+    for (const auto& t : memory_.local)
+        if (auto u = Url::parse(t)) remembered.push_back(*u);
+    if (memory_.away)
+        if (auto u = Url::parse(*memory_.away)) remembered.push_back(*u);
+    return sameOriginIn(route, remembered);
+}
+
+void HubRoutes::learnOver(const std::string& id, bool vouchedRoute) {
+    if (memory_.id && *memory_.id != id && (memory_.idTrusted || !vouchedRoute)) return;
+    HubMemory next = memory_;
+    next.id = id;
+    next.idTrusted = true;
+    if (next != memory_) {
+        memory_ = next;
+        saveMemory();
+    }
 }
 
 void HubRoutes::movedAway(const Url& address, const std::string& name, const std::optional<std::string>& newAddress) {
@@ -415,7 +463,7 @@ bool HubRoutes::dueToAsk() {
 
 void HubRoutes::learnAddresses(const HubAddressesReply& reply, const Url& via) {
     if (!trusted(via)) return;
-    if (memory_.id && *memory_.id != reply.id) return;
+    if (memory_.id && *memory_.id != reply.id && (memory_.idTrusted || !vouched(via))) return;
     std::optional<std::string> away;
     if (reply.away)
         if (auto u = Url::parse(reply.away->address))
@@ -426,6 +474,7 @@ void HubRoutes::learnAddresses(const HubAddressesReply& reply, const Url& via) {
             if (auto o = AddressChoice::origin(*u); o && !isAway(*o)) local.push_back(o->text());
     HubMemory next = memory_;
     next.id = reply.id;
+    next.idTrusted = true;
     next.name = reply.name;
     next.local = local;
     next.away = away;

@@ -66,11 +66,13 @@ public:
     // A reply to a request that carried the key said the hub moved. The key goes to whoever answers a
     // route, so the new address is believed only when `address` is trusted (see learnAddresses).
     void movedAway(const platform::Url& address, const std::string& name, const std::optional<std::string>& newAddress);
+    // Adopts an id only where none is kept yet, or the kept one. A route choice learns ids by learnOver.
     void learn(const std::optional<std::string>& id, const std::optional<std::string>& name);
     bool dueToAsk();
     // The hub's own list of its addresses, as it came over `via`. Believed only when `via` was trusted
     // before it: configured, the hub installed here (the guesses), or remembered from such a list; an
-    // address that was only announced proves nothing, however it names itself.
+    // address that was only announced proves nothing, however it names itself. An id kept from an
+    // announcement gives way to the one of a list over a configured or installed route.
     void learnAddresses(const HubAddressesReply& reply, const platform::Url& via);
 
     HubRoutes(std::string key, Sources sources, HubSignals& signals, platform::UserDefaults& store,
@@ -89,6 +91,9 @@ private:
         // Found only by an announcement, which anyone on the network can make: tried once `list` failed.
         std::vector<platform::Url> announced;
         std::set<std::string> knownKeys;
+        // Configured, or the hub installed here: where no trusted route answers with an id kept from an
+        // announcement, an answer there with another id names the hub.
+        std::set<std::string> vouchedKeys;
     };
 
     asio::awaitable<Candidates> gatherCandidates();
@@ -102,6 +107,10 @@ private:
     void giveUp(const platform::Url& address, const std::string& reason, const std::optional<HubAbout>& awayAbout);
     void distrust(const platform::Url& address);
     bool trusted(const platform::Url& route) const;
+    bool vouched(const platform::Url& route) const;
+    // The id a hello gave over a route of the candidates' `list`, trusted before it: kept, and marked so.
+    // It replaces an id kept from an announcement only when `vouchedRoute`.
+    void learnOver(const std::string& id, bool vouchedRoute);
     void markWorked();
     void saveMemory();
     platform::Date now() const { return clock_.now(); }

@@ -58,6 +58,12 @@ ReadProblem ReadProblem::make(const HubError& error, platform::Date since, const
 
     ReadProblem p;
     p.since = since;
+    // Nothing was sent, so the hub said nothing; the sentence is the whole problem, and a widget shows it.
+    if (auto* s = std::get_if<HubError::Server>(&error.value); s && HubError::notSentToListener(s->text)) {
+        p.title = s->text;
+        p.canRetry = true;
+        return p;
+    }
     if (auto text = technicalText(error); text && !text->starts_with(PlainWords::genericAnswerStart)) p.hubSaid = *text;
     if (error.is<HubError::Failing>()) {
         p.title = plain(error).words;
