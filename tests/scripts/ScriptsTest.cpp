@@ -110,6 +110,47 @@ TEST_F(Scripts, RunWithHelpSaysHowAndDoesNothingElse) {
     EXPECT_FALSE(fs::exists(dir / "calls")) << "nothing is set up or built";
 }
 
+// A build folder set up with a compiler that can't build the code is refused while it is configured, in
+// words that say which compiler to use and how; nothing past the compiler check runs.
+TEST_F(Scripts, ConfiguringWithACompilerThatFailsHereIsRefusedAtOnce) {
+    struct Case {
+        const char* c;
+        const char* cxx;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/usr/bin/gcc", "/usr/bin/g++", "GCC fails to compile this code and miscompiles"},
+        {"/usr/bin/clang-14", "/usr/bin/clang++-14", "clang before 16 is not what this code is built"},
+    };
+    const char* cmake = "/usr/bin/cmake";
+    if (!fs::exists(cmake)) GTEST_SKIP() << "no cmake at " << cmake;
+    int tried = 0;
+    for (const auto& c : cases) {
+        if (!fs::exists(c.cxx) || !fs::exists(c.c)) continue;
+        ++tried;
+        const fs::path build = dir / (std::string("build-") + fs::path(c.cxx).filename().string());
+        // The compilers run their assembler and linker from the system's own folders.
+        dir.write("configure", std::string("PATH=/usr/bin:/bin exec ") + cmake + " -S \"$1\" -B \"$2\" -G Ninja " +
+                                   "-DCMAKE_C_COMPILER=" + c.c + " -DCMAKE_CXX_COMPILER=" + c.cxx + " 2>&1\n");
+        const Ran ran = runFile(dir / "configure", {sourceDir().string(), build.string()});
+        EXPECT_NE(ran.status, 0) << c.cxx << ": " << ran.out;
+        // CMake wraps the message's lines; the words are checked with the line breaks taken out.
+        std::string words;
+        for (char ch : ran.out) {
+            if (ch == '\n') ch = ' ';
+            if (ch == ' ' && !words.empty() && words.back() == ' ') continue;
+            words += ch;
+        }
+        for (const std::string& said : {std::string("Velto Connect builds with clang 16"), std::string(c.why),
+                                       std::string("`cmake --preset dev`"), std::string("`cmake --preset release`"),
+                                       std::string("-DCMAKE_CXX_COMPILER=clang++-16")})
+            EXPECT_NE(words.find(said), std::string::npos) << c.cxx << " should say " << said << ":\n" << ran.out;
+        EXPECT_EQ(ran.out.find("Build files have been written"), std::string::npos) << c.cxx << ": " << ran.out;
+        EXPECT_FALSE(fs::exists(build / "build.ninja")) << c.cxx;
+    }
+    if (tried == 0) GTEST_SKIP() << "neither g++ nor clang++-14 is installed";
+}
+
 // The library check over a tree of its own: the script copied in, a git repository of untracked files,
 // a configured build folder, and a cmake whose graph of targets holds the given links.
 class LibraryFolders : public Scripts {
