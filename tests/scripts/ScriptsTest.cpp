@@ -92,7 +92,36 @@ TEST_F(Scripts, InstallingWithoutRootOrSudoSaysWhatItNeeds) {
     fake("localedef", "exit 0");
     const Ran withSudo = run("install-deps", {});
     EXPECT_EQ(withSudo.status, 0) << withSudo.err;
-    EXPECT_NE(readWholeFile(dir / "calls").find("sudo apt-get update -qq"), std::string::npos);
+    EXPECT_NE(readWholeFile(dir / "calls").find("sudo env DEBIAN_FRONTEND=noninteractive apt-get update"), std::string::npos)
+        << readWholeFile(dir / "calls");
+}
+
+// Installing takes minutes: apt's own lines pass through, one or more a package, so a slow download
+// reads as progress rather than as a hang.
+TEST_F(Scripts, InstallingShowsAptsLineForEachPackage) {
+    for (const char* real : {"/usr/bin/env", "/bin/sed"})
+        if (fs::exists(real)) fs::create_symlink(real, dir / "bin" / fs::path(real).filename());
+    fake("id", "echo 0");
+    fake("dpkg-query", "exit 1");
+    fake("locale", "exit 0");
+    fake("localedef", "exit 0");
+    // Speaks as apt does when its output isn't a terminal, and records how it was asked.
+    fake("apt-get", "echo \"apt-get $* DEBIAN_FRONTEND=$DEBIAN_FRONTEND\" >> \"" + (dir / "calls").string() + "\"\n" +
+                        "[ \"$1\" = update ] && { echo 'Get:1 http://deb.example stable InRelease'; exit 0; }\n"
+                        "n=0; for p; do case $p in -*|install|Dpkg*) ;; *) n=$((n+1)); echo \"Get:$n http://deb.example $p\";; esac; done\n"
+                        "for p; do case $p in -*|install|Dpkg*) ;; *) echo \"Setting up $p ...\";; esac; done");
+    const Ran ran = run("install-deps", {});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out.rfind("Installing: g++ cmake", 0), 0u) << ran.out;
+    for (const char* line : {"Get:1 http://deb.example stable InRelease", "http://deb.example clang-16", "Setting up g++ ...",
+                             "Setting up clang-16 ...", "Setting up locales ..."})
+        EXPECT_NE(ran.out.find(line), std::string::npos) << line << " is not shown:\n" << ran.out;
+    const std::string calls = readWholeFile(dir / "calls");
+    EXPECT_EQ(calls.find("-qq"), std::string::npos) << calls;
+    // Nothing waits for an answer that nobody sees.
+    EXPECT_NE(calls.find("apt-get install -y"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("DEBIAN_FRONTEND=\n"), std::string::npos) << calls;
+    EXPECT_NE(ran.out.find("Making the locale de_DE.UTF-8"), std::string::npos) << ran.out;
 }
 
 TEST_F(Scripts, RunWithHelpSaysHowAndDoesNothingElse) {
