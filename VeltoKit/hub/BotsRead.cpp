@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/HubAPI.h"
 #include "VeltoKit/hub/ReadableRows.h"
 
