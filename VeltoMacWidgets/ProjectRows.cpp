@@ -57,12 +57,11 @@ struct ThreadLook {
 };
 
 // The threads of the chats, all read at once; the outcomes come back in the chats' order.
-asio::awaitable<std::optional<std::vector<ThreadLook>>> lookAt(kit::HubClient& client,
-                                                               std::vector<const kit::Chat*> chats) {
+asio::awaitable<std::optional<std::vector<ThreadLook>>> lookAt(kit::HubAPI& api, std::vector<const kit::Chat*> chats) {
     if (chats.empty()) co_return std::vector<ThreadLook>{};
     if (chats.size() == 1) {
         ThreadLook look{*chats[0]->project, std::nullopt};
-        auto thread = co_await client.thread(chats[0]->id);
+        auto thread = co_await api.thread(chats[0]->id);
         if (thread) {
             look.asks = false;
             for (const auto& m : thread->messages)
@@ -71,7 +70,7 @@ asio::awaitable<std::optional<std::vector<ThreadLook>>> lookAt(kit::HubClient& c
         co_return std::vector<ThreadLook>{look};
     }
     const auto half = chats.begin() + static_cast<long>(chats.size() / 2);
-    auto [first, second] = co_await (lookAt(client, {chats.begin(), half}) && lookAt(client, {half, chats.end()}));
+    auto [first, second] = co_await (lookAt(api, {chats.begin(), half}) && lookAt(api, {half, chats.end()}));
     first->insert(first->end(), second->begin(), second->end());
     co_return first;
 }
@@ -96,7 +95,7 @@ asio::awaitable<T> orThrow(asio::awaitable<platform::Result<T, kit::HubFailure>>
 
 }  // namespace
 
-asio::awaitable<BusyState> busyState(const std::optional<std::vector<kit::Chat>>& chats, kit::HubClient& client) {
+asio::awaitable<BusyState> busyState(const std::optional<std::vector<kit::Chat>>& chats, kit::HubAPI& api) {
     BusyState state;
     if (!chats) co_return state;
     state.available = true;
@@ -105,13 +104,13 @@ asio::awaitable<BusyState> busyState(const std::optional<std::vector<kit::Chat>>
         if (c.busy && c.project) busyChats.push_back(&c);
 
     std::set<std::string> asking;
-    auto feed = co_await kit::feed(client);
+    auto feed = co_await kit::feed(api);
     if (feed) {
         for (const auto& a : feed->asking)
             if (a.project) asking.insert(*a.project);
     } else {
         const std::size_t read = std::min(busyChats.size(), threadReadsAtMost);
-        auto looks = co_await lookAt(client, {busyChats.begin(), busyChats.begin() + static_cast<long>(read)});
+        auto looks = co_await lookAt(api, {busyChats.begin(), busyChats.begin() + static_cast<long>(read)});
         for (const auto& look : *looks) {
             if (!look.asks)
                 state.unsettled.insert(look.project);
@@ -137,13 +136,13 @@ ProjectRow rowOf(const kit::ProjectProgress& p) {
 
 }  // namespace
 
-asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectRows(kit::HubClient& client) {
+asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectRows(kit::HubAPI& api) {
     // The plan and the chats are read at the same time; both have ended before this goes on, and the
     // chats call is cancelled as soon as the plan fails.
     std::optional<std::vector<kit::ProjectProgress>> plan;
     std::optional<std::optional<platform::Result<std::vector<kit::Chat>, kit::HubFailure>>> read;
     try {
-        auto [overview, chatsRead] = co_await (orThrow(kit::planOverview(client)) && held(client.chats()));
+        auto [overview, chatsRead] = co_await (orThrow(kit::planOverview(api)) && held(api.chats()));
         plan = std::move(overview);
         read = std::move(chatsRead);
     } catch (const OverviewFailed& failed) {
@@ -159,7 +158,7 @@ asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> proj
     platform::Result<std::vector<kit::ProjectProgress>, kit::HubFailure> progress(std::move(*plan));
     std::optional<std::vector<kit::Chat>> chats;
     if (*read && **read) chats = std::move(**read).value();
-    BusyState busy = co_await busyState(chats, client);
+    BusyState busy = co_await busyState(chats, api);
     std::vector<ProjectRow> rows;
     for (const auto& p : kit::byActivity(progress.value(), chats.value_or(std::vector<kit::Chat>{}))) {
         ProjectRow row = rowOf(p);
@@ -172,8 +171,8 @@ asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> proj
     co_return rows;
 }
 
-asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectChoices(kit::HubClient& client) {
-    auto progress = co_await kit::planOverview(client);
+asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectChoices(kit::HubAPI& api) {
+    auto progress = co_await kit::planOverview(api);
     if (!progress) co_return progress.error();
     std::vector<ProjectRow> rows;
     for (const auto& p : *progress)

@@ -16,7 +16,7 @@
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/foundation/Chat.h"
-#include "VeltoKit/hub/HubClient.h"
+#include "VeltoKit/hub/HubAPI.h"
 #include "VeltoMacWidgets/WidgetReads.h"
 
 namespace velto::widgets {
@@ -48,10 +48,10 @@ struct BusyState {
 // At most this many threads are read when the feed can't be.
 inline constexpr std::size_t threadReadsAtMost = 12;
 
-asio::awaitable<BusyState> busyState(const std::optional<std::vector<kit::Chat>>& chats, kit::HubClient& client);
-asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectRows(kit::HubClient& client);
+asio::awaitable<BusyState> busyState(const std::optional<std::vector<kit::Chat>>& chats, kit::HubAPI& api);
+asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectRows(kit::HubAPI& api);
 // The picker's list: the projects with steps in the hub's order, without busy state.
-asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectChoices(kit::HubClient& client);
+asio::awaitable<platform::Result<std::vector<ProjectRow>, kit::HubFailure>> projectChoices(kit::HubAPI& api);
 
 asio::awaitable<Read<std::vector<ProjectRow>>> readProjects(WidgetReadContext context, std::string cacheWord);
 

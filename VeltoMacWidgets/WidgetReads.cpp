@@ -7,6 +7,7 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/chat/HubName.h"
 #include "VeltoKit/connection/HubSignals.h"
+#include "VeltoKit/hub/BotsRead.h"
 #include "VeltoKit/problems/ReadProblem.h"
 #include "VeltoKit/status/StatusReads.h"
 #include "VeltoKit/status/StatusWords.h"
@@ -100,10 +101,10 @@ BotLimits limitRow(const kit::BotID& id, const std::vector<kit::Bot>& bots, cons
     return row;
 }
 
-asio::awaitable<platform::Result<std::vector<BotLimits>, kit::HubFailure>> limitRows(kit::HubClient& client) {
-    auto usage = co_await kit::usage(client);
+asio::awaitable<platform::Result<std::vector<BotLimits>, kit::HubFailure>> limitRows(kit::HubAPI& api) {
+    auto usage = co_await kit::usage(api);
     if (!usage) co_return usage.error();
-    auto bots = co_await client.bots();
+    auto bots = co_await kit::bots(api);
     const std::vector<kit::Bot> known = bots ? std::move(bots).value() : std::vector<kit::Bot>{};
     std::vector<BotLimits> rows;
     for (const auto& id : accountOrder(usage->accounts)) rows.push_back(limitRow(id, known, *usage));

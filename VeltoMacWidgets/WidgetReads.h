@@ -76,10 +76,11 @@ void pruneSavedReads(WidgetReadContext& context, std::string_view cacheWord, std
 // claude and codex always, then the other ids of the accounts by raw value.
 std::vector<kit::BotID> accountOrder(const std::vector<kit::UsageAccount>& accounts);
 BotLimits limitRow(const kit::BotID& id, const std::vector<kit::Bot>& bots, const kit::PlanUsage& usage);
-asio::awaitable<platform::Result<std::vector<BotLimits>, kit::HubFailure>> limitRows(kit::HubClient& client);
+// The bodies of the reads take any HubAPI (the client of the hub on this Mac, a recording hub in tests).
+asio::awaitable<platform::Result<std::vector<BotLimits>, kit::HubFailure>> limitRows(kit::HubAPI& api);
 
 template <class Row>
-using ReadBody = std::function<asio::awaitable<platform::Result<std::vector<Row>, kit::HubFailure>>(kit::HubClient&)>;
+using ReadBody = std::function<asio::awaitable<platform::Result<std::vector<Row>, kit::HubFailure>>(kit::HubAPI&)>;
 
 namespace detail {
 // The saved copy's name; an older copy under the bare word is removed. Both read the client's own key,

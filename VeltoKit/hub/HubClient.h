@@ -33,7 +33,6 @@
 namespace velto::kit {
 
 // Named only in the calls below; their users include them.
-struct Bot;
 struct Message;
 
 // The running background ask for the hub's addresses; a newer one replaces an older one.
@@ -91,7 +90,6 @@ public:
     asio::awaitable<void> networkChanged() override;
 
     // Chats and threads. Ids go into the path one escaped segment each.
-    Call<std::vector<Bot>> bots();
     Call<std::vector<Chat>> chats() override;
     Call<std::vector<Chat>> archivedChats() override;
     Call<Done> unarchive(std::string chatId) override;

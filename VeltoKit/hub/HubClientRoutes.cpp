@@ -10,7 +10,6 @@
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/log/Logger.h"
 #include "VeltoKit/foundation/Attachment.h"
-#include "VeltoKit/foundation/Bot.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/foundation/ChatThread.h"
@@ -19,8 +18,14 @@
 #include "VeltoKit/hub/ChatSend.h"
 #include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/Empty.h"
+#include "VeltoKit/hub/ReadableRows.h"
 
 namespace velto::kit {
+
+const platform::Logger& hubClientLog() {
+    static const platform::Logger l("VeltoKit", "HubClient");
+    return l;
+}
 
 using platform::Done;
 using platform::Duration;
@@ -36,30 +41,11 @@ constexpr Duration photoLimit{30};
 constexpr Duration warmLimit{5};
 constexpr int afterLimit = 500;
 
-const platform::Logger& log() {
-    static const platform::Logger l("VeltoKit", "HubClient");
-    return l;
-}
-
 template <class T>
 Result<T, HubFailure> decoded(const std::string& body) {
     auto read = platform::json::decode<T>(PaddedBytes(body));
     if (!read) return HubFailure(read.error());
     return std::move(read).value();
-}
-
-// A list whose rows may come in a newer shape: the list itself must be there, a row this build can't
-// read is left out, and one line counts what was left out.
-template <class T>
-Result<std::vector<T>, HubFailure> readableRows(const std::string& body, std::string_view key, const char* noun) {
-    size_t dropped = 0;
-    auto rows = platform::json::decodeWith<std::vector<T>>(PaddedBytes(body), [&](const Obj& o) {
-        o.need(key).array();
-        return o.lenientList<T>(key, &dropped);
-    });
-    if (!rows) return HubFailure(rows.error());
-    if (dropped > 0) log().error("Left out %{public}ld %{public}s this build can't read", static_cast<long>(dropped), noun);
-    return std::move(rows).value();
 }
 
 std::string chatPath(const std::string& chatId, std::string_view rest = {}) {
@@ -129,13 +115,6 @@ HubAPI::Call<Done> HubClient::change(HttpRequest request) {
 }
 
 // Chats and threads.
-
-HubAPI::Call<std::vector<Bot>> HubClient::bots() {
-    auto request = build("GET", "api/v1/bots");
-    auto body = co_await fetch(std::move(request));
-    if (!body) co_return body.error();
-    co_return readableRows<Bot>(body.value(), "bots", "bot(s)");
-}
 
 HubAPI::Call<std::vector<Chat>> HubClient::chats() {
     auto request = build("GET", "api/v1/chats");

@@ -1,6 +1,7 @@
 #include "VeltoKit/hub/HubMemory.h"
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Sha256.h"
 #include "Platform/foundation/Text.h"
 #include "VeltoKit/hub/HubAbout.h"

@@ -6,8 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/DateValue.h"
 #include "Platform/foundation/JsonFwd.h"

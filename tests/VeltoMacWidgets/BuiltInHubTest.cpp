@@ -3,10 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <thread>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/dispatch/Task.h"
 #include "VeltoKit/status/StatusReads.h"
 #include "VeltoMacWidgets/BuiltInHub.h"
 #include "tests/VeltoMacWidgets/WidgetRig.h"
@@ -333,8 +334,9 @@ TEST(BuiltInHubTest, AnAnnouncedImpostorNeverGetsTheKey) {
 
 // The race the widgets' reads lost: the saved hub, reached before, is briefly silent, so an impostor announcing the hub's
 // id is used once and answers the ask for the hub's addresses with its own. That list is not believed, so
-// when the saved hub answers again (however slowly) the impostor is not raced against it and never gets
-// the key again.
+// when the saved hub answers again (however slowly) the impostor is not raced against it: it isn't asked
+// at all, and never gets the key again. The saved hub's slowness is a held answer, not real time: it
+// answers once the race has had every chance (in the injected clock's time) to try another address.
 TEST(BuiltInHubTest, AnImpostorUsedOnceIsNotRememberedAsTheHub) {
     struct Browser : kit::ServiceBrowser {
         Handlers handlers;
@@ -354,12 +356,17 @@ TEST(BuiltInHubTest, AnImpostorUsedOnceIsNotRememberedAsTheHub) {
     memory.save(test::otherKey, *rig.standard);
     const std::string hello = R"({"protocol":2,"hub":{"id":"h1","name":"Studio"}})";
     std::atomic<bool> realAnswers{false};
-    real.on("GET", "/api/v1/hello", [&](const httplib::Request&, httplib::Response& res) {
+    std::atomic<int> realAsked{0};
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    real.on("GET", "/api/v1/hello", [&, answered](const httplib::Request&, httplib::Response& res) {
         if (!realAnswers) {
             res.status = 503;
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // slower than the impostor
+        ++realAsked;
+        // Held until the test lets it go; the bound only keeps a failed test from hanging.
+        answered.wait_for(std::chrono::seconds(10));
         res.set_content(hello, "application/json");
     });
     impostor.reply("GET", "/api/v1/hello", 200, hello);
@@ -387,7 +394,20 @@ TEST(BuiltInHubTest, AnImpostorUsedOnceIsNotRememberedAsTheHub) {
     impostor.clearSeen();
     realAnswers = true;
     client->routes()->networkChanged();
-    EXPECT_TRUE(test::runOnLoop(rig.loop, kit::usage(*client)));
+    std::optional<bool> read;
+    auto task = platform::spawn(rig.loop, [](kit::HubClient& c, std::optional<bool>& out) -> asio::awaitable<void> {
+        out = static_cast<bool>(co_await kit::usage(c));
+    }(*client, read));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return realAsked > 0; })) << "the saved hub was not asked";
+    // Well past any head start the race gives another address, in the clock the race runs on.
+    for (int i = 0; i < 10; ++i) {
+        rig.clock.advance(platform::Duration(1));
+        rig.loop.runUntilIdle();
+    }
+    answer.set_value();
+    ASSERT_TRUE(rig.loop.runUntil([&] { return read.has_value(); }));
+    EXPECT_TRUE(*read);
+    EXPECT_EQ(impostor.seen().size(), 0u) << "the impostor was asked: " << impostor.seen().front().path;
     const std::string bearer = std::string("Bearer ") + test::otherKey;
     for (const auto& seen : impostor.seen()) EXPECT_NE(seen.header("Authorization"), bearer) << seen.path;
     EXPECT_EQ(real.seen("/api/v1/actions/usage.read").size(), 1u);

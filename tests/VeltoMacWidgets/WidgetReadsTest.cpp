@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
 #include <memory>
+#include <set>
 
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
@@ -12,6 +14,8 @@
 #include "VeltoMacWidgets/WidgetReads.h"
 #include "tests/VeltoMacWidgets/WidgetRig.h"
 #include "tests/fakes/FakeHub.h"
+#include "tests/fakes/RecordingHub.h"
+#include "tests/support/RunOnLoop.h"
 
 namespace velto::widgets {
 namespace {
@@ -172,76 +176,132 @@ std::string chatJson(const std::string& id, const std::string& project, bool bus
            (at < 10 ? "0" : "") + std::to_string(at) + R"(Z"})";
 }
 
-std::map<std::string, std::optional<ProjectBusy>> busyOf(const Read<std::vector<ProjectRow>>& read) {
-    std::map<std::string, std::optional<ProjectBusy>> out;
-    for (const auto& r : read.value.value_or(std::vector<ProjectRow>{})) out[r.id] = r.busy;
-    return out;
-}
+// The reads' bodies over any hub: answers recorded by name, the plan with the chats and the feed.
+struct RecordedRows {
+    test::RecordingHub hub;
+
+    std::map<std::string, std::optional<ProjectBusy>> busy() {
+        auto rows = test::runToEnd(projectRows(hub));
+        EXPECT_TRUE(rows);
+        std::map<std::string, std::optional<ProjectBusy>> out;
+        if (rows)
+            for (const auto& r : *rows) out[r.id] = r.busy;
+        return out;
+    }
+};
 
 TEST(ProjectRowsTest, BusyFromTheFeed) {
-    ReadRig rig;
-    rig.fake.reply("POST", "/api/v1/actions/plan.overview", 200,
-                   R"([{"project":"work/a","done":1,"total":4},{"project":"b","total":2},{"project":"c","total":1},
-                       {"project":"empty","total":0}])");
-    rig.fake.reply("GET", "/api/v1/chats", 200,
-                   "{\"chats\":[" + chatJson("1", "work/a", true, 5) + "," + chatJson("2", "c", false, 9) + "]}");
-    rig.fake.reply("POST", "/api/v1/actions/feed.read", 200,
-                   R"({"asking":[{"chatId":"9","project":"b","bot":"codex","requestId":"r"}]})");
-    auto read = rig.projects();
-    ASSERT_TRUE(read.value);
+    RecordedRows rig;
+    rig.hub.reply("plan.overview", R"([{"project":"work/a","done":1,"total":4},{"project":"b","total":2},
+                                       {"project":"c","total":1},{"project":"empty","total":0}])");
+    rig.hub.reply("chats", "[" + chatJson("1", "work/a", true, 5) + "," + chatJson("2", "c", false, 9) + "]");
+    rig.hub.reply("feed.read", R"({"asking":[{"chatId":"9","project":"b","bot":"codex","requestId":"r"}]})");
+    auto rows = test::runToEnd(projectRows(rig.hub));
+    ASSERT_TRUE(rows);
     std::vector<std::string> order;
-    for (const auto& r : *read.value) order.push_back(r.name);
+    for (const auto& r : *rows) order.push_back(r.name);
     EXPECT_EQ(order, (std::vector<std::string>{"C", "A", "B"}));
-    EXPECT_EQ(busyOf(read), (std::map<std::string, std::optional<ProjectBusy>>{
-                                {"work/a", ProjectBusy::working}, {"b", ProjectBusy::asking}, {"c", ProjectBusy::resting}}));
-    EXPECT_EQ((*read.value)[1], (ProjectRow{"work/a", "A", 1, 4, ProjectBusy::working}));
+    EXPECT_EQ((*rows)[1], (ProjectRow{"work/a", "A", 1, 4, ProjectBusy::working}));
+    EXPECT_EQ(rig.busy(), (std::map<std::string, std::optional<ProjectBusy>>{
+                              {"work/a", ProjectBusy::working}, {"b", ProjectBusy::asking}, {"c", ProjectBusy::resting}}));
+    EXPECT_TRUE(rig.hub.callsOf("thread").empty()) << "the feed answered";
 
-    rig.fake.reply("GET", "/api/v1/chats", 500, R"({"error":"down"})");
-    auto noChats = rig.projects();
-    EXPECT_EQ(busyOf(noChats), (std::map<std::string, std::optional<ProjectBusy>>{
-                                   {"work/a", std::nullopt}, {"b", std::nullopt}, {"c", std::nullopt}}));
+    // Nothing busy and nobody asking: every project rests.
+    rig.hub.reply("feed.read", R"({"asking":[]})");
+    rig.hub.reply("chats", "[" + chatJson("2", "c", false, 9) + "]");
+    EXPECT_EQ(rig.busy(), (std::map<std::string, std::optional<ProjectBusy>>{
+                              {"work/a", ProjectBusy::resting}, {"b", ProjectBusy::resting}, {"c", ProjectBusy::resting}}));
 
-    auto choices = test::runOnLoop(rig.loop, [](ReadRig& r) -> asio::awaitable<std::vector<std::string>> {
-        auto c = co_await projectChoices(*r.builtIn->client());
-        std::vector<std::string> ids;
-        for (const auto& row : c.value()) ids.push_back(row.id + (row.busy ? "!" : ""));
-        co_return ids;
-    }(rig));
-    EXPECT_EQ(choices, (std::vector<std::string>{"work/a", "b", "c"}));
+    // Without the chats no busy state can be told, and the feed isn't asked; the plan still shows.
+    rig.hub.fail("chats", kit::HubError::server("down"));
+    const auto feedReads = rig.hub.callsOf("feed.read").size();
+    EXPECT_EQ(rig.busy(), (std::map<std::string, std::optional<ProjectBusy>>{
+                              {"work/a", std::nullopt}, {"b", std::nullopt}, {"c", std::nullopt}}));
+    EXPECT_EQ(rig.hub.callsOf("feed.read").size(), feedReads);
+
+    // The picker's list: the hub's order, no busy state, no chats asked.
+    rig.hub.calls.clear();
+    auto choices = test::runToEnd(projectChoices(rig.hub));
+    ASSERT_TRUE(choices);
+    std::vector<std::string> ids;
+    for (const auto& row : *choices) ids.push_back(row.id + (row.busy ? "!" : ""));
+    EXPECT_EQ(ids, (std::vector<std::string>{"work/a", "b", "c"}));
+    ASSERT_EQ(rig.hub.calls.size(), 1u);
+    EXPECT_EQ(rig.hub.calls[0].name, "plan.overview");
+
+    // A failed plan fails both, with the hub's words.
+    rig.hub.fail("plan.overview", kit::HubError::server("Starting up."));
+    EXPECT_EQ(test::runToEnd(projectRows(rig.hub)).error(), kit::HubFailure(kit::HubError::server("Starting up.")));
+    EXPECT_EQ(test::runToEnd(projectChoices(rig.hub)).error(), kit::HubFailure(kit::HubError::server("Starting up.")));
 }
 
 TEST(ProjectRowsTest, FeedDownReadsAtMostTwelveThreads) {
-    ReadRig rig;
-    std::string plan = "[", chats = "{\"chats\":[";
+    RecordedRows rig;
+    // A recording hub answers "chats" with the list itself.
+    std::string plan = "[", chats = "[";
     for (int i = 0; i < 15; ++i) {
-        std::string p = "p" + std::to_string(i);
+        const std::string p = "p" + std::to_string(i), id = "c" + std::to_string(i);
         plan += std::string(i ? "," : "") + R"({"project":")" + p + R"(","total":1})";
-        chats += std::string(i ? "," : "") + chatJson("c" + std::to_string(i), p, true, 59 - i);
+        chats += std::string(i ? "," : "") + chatJson(id, p, true, 59 - i);
         const bool asks = i == 1;
-        rig.fake.reply("GET", "/api/v1/chats/c" + std::to_string(i), i == 2 ? 500 : 200,
-                       R"({"chat":)" + chatJson("c" + std::to_string(i), p, true, 1) + R"(,"messages":[)" +
-                           (asks ? R"({"id":"m","chatId":"c1","role":"bot","text":"","status":"running","updates":[
-                               {"sessionUpdate":"_permission_request","requestId":"r","title":"Run"}],
-                               "createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})"
-                                 : "") +
-                           "]}");
+        const platform::json::Ordered chat = {{"chatId", id}};
+        if (i == 2) {
+            rig.hub.failTo("thread", chat, kit::HubError::server("gone"));
+            continue;
+        }
+        rig.hub.replyTo("thread", chat,
+                        R"({"chat":)" + chatJson(id, p, true, 1) + R"(,"messages":[)" +
+                            (asks ? R"({"id":"m","chatId":"c1","role":"bot","text":"","status":"running","updates":[
+                                {"sessionUpdate":"_permission_request","requestId":"r","title":"Run"}],
+                                "createdAt":"2026-01-01T00:00:00Z","updatedAt":"2026-01-01T00:00:00Z"})"
+                                  : "") +
+                            "]}");
     }
-    rig.fake.reply("POST", "/api/v1/actions/plan.overview", 200, plan + "]");
-    rig.fake.reply("GET", "/api/v1/chats", 200, chats + "]}");
-    rig.fake.reply("POST", "/api/v1/actions/feed.read", 502, "bad gateway");
-    auto read = rig.projects();
-    int threadReads = 0;
-    for (const auto& s : rig.fake.seen())
-        if (s.path.starts_with("/api/v1/chats/")) ++threadReads;
-    EXPECT_EQ(threadReads, 12);
-    EXPECT_TRUE(rig.fake.seen("/api/v1/actions/inbox.read").empty());
-    auto busy = busyOf(read);
+    rig.hub.reply("plan.overview", plan + "]");
+    rig.hub.reply("chats", chats + "]");
+    rig.hub.fail("feed.read", kit::HubError::gateway());
+    auto busy = rig.busy();
+    // The twelve most recently active busy chats, each once.
+    std::set<std::string> read;
+    for (const auto& c : rig.hub.callsOf("thread")) read.insert(c.input["chatId"].get<std::string>());
+    EXPECT_EQ(rig.hub.callsOf("thread").size(), 12u);
+    EXPECT_EQ(read.size(), 12u);
+    EXPECT_FALSE(read.count("c12") || read.count("c13") || read.count("c14"));
+    EXPECT_TRUE(rig.hub.callsOf("inbox.read").empty());
     EXPECT_EQ(busy["p0"], ProjectBusy::working);
     EXPECT_EQ(busy["p1"], ProjectBusy::asking);
-    EXPECT_EQ(busy["p2"], std::nullopt);
+    EXPECT_EQ(busy["p2"], std::nullopt);  // its thread couldn't be read
     EXPECT_EQ(busy["p11"], ProjectBusy::working);
     EXPECT_EQ(busy["p12"], std::nullopt);
     EXPECT_EQ(busy["p14"], std::nullopt);
+}
+
+// The limits' body over any hub: the usage, then the hub's names of its bots, which may fail alone.
+TEST(LimitRowsTest, TheUsageWithTheHubsNamesOrTheAccountsOwn) {
+    test::RecordingHub hub;
+    hub.reply("usage.read", R"({"accounts":[{"bot":"claude","name":"Work","limits":[{"id":"five_hour","usedPercent":30}]},
+                                            {"bot":"hermes","name":"Her"}]})");
+    hub.reply("GET api/v1/bots", R"({"bots":[{"id":"claude","name":"Clive","machine":"","online":true}]})");
+    auto names = [&hub] {
+        auto rows = test::runToEnd(limitRows(hub));
+        std::vector<std::string> out;
+        for (const auto& r : rows.value()) out.push_back(r.id + "=" + r.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"claude=Clive", "codex=Codex", "hermes=Her"}));
+    ASSERT_EQ(hub.calls.size(), 2u);
+    EXPECT_EQ(hub.calls[0].name, "usage.read");
+    EXPECT_EQ(hub.calls[0].input, platform::json::Ordered::object());
+    EXPECT_EQ(hub.calls[1].name, "GET api/v1/bots");
+    EXPECT_EQ(hub.calls[1].reading, kit::HubAPI::Reading::kept);
+
+    hub.fail("GET api/v1/bots", kit::HubError::unreachable());
+    EXPECT_EQ(names(), (std::vector<std::string>{"claude=Work", "codex=Codex", "hermes=Her"}));
+
+    hub.calls.clear();
+    hub.fail("usage.read", kit::HubError::refused());
+    EXPECT_EQ(test::runToEnd(limitRows(hub)).error(), kit::HubFailure(kit::HubError::refused()));
+    EXPECT_TRUE(hub.callsOf("GET api/v1/bots").empty()) << "no names are asked for without the usage";
 }
 
 TEST(ProjectRowsTest, ASavedCopyWithAnUnknownBusyWordCountsAsNothing) {

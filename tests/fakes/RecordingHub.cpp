@@ -104,7 +104,9 @@ std::vector<RecordingHub::Call> RecordingHub::callsOf(const std::string& name) c
 
 Result<std::string, HubFailure> RecordingHub::take(std::string name, Ordered input,
                                                    std::optional<platform::Duration> timeout) {
+    auto given = repliesTo_.find({name, input.dump()});
     calls.push_back(Call{name, std::move(input), timeout});
+    if (given != repliesTo_.end()) return given->second;
     return replyOf(name);
 }
 

@@ -4,7 +4,7 @@
 //
 // Names are the requirement's ("chats", "startChat", "send", ...), for named actions the action's own
 // ("usage.read"), and for plain requests the method and the path ("GET api/v1/money"), whose input is
-// the body (an empty object without one). A name without a reply fails as a hub that doesn't offer it: HubError::server
+// the body (an empty object without one). A reply may be given for one input of a name. A name without a reply fails as a hub that doesn't offer it: HubError::server
 // with "... is not on the list.". `events` gives the next scripted stream (a finished one when no script
 // is left); `warm` and `networkChanged` only record.
 
@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <asio/steady_timer.hpp>
@@ -61,6 +62,14 @@ public:
 
     void reply(const std::string& name, std::string text) { replies.insert_or_assign(name, std::move(text)); }
     void fail(const std::string& name, kit::HubFailure failure) { replies.insert_or_assign(name, std::move(failure)); }
+    // Replies to one input of a name (the thread of one chat: "thread" with {"chatId": ...}); they come
+    // before the name's own reply.
+    void replyTo(const std::string& name, const platform::json::Ordered& input, std::string text) {
+        repliesTo_.insert_or_assign({name, input.dump()}, std::move(text));
+    }
+    void failTo(const std::string& name, const platform::json::Ordered& input, kit::HubFailure failure) {
+        repliesTo_.insert_or_assign({name, input.dump()}, std::move(failure));
+    }
     // A plain request of the name is answered 404: none when read fresh, the status rule's failure when kept.
     void lacks(const std::string& name) { lacking_.insert(name); }
     // The calls of one name, in order.
@@ -105,6 +114,7 @@ private:
     std::map<std::string, std::deque<std::shared_ptr<asio::steady_timer>>> held_;
     std::deque<Script> scripts_;
     std::set<std::string> lacking_;
+    std::map<std::pair<std::string, std::string>, platform::Result<std::string, kit::HubFailure>> repliesTo_;
 
     // Records the call and gives its reply text.
     platform::Result<std::string, kit::HubFailure> take(std::string name, platform::json::Ordered input,

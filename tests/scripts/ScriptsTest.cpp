@@ -92,7 +92,36 @@ TEST_F(Scripts, InstallingWithoutRootOrSudoSaysWhatItNeeds) {
     fake("localedef", "exit 0");
     const Ran withSudo = run("install-deps", {});
     EXPECT_EQ(withSudo.status, 0) << withSudo.err;
-    EXPECT_NE(readWholeFile(dir / "calls").find("sudo apt-get update -qq"), std::string::npos);
+    EXPECT_NE(readWholeFile(dir / "calls").find("sudo env DEBIAN_FRONTEND=noninteractive apt-get update"), std::string::npos)
+        << readWholeFile(dir / "calls");
+}
+
+// Installing takes minutes: apt's own lines pass through, one or more a package, so a slow download
+// reads as progress rather than as a hang.
+TEST_F(Scripts, InstallingShowsAptsLineForEachPackage) {
+    for (const char* real : {"/usr/bin/env", "/bin/sed"})
+        if (fs::exists(real)) fs::create_symlink(real, dir / "bin" / fs::path(real).filename());
+    fake("id", "echo 0");
+    fake("dpkg-query", "exit 1");
+    fake("locale", "exit 0");
+    fake("localedef", "exit 0");
+    // Speaks as apt does when its output isn't a terminal, and records how it was asked.
+    fake("apt-get", "echo \"apt-get $* DEBIAN_FRONTEND=$DEBIAN_FRONTEND\" >> \"" + (dir / "calls").string() + "\"\n" +
+                        "[ \"$1\" = update ] && { echo 'Get:1 http://deb.example stable InRelease'; exit 0; }\n"
+                        "n=0; for p; do case $p in -*|install|Dpkg*) ;; *) n=$((n+1)); echo \"Get:$n http://deb.example $p\";; esac; done\n"
+                        "for p; do case $p in -*|install|Dpkg*) ;; *) echo \"Setting up $p ...\";; esac; done");
+    const Ran ran = run("install-deps", {});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out.rfind("Installing: g++ cmake", 0), 0u) << ran.out;
+    for (const char* line : {"Get:1 http://deb.example stable InRelease", "http://deb.example clang-16", "Setting up g++ ...",
+                             "Setting up clang-16 ...", "Setting up locales ..."})
+        EXPECT_NE(ran.out.find(line), std::string::npos) << line << " is not shown:\n" << ran.out;
+    const std::string calls = readWholeFile(dir / "calls");
+    EXPECT_EQ(calls.find("-qq"), std::string::npos) << calls;
+    // Nothing waits for an answer that nobody sees.
+    EXPECT_NE(calls.find("apt-get install -y"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("DEBIAN_FRONTEND=\n"), std::string::npos) << calls;
+    EXPECT_NE(ran.out.find("Making the locale de_DE.UTF-8"), std::string::npos) << ran.out;
 }
 
 TEST_F(Scripts, RunWithHelpSaysHowAndDoesNothingElse) {
@@ -108,6 +137,47 @@ TEST_F(Scripts, RunWithHelpSaysHowAndDoesNothingElse) {
         EXPECT_TRUE(ran.err.empty()) << ran.err;
     }
     EXPECT_FALSE(fs::exists(dir / "calls")) << "nothing is set up or built";
+}
+
+// A build folder set up with a compiler that can't build the code is refused while it is configured, in
+// words that say which compiler to use and how; nothing past the compiler check runs.
+TEST_F(Scripts, ConfiguringWithACompilerThatFailsHereIsRefusedAtOnce) {
+    struct Case {
+        const char* c;
+        const char* cxx;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"/usr/bin/gcc", "/usr/bin/g++", "GCC fails to compile this code and miscompiles"},
+        {"/usr/bin/clang-14", "/usr/bin/clang++-14", "clang before 16 is not what this code is built"},
+    };
+    const char* cmake = "/usr/bin/cmake";
+    if (!fs::exists(cmake)) GTEST_SKIP() << "no cmake at " << cmake;
+    int tried = 0;
+    for (const auto& c : cases) {
+        if (!fs::exists(c.cxx) || !fs::exists(c.c)) continue;
+        ++tried;
+        const fs::path build = dir / (std::string("build-") + fs::path(c.cxx).filename().string());
+        // The compilers run their assembler and linker from the system's own folders.
+        dir.write("configure", std::string("PATH=/usr/bin:/bin exec ") + cmake + " -S \"$1\" -B \"$2\" -G Ninja " +
+                                   "-DCMAKE_C_COMPILER=" + c.c + " -DCMAKE_CXX_COMPILER=" + c.cxx + " 2>&1\n");
+        const Ran ran = runFile(dir / "configure", {sourceDir().string(), build.string()});
+        EXPECT_NE(ran.status, 0) << c.cxx << ": " << ran.out;
+        // CMake wraps the message's lines; the words are checked with the line breaks taken out.
+        std::string words;
+        for (char ch : ran.out) {
+            if (ch == '\n') ch = ' ';
+            if (ch == ' ' && !words.empty() && words.back() == ' ') continue;
+            words += ch;
+        }
+        for (const std::string& said : {std::string("Velto Connect builds with clang 16"), std::string(c.why),
+                                       std::string("`cmake --preset dev`"), std::string("`cmake --preset release`"),
+                                       std::string("-DCMAKE_CXX_COMPILER=clang++-16")})
+            EXPECT_NE(words.find(said), std::string::npos) << c.cxx << " should say " << said << ":\n" << ran.out;
+        EXPECT_EQ(ran.out.find("Build files have been written"), std::string::npos) << c.cxx << ": " << ran.out;
+        EXPECT_FALSE(fs::exists(build / "build.ninja")) << c.cxx;
+    }
+    if (tried == 0) GTEST_SKIP() << "neither g++ nor clang++-14 is installed";
 }
 
 // The library check over a tree of its own: the script copied in, a git repository of untracked files,

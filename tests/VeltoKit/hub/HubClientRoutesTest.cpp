@@ -10,6 +10,7 @@
 #include "VeltoKit/foundation/Chat.h"
 #include "VeltoKit/foundation/ChatThread.h"
 #include "VeltoKit/foundation/GroupStart.h"
+#include "VeltoKit/hub/BotsRead.h"
 #include "VeltoKit/hub/ChatSend.h"
 #include "VeltoKit/hub/ChatStart.h"
 #include "VeltoKit/hub/HubClient.h"
@@ -87,7 +88,7 @@ TEST(HubClientRoutes, RouteTable) {
     const std::string empty = "{}";
     const auto json = std::optional<std::string>("application/json");
     std::vector<Row> rows{
-        {"bots", [](HubClient& c) { return succeeded(c.bots()); }, "GET", "/api/v1/bots", "", {}, {}, 10, true,
+        {"bots", [](HubClient& c) { return succeeded(velto::kit::bots(c)); }, "GET", "/api/v1/bots", "", {}, {}, 10, true,
          R"({"bots":[)" + botJson("claude") + "]}"},
         {"chats", [](HubClient& c) { return succeeded(c.chats()); }, "GET", "/api/v1/chats", "", {}, {}, 10, true,
          R"({"chats":[)" + chatJson("c1") + "]}"},
@@ -244,7 +245,7 @@ TEST(HubClientRoutes, ListsLeaveOutRowsThisBuildCantRead) {
         LogCapture logs;
         rig.home.reply("GET", "/api/v1/bots",
                        200, R"({"bots":[)" + botJson("claude") + R"(,{"id":"codex","name":7},)" + botJson("hermes") + "]}");
-        auto bots = rig.run(client.bots());
+        auto bots = rig.run(velto::kit::bots(client));
         ASSERT_TRUE(bots.ok());
         ASSERT_EQ(bots->size(), 2u);
         EXPECT_EQ(bots->at(0).id, BotID::claude());

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "Platform/defaults/MemoryDefaults.h"
+#include "Platform/foundation/JsonWrite.h"
 #include "VeltoKit/hub/HubAbout.h"
 #include "VeltoKit/hub/HubMemory.h"
 #include "VeltoKit/hub/RouteChoice.h"
