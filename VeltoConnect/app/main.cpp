@@ -46,6 +46,10 @@ using namespace velto;
 using namespace velto::connect;
 namespace fs = std::filesystem;
 
+// How long a ready update may take to go in at quit: copying and checking the bundle takes a few
+// seconds, far longer than an ending signal gives a loop to end.
+constexpr platform::Duration quitInstallLimit{30};
+
 struct Options {
     std::vector<std::string> arguments;
     std::optional<fs::path> picture;
@@ -281,7 +285,7 @@ int main(int argc, char** argv) {
     // However the application quits, this is where it ends: a ready update is put in place now, with
     // time of its own when an ending signal asked for the quit (or comes meanwhile). An install cut
     // short past it is put right at the next start.
-    model.updates().allowQuitInstall(endings);
+    model.updates().allowQuitInstall(endings, quitInstallLimit);
     platform::Termination::announce();
     return status;
 }

@@ -278,8 +278,8 @@ asio::awaitable<void> ConnectUpdates::attempts(platform::WeakPtr<ConnectUpdates>
     }
 }
 
-void ConnectUpdates::allowQuitInstall(platform::EndingSignals& endings) const {
-    if (updater_->installsOnQuit()) endings.allowLastSteps(quitInstallLimit);
+void ConnectUpdates::allowQuitInstall(platform::EndingSignals& endings, platform::Duration limit) const {
+    if (updater_->installsOnQuit()) endings.allowLastSteps(limit);
 }
 
 }  // namespace velto::connect

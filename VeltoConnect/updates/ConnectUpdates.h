@@ -102,9 +102,9 @@ public:
                                                                       kit::AppUpdater::Reporter progress);
     // Reopens the installed copy once this process has ended, then quits.
     void relaunchAfterInstall(const Path& installed);
-    // The main loop has ended: a ready update that goes in at quit has `quitInstallLimit` from the ending
-    // watch; without one, a teardown that stalls after an ending signal has the ordinary grace.
-    void allowQuitInstall(platform::EndingSignals& endings) const;
+    // The main loop has ended: a ready update that goes in at quit has `limit` from the ending watch;
+    // without one, a teardown that stalls after an ending signal has the ordinary grace.
+    void allowQuitInstall(platform::EndingSignals& endings, platform::Duration limit) const;
 
     // What the hooks do outside this object; tests replace them.
     std::function<bool(const Path& app)> relaunch;
@@ -115,9 +115,6 @@ public:
     // The bundle that the set-up tool updates, and the tool's time limit.
     Path bundle;
     platform::Duration setupLimit{1200};
-    // How long a ready update may take to go in at quit: copying and checking the bundle takes a few
-    // seconds, far longer than an ending signal gives a loop to end.
-    platform::Duration quitInstallLimit{30};
 
 private:
     asio::awaitable<void> attempts(platform::WeakPtr<ConnectUpdates> weak);

@@ -205,7 +205,6 @@ TEST_F(UpdatesFixture, OnlyAnUpdateThatGoesInAtQuitGivesTheEndItsOwnTime) {
         }(updater));
         if (c.ready)
             ASSERT_TRUE(loop.runUntil([&] { return updater->stage().kind == kit::UpdateStage::Kind::ready; }, 20s));
-        updates->quitInstallLimit = Duration(3);
 
         std::mutex lock;
         std::condition_variable exited;
@@ -223,7 +222,7 @@ TEST_F(UpdatesFixture, OnlyAnUpdateThatGoesInAtQuitGivesTheEndItsOwnTime) {
             ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
             ASSERT_TRUE(loop.runUntil([&] { return ended; }, 30s));
             loopEnded = std::chrono::steady_clock::now();
-            updates->allowQuitInstall(ending);
+            updates->allowQuitInstall(ending, Duration(3));
             // The teardown stalls here: nothing ends the process but the watch.
             std::unique_lock guard(lock);
             ASSERT_TRUE(exited.wait_for(guard, 30s, [&] { return exitAt.has_value(); }));
