@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -278,6 +279,76 @@ struct Spawned {
     int input = -1;
 };
 
+// posix_spawn can't ask for a signal at the parent's death, so such a child is forked and set up as
+// posix_spawn would set it up, with only calls that are safe between fork and exec. `input` is its
+// standard input (-1: /dev/null), `sink` its output (-1: /dev/null, -2: this process's own). Gives 0 or
+// the error number, as posix_spawn does.
+constexpr unsigned closeRangeOnExec = 1u << 2;
+
+int forkEndingWithParent(pid_t& pid, const LaunchOptions& launch, int input, int sink, char* const* argv, char* const* envp) {
+    int told[2] = {-1, -1};
+    if (::pipe2(told, O_CLOEXEC) != 0) return errno;
+    const pid_t parent = ::getpid();
+    const char* program = launch.program.c_str();
+    const char* folder = launch.workingFolder ? launch.workingFolder->c_str() : nullptr;
+    const bool ownSession = launch.ownSession, errors = launch.errors;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int err = errno;
+        closeQuietly(told[0]);
+        closeQuietly(told[1]);
+        return err;
+    }
+    if (child == 0) {
+        auto fail = [&] {
+            const int err = errno;
+            (void)!::write(told[1], &err, sizeof err);
+            ::_exit(127);
+        };
+        if ((ownSession ? ::setsid() : ::setpgid(0, 0)) < 0) fail();
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+        // The parent may have gone before the ask was made.
+        if (::getppid() != parent) ::_exit(127);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        for (int n = 1; n < NSIG; ++n) (void)::sigaction(n, &byDefault, nullptr);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        auto put = [&](int from, int to) {
+            if (from == to) return ::fcntl(to, F_SETFD, 0) == 0;
+            return ::dup2(from, to) == to;
+        };
+        auto null = [&](int to, int flags) {
+            const int fd = ::open("/dev/null", flags | O_CLOEXEC);
+            return fd >= 0 && put(fd, to);
+        };
+        if (!(input >= 0 ? put(input, 0) : null(0, O_RDONLY))) fail();
+        if (sink != -2) {
+            if (!(sink >= 0 ? put(sink, 1) : null(1, O_WRONLY))) fail();
+            if (!(errors && sink >= 0 ? put(sink, 2) : null(2, O_WRONLY))) fail();
+        }
+        if (folder && ::chdir(folder) != 0) fail();
+        // Only 0, 1 and 2 reach the program; the report's pipe stays open until the exec.
+        (void)::syscall(SYS_close_range, 3u, ~0u, closeRangeOnExec);
+        ::execve(program, argv, envp);
+        fail();
+    }
+    closeQuietly(told[1]);
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(told[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    closeQuietly(told[0]);
+    if (n == sizeof err) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return err != 0 ? err : ENOEXEC;
+    }
+    pid = child;
+    return 0;
+}
+
 // Starts the program; nothing when it can't be started. The output's end is non-blocking.
 std::optional<Spawned> spawnChild(const LaunchOptions& launch, bool withInput) {
     using Output = LaunchOptions::Output;
@@ -345,7 +416,10 @@ std::optional<Spawned> spawnChild(const LaunchOptions& launch, bool withInput) {
 
     pid_t pid = 0;
     const int spawned =
-        ::posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        launch.endsWithThisProcess
+            ? forkEndingWithParent(pid, launch, withInput ? in[0] : -1, launch.output == Output::inherit ? -2 : sink,
+                                   argv.data(), envp.data())
+            : ::posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     closeQuietly(out[1]);

@@ -46,7 +46,7 @@ bool isTemporaryOf(std::string_view entry, std::string_view name) {
 
 // Temporary files left by saves that were killed before their rename. A save in progress holds a lock
 // on its temporary file, so only those nobody holds go.
-void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
+void removeStale(const fs::path& folder, const std::string& name) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     const int dirFd = ::dirfd(dir);
@@ -102,11 +102,13 @@ void makeMissingFolders(const fs::path& folder) {
 
 }  // namespace
 
+void removeStaleTemporaries(const fs::path& path) { removeStale(path.parent_path(), path.filename().string()); }
+
 Result<Done> writeFileAtomically(const fs::path& path, std::string_view bytes, WriteOptions options) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     if (options.makeFolders) makeMissingFolders(folder);
     const std::string name = path.filename().string();
-    removeStaleTemporaries(folder, name);
+    removeStale(folder, name);
     std::string temp;
     int fd = makeTemporary(folder, name, temp);
     if (fd < 0) return failure(path, errno);

@@ -20,6 +20,10 @@ struct WriteOptions {
 
 Result<Done> writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 
+// Deletes what saves of `path` that were killed before their rename left beside it; a save under way
+// keeps its own. (Each save does this too; a repair that finds `path` gone calls it.)
+void removeStaleTemporaries(const std::filesystem::path& path);
+
 // Puts `from`, a file written in the same folder (as a download is), in place of `to`: its bytes reach
 // the disk before the rename, and the rename after, so a crash leaves the old file or the whole new one.
 Result<Done> replaceFileDurably(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -221,6 +221,7 @@ void ConnectModel::takeJobsOver(const CopyNotice& notice) {
 }
 
 void ConnectModel::panelAppeared() {
+    updates_->panelAppeared();
     registrations_.registerSoon();
     lookSoon();
     if (backupsApply() && !kept_->doing()) {

@@ -320,7 +320,7 @@ ui::Node AwayPane::body(ui::ViewState& state) const {
     std::vector<ui::Node> buttons{
         ui::Button(ui::Label("Check Again", "arrow.clockwise"), [m = model] { m->away().look(true); })
             .accessibility("Check Again")
-            .disabled(busy || !away.canSetUp())};
+            .disabled(busy)};
     if (busy) buttons.push_back(ui::Progress().progressStyle(ui::ProgressStyle::circular).controlSize(ui::ControlSize::small));
     buttons.push_back(ui::Spacer());
     buttons.push_back(ui::view(MainButton{mainTitle(p), [pane = *this, state] { pane.act(state); }, false})

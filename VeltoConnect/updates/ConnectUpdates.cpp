@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/defaults/FileDefaults.h"
+#include "Platform/dispatch/EndingSignals.h"
 #include "Platform/dispatch/ExitAfter.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/workspace/Workspace.h"
@@ -134,14 +135,24 @@ bool ConnectUpdates::hasNews() const {
            updater_->readyOffer() || updater_->installMessage();
 }
 
-std::shared_ptr<void> ConnectUpdates::holdForAlert() {
+std::shared_ptr<void> ConnectUpdates::holdInPlace(bool forAlert) {
     if (holds_++ == 0) heldInMainBody_ = hasNews();
+    if (forAlert) ++alertHolds_;
     platform::WeakPtr<ConnectUpdates> weak = weak_.weak();
-    return std::shared_ptr<void>(nullptr, [weak](void*) {
+    return std::shared_ptr<void>(nullptr, [weak, forAlert](void*) {
         auto* self = weak.get();
-        if (self && self->holds_ > 0 && --self->holds_ == 0) self->changed();
+        if (!self || self->holds_ == 0) return;
+        if (forAlert && self->alertHolds_ > 0) --self->alertHolds_;
+        // The alert's offer comes back to the block as soon as the alert lets go of it.
+        if (--self->holds_ == 0 || forAlert) self->changed();
     });
 }
+
+void ConnectUpdates::holdForOwnCheck() {
+    if (!ownCheckHold_) ownCheckHold_ = holdInPlace(false);
+}
+
+void ConnectUpdates::panelAppeared() { ownCheckHold_.reset(); }
 
 bool ConnectUpdates::inMainBody() const { return holds_ > 0 ? heldInMainBody_ : hasNews(); }
 
@@ -265,6 +276,10 @@ asio::awaitable<void> ConnectUpdates::attempts(platform::WeakPtr<ConnectUpdates>
         self->handoffTask_ = platform::Task();
         self->changed();
     }
+}
+
+void ConnectUpdates::allowQuitInstall(platform::EndingSignals& endings, platform::Duration limit) const {
+    if (updater_->installsOnQuit()) endings.allowLastSteps(limit);
 }
 
 }  // namespace velto::connect

@@ -23,6 +23,10 @@
 #include "VeltoKit/updater/AppUpdater.h"
 #include "VeltoKit/updater/UpdateHandoff.h"
 
+namespace velto::platform {
+class EndingSignals;
+}
+
 namespace velto::connect {
 
 class HomeSetup;
@@ -72,10 +76,15 @@ public:
     // While the update-check alert's conversation runs (its check, its answer and its install), the
     // block stays where it stood when the conversation began and leaves the offer to the alert, which
     // shows above it in the same panel. Held while the token lives; main loop only.
-    std::shared_ptr<void> holdForAlert();
-    bool heldForAlert() const { return holds_ > 0; }
+    std::shared_ptr<void> holdForAlert() { return holdInPlace(true); }
+    bool heldForAlert() const { return alertHolds_ > 0; }
+    // "Check now" in the block: the block stays where it was pressed while its check runs and shows the
+    // answer there, until the panel next comes on screen.
+    void holdForOwnCheck();
     // Where the panel places the block: by its news, or while held, by its news when the hold began.
     bool inMainBody() const;
+    // The panel has come on screen: a block held for its own check goes where its news puts it.
+    void panelAppeared();
 
     kit::AppUpdater& updater() const { return *updater_; }
     const std::shared_ptr<kit::AppUpdater>& updaterHandle() const { return updater_; }
@@ -93,6 +102,9 @@ public:
                                                                       kit::AppUpdater::Reporter progress);
     // Reopens the installed copy once this process has ended, then quits.
     void relaunchAfterInstall(const Path& installed);
+    // The main loop has ended: a ready update that goes in at quit has `limit` from the ending watch;
+    // without one, a teardown that stalls after an ending signal has the ordinary grace.
+    void allowQuitInstall(platform::EndingSignals& endings, platform::Duration limit) const;
 
     // What the hooks do outside this object; tests replace them.
     std::function<bool(const Path& app)> relaunch;
@@ -124,8 +136,12 @@ private:
     std::unique_ptr<platform::FolderWatch> listener_;
     std::unique_ptr<platform::FolderWatch> waitingForFolder_;
     bool started_ = false;
+    std::shared_ptr<void> holdInPlace(bool forAlert);
+
     int holds_ = 0;
+    int alertHolds_ = 0;
     bool heldInMainBody_ = false;
+    std::shared_ptr<void> ownCheckHold_;
     platform::WeakPtrFactory<ConnectUpdates> weak_{this};
 };
 

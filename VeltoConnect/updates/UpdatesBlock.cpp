@@ -118,6 +118,7 @@ ui::Node UpdatesBlock::settings(const ui::ViewState& state) const {
     // It takes the typed address first, so what it would check is what is typed, saved or not.
     const bool nothingTyped = platform::trimWhitespace(state.get<std::string>("typed").value_or("")).empty();
     ui::Node checkNow = ui::view(SmallButton{checking ? "Checking…" : "Check now", false, [block = *this, state, handle] {
+                                                 block.updates->holdForOwnCheck();
                                                  block.applyAddress(state);
                                                  block.startTask(checkForUpdate(handle));
                                              }})

@@ -25,6 +25,7 @@
 #include "Platform/foundation/RemoveTree.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/ThreadAnnotations.h"
+#include "VeltoKit/foundation/ByteCount.h"
 #include "VeltoKit/updater/AppUpdates.h"
 #include "VeltoKit/updater/ReleaseArchive.h"
 #include "VeltoKit/updater/ReleaseSignature.h"
@@ -226,7 +227,9 @@ struct AppUpdateInstaller::Work {
         removeQuietly(app);
         std::filesystem::create_directories(app);
         const std::uint64_t largest = installer.tools_.largestUnpacked;
-        auto refused = ReleaseArchive::unpack(download, app, [this] { return stopped(stop); }, largest);
+        ReleaseArchive::Room room;
+        auto refused = ReleaseArchive::unpack(download, app, [this] { return stopped(stop); }, largest,
+                                              installer.tools_.freeSpace, &room);
         if (refused) {
             stopIfAsked();
             switch (*refused) {
@@ -245,6 +248,15 @@ struct AppUpdateInstaller::Work {
                 case ReleaseArchive::Refusal::noRoom:
                     fail(UpdateFailure::couldntInstall(
                         "The download unpacks to more than the disk holding the updates has free, so it was not opened."));
+                case ReleaseArchive::Refusal::noReserve: {
+                    auto words = [](std::uint64_t bytes) {
+                        return byteCountWords(std::int64_t(std::min<std::uint64_t>(bytes, INT64_MAX)));
+                    };
+                    fail(UpdateFailure::couldntInstall("The download unpacks to " + words(room.takes) + ", which fits in the " +
+                                                       words(room.free) +
+                                                       " free on the disk holding the updates but would leave less than the " +
+                                                       words(ReleaseArchive::reserve) + " kept free there, so it was not opened."));
+                }
                 case ReleaseArchive::Refusal::unreadable:
                 case ReleaseArchive::Refusal::cancelled:
                     fail(UpdateFailure::couldntInstall("The download wouldn't open."));
@@ -315,6 +327,8 @@ struct AppUpdateInstaller::Work {
 
     void recover(const Path& app, const std::string& bundleID) const {
         const Beside beside(app);
+        // A note whose save was cut short leaves only its temporary file.
+        platform::removeStaleTemporaries(beside.note);
         tidyRollback(Kept(installer, app, bundleID));
         if (pathExists(beside.fresh)) {
             bool swapped = false;

@@ -35,6 +35,8 @@ struct InstallerTools {
     std::function<int(const std::filesystem::path&, const std::filesystem::path&)> rename;
     // The most a release may unpack to, summed over its members.
     std::uint64_t largestUnpacked = ReleaseArchive::largestUnpacked;
+    // What this account may still write on the disk where the updates are unpacked.
+    ReleaseArchive::FreeSpace freeSpace = ReleaseArchive::diskFreeSpace;
     // Told each step of an install as it is passed (see AppUpdateInstaller::steps), on the installing thread.
     std::function<void(std::string_view step)> reached;
 };

@@ -300,8 +300,12 @@ void AppUpdater::defaultOnInstalled(const Path& app) {
     if (AppUpdateInstaller::relaunch(app, std::nullopt, relaunchShell) && exitProcess) exitProcess(0);
 }
 
+bool AppUpdater::installsOnQuit() const {
+    return stage_.kind == UpdateStage::Kind::ready && phase_.kind == Phase::Kind::idle && !customInstall && staged_;
+}
+
 void AppUpdater::installOnQuit() {
-    if (stage_.kind != UpdateStage::Kind::ready || phase_.kind != Phase::Kind::idle || customInstall || !staged_) return;
+    if (!installsOnQuit()) return;
     const UpdateOffer offer = *stage_.offer();
     assign(stage_, UpdateStage::installing(offer));
     auto staged = std::move(*staged_);

@@ -69,6 +69,8 @@ public:
     asio::awaitable<void> install();
     // Applies a ready update at once, without reopening; the application calls it while it terminates.
     void installOnQuit();
+    // Whether installOnQuit would put an update in place now.
+    bool installsOnQuit() const;
 
     ReleaseFileKind kind() const { return kind_; }
     const std::optional<std::string>& installedVersion() const { return installedVersion_; }

@@ -169,25 +169,27 @@ private:
 
 constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
-// What the members fill, their bytes held to the ceiling and their blocks to the room on the disk; the
-// sums never wrap.
+// What the members fill, their bytes held to the ceiling and their blocks to the free space on the disk;
+// the sums never wrap. Whether they leave the reserve is judged once all are summed, so that the refusal
+// can tell a disk too small from one that is only short of the reserve.
 struct Budget {
     std::uint64_t largest;
-    std::uint64_t room = unlimited;
+    std::uint64_t free = unlimited;
     std::uint64_t used = 0;
     std::uint64_t filled = 0;
 
     std::optional<Refusal> take(std::uint64_t bytes) {
         if (bytes > largest - used) return Refusal::tooLarge;
-        if (room != unlimited) {
+        if (free != unlimited) {
             // A size is at most 2^63, so whole blocks of it fit.
             const std::uint64_t onDisk = (bytes / block + (bytes % block != 0) + 1) * block;
-            if (onDisk > room - filled) return Refusal::noRoom;
+            if (onDisk > free - filled) return Refusal::noRoom;
             filled += onDisk;
         }
         used += bytes;
         return std::nullopt;
     }
+    bool leavesReserve() const { return free == unlimited || free - filled >= reserve; }
 };
 
 // Where a block of a member's data ends.
@@ -279,18 +281,25 @@ std::optional<Refusal> check(const fs::path& archive, const std::function<bool()
 }
 
 std::optional<Refusal> unpack(const fs::path& archivePath, const fs::path& into, const std::function<bool()>& cancelled,
-                              std::uint64_t largest, const FreeSpace& freeSpace) {
+                              std::uint64_t largest, const FreeSpace& freeSpace, Room* room) {
     std::error_code ec;
     // Without links of its own in the way, so that the library's link guard judges only what the
     // archive makes.
     const fs::path root = fs::canonical(into, ec);
     if (ec) return Refusal::unreadable;
     const auto free = freeSpace ? freeSpace(root) : std::nullopt;
-    Budget checked{largest, free ? (*free > reserve ? *free - reserve : 0) : unlimited};
+    Budget checked{largest, free.value_or(unlimited)};
     {
         auto reader = openReader(archivePath);
         if (!reader) return Refusal::unreadable;
-        if (auto refused = read(reader.get(), cancelled, checked)) return refused;
+        if (auto refused = read(reader.get(), cancelled, checked)) {
+            if (room && *refused == Refusal::noRoom) *room = {checked.filled, checked.free};
+            return refused;
+        }
+        if (!checked.leavesReserve()) {
+            if (room) *room = {checked.filled, checked.free};
+            return Refusal::noReserve;
+        }
     }
     // No more than the check summed is written: a member whose data runs past the size it listed (which
     // the check can't see without reading the data), or an archive that changed since, is broken.

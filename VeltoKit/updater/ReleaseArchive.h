@@ -45,6 +45,8 @@ enum class Refusal {
     tooLarge,
     // They sum past the free space of the folder's disk.
     noRoom,
+    // They fit in the free space, but would leave less than the reserve free.
+    noReserve,
     // Asked to stop.
     cancelled,
 };
@@ -54,12 +56,20 @@ enum class Refusal {
 std::optional<Refusal> check(const std::filesystem::path& archive, const std::function<bool()>& cancelled = {},
                              std::uint64_t largest = largestUnpacked);
 
+// What the members take on the disk, in whole blocks (with `noRoom`, those summed until one didn't fit),
+// and what the disk had free.
+struct Room {
+    std::uint64_t takes = 0;
+    std::uint64_t free = 0;
+};
+
 // Checks every member, their sizes held to `largest` and what they take on the disk to the free space
 // where `into` (which must exist) lies, less the reserve, then unpacks them into `into`. Every refusal
 // but `unreadable` and `cancelled` comes before anything is written; after those two part of the archive
 // may be inside `into`, never outside. `cancelled` is asked between members and between blocks of data.
+// With `noRoom` and `noReserve`, `room` (when given) says what was short.
 std::optional<Refusal> unpack(const std::filesystem::path& archive, const std::filesystem::path& into,
                               const std::function<bool()>& cancelled = {}, std::uint64_t largest = largestUnpacked,
-                              const FreeSpace& freeSpace = diskFreeSpace);
+                              const FreeSpace& freeSpace = diskFreeSpace, Room* room = nullptr);
 
 }  // namespace velto::kit::ReleaseArchive

@@ -341,14 +341,21 @@ TEST_F(AwayViews, PaneDerivedValues) {
 }
 
 TEST_F(AwayViews, PaneSaysWhyNothingCanBeCheckedWithoutTheToolAndWhatALookFound) {
-    // No set-up tool in the bundle: said, and nothing offered that would do nothing.
+    // No set-up tool in the bundle: said, nothing can be set up, and Check Again, still there to press,
+    // looks for nothing.
     make();
     ASSERT_FALSE(away().canSetUp());
     ui::Scene bare([&] { return ui::view(AwayPane{model.get()}); });
     ui::Node tree = bare.render();
     EXPECT_TRUE(ui::hasText(tree, std::string(AwayPane::noTool))) << ui::dump(tree);
     EXPECT_FALSE(ui::hasText(tree, "Not checked"));
-    EXPECT_FALSE(enabled(tree, "Check Again"));
+    EXPECT_FALSE(enabled(tree, "Set Up"));
+    EXPECT_TRUE(enabled(tree, "Check Again"));
+    ASSERT_TRUE(ui::press(tree, "Check Again"));
+    EXPECT_FALSE(away().looking());
+    loop.runUntilIdle();
+    tree = bare.render();
+    EXPECT_TRUE(ui::hasText(tree, std::string(AwayPane::noTool))) << ui::dump(tree);
 
     // A tool whose look gives no status: the look's own words, and Check Again asks again.
     withTool({"{\"done\":false,\"text\":\"Tailscale isn't answering.\"}\n"});

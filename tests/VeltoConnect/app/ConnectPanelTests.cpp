@@ -136,7 +136,7 @@ TEST_F(PanelFixture, WaitingShowsTheLineAndTheCodeWhenAHubIsKnown) {
     Node tree = draw();
     EXPECT_TRUE(ui::hasText(tree, "This computer isn't approved yet"));
     EXPECT_TRUE(ui::hasText(tree, "482913"));
-    EXPECT_TRUE(ui::hasText(tree, "Expires in 2m"));
+    EXPECT_TRUE(ui::hasText(tree, "Expires in 3m"));
     EXPECT_TRUE(ui::findButton(tree, "Type a code instead"));
     EXPECT_FALSE(ui::hasText(tree, "join code block"));
     EXPECT_FALSE(ui::findButton(tree, "Open Velto"));

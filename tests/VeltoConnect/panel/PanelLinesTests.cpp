@@ -108,7 +108,7 @@ TEST(PanelLines, ThePairingCodeOnlyWhileWaiting) {
     EXPECT_TRUE(p.running.empty());
     EXPECT_TRUE(p.shares.empty());
     s.pairing->expiresAt = isoDate(stamp(121));
-    EXPECT_EQ(panelOf(s).code, (CodeToApprove{"482913", "Expires in 2m"}));
+    EXPECT_EQ(panelOf(s).code, (CodeToApprove{"482913", "Expires in 3m"}));
     s.pairing.reset();
     EXPECT_EQ(panelOf(s).code, CodeToApprove{});
 

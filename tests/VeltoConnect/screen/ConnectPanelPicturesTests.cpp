@@ -17,6 +17,8 @@
 #include "VeltoConnect/app/ConnectScenes.h"
 #include "VeltoConnect/look/FoldBlock.h"
 #include "VeltoConnect/providers/ProviderLogo.h"
+#include "VeltoKit/updater/UpdateRecords.h"
+#include "tests/fakes/FakeHub.h"
 #include "tests/VeltoConnect/app/ConnectModelFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -259,6 +261,63 @@ TEST_F(FullPanel, UpdateSettingsOpenedAtTheBottomComeIntoView) {
     panel.window->frame(scene.render());
     auto written = panel.window->writePng(velto::test::binaryDir() / "connect-panel-update-settings-at-cap.png");
     EXPECT_TRUE(written.ok());
+}
+
+// An online computer whose update address, this computer's own test server, offers a newer release.
+struct PanelWithARelease : Pictures {
+    velto::test::FakeHub releases;
+    void SetUp() override {
+        write("state.json", "{\"at\":\"" + stamp(-2) + "\",\"machine\":\"Studio Mac\",\"hub\":\"http://127.0.0.1:7480\","
+                            "\"connection\":\"connected\",\"lastContact\":\"" + stamp(-12) + "\",\"running\":[],"
+                            "\"bots\":[" + bot("claude", "Claude", "yes") + "," + bot("codex", "Codex", "yes") + "],"
+                            "\"features\":[{\"id\":\"files\",\"name\":\"Files\",\"proof\":\"yes\"}]}");
+        releases.reply("GET", "/r/manifest.json", 200,
+                       kit::writeManifest({1, "2026.11.9.0", "Faster start.", {}, {},
+                                           {{"Velto-2026.11.9.0.tar.xz", "connect", std::string(64, '0'), 10}}}));
+        environment["VELTO_BOT_DESKTOP"] = "1";
+        environment["VELTO_TEST_UPDATES_URL"] = releases.address() + "/r/manifest.json";
+        make();
+        model->updates().updater().setAutoDownload(false);
+    }
+    ui::Scene scene{[this] {
+        PanelHost host;
+        host.now = clock.now();
+        host.version = "2026.11.8.0";
+        return ui::view(ConnectPanel{model.get(), host});
+    }};
+};
+
+// "Check now" pressed at the bottom of an open "More": the update block stays under the pointer while its
+// check runs and shows the offer it found there; the next time the panel shows, the offer is news above.
+TEST_F(PanelWithARelease, CheckNowAtTheBottomOfMoreKeepsTheBlockUnderThePointer) {
+    ShownPanel panel(scene);
+    panel.click("More");
+    panel.click("Settings");
+    ASSERT_TRUE(panel.seen("Check now"));
+    ASSERT_TRUE(panel.frame("Updates"));
+    const float before = panel.frame("Updates")->frame.y;
+    panel.click("Check now");
+    ASSERT_TRUE(loop.runUntil([&] { return model->updates().updater().offer().has_value(); }, std::chrono::seconds(20)));
+    for (int i = 0; i < 3; ++i) panel.settle();
+    ASSERT_TRUE(panel.frame("Update available: 2026.11.9.0"));
+    ASSERT_TRUE(panel.frame("Updates"));
+    // The answer grows the block below its label; the block itself stays.
+    EXPECT_NEAR(panel.frame("Updates")->frame.y, before, 1) << "the block moved away from the pointer";
+    EXPECT_TRUE(panel.seen("Update available: 2026.11.9.0"));
+    EXPECT_TRUE(panel.seen("Faster start."));
+    EXPECT_TRUE(panel.seen("Check now"));
+    panel.window->input().pointerLeft();
+    panel.window->frame(scene.render());
+    EXPECT_TRUE(panel.window->writePng(velto::test::binaryDir() / "connect-panel-check-now-answer.png").ok());
+
+    model->panelAppeared();
+    for (int i = 0; i < 3; ++i) panel.settle();
+    const auto* offer = panel.frame("Update available: 2026.11.9.0");
+    const auto* more = panel.frame("More");
+    ASSERT_TRUE(offer && more);
+    EXPECT_LT(offer->frame.y, more->frame.y) << "the offer is news, above \"More\"";
+    panel.window->frame(scene.render());
+    EXPECT_TRUE(panel.window->writePng(velto::test::binaryDir() / "connect-panel-check-now-next-time.png").ok());
 }
 
 }  // namespace

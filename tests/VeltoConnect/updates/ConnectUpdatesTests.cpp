@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <cstdlib>
@@ -8,6 +14,7 @@
 
 #include "Platform/defaults/FileDefaults.h"
 #include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/EndingSignals.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/BundleFacts.h"
@@ -167,6 +174,65 @@ TEST_F(UpdatesFixture, QuittingWithAReadyUpdateInstallsItWhereTheKitInstalls) {
     updates.reset();
     updater.reset();
     platform::Termination::announce();
+}
+
+// After an ending signal, the last steps past the loop's end have their own time only when a ready update
+// goes in at quit; otherwise a teardown that stalls is ended at the ordinary grace.
+TEST_F(UpdatesFixture, OnlyAnUpdateThatGoesInAtQuitGivesTheEndItsOwnTime) {
+    using namespace std::chrono_literals;
+    struct Case {
+        std::string what;
+        bool ready;
+        bool tool;
+        bool ownTime;
+    } cases[] = {
+        {"nothing ready", false, false, false},
+        {"a ready update", true, false, true},
+        {"a ready update that the set-up tool installs", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "cache");
+        publish("2026.11.9.0");
+        std::optional<Path> tool;
+        if (c.tool) tool = test::fakeSetupTool(dir, {"{\"done\":true}\n"});
+        make(tool);
+        updater->setAutoDownload(c.ready);
+        updates->start(*home, {});
+        test::runOnLoop(loop, [](std::shared_ptr<AppUpdater> u) -> asio::awaitable<bool> {
+            co_await u->checkNow();
+            co_return true;
+        }(updater));
+        if (c.ready)
+            ASSERT_TRUE(loop.runUntil([&] { return updater->stage().kind == kit::UpdateStage::Kind::ready; }, 20s));
+
+        std::mutex lock;
+        std::condition_variable exited;
+        std::optional<std::chrono::steady_clock::time_point> exitAt;
+        bool ended = false;
+        std::chrono::steady_clock::time_point loopEnded;
+        {
+            platform::EndingSignals ending(loop, {.grace = Duration(0.1),
+                                                  .onEnding = [&] { ended = true; },
+                                                  .exit = [&](int) {
+                                                      std::lock_guard guard(lock);
+                                                      exitAt = std::chrono::steady_clock::now();
+                                                      exited.notify_all();
+                                                  }});
+            ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+            ASSERT_TRUE(loop.runUntil([&] { return ended; }, 30s));
+            loopEnded = std::chrono::steady_clock::now();
+            updates->allowQuitInstall(ending, Duration(3));
+            // The teardown stalls here: nothing ends the process but the watch.
+            std::unique_lock guard(lock);
+            ASSERT_TRUE(exited.wait_for(guard, 30s, [&] { return exitAt.has_value(); }));
+        }
+        const auto took = *exitAt - loopEnded;
+        if (c.ownTime)
+            EXPECT_GE(took, 3s - 50ms);
+        else
+            EXPECT_LT(took, 1500ms) << "the quit install's time was given with nothing to install";
+    }
 }
 
 TEST_F(UpdatesFixture, AnInstallThatAsksForARelaunchQuitsAndEndsTheProcessEightSecondsLater) {

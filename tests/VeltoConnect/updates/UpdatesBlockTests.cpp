@@ -288,6 +288,32 @@ TEST_F(UpdatesView, WhileTheCheckAlertRunsTheBlockStaysPutAndLeavesTheOfferToIt)
     }
 }
 
+// "Check now" pressed under "More": the block stays where the pointer is while its check runs and shows
+// the answer there, the offer included, until the panel comes on screen again.
+TEST_F(UpdatesView, CheckNowKeepsTheBlockWhereItWasPressedWithItsAnswer) {
+    make(std::nullopt);
+    updates->start(*home, {});
+    updater->setAutoDownload(false);
+    updates->setShowSettings(true);
+    publish("2026.11.9.0");
+    scene.render();
+    ASSERT_FALSE(updates->inMainBody());
+    ASSERT_TRUE(ui::press(scene.render(), "Check now"));
+    EXPECT_FALSE(updates->inMainBody());
+    ASSERT_TRUE(loop.runUntil([&] { return updater->offer().has_value(); }, std::chrono::seconds(20)));
+    loop.runUntilIdle();
+    EXPECT_TRUE(updates->hasNews());
+    EXPECT_FALSE(updates->inMainBody()) << "the block jumped away from the pointer";
+    // Its own answer, not one left to an alert.
+    EXPECT_FALSE(updates->heldForAlert());
+    EXPECT_TRUE(ui::findButton(scene.render(), "Install")) << ui::dump(scene.render());
+    int told = 0;
+    updates->onChange([&told] { ++told; });
+    updates->panelAppeared();
+    EXPECT_GT(told, 0);
+    EXPECT_TRUE(updates->inMainBody());
+}
+
 TEST_F(UpdatesView, WhileInstallingOnlyTheProgressLineShows) {
     make(test::fakeSetupTool(dir, {"{\"say\":\"Stopping Velto\"}\n", "{\"done\":true,\"text\":\"Velto is current.\"}\n"}, 0));
     // The tool pauses after its first line, long enough to look at the block.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/dispatch/MainLoop.h"
+#include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/defaults/MemoryDefaults.h"
 #include "VeltoKit/updater/AppUpdateInstaller.h"
@@ -465,9 +466,11 @@ TEST_F(Installer, AnArchiveLeavesTheReserveFree) {
         std::optional<ReleaseArchive::Refusal> refusal;
     } cases[] = {
         {"room and the reserve", ReleaseArchive::reserve + takes, std::nullopt},
-        {"a byte short", ReleaseArchive::reserve + takes - 1, ReleaseArchive::Refusal::noRoom},
+        {"a byte short of the reserve", ReleaseArchive::reserve + takes - 1, ReleaseArchive::Refusal::noReserve},
+        {"room for the blocks alone", takes, ReleaseArchive::Refusal::noReserve},
+        {"a byte short of the blocks", takes - 1, ReleaseArchive::Refusal::noRoom},
         {"room for the bytes alone", 5001, ReleaseArchive::Refusal::noRoom},
-        {"less than the reserve", ReleaseArchive::reserve / 2, ReleaseArchive::Refusal::noRoom},
+        {"less than the reserve", ReleaseArchive::reserve / 2, ReleaseArchive::Refusal::noReserve},
         {"a disk that can't tell", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -484,6 +487,32 @@ TEST_F(Installer, AnArchiveLeavesTheReserveFree) {
             EXPECT_TRUE(std::filesystem::is_empty(into)) << c.what;
         else
             EXPECT_EQ(readWholeFile(into / "A.app/a"), std::string(5000, 'a')) << c.what;
+    }
+}
+
+// The refusal says what is short: the room itself, or only the reserve kept free beyond it.
+TEST_F(Installer, ARefusalForRoomSaysWhatIsShort) {
+    auto offer = release("2026.11.9.0");
+    struct Case {
+        std::string what;
+        std::uint64_t free;
+        std::string detail;
+    } cases[] = {
+        {"room for the copy, not for the reserve", 300'000'000,
+         "The download unpacks to 29 KB, which fits in the 300 MB free on the disk holding the updates but would "
+         "leave less than the 536.9 MB kept free there, so it was not opened."},
+        {"no room for the copy", 20'000,
+         "The download unpacks to more than the disk holding the updates has free, so it was not opened."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tools.freeSpace = [&](const Path&) { return std::optional<std::uint64_t>(c.free); };
+        auto i = installer();
+        auto staged = stage(i, offer);
+        ASSERT_FALSE(staged.ok());
+        EXPECT_EQ(staged.error().failure->words, UpdateFailure::couldntInstall(std::nullopt).words);
+        EXPECT_EQ(staged.error().failure->detail, c.detail);
+        EXPECT_FALSE(std::filesystem::exists(dir / "cache" / "2026.11.9.0"));
     }
 }
 
@@ -873,6 +902,83 @@ TEST_F(Installer, AnInstallKilledAtAnyStepLosesNoCopy) {
             EXPECT_EQ(left, std::vector<std::string>{kept.filename().string()});
         }
     }
+}
+
+// Whether a process has ended: gone, or a zombie that nobody has reaped yet.
+bool processEnded(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(") ");
+    return line.empty() || (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z');
+}
+
+// The copier sits in a process group of its own, yet ends with the application: an install killed while it
+// copies leaves a partial new copy, which the next start's repair deletes and nothing writes again.
+TEST_F(Installer, TheCopierEndsWithTheApplication) {
+    auto offer = release("2026.11.9.0");
+    const Path apps = dir / "Applications";
+    auto staging = installer();
+    auto staged = stage(staging, offer);
+    ASSERT_TRUE(staged.ok());
+
+    // A copier that starts the new copy, then its application is killed, and then it would go on copying.
+    const Path pidFile = dir / "copier.pid";
+    const Path copier = dir / "slow-cp";
+    {
+        std::ofstream script(copier);
+        script << "#!/bin/sh\nmkdir -p \"$3/Contents\"\necho $$ > '" << (dir / "copier.tmp").string() << "'\nmv '"
+               << (dir / "copier.tmp").string() << "' '" << pidFile.string() << "'\nkill -KILL $PPID\nsleep 2\n"
+               << "exec /bin/cp -a \"$2/.\" \"$3\"\n";
+    }
+    std::filesystem::permissions(copier, std::filesystem::perms::owner_all);
+    tools = {};
+    tools.cp = copier.string();
+    AppUpdateInstaller dying(std::make_shared<URLSessionFetcher>(), std::make_shared<SystemCommands>(), dir / "cache",
+                             std::nullopt, [this] { return key.publicBase64; }, tools);
+    tools = {};
+    waitTillOtherThreadsSleep();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(dying.applyNow(*staged, app, "2026.11.8.0", false).ok() ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    std::optional<pid_t> copying;
+    for (int i = 0; i < 3000 && !copying; ++i) {
+        if (auto text = platform::readFile(pidFile); text && !text->empty()) copying = std::stoi(*text);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(copying);
+
+    // The next start repairs what the install left, while the copier, were it still there, goes on.
+    installer().recover(app, appId);
+    bool ended = false;
+    for (int i = 0; i < 3000 && !(ended = processEnded(*copying)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(std::filesystem::exists(apps / (".update-new-" + appName + ".app"))) << "the copier copied on";
+    EXPECT_EQ(wholeVersion(app), "2026.11.8.0");
+}
+
+// What a stop leaves beside the application, the partial new copy and the note's own temporary file
+// (its save cut short before its rename), is gone after the repair; the application stays.
+TEST_F(Installer, TheRepairRemovesAPartialCopyAndTheNotesTemporaryFile) {
+    const Path apps = dir / "Applications";
+    const Path partial = apps / (".update-new-" + appName + ".app");
+    std::filesystem::create_directories(partial / "Contents" / "MacOS");
+    std::ofstream(partial / "Contents" / "half") << "half";
+    const Path temporary = apps / ("..update-swap-" + appName + ".app.Ab12Cd");
+    std::ofstream(temporary) << "{\"half\":";
+    // Not the note's: stays.
+    const Path other = apps / ".notes.Ab12Cd";
+    std::ofstream(other) << "mine";
+    installer().recover(app, appId);
+    std::vector<std::string> left;
+    for (auto& e : std::filesystem::directory_iterator(apps)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".notes.Ab12Cd", appName + ".app"}));
+    EXPECT_EQ(wholeVersion(app), "2026.11.8.0");
 }
 
 TEST_F(Installer, AWorkerOutlivesItsInstallerAndItsLoop) {
