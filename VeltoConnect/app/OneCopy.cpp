@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,9 +17,11 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
@@ -146,16 +149,41 @@ std::optional<Pinned> pinnedHolder(pid_t pid, const struct stat& file, const fs:
     return pinned;
 }
 
+// The processes that took a lock on `file`, as the kernel's list of locks names them: the one that holds
+// it, unless it handed its descriptor down and went.
+std::vector<pid_t> lockTakers(const struct stat& file) {
+    std::vector<pid_t> out;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(file.st_ino);
+    char device[32];
+    std::snprintf(device, sizeof device, "%02x:%02x", major(file.st_dev), minor(file.st_dev));
+    // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after the number.
+    for (std::string line; std::getline(locks, line) && out.size() < 16;) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind >> mode >> access >> pid >> where) || kind != "FLOCK") continue;
+        if (where != device + inode) continue;
+        pid_t taker = 0;
+        if (std::from_chars(pid.data(), pid.data() + pid.size(), taker).ec == std::errc()) out.push_back(taker);
+    }
+    return out;
+}
+
 // The processes, other than this one, that hold the place's lock on `file`, those that run `program` first.
 // The socket names whoever called listen(), which may be gone or hold nothing: the holder is found by the
-// lock. `likely` is looked at first, and when it holds the lock no other is looked for.
-std::vector<Pinned> holdersOf(const struct stat& file, const fs::path& program, std::optional<pid_t> likely = std::nullopt) {
+// lock. With `one`, the first found is enough: `likely` and the lock's takers are looked at first.
+std::vector<Pinned> holdersOf(const struct stat& file, const fs::path& program, bool one = false,
+                              std::optional<pid_t> likely = std::nullopt) {
     std::vector<Pinned> out;
-    if (likely)
-        if (auto pinned = pinnedHolder(*likely, file, program)) {
-            out.push_back(std::move(*pinned));
-            return out;
-        }
+    if (one) {
+        std::vector<pid_t> first = lockTakers(file);
+        if (likely) first.insert(first.begin(), *likely);
+        for (pid_t pid : first)
+            if (auto pinned = pinnedHolder(pid, file, program)) {
+                out.push_back(std::move(*pinned));
+                return out;
+            }
+    }
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -384,7 +412,7 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     if (folder >= 0) ::close(folder);
     using Heard = Handed::Heard;
     if (handed.heard == Heard::answer) {
-        const auto holders = holdersOf(lockFile, state->program, handed.pid);
+        const auto holders = holdersOf(lockFile, state->program, true, handed.pid);
         out.other = holders.empty() ? handed.pid : std::optional<pid_t>(holders.front().pid);
         return out;
     }
@@ -400,13 +428,13 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     // Hung up, or not listening: an ending holder lets go of the place at once. One that never listened is
     // named by the lock while it still holds it.
     if (!handed.pid)
-        if (const auto holders = holdersOf(lockFile, state->program); !holders.empty()) out.other = holders.front().pid;
+        if (const auto holders = holdersOf(lockFile, state->program, true); !holders.empty()) out.other = holders.front().pid;
     if (lockWithin(lock, terms.letGo)) {
         out.letGo = true;
         if (handed.pid) out.other = handed.pid;
         return take();
     }
-    const auto holders = holdersOf(lockFile, state->program);
+    const auto holders = holdersOf(lockFile, state->program, true);
     out.other = holders.empty() ? handed.pid : std::optional<pid_t>(holders.front().pid);
     // An older version's answer is its hang-up; a copy of this program that can't listen still runs.
     if (handed.heard == Heard::hangUp || (!holders.empty() && holders.front().ours)) return out;

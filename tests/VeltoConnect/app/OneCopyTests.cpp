@@ -589,7 +589,7 @@ TEST_F(OneCopyTest, OnlyAnAnswerIsAHandOverAndAHolderThatEndsLeavesItsPlace) {
              const int lock = place.lockIt();
              ::unlink(place.socket.c_str());
              tell(::getpid());
-             ::usleep(100000);
+             ::usleep(300000);
              ::close(lock);
          },
          true},
