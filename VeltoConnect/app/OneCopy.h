@@ -87,7 +87,7 @@ public:
     // every `lookEvery` and, once it comes free, takes the place and listens.
     void listen(platform::MainLoop& loop, platform::Clock& clock, std::function<void(std::vector<std::string>)> onAsks);
 
-    // What a copy holds; its own file's alone.
+    // The lock and socket of one copy, known only to its source file.
     struct State;
 
 private:
