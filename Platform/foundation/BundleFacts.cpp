@@ -1,6 +1,9 @@
 #include "Platform/foundation/BundleFacts.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string_view>
 
 #include "Platform/foundation/Utf8.h"
 
@@ -42,12 +45,22 @@ std::optional<fs::path> resourcesPath(const fs::path& bundle) {
     return folder;
 }
 
-std::optional<std::string> executablePath(pid_t pid) {
-    char buffer[4096];
+std::optional<fs::path> programFileOf(pid_t pid) {
     const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (n < 1) return std::nullopt;
-    return utf8WithReplacement(std::string_view(buffer, static_cast<std::size_t>(n)));
+    std::error_code ec;
+    std::string path = fs::read_symlink(link, ec).string();
+    if (ec || path.empty()) return std::nullopt;
+    // The link names a file that is gone by its old path and this mark; the file itself has no name left.
+    constexpr std::string_view gone = " (deleted)";
+    struct stat st {};
+    if (path.ends_with(gone) && ::stat(link.c_str(), &st) == 0 && st.st_nlink == 0) path.resize(path.size() - gone.size());
+    return fs::path(path);
+}
+
+std::optional<std::string> executablePath(pid_t pid) {
+    const auto file = programFileOf(pid);
+    if (!file) return std::nullopt;
+    return utf8WithReplacement(file->native());
 }
 
 }  // namespace velto::platform

@@ -41,8 +41,10 @@ std::filesystem::path mainBundlePath();
 // The folder of a bundle's resources, "Contents/Resources", when it is there.
 std::optional<std::filesystem::path> resourcesPath(const std::filesystem::path& bundle);
 
-// The executable path of a running process (its /proc link), read as UTF-8 with invalid sequences
-// replaced; nothing when it can't be read.
+// The path of the program file a running process runs (its /proc link); a file replaced or removed since
+// it started is named by the path it had. Nothing when it can't be read.
+std::optional<std::filesystem::path> programFileOf(pid_t pid);
+// The same, read as UTF-8 with invalid sequences replaced.
 std::optional<std::string> executablePath(pid_t pid);
 
 }  // namespace velto::platform

@@ -1,13 +1,19 @@
 #include "Platform/foundation/PrivateFolder.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/Hex.h"
+#include "Platform/foundation/Sha256.h"
 #include "Platform/foundation/Text.h"
 
 namespace velto::platform {
@@ -16,9 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A folder that only its group may write besides its owner, this user, whose group holds no one else: as
+// each user's own group does under a umask of 002.
+bool ownGroupOnly(const struct stat& st, const GroupUsers& groupUsers) {
+    if (st.st_uid != ::geteuid() || !groupUsers) return false;
+    const auto users = groupUsers(st.st_gid);
+    return users && std::all_of(users->begin(), users->end(), [](uid_t user) { return user == ::geteuid(); });
+}
+
 // No one but this user and root can rename, replace or empty the folder's entries, nor those of any
 // folder above it: each is a folder owned by one of the two, writable by no one else unless sticky.
-bool onlyOursAbove(const fs::path& folder) {
+bool onlyOursAbove(const fs::path& folder, const GroupUsers& groupUsers) {
     std::error_code ec;
     const fs::path resolved = fs::canonical(folder, ec);
     if (ec) return false;
@@ -26,13 +40,15 @@ bool onlyOursAbove(const fs::path& folder) {
         struct stat st {};
         if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
         if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
-        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) return false;
+        if ((st.st_mode & S_ISVTX) == 0) {
+            if ((st.st_mode & S_IWOTH) != 0) return false;
+            if ((st.st_mode & S_IWGRP) != 0 && !ownGroupOnly(st, groupUsers)) return false;
+        }
         if (at == at.root_path()) return true;
     }
 }
 
-// This machine's name as a file name may hold it: a home shared by several machines keeps one runtime
-// folder for each, as their own runtime folders would be.
+// This machine's name as a file name may hold it.
 std::string machineName() {
     char name[HOST_NAME_MAX + 1] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return "local";
@@ -40,6 +56,20 @@ std::string machineName() {
     for (const char* c = name; *c && out.size() < 32; ++c)
         out += (isAsciiLetterOrDigit(*c) || *c == '-' || *c == '.') ? *c : '_';
     return out.empty() || out == "." || out == ".." ? "local" : out;
+}
+
+// A key of this machine for a file name: a home shared by several machines keeps one runtime folder for
+// each, as their own runtime folders would be. Made from the machine's id, which a rename of the machine
+// leaves as it is, and hashed, as the id is meant to stay private; the machine's name when it has no id.
+std::string machineKey(const fs::path& idFile) {
+    std::ifstream in(idFile);
+    char text[40] = {};
+    in.read(text, sizeof text);
+    std::string id(text, static_cast<std::size_t>(in.gcount()));
+    if (!id.empty() && id.back() == '\n') id.pop_back();
+    const bool isId = id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) { return hexValue(c) >= 0; });
+    if (!isId) return machineName();
+    return sha256Hex("velto-run " + id).substr(0, 32);
 }
 
 // Makes the folder and those above it that are missing, each this user's alone whatever the umask: one the
@@ -71,7 +101,62 @@ bool makeOwnPrivateFolder(const fs::path& folder) {
     return isPrivateFolder(folder);
 }
 
-std::optional<fs::path> runtimeFolder(const Environment& env) {
+namespace {
+
+// A directory service may hold far more than a computer's own users: past these, the group is unknown.
+constexpr std::size_t mostUsers = 100000;
+constexpr std::size_t largestEntry = 1 << 20;
+
+// Calls `read(buffer, size)` with a larger buffer while it answers ERANGE, up to `largestEntry`.
+template <typename Read>
+int withRoom(std::vector<char>& buffer, Read&& read) {
+    for (;;) {
+        const int error = read(buffer.data(), buffer.size());
+        if (error != ERANGE || buffer.size() >= largestEntry) return error;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<uid_t>> systemGroupUsers(gid_t gid) {
+    std::vector<char> buffer(4096);
+    struct group entry {};
+    struct group* found = nullptr;
+    if (withRoom(buffer, [&](char* room, std::size_t size) { return ::getgrgid_r(gid, &entry, room, size, &found); }) != 0 || !found)
+        return std::nullopt;
+    std::vector<uid_t> out;
+    std::vector<char> userRoom(4096);
+    for (char** member = entry.gr_mem; member && *member; ++member) {
+        if (out.size() >= mostUsers) return std::nullopt;
+        struct passwd user {};
+        struct passwd* known = nullptr;
+        if (withRoom(userRoom, [&](char* room, std::size_t size) { return ::getpwnam_r(*member, &user, room, size, &known); }) != 0)
+            return std::nullopt;
+        // A member the user database doesn't know is someone else all the same.
+        out.push_back(known ? user.pw_uid : static_cast<uid_t>(-1));
+    }
+    // Those whose primary group it is are members without being listed.
+    ::setpwent();
+    std::size_t seen = 0;
+    for (;;) {
+        struct passwd user {};
+        struct passwd* next = nullptr;
+        const int error = withRoom(userRoom, [&](char* room, std::size_t size) { return ::getpwent_r(&user, room, size, &next); });
+        if (error == ENOENT || (error == 0 && !next)) break;
+        if (error != 0 || ++seen > mostUsers) {
+            ::endpwent();
+            return std::nullopt;
+        }
+        if (user.pw_gid == gid) out.push_back(user.pw_uid);
+    }
+    ::endpwent();
+    return out;
+}
+
+std::optional<fs::path> runtimeFolder(const Environment& env) { return runtimeFolder(env, RuntimeLookups{}); }
+
+std::optional<fs::path> runtimeFolder(const Environment& env, const RuntimeLookups& lookups) {
     if (auto it = env.find("XDG_RUNTIME_DIR"); it != env.end() && !it->second.empty() && it->second.front() == '/')
         if (isPrivateFolder(it->second)) return fs::path(it->second);
     // Not the temporary folder: any user may take a name there first, and its cleaning may take ours
@@ -80,9 +165,9 @@ std::optional<fs::path> runtimeFolder(const Environment& env) {
     if (auto it = env.find("XDG_CACHE_HOME"); it != env.end() && !it->second.empty() && it->second.front() == '/')
         cache = it->second;
     makeMissingPrivately(cache);
-    if (!onlyOursAbove(cache)) return std::nullopt;
+    if (!onlyOursAbove(cache, lookups.groupUsers)) return std::nullopt;
     std::error_code ec;
-    fs::path own = fs::canonical(cache, ec) / ("velto-run-" + machineName());
+    fs::path own = fs::canonical(cache, ec) / ("velto-run-" + machineKey(lookups.machineId));
     if (!ec && makeOwnPrivateFolder(own)) return own;
     return std::nullopt;
 }

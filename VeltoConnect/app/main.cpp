@@ -111,9 +111,7 @@ int main(int argc, char** argv) {
         if (start.quit) return 0;
         if (start.place) {
             place.emplace(std::move(*start.place));
-            endings.setLastWords([socket = place->socketPath()] {
-                if (!socket.empty()) ::unlink(socket.c_str());
-            });
+            endings.setLastWords(place->lastWords());
         }
     }
 

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+#include <vector>
+
 #include "Platform/foundation/PrivateFolder.h"
 #include "tests/support/TempDir.h"
 
@@ -78,6 +81,70 @@ TEST(PrivateFolder, TheFoldersTheRuntimeFolderMakesArePrivateWhateverTheUmask) {
         for (const char* made : {"home", "home/.cache", "xdg", "xdg/cache"})
             EXPECT_EQ(fs::status(dir / made).permissions() & fs::perms::all, fs::perms(0700)) << made;
     }
+}
+
+// Under a umask of 002 each user's own group holds only that user, and the folders made for them are
+// group-writable: such a folder is still theirs alone, so the guard stays on.
+TEST(PrivateFolder, AGroupWritableFolderCountsWhenItsGroupHoldsNoOneElse) {
+    const uid_t me = ::geteuid();
+    struct Case {
+        const char* what;
+        mode_t mode;
+        std::optional<std::vector<uid_t>> users;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"the group holds only this user", 0775, std::vector<uid_t>{me}, true},
+        {"the group holds no one", 0775, std::vector<uid_t>{}, true},
+        {"another user is in the group", 0775, std::vector<uid_t>{me, me + 1}, false},
+        {"the group database can't tell", 0775, std::nullopt, false},
+        {"anyone may write", 0777, std::vector<uid_t>{me}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        fs::create_directories(dir / "home/.cache");
+        ::chmod((dir / "home/.cache").c_str(), c.mode);
+        struct stat cache {};
+        ASSERT_EQ(::stat((dir / "home/.cache").c_str(), &cache), 0);
+        std::vector<gid_t> asked;
+        const RuntimeLookups lookups{.groupUsers = [&](gid_t group) {
+                                         asked.push_back(group);
+                                         return c.users;
+                                     },
+                                     .machineId = dir / "machine-id"};
+        const auto own = runtimeFolder({{"HOME", (dir / "home").string()}}, lookups);
+        EXPECT_EQ(own.has_value(), c.counts);
+        if (own) {
+            EXPECT_EQ(own->parent_path(), dir / "home/.cache");
+            EXPECT_TRUE(isPrivateFolder(*own));
+        }
+        for (gid_t group : asked) EXPECT_EQ(group, cache.st_gid) << "only the group of the open folder is asked";
+    }
+}
+
+// The folder stays the same when the machine is renamed while a copy runs, and a home shared between
+// computers keeps one for each.
+TEST(PrivateFolder, TheFallbackFolderIsNamedByTheMachineIdNotTheMachinesName) {
+    test::TempDir dir;
+    const Environment env{{"HOME", (dir / "home").string()}};
+    const auto named = [&](const std::string& id) {
+        if (id.empty()) fs::remove(dir / "machine-id");
+        else dir.write("machine-id", id);
+        auto own = runtimeFolder(env, {.groupUsers = [](gid_t) { return std::nullopt; }, .machineId = dir / "machine-id"});
+        return own ? own->filename().string() : std::string("none");
+    };
+    const std::string one = named("0123456789abcdef0123456789abcdef\n");
+    EXPECT_EQ(one.rfind("velto-run-", 0), 0u) << one;
+    EXPECT_EQ(one.find("0123456789abcdef"), std::string::npos) << "the id itself stays out of sight";
+    EXPECT_EQ(named("0123456789abcdef0123456789abcdef\n"), one);
+    const std::string other = named("fedcba9876543210fedcba9876543210\n");
+    EXPECT_NE(other, one) << "another computer sharing the home";
+    EXPECT_EQ(other.rfind("velto-run-", 0), 0u);
+    const std::string byName = named("");
+    EXPECT_EQ(byName.rfind("velto-run-", 0), 0u) << "without an id, the machine's name";
+    EXPECT_NE(byName, one);
+    EXPECT_EQ(named("not an id\n"), byName);
 }
 
 }  // namespace

@@ -236,5 +236,33 @@ TEST(BundleFacts, TheExecutableOfAProcess) {
     EXPECT_EQ(executablePath(-5), std::nullopt);
 }
 
+// An update swaps the file under a running program: it still runs from the path it had.
+TEST(BundleFacts, AProgramWhoseFileWasSwappedRunsFromItsPath) {
+    test::TempDir dir;
+    const std::filesystem::path program = dir / "velto connect";
+    std::filesystem::copy_file("/bin/sleep", program);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const char* argv[] = {"sleep", "30", nullptr};
+        ::execv(program.c_str(), const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    for (std::error_code ec; std::filesystem::read_symlink(exe, ec) != program;) {
+        ASSERT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "sleep didn't start";
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(programFileOf(pid), program);
+    std::filesystem::copy_file("/bin/sleep", dir / "new");
+    std::filesystem::rename(dir / "new", program);
+    EXPECT_EQ(programFileOf(pid), program) << "the old file, replaced";
+    EXPECT_EQ(executablePath(pid), program.string());
+    std::filesystem::remove(program);
+    EXPECT_EQ(programFileOf(pid), program) << "the old file, removed";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
 }  // namespace
 }  // namespace velto::platform

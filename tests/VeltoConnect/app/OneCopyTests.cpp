@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 
@@ -344,6 +345,8 @@ struct Forked {
 
 // The answer limit tests wait out where a holder is stuck on purpose.
 constexpr platform::Duration stuckAfter{0.2};
+// The limits of a claim whose holder is stuck, or keeps the place after it hung up, on purpose.
+const OneCopy::Terms quick{.answer = stuckAfter, .end = platform::Duration{1}, .letGo = stuckAfter};
 
 // Takes the place in `runtime`, then stays without answering anyone.
 void holdStuck(const fs::path& runtime, const fs::path& bundle, const std::function<void(pid_t)>& tell) {
@@ -391,7 +394,7 @@ TEST_F(OneCopyTest, ALaterCopyHandsOverAndTakesOverAtAnyFolderLength) {
 
         Forked stuck([&](const auto& tell) { holdStuck(runtime, bundle(), tell); });
         ASSERT_EQ(stuck.told, stuck.pid);
-        auto taking = OneCopy::claim(runtime, bundle(), {}, stuckAfter);
+        auto taking = OneCopy::claim(runtime, bundle(), {}, quick);
         EXPECT_TRUE(taking.held) << "a stuck holder is taken over";
         EXPECT_TRUE(taking.unanswered);
         EXPECT_EQ(taking.other, stuck.pid);
@@ -433,7 +436,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
             ::_exit(0);
         });
         ASSERT_GT(listened.told, 0);
-        auto claim = OneCopy::claim(runtime(), bundle(), {}, stuckAfter, platform::Duration{1});
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
         EXPECT_TRUE(claim.held);
         EXPECT_EQ(claim.other, listened.told);
         EXPECT_EQ(listened.endingSignal(), 0) << "left alone";
@@ -446,7 +449,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
         });
         Forked listener(listenDeaf);
         ASSERT_EQ(listener.told, listener.pid);
-        auto claim = OneCopy::claim(runtime(), bundle(), {}, stuckAfter, platform::Duration{1});
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
         EXPECT_TRUE(claim.held);
         EXPECT_EQ(claim.other, holder.pid);
         EXPECT_EQ(holder.endingSignal(), SIGTERM);
@@ -458,7 +461,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
         fs::create_directory(socketPath);
         Forked holder([&](const auto& tell) { holdStuck(runtime(), bundle(), tell); });
         ASSERT_EQ(holder.told, holder.pid);
-        auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, stuckAfter, platform::Duration{1});
+        auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, quick);
         EXPECT_FALSE(claim.held);
         EXPECT_FALSE(claim.unanswered);
         EXPECT_EQ(claim.other, holder.pid);
@@ -482,12 +485,276 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
             ASSERT_TRUE(holder.running()) << "sleep didn't start";
             std::this_thread::yield();
         }
-        auto claim = OneCopy::claim(runtime(), bundle(), {}, stuckAfter, platform::Duration{1});
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
         EXPECT_FALSE(claim.held);
         EXPECT_TRUE(claim.unanswered);
         EXPECT_TRUE(holder.running());
         EXPECT_TRUE(listener.running());
     }
+}
+
+// The place's lock and socket as any holder takes them, of this program or another, this version or an
+// older one: on descriptors that an exec keeps.
+struct Place {
+    fs::path lock, socket;
+    Place(const fs::path& runtime, const fs::path& bundle) {
+        const std::string stem = "velto-connect-" + OneCopy::placeKey(bundle);
+        lock = runtime / (stem + ".lock");
+        socket = runtime / (stem + ".sock");
+    }
+    int lockIt() const {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(3);
+        return fd;
+    }
+    int listenOn() const {
+        ::unlink(socket.c_str());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strcpy(address.sun_path, socket.c_str());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) ::_exit(3);
+        return fd;
+    }
+    // Takes one newcomer's whole message without a word back.
+    static int hearOne(int listener) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        char buffer[256];
+        while (::read(fd, buffer, sizeof buffer) > 0) {
+        }
+        return fd;
+    }
+};
+
+// Runs `program` (a path of this test's choosing) once it stands; the test waits until it runs.
+void runProgram(Forked& forked, const fs::path& program) {
+    const std::string exe = "/proc/" + std::to_string(forked.pid) + "/exe";
+    for (std::error_code ec; fs::read_symlink(exe, ec) != program;) {
+        ASSERT_TRUE(forked.running()) << program << " didn't start";
+        std::this_thread::yield();
+    }
+}
+
+[[noreturn]] void execSleep(const fs::path& program) {
+    const char* argv[] = {"sleep", "30", nullptr};
+    ::execv(program.c_str(), const_cast<char* const*>(argv));
+    ::_exit(127);
+}
+
+// A holder that hangs up without an answer is ending, whether it closed the connection, its socket or
+// died: the newcomer takes the place once it comes free, rather than quitting with nothing left running.
+// Only an older version hangs up and keeps the place: that hang-up is its answer.
+TEST_F(OneCopyTest, OnlyAnAnswerIsAHandOverAndAHolderThatEndsLeavesItsPlace) {
+    const Place place(runtime(), bundle());
+    struct Case {
+        const char* what;
+        std::function<void(const std::function<void(pid_t)>& tell)> holder;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"hangs up, then lets go",
+         [&](const auto& tell) {
+             const int lock = place.lockIt();
+             const int listener = place.listenOn();
+             tell(::getpid());
+             ::close(Place::hearOne(listener));
+             ::close(listener);
+             ::close(lock);
+         },
+         true},
+        {"dies with the message unanswered",
+         [&](const auto& tell) {
+             place.lockIt();
+             const int listener = place.listenOn();
+             tell(::getpid());
+             Place::hearOne(listener);
+             ::_exit(0);
+         },
+         true},
+        {"closes its socket with the newcomer not yet let in",
+         [&](const auto& tell) {
+             const int lock = place.lockIt();
+             const int listener = place.listenOn();
+             tell(::getpid());
+             pollfd waiting{listener, POLLIN, 0};
+             while (::poll(&waiting, 1, -1) != 1) {
+             }
+             ::close(listener);
+             ::unlink(place.socket.c_str());
+             ::close(lock);
+         },
+         true},
+        {"has no socket and lets go a moment later",
+         [&](const auto& tell) {
+             const int lock = place.lockIt();
+             ::unlink(place.socket.c_str());
+             tell(::getpid());
+             ::usleep(300000);
+             ::close(lock);
+         },
+         true},
+        {"an older version: hangs up and keeps the place",
+         [&](const auto& tell) {
+             place.lockIt();
+             const int listener = place.listenOn();
+             tell(::getpid());
+             for (;;) ::close(Place::hearOne(listener));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forked holder(c.holder);
+        ASSERT_EQ(holder.told, holder.pid);
+        const platform::Duration letGo = c.taken ? platform::Duration{20} : stuckAfter;
+        auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, {.answer = platform::Duration{20}, .letGo = letGo});
+        EXPECT_EQ(claim.held.has_value(), c.taken);
+        EXPECT_EQ(claim.letGo, c.taken);
+        EXPECT_FALSE(claim.beside);
+        EXPECT_FALSE(claim.unanswered);
+        EXPECT_EQ(claim.other, holder.pid);
+        if (claim.held) EXPECT_GE(claim.held->listener(), 0) << "and listens in its place";
+    }
+}
+
+// An update swaps the program file under a running copy: the stuck copy still runs this program, by its
+// path, and is taken over; a copy that isn't this program and can't be ended is run beside, until the place
+// comes free at a look at the lock.
+TEST_F(OneCopyTest, AStuckCopyWhoseProgramFileWasSwappedIsTakenOver) {
+    const Place place(runtime(), bundle());
+    const fs::path program = bundle() / "Contents/MacOS/velto-connect";
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/bin/sleep", program);
+    Forked stuck([&](const auto& tell) {
+        place.lockIt();
+        place.listenOn();
+        tell(::getpid());
+        execSleep(program);
+    });
+    ASSERT_EQ(stuck.told, stuck.pid);
+    runProgram(stuck, program);
+    fs::copy_file("/bin/sleep", program.string() + ".new");
+    fs::rename(program.string() + ".new", program);
+
+    OneCopy::Terms terms = quick;
+    terms.program = program;
+    auto claim = OneCopy::claim(runtime(), bundle(), {}, terms);
+    EXPECT_TRUE(claim.held);
+    EXPECT_TRUE(claim.unanswered);
+    EXPECT_FALSE(claim.stranger);
+    EXPECT_EQ(claim.other, stuck.pid);
+    EXPECT_EQ(stuck.endingSignal(), SIGTERM);
+}
+
+TEST_F(OneCopyTest, ACopyBesideAHolderItCouldntEndTakesThePlaceOnceItIsFree) {
+    const Place place(runtime(), bundle());
+    Forked holder([&](const auto& tell) {
+        place.lockIt();
+        tell(::getpid());
+        execSleep("/bin/sleep");
+    });
+    ASSERT_EQ(holder.told, holder.pid);
+    runProgram(holder, fs::canonical("/bin/sleep"));
+
+    auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
+    EXPECT_FALSE(claim.held);
+    ASSERT_TRUE(claim.beside);
+    EXPECT_TRUE(claim.stranger);
+    EXPECT_EQ(claim.other, holder.pid);
+    OneCopy& beside = *claim.beside;
+    EXPECT_FALSE(beside.holds());
+    std::vector<std::vector<std::string>> heard;
+    beside.listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+    clock.advance(OneCopy::lookEvery);
+    EXPECT_FALSE(beside.holds()) << "still held";
+    EXPECT_LT(beside.listener(), 0);
+
+    ::kill(holder.pid, SIGKILL);
+    EXPECT_EQ(holder.endingSignal(), SIGKILL);
+    clock.advance(OneCopy::lookEvery);
+    ASSERT_TRUE(beside.holds()) << "taken at the next look";
+    EXPECT_GE(beside.listener(), 0);
+    EXPECT_EQ(beside.socketPath(), place.socket);
+    EXPECT_EQ(claimBeside({"away"}).other, ::getpid()) << "and a later start hands over to it";
+    ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
+    EXPECT_EQ(heard.back(), std::vector<std::string>{"away"});
+}
+
+TEST_F(OneCopyTest, AStartNamesWhoHoldsThePlaceAndWhatItDoes) {
+    const Place place(runtime(), bundle());
+    const platform::Environment env{{"HOME", (temp / "home").string()}, {"XDG_RUNTIME_DIR", runtime().string()}};
+    const std::string sleep = fs::canonical("/bin/sleep").string();
+    struct Case {
+        const char* what;
+        std::function<void(const std::function<void(pid_t)>& tell)> holder;
+        bool quit;
+        // The line, with the process that holds the place.
+        std::function<std::string(pid_t)> line;
+    };
+    const Case cases[] = {
+        {"another program holds the place and doesn't listen",
+         [&](const auto& tell) {
+             place.lockIt();
+             tell(::getpid());
+             execSleep(sleep);
+         },
+         false,
+         [&](pid_t pid) {
+             return "Process " + std::to_string(pid) + " (" + sleep +
+                    "), which isn't this app, holds this app's place and doesn't answer, so this one runs beside it and takes the place once it comes free.";
+         }},
+        {"the copy that listened is gone, and the one it left holding the place answers",
+         [&](const auto& tell) {
+             auto claim = OneCopy::claim(runtime(), bundle(), {});
+             if (!claim.held) ::_exit(3);
+             if (::fork() == 0) {
+                 ::alarm(30);
+                 tell(::getpid());
+                 for (pollfd p{claim.held->listener(), POLLIN, 0};; ::poll(&p, 1, -1)) (void)claim.held->take();
+             }
+             ::_exit(0);
+         },
+         true,
+         [](pid_t pid) {
+             return "Another process of this app (pid " + std::to_string(pid) + ") was already running from here, so this one quit.";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forked holder(c.holder);
+        ASSERT_GT(holder.told, 0);
+        const pid_t holds = holder.told;
+        if (holds == holder.pid) runProgram(holder, sleep);
+        else ASSERT_EQ(holder.endingSignal(), 0) << "the one that listened is gone";
+        platform::LogCapture log;
+        auto start = OneCopy::start(env, bundle(), {});
+        EXPECT_EQ(start.quit, c.quit);
+        EXPECT_EQ(start.place.has_value(), !c.quit);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{c.line(holds)});
+        if (holds != holder.pid) ::kill(holds, SIGKILL);
+    }
+}
+
+// A program the app starts must not keep the place after the app has gone.
+TEST_F(OneCopyTest, TheHoldersDescriptorsEndAtAnExec) {
+    auto holder = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_TRUE(holder.held);
+    holder.held->listen(loop, clock, [](std::vector<std::string>) {});
+    struct stat socket {}, lock {};
+    ASSERT_EQ(::fstat(holder.held->listener(), &socket), 0);
+    ASSERT_EQ(::stat(Place(runtime(), bundle()).lock.c_str(), &lock), 0);
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        struct stat st {};
+        if (::stat(entry.path().c_str(), &st) != 0) continue;
+        const bool place = (st.st_dev == socket.st_dev && st.st_ino == socket.st_ino) ||
+                           (st.st_dev == lock.st_dev && st.st_ino == lock.st_ino);
+        if (!place) continue;
+        ++seen;
+        const int fd = std::stoi(entry.path().filename().string());
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd;
+    }
+    EXPECT_GE(seen, 3) << "the lock, the socket and the watch's own";
 }
 
 TEST_F(OneCopyTest, AStartSaysWhenThePlaceCantBeHadOrHeard) {
