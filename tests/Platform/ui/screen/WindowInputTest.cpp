@@ -23,6 +23,7 @@
 #include "Platform/ui/screen/Window.h"
 #include "Platform/ui/screen/WindowHost.h"
 #include "tests/support/display/SilentClipboard.h"
+#include "tests/support/display/XPointer.h"
 #include "tests/support/display/XvfbServer.h"
 
 namespace velto::ui::screen {
@@ -46,6 +47,15 @@ protected:
 
 // Runs xdotool with fixed arguments; the window id is a number this process got from the display.
 int send(const std::string& arguments) { return std::system((std::string(xdotool) + " " + arguments + " >/dev/null 2>&1").c_str()); }
+
+// Whether the window is mapped and viewable now: a window opens hidden and shows once it has its size,
+// and a click sent before that lands on nothing.
+bool viewable(std::int64_t id) {
+    test::XPointer pointer(test::sharedXvfb().display());
+    for (const test::ShownWindow& w : pointer.shown())
+        if (static_cast<std::int64_t>(w.id) == id) return true;
+    return false;
+}
 
 TEST_F(WindowInput, AFieldIsTypedIntoEditedAndPastedIntoThroughRealKeys) {
     auto opened = Window::open(WindowOptions{.width = 300, .height = 60});
@@ -275,7 +285,7 @@ TEST_F(WindowInput, EscapeClosesAPanelOnlyWhenNothingInsideTakesIt) {
                 while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
                 return done();
             };
-            waitFor([&] { return windowId.load() != 0; });
+            waitFor([&] { return windowId.load() != 0 && viewable(windowId.load()); });
             const std::string id = std::to_string(windowId.load());
             send("windowfocus --sync " + id);
             if (c.click) send("mousemove --window " + id + " " + std::to_string(c.click->first) + " " + std::to_string(c.click->second) + " click 1");
@@ -355,7 +365,7 @@ TEST_F(WindowInput, APasteFromAClipboardOwnerThatNeverAnswersHoldsNothingUp) {
                 loop.post([&] { loop.post([&] { drawn = true; }); });
                 return waitFor([&] { return drawn.load(); }, 5s);
             };
-            waitFor([&] { return windowId.load() != 0; });
+            waitFor([&] { return windowId.load() != 0 && viewable(windowId.load()); });
             const std::string id = std::to_string(windowId.load());
             send("windowfocus --sync " + id);
             if (field) {
@@ -467,7 +477,7 @@ TEST_F(WindowInput, CtrlVPressedAgainWhileAPasteWaitsHoldsTheKeysForOneBoundOnly
             loop.post([&] { host.setNeedsDraw(); });
             return waitFor([&] { std::atomic<bool> got{false}; loop.post([&] { got = host.frames() >= before.load() + 2; }); settled(); return got.load(); }, 5s);
         };
-        waitFor([&] { return windowId.load() != 0; });
+        waitFor([&] { return windowId.load() != 0 && viewable(windowId.load()); });
         const std::string id = std::to_string(windowId.load());
         send("windowfocus --sync " + id);
         send("mousemove --window " + id + " 100 18 click 1");
