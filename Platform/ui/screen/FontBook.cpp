@@ -6,6 +6,7 @@
 
 #include "Platform/foundation/Sanitizers.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 
 #if defined(VELTO_ADDRESS_SANITIZER)
 // Fontconfig keeps the patterns it matched for the life of the process and frees them nowhere.
@@ -48,9 +49,7 @@ PangoEllipsizeMode ellipsizing(Truncation t) {
 // Cut on a character's edge.
 std::string bounded(const std::string& text) {
     if (text.size() <= FontBook::longestText) return text;
-    std::size_t end = FontBook::longestText;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end) + "\u2026";
+    return text.substr(0, platform::cutAtCharacterEdge(text, FontBook::longestText)) + "\u2026";
 }
 
 // A text kept to one line shows its line breaks as spaces, each as many bytes as the break it stands for,

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "Platform/foundation/Utf8.h"
+
 namespace velto::ui::screen {
 
 namespace {
@@ -83,10 +85,7 @@ std::string fieldText(const std::string& in) {
 
 // Cut to at most `limit` bytes on a character's edge.
 std::string within(std::string s, std::size_t limit) {
-    if (s.size() <= limit) return s;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-    s.resize(end);
+    s.resize(platform::cutAtCharacterEdge(s, limit));
     return s;
 }
 
