@@ -251,8 +251,8 @@ std::optional<std::string> badBytes(std::string_view bytes) {
         UChar32 c = 0;
         U8_NEXT(s, i, length, c);
         if (c < 0) return "it holds bytes that aren't UTF-8 at byte " + std::to_string(at) + ", which a list in UTF-8 may not";
-        if (xmlForbids(static_cast<std::uint32_t>(c)))
-            return "it holds " + codePoint(static_cast<std::uint32_t>(c)) + " at byte " + std::to_string(at) + ", which XML forbids";
+        const auto point = static_cast<std::uint32_t>(c);
+        if (xmlForbids(point)) return "it holds " + codePoint(point) + " at byte " + std::to_string(at) + ", which XML forbids";
     }
     return std::nullopt;
 }

@@ -126,7 +126,8 @@ std::optional<ScreenLink> link(const std::optional<std::string>& href, ScreenApp
         const std::string_view item = query.substr(at, amp - at);
         const std::size_t eq = item.find('=');
         auto name = platform::percentDecodeStrictUtf8(item.substr(0, eq));
-        auto value = eq == std::string_view::npos ? std::optional<std::string>("") : platform::percentDecodeStrictUtf8(item.substr(eq + 1));
+        auto value =
+            eq == std::string_view::npos ? std::optional<std::string>("") : platform::percentDecodeStrictUtf8(item.substr(eq + 1));
         if (!name || !value) return std::nullopt;
         values.emplace(std::move(*name), std::move(*value));
         at = amp + 1;

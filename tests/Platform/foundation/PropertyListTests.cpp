@@ -190,7 +190,9 @@ TEST(PropertyList, AReferenceToNoCharacterRefusesTheList) {
 // refused with the character (or the byte) and where it stands, never read with a text no list may hold.
 TEST(PropertyList, ACharacterXmlForbidsOrBytesThatArentUtf8RefuseTheList) {
     const std::string start = "The property list can't be read: ";
-    auto reference = [&](const char* point) { return start + "it holds a character reference to " + point + ", which XML forbids."; };
+    auto reference = [&](const char* point) {
+        return start + "it holds a character reference to " + point + ", which XML forbids.";
+    };
     auto raw = [&](const std::string& bytes, const char* point, const std::string& written) {
         return start + "it holds " + point + " at byte " + std::to_string(bytes.find(written)) + ", which XML forbids.";
     };
@@ -235,7 +237,8 @@ TEST(PropertyList, ACharacterXmlForbidsOrBytesThatArentUtf8RefuseTheList) {
         EXPECT_EQ(read.error().message, c.message) << c.bytes;
     }
     // Their neighbours are characters a text may hold.
-    auto read = readPropertyList(plist("<string>&#9;&#10;&#13;&#x20;&#xFFFD;&#x10000;&#x7F;\t\n\u00e9\ufffd\U00010000\x7f</string>"));
+    auto read =
+        readPropertyList(plist("<string>&#9;&#10;&#13;&#x20;&#xFFFD;&#x10000;&#x7F;\t\n\u00e9\ufffd\U00010000\x7f</string>"));
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(*read->string(), "\t\n\r \ufffd\U00010000\x7f\t\n\u00e9\ufffd\U00010000\x7f");
 }
