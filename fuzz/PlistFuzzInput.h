@@ -1,8 +1,9 @@
 #pragma once
 // How a fuzz input drives the property-list reader and the unit written from an agent's list, shared by
 // the fuzz target and the test that replays the inputs it found: the bytes are read as a property list;
-// a refusal must say why; what reads must stay within the nesting limit, and a list written in UTF-8 reads
-// texts and keys in UTF-8 (no reference smuggles in a surrogate); and a unit made from it may hold
+// a refusal must say why; what reads must stay within the nesting limit, is UTF-8 throughout and reads
+// texts and keys in UTF-8 that hold no character XML forbids (no reference smuggles one in, nor a
+// surrogate); and a unit made from it may hold
 // only the lines the writer writes, whatever its values try to smuggle in, and names the parent it was given.
 
 #include <array>
@@ -17,16 +18,25 @@
 
 namespace velto::fuzz {
 
-// Whether every text and key in the list is UTF-8.
+// Whether a text is UTF-8 without the C0 controls XML forbids (all but tab, line feed and carriage return)
+// or U+FFFE and U+FFFF.
+inline bool xmlText(std::string_view text) {
+    if (!platform::isValidUtf8(text)) return false;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    return text.find("\xEF\xBF\xBE") == std::string_view::npos && text.find("\xEF\xBF\xBF") == std::string_view::npos;
+}
+
+// Whether every text and key in the list is such a text.
 inline bool textsAreUtf8(const platform::PropertyList& list) {
-    if (const std::string* text = list.string()) return platform::isValidUtf8(*text);
+    if (const std::string* text = list.string()) return xmlText(*text);
     if (const auto* array = list.array()) {
         for (const auto& value : *array)
             if (!textsAreUtf8(value)) return false;
     }
     if (const auto* dictionary = list.dictionary()) {
         for (const auto& entry : *dictionary)
-            if (!platform::isValidUtf8(entry.key) || !textsAreUtf8(entry.value)) return false;
+            if (!xmlText(entry.key) || !textsAreUtf8(entry.value)) return false;
     }
     return true;
 }
@@ -37,7 +47,8 @@ inline std::string runPlistInput(const std::uint8_t* data, std::size_t size) {
     auto read = platform::readPropertyList(bytes);
     if (!read) return read.error().message.empty() ? "a refusal without words" : "";
     if (read->depth() > platform::PropertyList::deepestNesting) return "a list deeper than the limit was read";
-    if (platform::isValidUtf8(bytes) && !textsAreUtf8(*read)) return "a list in UTF-8 read a text that is none";
+    if (!platform::isValidUtf8(bytes)) return "a list that isn't UTF-8 was read";
+    if (!textsAreUtf8(*read)) return "a list read a text that isn't UTF-8 or holds a character XML forbids";
     if (!read->dictionary()) return {};
 
     // The list's own identifier and version stand in for the registering bundle's.

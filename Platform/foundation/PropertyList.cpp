@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <unordered_map>
 
 #include <pugixml.hpp>
+#include <unicode/utf8.h>
 
 #include "Platform/foundation/AtomicFile.h"
 #include "Platform/foundation/Date.h"
@@ -224,10 +227,40 @@ std::optional<std::uint32_t> referenceAt(std::string_view text, std::size_t at, 
     return value;
 }
 
+// XML 1.0 has no place for the C0 controls but tab, line feed and carriage return, nor for U+FFFE and
+// U+FFFF; the reader would take them into texts as they are.
+bool xmlForbids(std::uint32_t c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xfffe || c == 0xffff; }
+
+std::string codePoint(std::uint32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+    return text;
+}
+
+// Bytes written raw that a list read as UTF-8 may not hold: a sequence that isn't UTF-8 (which the reader
+// would copy into a text as it is), or a character XML forbids.
+std::optional<std::string> badBytes(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
+    for (std::int32_t i = 0; i < length;) {
+        if (s[i] >= 0x20 && s[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) return "it holds bytes that aren't UTF-8 at byte " + std::to_string(at) + ", which a list in UTF-8 may not";
+        const auto point = static_cast<std::uint32_t>(c);
+        if (xmlForbids(point)) return "it holds " + codePoint(point) + " at byte " + std::to_string(at) + ", which XML forbids";
+    }
+    return std::nullopt;
+}
+
 // A character reference in a text of the document that names no character a text may hold: the zero
 // character, which the reader's texts end at (so "x&#0;y" would read as "x"), a surrogate or a point past
 // U+10FFFF, which the reader would write as bytes that are no UTF-8 (or, past 32 bits, as another
-// character). Comments and CDATA sections hold no references.
+// character), or a character XML forbids. Comments and CDATA sections hold no references.
 std::optional<std::string> badReference(std::string_view bytes) {
     if (bytes.find("&#") == std::string_view::npos) return std::nullopt;
     pugi::xml_document written;
@@ -242,6 +275,7 @@ std::optional<std::string> badReference(std::string_view bytes) {
                 const auto value = referenceAt(text, at, end);
                 if (!value) continue;
                 if (*value == 0) return "it holds a zero character, which no text may";
+                if (xmlForbids(*value)) return "it holds a character reference to " + codePoint(*value) + ", which XML forbids";
                 if (*value >= 0xd800 && *value <= 0xdfff) return "it holds a character reference to a surrogate, which no text may";
                 if (*value > 0x10ffff) return "it holds a character reference past U+10FFFF, which no text may";
             }
@@ -259,6 +293,7 @@ std::optional<std::string> badReference(std::string_view bytes) {
 }  // namespace
 
 Result<PropertyList> readPropertyList(std::string_view bytes) {
+    if (auto bad = badBytes(bytes)) return Error{"The property list can't be read: " + *bad + "."};
     pugi::xml_document doc;
     // No document type processing: only the predefined entities and character references are expanded.
     const pugi::xml_parse_result parsed =

@@ -58,4 +58,14 @@ std::string_view trimAsciiEnd(std::string_view text, std::string_view set) {
 
 std::string_view trimSpacesAndTabs(std::string_view text) { return trimAscii(text, spacesAndTabs); }
 
+std::vector<std::string_view> splitAtAscii(std::string_view text, std::string_view set) {
+    std::vector<std::string_view> out;
+    for (std::size_t at = text.find_first_not_of(set); at != std::string_view::npos; at = text.find_first_not_of(set, at)) {
+        const std::size_t end = std::min(text.find_first_of(set, at), text.size());
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
 }  // namespace velto::platform

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::platform {
 
@@ -45,5 +46,9 @@ std::string_view trimAsciiStart(std::string_view text, std::string_view set);
 std::string_view trimAsciiEnd(std::string_view text, std::string_view set);
 // Without spaces and tabs at either end.
 std::string_view trimSpacesAndTabs(std::string_view text);
+
+// The pieces of the text between runs of the bytes of `set` ("a  b\tc" at spaces and tabs is "a", "b",
+// "c"); empty pieces dropped. Unicode's white space is Utf8.h's (splitAtWhitespace).
+std::vector<std::string_view> splitAtAscii(std::string_view text, std::string_view set);
 
 }  // namespace velto::platform

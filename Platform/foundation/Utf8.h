@@ -12,6 +12,16 @@ namespace velto::platform {
 
 bool isValidUtf8(std::string_view bytes);
 
+// How many bytes of the text a cut at `most` keeps so that it falls on a character's edge: the whole text
+// when it fits, else `most` stepped back over continuation bytes (0x80 to 0xBF). Inline, for the cells of
+// a terminal's screen.
+constexpr std::size_t cutAtCharacterEdge(std::string_view text, std::size_t most) {
+    if (text.size() <= most) return text.size();
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
 // The bytes with every invalid sequence replaced by U+FFFD.
 std::string utf8WithReplacement(std::string_view bytes);
 

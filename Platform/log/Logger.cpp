@@ -132,8 +132,8 @@ Sinks& sinks() {
 
 // A message holds text from outside (a hub's words, a file's name): a control there must not end the line
 // and start one that looks like the log's own, nor move a terminal's cursor. Some viewers also end lines
-// at the C1 controls (next line, U+0085) and at the line and paragraph separators, and the controls of
-// the text's direction reorder what follows them, so those show escaped too, as code points. Other bytes
+// at the C1 controls (next line, U+0085) and at the line and paragraph separators, and the controls and
+// marks of the text's direction reorder what is around them, so those show escaped too, as code points. Other bytes
 // that aren't UTF-8 pass as they are, but a lone byte from 0x80 to 0x9F, which a terminal that reads
 // bytes takes for a C1 control (0x9B begins a control sequence), shows as a byte.
 std::string escapedControls(std::string message) {
@@ -148,8 +148,8 @@ std::string escapedControls(std::string message) {
         UChar32 point = 0;
         U8_NEXT(reinterpret_cast<const uint8_t*>(message.data()), next, static_cast<int32_t>(message.size()), point);
         if (point < 0) return c <= 0x9f ? Escape{1, -1} : Escape{};
-        const bool control = point <= 0x9f || point == 0x2028 || point == 0x2029 || (point >= 0x202a && point <= 0x202e) ||
-                             (point >= 0x2066 && point <= 0x2069);
+        const bool control = point <= 0x9f || point == 0x2028 || point == 0x2029 || point == 0x200e || point == 0x200f ||
+                             point == 0x061c || (point >= 0x202a && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069);
         return Escape{control ? static_cast<std::size_t>(next) - i : 0, point};
     };
     // Past a character that stays: a whole one, or a byte that isn't one.

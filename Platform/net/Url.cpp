@@ -350,7 +350,7 @@ std::vector<std::string> Url::pathSegments() const {
     while (start <= p.size()) {
         auto end = p.find('/', start);
         if (end == std::string_view::npos) end = p.size();
-        if (end > start) out.push_back(percentDecode(p.substr(start, end - start)));
+        if (end > start) out.push_back(percentDecodeLenient(p.substr(start, end - start)));
         start = end + 1;
     }
     return out;
@@ -367,9 +367,9 @@ std::vector<Url::QueryItem> Url::queryItems() const {
         auto item = q.substr(start, end - start);
         auto equals = item.find('=');
         if (equals == std::string_view::npos)
-            out.push_back({percentDecode(item), std::nullopt});
+            out.push_back({percentDecodeLenient(item), std::nullopt});
         else
-            out.push_back({percentDecode(item.substr(0, equals)), percentDecode(item.substr(equals + 1))});
+            out.push_back({percentDecodeLenient(item.substr(0, equals)), percentDecodeLenient(item.substr(equals + 1))});
         start = end + 1;
     }
     return out;
@@ -379,19 +379,6 @@ std::string escapePathSegment(std::string_view segment) {
     if (segment == ".") return "%2E";
     if (segment == "..") return "%2E%2E";
     return escape(segment, false);
-}
-
-std::string percentDecode(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 }  // namespace velto::platform

@@ -69,6 +69,5 @@ private:
 // One path segment with everything escaped that could change the route: "/" as %2F, "?" and "#", and
 // the whole segments "." and ".." as %2E and %2E%2E.
 std::string escapePathSegment(std::string_view segment);
-std::string percentDecode(std::string_view text);
 
 }  // namespace velto::platform

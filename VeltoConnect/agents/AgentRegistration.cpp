@@ -5,6 +5,7 @@
 #include <asio/awaitable.hpp>
 
 #include "Platform/foundation/BundleFacts.h"
+#include "Platform/foundation/Text.h"
 #include "VeltoConnect/agents/Systemctl.h"
 #include "VeltoKit/foundation/VeltoPlaces.h"
 
@@ -17,19 +18,6 @@ namespace {
 
 constexpr const char* testVariablePrefix = "VELTO_";
 constexpr const char* applicationsCopy = "/Applications/Velto Connect.app";
-
-std::vector<std::string_view> words(std::string_view line) {
-    std::vector<std::string_view> out;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-        std::size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-        if (end > at) out.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -212,7 +200,7 @@ std::set<std::string> AgentRegistration::disabledLabels(std::string_view text) {
     std::set<std::string> out;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const auto w = words(text.substr(0, end));
+        const auto w = platform::splitAtAscii(text.substr(0, end), platform::spacesAndTabs);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         if (w.size() < 2 || w[0].size() <= suffix.size() || !w[0].ends_with(suffix)) continue;
         if (w[1] == "disabled" || w[1] == "masked" || w[1] == "masked-runtime")

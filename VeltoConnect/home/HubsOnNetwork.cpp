@@ -7,6 +7,7 @@
 #include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/hub/FoundHub.h"
@@ -112,7 +113,7 @@ optional<string> codeInQuery(string_view address) {
         std::size_t equals = item.find('=');
         if (item.substr(0, equals) == "code") {
             if (equals == string_view::npos) return std::nullopt;
-            return platform::percentDecode(item.substr(equals + 1));
+            return platform::percentDecodeLenient(item.substr(equals + 1));
         }
         at = end + 1;
     }

@@ -1,7 +1,5 @@
 #include "VeltoConnect/providers/SignInKind.h"
 
-#include <vector>
-
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoConnect/home/HomeSetup.h"
@@ -19,24 +17,11 @@ bool bareProgram(std::string_view word) {
     return true;
 }
 
-std::vector<std::string_view> wordsIn(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        size_t j = i;
-        while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
-        if (j > i) out.push_back(text.substr(i, j - i));
-        i = j;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::optional<SignInCommand> signInCommand(std::string_view bot, std::string_view command) {
     const std::string trimmed(platform::trimWhitespace(command));
-    const auto w = wordsIn(trimmed);
+    const auto w = platform::splitAtAscii(trimmed, platform::spacesAndTabs);
     if (w.empty() || !bareProgram(w[0])) return std::nullopt;
     if (bot == "claude" && w.size() == 3 && w[1] == "auth" && w[2] == "login")
         return SignInCommand{SignInKind::claude, trimmed};

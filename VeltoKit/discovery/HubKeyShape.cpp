@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/foundation/HubKeyPrefix.h"
@@ -20,7 +21,7 @@ bool HubKeyShape::isOrigin(std::string_view text) {
     if (text.size() > 300) return false;
     auto url = platform::Url::parse(text);
     if (!url || (url->scheme() != "http" && url->scheme() != "https")) return false;
-    if (platform::percentDecode(url->host()).empty()) return false;
+    if (platform::percentDecodeLenient(url->host()).empty()) return false;
     if ((!url->path().empty() && url->path() != "/") || url->query() || url->fragment() || url->hasUser()) return false;
     auto rest = text.substr(std::min(text.size(), url->scheme().size() + 3));
     return std::all_of(rest.begin(), rest.end(),

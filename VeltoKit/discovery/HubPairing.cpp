@@ -57,8 +57,7 @@ std::string redactedStart(std::string_view body) {
             break;
         }
     }
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text.resize(cut);
+    text.resize(platform::cutAtCharacterEdge(text, cut));
     return text;
 }
 

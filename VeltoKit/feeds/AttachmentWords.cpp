@@ -30,14 +30,6 @@ std::vector<std::size_t> characterEnds(std::string_view text) {
     return ends;
 }
 
-// The longest prefix of valid UTF-8 of at most `limit` bytes that ends between two scalars.
-std::size_t scalarCut(std::string_view text, std::size_t limit) {
-    if (text.size() <= limit) return text.size();
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return cut;
-}
-
 // Stem, dot and ending within the byte limit: stem characters go from the end (scalars inside one huge
 // first character); with no room for any, the whole name is cut.
 std::string fitted(std::string_view stem, std::string_view ending) {
@@ -50,11 +42,11 @@ std::string fitted(std::string_view stem, std::string_view ending) {
             if (end > budget) break;
             cut = end;
         }
-        if (cut == 0) cut = scalarCut(stem, budget);
+        if (cut == 0) cut = platform::cutAtCharacterEdge(stem, budget);
         if (cut > 0) return std::string(stem.substr(0, cut)) + dotted;
     }
     std::string whole = std::string(stem) + dotted;
-    whole.resize(scalarCut(whole, BotFileNames::maxBytes));
+    whole.resize(platform::cutAtCharacterEdge(whole, BotFileNames::maxBytes));
     return whole;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include <unicode/calendar.h>
@@ -26,17 +25,15 @@ std::int64_t wholeMinutes(double minutes) {
     return static_cast<std::int64_t>(std::clamp(minutes, -9.2e18, 9.2e18));
 }
 
+// Past this a share means nothing a reader could act on, and the menu-bar label stays short.
+constexpr int mostPercentShown = 999;
+
 }  // namespace
 
 std::string percentText(double percent) {
-    const double rounded = std::round(percent);
-    // The largest double written out needs 309 digits.
-    char text[400];
-    if (rounded >= -9.2e18 && rounded <= 9.2e18)
-        std::snprintf(text, sizeof text, "%lld%%", static_cast<long long>(rounded));
-    else
-        std::snprintf(text, sizeof text, "%.0f%%", rounded);
-    return text;
+    if (std::isnan(percent)) return "0%";
+    const double rounded = std::clamp(std::round(percent), -double(mostPercentShown), double(mostPercentShown));
+    return std::to_string(static_cast<int>(rounded)) + "%";
 }
 
 std::string resetWords(Date reset, Date now, const icu::Calendar& calendar, const icu::Locale& locale) {

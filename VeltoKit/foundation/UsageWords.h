@@ -15,8 +15,8 @@ U_NAMESPACE_END
 
 namespace velto::kit {
 
-// Rounded, halves away from zero, and "%" ("43%"); past what a whole number holds, the number as it
-// rounds, written out in full.
+// Rounded, halves away from zero, and "%" ("43%"), held between -999% and 999%; a share that is no
+// number shows as "0%".
 std::string percentText(double percent);
 
 // When a window starts again, in the words of `locale` and the calendar's time zone: "3 PM" or

@@ -10,6 +10,7 @@
 #include <asio.hpp>
 
 #include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
 
 namespace velto::kit {
@@ -64,7 +65,7 @@ bool AddressChoice::isPrivateNumber(std::string_view host) {
 std::optional<AddressChoice::Kind> AddressChoice::kind(const platform::Url& url) {
     auto scheme = platform::asciiLowercased(url.scheme());
     if (scheme != "http" && scheme != "https") return std::nullopt;
-    auto host = platform::asciiLowercased(platform::percentDecode(url.host()));
+    auto host = platform::asciiLowercased(platform::percentDecodeLenient(url.host()));
     if (host.empty()) return std::nullopt;
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     if (host == "localhost" || host.starts_with("127.") || host == "::1") return Kind::thisComputer;

@@ -8,6 +8,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/Numbers.h"
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
@@ -208,7 +209,7 @@ std::optional<std::string> message(std::string_view address) {
     rest = rest.substr(0, rest.find_first_of("?#"));
     const auto slash = rest.find('/');
     if (rest.substr(0, slash) != "inbox" || slash == std::string_view::npos) return std::nullopt;
-    std::string id = platform::percentDecode(rest.substr(slash));
+    std::string id = platform::percentDecodeLenient(rest.substr(slash));
     id.erase(0, 1);
     // No id holds a control character or bytes that aren't UTF-8: a decoded one comes from a forged link.
     if (id.empty() || !platform::isValidUtf8(id) || holdsControl(id)) return std::nullopt;

@@ -3,17 +3,9 @@
 #include <cstring>
 
 #include "Platform/foundation/Hex.h"
-#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
-#include "Platform/foundation/Utf8.h"
 
 namespace velto::kit::links {
-
-std::optional<std::string> percentDecode(std::string_view text) {
-    auto out = platform::percentDecoded(text);
-    if (!out || !platform::isValidUtf8(*out)) return std::nullopt;
-    return out;
-}
 
 bool isUrlText(std::string_view text) {
     static const char allowed[] = "-._~:/?#[]@!$&'()*+,;=";

@@ -34,7 +34,7 @@ std::optional<std::string> schemeOf(std::string_view url) {
     return platform::asciiLowercased(url.substr(0, colon));
 }
 
-std::string decodedOrAsIs(std::string_view text) { return links::percentDecode(text).value_or(std::string(text)); }
+std::string decodedOrAsIs(std::string_view text) { return platform::percentDecodeStrictUtf8(text).value_or(std::string(text)); }
 
 // The parts after "scheme:", taken as written and never resolved; none when they don't read.
 std::optional<Parts> partsOf(std::string_view afterScheme) {

@@ -6,6 +6,7 @@
 
 #include "Platform/dispatch/Task.h"
 #include "Platform/foundation/PathName.h"
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/Uuid.h"
 #include "Platform/net/Url.h"
@@ -242,7 +243,7 @@ std::optional<std::string> AddProjectModel::fileURLPath(const std::string& url) 
     const std::string_view host = rest.substr(0, slash);
     if (!host.empty() && host != "localhost") return std::nullopt;
     rest = rest.substr(slash);
-    std::string path = platform::percentDecode(rest.substr(0, rest.find_first_of("?#")));
+    std::string path = platform::percentDecodeLenient(rest.substr(0, rest.find_first_of("?#")));
     if (path.find('\0') != std::string::npos) return std::nullopt;
     return path;
 }

@@ -8,6 +8,7 @@
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/PathName.h"
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Utf8.h"
 #include "Platform/net/Url.h"
 #include "VeltoKit/hub/HubActionAs.h"
@@ -80,7 +81,7 @@ std::string ReviewAttachment::detail() const {
         auto parsed = platform::Url::parse(*url);
         if (!parsed) return dropTrailingSlash(*url);
         // Percents may spell bytes that are no UTF-8; those are shown as replacement characters.
-        return dropTrailingSlash(parsed->host() + platform::utf8WithReplacement(platform::percentDecode(parsed->path())));
+        return dropTrailingSlash(parsed->host() + platform::utf8WithReplacement(platform::percentDecodeLenient(parsed->path())));
     }
     const std::string folder = path ? platform::lastPathComponent(parentOf(*path)) : std::string();
     return folder.empty() ? "On the bot's computer" : "In " + folder;

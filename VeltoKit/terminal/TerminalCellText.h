@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/foundation/Utf8.h"
+
 namespace velto::kit {
 
 class TerminalCellText {
@@ -25,11 +27,7 @@ public:
     TerminalCellText(const std::string& text) : TerminalCellText(std::string_view(text)) {}
 
     void assign(std::string_view text) {
-        std::size_t n = text.size();
-        if (n > capacity) {
-            n = capacity;
-            while (n > 0 && (static_cast<std::uint8_t>(text[n]) & 0xC0) == 0x80) --n;
-        }
+        const std::size_t n = platform::cutAtCharacterEdge(text, capacity);
         std::memcpy(bytes_, text.data(), n);
         size_ = static_cast<std::uint8_t>(n);
     }

@@ -10,6 +10,7 @@
 
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/AgoPhrase.h"
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/foundation/Utf8.h"
@@ -133,7 +134,7 @@ Result<std::string, UpdateFailure> manifestURL(std::string_view text) {
     if (!url || noHost || url->scheme().empty() || url->host().empty() || url->host() == "[]")
         return UpdateFailure{"That isn't a web address. It should look like https://updates.example.com/releases/manifest.json.",
                              std::nullopt};
-    std::string host = platform::asciiLowercased(platform::percentDecode(url->host()));
+    std::string host = platform::asciiLowercased(platform::percentDecodeLenient(url->host()));
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     const bool thisComputer = host == "localhost" || host == "127.0.0.1" || host == "::1";
     if (url->scheme() == "https" || (url->scheme() == "http" && thisComputer)) return address;

@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/foundation/Utf8.h"
 #include "VeltoKit/foundation/BotID.h"
-#include "VeltoKit/links/LinkText.h"
 #include "VeltoKit/links/ScreenLink.h"
 #include "VeltoKit/links/ScreenPages.h"
 #include "VeltoKit/worklog/StepText.h"
@@ -113,7 +113,7 @@ std::optional<ScreenLink> link(const std::optional<std::string>& href, ScreenApp
     while (from <= rest.size()) {
         std::size_t slash = rest.find('/', from);
         if (slash == std::string_view::npos) slash = rest.size();
-        auto piece = links::percentDecode(rest.substr(from, slash - from));
+        auto piece = platform::percentDecodeStrictUtf8(rest.substr(from, slash - from));
         if (!piece) return std::nullopt;
         if (!piece->empty() || first) parts.push_back(std::move(*piece));
         first = false;
@@ -125,8 +125,9 @@ std::optional<ScreenLink> link(const std::optional<std::string>& href, ScreenApp
         if (amp == std::string_view::npos) amp = query.size();
         const std::string_view item = query.substr(at, amp - at);
         const std::size_t eq = item.find('=');
-        auto name = links::percentDecode(item.substr(0, eq));
-        auto value = eq == std::string_view::npos ? std::optional<std::string>("") : links::percentDecode(item.substr(eq + 1));
+        auto name = platform::percentDecodeStrictUtf8(item.substr(0, eq));
+        auto value =
+            eq == std::string_view::npos ? std::optional<std::string>("") : platform::percentDecodeStrictUtf8(item.substr(eq + 1));
         if (!name || !value) return std::nullopt;
         values.emplace(std::move(*name), std::move(*value));
         at = amp + 1;

@@ -6,6 +6,7 @@
 
 #include "Platform/foundation/Sanitizers.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 
 #if defined(VELTO_ADDRESS_SANITIZER)
 // Fontconfig keeps the patterns it matched for the life of the process and frees them nowhere.
@@ -48,9 +49,30 @@ PangoEllipsizeMode ellipsizing(Truncation t) {
 // Cut on a character's edge.
 std::string bounded(const std::string& text) {
     if (text.size() <= FontBook::longestText) return text;
-    std::size_t end = FontBook::longestText;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end) + "\u2026";
+    return text.substr(0, platform::cutAtCharacterEdge(text, FontBook::longestText)) + "\u2026";
+}
+
+// A text kept to one line shows its line breaks as spaces, each as many bytes as the break it stands for,
+// so that places in the text stay where they were: a carriage return and line feed, or U+0085, as a
+// no-break space, and U+2028 and U+2029 as a four-per-em space, as wide as a space.
+std::string oneLine(std::string text) {
+    const std::size_t n = text.size();
+    for (std::size_t i = text.find_first_of("\n\v\f\r\xC2\xE2"); i < n; i = text.find_first_of("\n\v\f\r\xC2\xE2", i + 1)) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
+            text.replace(i++, 2, "\u00A0");
+        } else if (c == '\xC2') {
+            if (i + 1 < n && text[i + 1] == '\x85') text[++i] = '\xA0';
+        } else if (c == '\xE2') {
+            if (i + 2 < n && text[i + 1] == '\x80' && (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+                text[i + 2] = '\x85';
+                i += 2;
+            }
+        } else {
+            text[i] = ' ';
+        }
+    }
+    return text;
 }
 
 bool wordByte(char c) { return platform::isAsciiLetterOrDigit(c) || (static_cast<unsigned char>(c) & 0x80); }
@@ -151,7 +173,9 @@ LayoutPtr FontBook::layout(const TextRun& run) const {
     pango_layout_set_attributes(layout.get(), attrs);
     pango_attr_list_unref(attrs);
 
-    const std::string text = bound(run.width) ? keptTogether(bounded(run.text)) : bounded(run.text);
+    std::string text = bounded(run.text);
+    if (run.lineLimit == 1) text = oneLine(std::move(text));
+    if (bound(run.width)) text = keptTogether(text);
     pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
     if (bound(run.width)) {
         pango_layout_set_width(layout.get(), static_cast<int>(std::max(0.f, run.width) * PANGO_SCALE + 0.5f));

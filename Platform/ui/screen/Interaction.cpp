@@ -92,10 +92,7 @@ std::string fieldText(const std::string& in) {
 
 // Cut to at most `limit` bytes on a character's edge.
 std::string within(std::string s, std::size_t limit) {
-    if (s.size() <= limit) return s;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
-    s.resize(end);
+    s.resize(platform::cutAtCharacterEdge(s, limit));
     return s;
 }
 

@@ -185,6 +185,64 @@ TEST(PropertyList, AReferenceToNoCharacterRefusesTheList) {
     }
 }
 
+// XML has no place for the C0 controls but tab, line feed and carriage return, nor for U+FFFE and U+FFFF,
+// whether written raw or by reference; and a list read as UTF-8 holds nothing that isn't. Such a list is
+// refused with the character (or the byte) and where it stands, never read with a text no list may hold.
+TEST(PropertyList, ACharacterXmlForbidsOrBytesThatArentUtf8RefuseTheList) {
+    const std::string start = "The property list can't be read: ";
+    auto reference = [&](const char* point) {
+        return start + "it holds a character reference to " + point + ", which XML forbids.";
+    };
+    auto raw = [&](const std::string& bytes, const char* point, const std::string& written) {
+        return start + "it holds " + point + " at byte " + std::to_string(bytes.find(written)) + ", which XML forbids.";
+    };
+    auto notUtf8 = [&](const std::string& bytes, const std::string& written) {
+        return start + "it holds bytes that aren't UTF-8 at byte " + std::to_string(bytes.find(written)) +
+               ", which a list in UTF-8 may not.";
+    };
+    const std::string control = plist("<string>a\x01" "b</string>"), escape = plist("<string>\x1b[2J</string>"),
+                      inKey = plist("<dict><key>k\x1f</key><string>x</string></dict>"),
+                      reversed = plist("<string>\xef\xbf\xbe</string>"), last = plist("<string>a\xef\xbf\xbf</string>"),
+                      latin = plist("<string>caf\xe9</string>"), surrogate = plist("<string>\xed\xa0\x80</string>"),
+                      overlong = plist("<string>\xc0\xaf</string>"), past = plist("<string>\xf4\x90\x80\x80</string>"),
+                      cut = plist("<string>\xe2\x82</string>"), comment = plist("<!-- \xff --><string>x</string>");
+    struct Case {
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {plist("<string>a&#1;b</string>"), reference("U+0001")},
+        {plist("<string>&#x1F;</string>"), reference("U+001F")},
+        {plist("<string>&#x8;</string>"), reference("U+0008")},
+        {plist("<string>&#xFFFE;</string>"), reference("U+FFFE")},
+        {plist("<string>&#65535;</string>"), reference("U+FFFF")},
+        {plist("<dict><key>k&#x0B;</key><string>x</string></dict>"), reference("U+000B")},
+        {control, raw(control, "U+0001", "\x01")},
+        {escape, raw(escape, "U+001B", "\x1b")},
+        {inKey, raw(inKey, "U+001F", "\x1f")},
+        {reversed, raw(reversed, "U+FFFE", "\xef")},
+        {last, raw(last, "U+FFFF", "\xef")},
+        {latin, notUtf8(latin, "\xe9")},
+        {surrogate, notUtf8(surrogate, "\xed")},
+        {overlong, notUtf8(overlong, "\xc0")},
+        {past, notUtf8(past, "\xf4")},
+        {cut, notUtf8(cut, "\xe2")},
+        {comment, notUtf8(comment, "\xff")},
+    };
+    for (const auto& c : cases) {
+        auto read = readPropertyList(c.bytes);
+        if (read) {
+            ADD_FAILURE() << c.bytes << " read as " << (read->string() ? *read->string() : "a container");
+            continue;
+        }
+        EXPECT_EQ(read.error().message, c.message) << c.bytes;
+    }
+    // Their neighbours are characters a text may hold.
+    auto read =
+        readPropertyList(plist("<string>&#9;&#10;&#13;&#x20;&#xFFFD;&#x10000;&#x7F;\t\n\u00e9\ufffd\U00010000\x7f</string>"));
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(*read->string(), "\t\n\r \ufffd\U00010000\x7f\t\n\u00e9\ufffd\U00010000\x7f");
+}
+
 TEST(PropertyList, NestingIsBoundedAtItsLimit) {
     auto deepest = readPropertyList(nested(PropertyList::deepestNesting));
     ASSERT_TRUE(deepest);

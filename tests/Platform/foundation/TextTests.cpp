@@ -99,6 +99,27 @@ TEST(Trims, OneSideOnlyAndWholeCharactersOnly) {
     for (const auto& [text, trimmed] : characters) EXPECT_EQ(trimCharacters(text, U" ,;-\u2013\u2014"), trimmed) << text;
 }
 
+// Words between runs of the named bytes, as a command line's or a table's columns are read; nothing else
+// separates them.
+TEST(SplitAtAscii, PiecesBetweenRunsOfTheSetEmptyOnesDropped) {
+    using Pieces = std::vector<std::string_view>;
+    struct Case {
+        std::string text;
+        std::string_view set;
+        Pieces pieces;
+    };
+    const Case cases[] = {
+        {"", spacesAndTabs, {}},
+        {" \t  ", spacesAndTabs, {}},
+        {"claude auth login", spacesAndTabs, {"claude", "auth", "login"}},
+        {"\t velto.service \t disabled  ", spacesAndTabs, {"velto.service", "disabled"}},
+        {"a\u00a0b\nc", spacesAndTabs, {"a\u00a0b\nc"}},
+        {"a,,b,", ",", {"a", "b"}},
+        {"one", "", {"one"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitAtAscii(c.text, c.set), c.pieces) << c.text;
+}
+
 TEST(AsciiLetterOrDigit, OnlyTheSixtyTwoAsciiBytes) {
     std::string passed;
     for (int b = 0; b < 256; ++b)
@@ -254,10 +275,44 @@ TEST(PercentEncoding, KeepsLettersDigitsAndTheNamedSetAndReadsBack) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(percentEncoded(c.bytes, c.kept), c.encoded) << c.bytes;
-        if (c.kept.find('%') == std::string::npos) EXPECT_EQ(percentDecoded(c.encoded), c.bytes) << c.encoded;
+        if (c.kept.find('%') == std::string::npos) {
+            EXPECT_EQ(percentDecodeStrict(c.encoded), c.bytes) << c.encoded;
+            EXPECT_EQ(percentDecodeLenient(c.encoded), c.bytes) << c.encoded;
+        }
     }
-    EXPECT_EQ(percentDecoded("%c3%A9"), "é");
-    for (const char* bad : {"%", "%4", "%4g", "a%zz", "%%41"}) EXPECT_EQ(percentDecoded(bad), std::nullopt) << bad;
+}
+
+// The strict forms refuse a broken escape (and one of them bytes that aren't UTF-8); the lenient one keeps
+// what it can't read as written and reads every escape it can.
+TEST(PercentEncoding, StrictDecodingRefusesWhatLenientDecodingKeepsAsWritten) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> strict, strictUtf8;
+        std::string lenient;
+    };
+    const std::optional<std::string> none;
+    const Case cases[] = {
+        {"", "", "", ""},
+        {"plain text", "plain text", "plain text", "plain text"},
+        {"%c3%A9", "\u00e9", "\u00e9", "\u00e9"},
+        {"a%20b+c", "a b+c", "a b+c", "a b+c"},
+        {"%41%", none, none, "A%"},
+        {"%4", none, none, "%4"},
+        {"%4g%41", none, none, "%4gA"},
+        {"a%zz", none, none, "a%zz"},
+        {"%%41", none, none, "%A"},
+        {"%2541", "%41", "%41", "%41"},
+        {"%00", std::string(1, '\0'), std::string(1, '\0'), std::string(1, '\0')},
+        {"%C3", "\xC3", none, "\xC3"},
+        {"%FF%FE", "\xFF\xFE", none, "\xFF\xFE"},
+        {"%ED%A0%80", "\xED\xA0\x80", none, "\xED\xA0\x80"},
+        {"caf\xE9", "caf\xE9", none, "caf\xE9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percentDecodeStrict(c.text), c.strict) << c.text;
+        EXPECT_EQ(percentDecodeStrictUtf8(c.text), c.strictUtf8) << c.text;
+        EXPECT_EQ(percentDecodeLenient(c.text), c.lenient) << c.text;
+    }
 }
 
 }  // namespace

@@ -18,6 +18,35 @@ std::vector<std::string> graphemesOf(std::string_view text) {
     return out;
 }
 
+// A cut never falls inside a character: it steps back to the last edge at or before the limit, and a text
+// that fits is kept whole.
+TEST(CharacterEdge, ACutStepsBackOverContinuationBytesOnly) {
+    struct Case {
+        std::string text;
+        std::size_t most, kept;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"abc", 5, 3},
+        {"abc", 3, 3},
+        {"abc", 2, 2},
+        {"abc", 0, 0},
+        {"a\u00e9b", 2, 1},           // inside the two bytes of é
+        {"a\u00e9b", 3, 3},           // just after it
+        {"\u20ac\u20ac", 4, 3},       // one byte into the second euro sign
+        {"\u20ac\u20ac", 5, 3},
+        {"\U0001F600x", 3, 0},         // no whole character fits
+        {"\U0001F600x", 4, 4},
+        {"ab\x80\x80\x80", 4, 1},    // stray continuation bytes go with the byte they follow
+        {"\xff\xfe", 1, 1},           // bytes that begin nothing are edges
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cutAtCharacterEdge(c.text, c.most), c.kept) << c.text << " at " << c.most;
+        if (c.kept < c.text.size()) EXPECT_NE(static_cast<unsigned char>(c.text[c.kept]) & 0xC0, 0x80) << c.text;
+    }
+    static_assert(cutAtCharacterEdge("\u00e9", 1) == 0);
+}
+
 TEST(Graphemes, CountsCutsAndWalksCharactersAsTheyAreSeen) {
     struct Case {
         std::string text;

@@ -162,6 +162,9 @@ TEST(LoggerTest, ControlCharactersInAMessageAreEscaped) {
         {"file\u202e" "gpj.exe|\u202a\u202b\u202c\u202d|\u2066\u2067\u2068\u2069",
          "file\\u202Egpj.exe|\\u202A\\u202B\\u202C\\u202D|\\u2066\\u2067\\u2068\\u2069"},
         {"\u2029\u202f\u2065\u206a", "\\u2029\u202f\u2065\u206a"},
+        // The marks that set a direction of their own: left-to-right, right-to-left and the Arabic letter mark.
+        {"\u200e|name\u200f.exe|\u061c", "\\u200E|name\\u200F.exe|\\u061C"},
+        {"\u200d\u2010\u061b\u061d", "\u200d\u2010\u061b\u061d"},
     };
     Logger log("VeltoKit", "HubClient");
     for (const Case& c : cases) {

@@ -82,6 +82,8 @@ TEST(MenuBarPercent, TheFullestRunningFiveHourWindowFromSeventy) {
         {"afterReset", limit(95, at(0)), std::nullopt},
         {"otherWindow", limit(95, "", "seven_day"), std::nullopt},
         {"largest", limit(72) + "," + limit(88, "bad time") + "," + limit(99, at(-1)), "88%"},
+        // A share past what a limit can mean stays a short label.
+        {"pastAnyMeaning", limit(1e308), "999%"},
     };
     for (const Case& c : cases) {
         auto file = readUsage(R"({"accounts":[{"bot":"claude","limits":[)" + c.limits + "]}]}");

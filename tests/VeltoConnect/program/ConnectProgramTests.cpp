@@ -271,6 +271,41 @@ TEST_F(ConnectProgram, PicturesTheWindowTheLaunchOpens) {
     }
 }
 
+// Odd values from the connect folder keep the panel's shape: a five-hour share of 1e308 shows as 999% in
+// the label beside the mark and in the window's title, and a computer's name with line breaks stays on
+// the header's one line, so the panel is as tall as it is with ordinary values.
+TEST_F(ConnectProgram, OddValuesFromTheFolderKeepThePanelsShape) {
+    const fs::path plain = temp / "plain.png", odd = temp / "odd.png";
+    ASSERT_EQ(picture(plain)->wait(), 0);
+    auto replaced = [this](const std::string& file, const std::string& from, const std::string& to) {
+        std::string bytes = velto::test::readWholeFile(connect() / file);
+        const auto at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << bytes;
+        temp.write("home/.velto/run/connect/" + file, bytes.replace(at, from.size(), to));
+    };
+    replaced("state.json", "\"machine\":\"Studio Mac\"", R"("machine":"Studio\nMac\r\n\u2028")");
+    replaced("usage.json", "\"usedPercent\":82", "\"usedPercent\":1e308");
+    // Nothing rewrites the folder while this test looks.
+    written = std::chrono::steady_clock::now() + 1h;
+    auto child = picture(odd);
+    ASSERT_EQ(child->wait(), 0) << child->errors();
+    int plainWidth = 0, plainHeight = 0, width = 0, height = 0;
+    ASSERT_GT(coloursIn(plain, &plainWidth, &plainHeight), 4u);
+    ASSERT_GT(coloursIn(odd, &width, &height), 4u);
+    EXPECT_EQ(width, plainWidth);
+    EXPECT_EQ(height, plainHeight) << "the odd values took more lines";
+    const std::string tree = velto::test::readWholeFile(fs::path(odd).replace_extension(".txt"));
+    EXPECT_NE(tree.find("5-hour limit 999% used"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("1000"), std::string::npos) << tree;
+    // Kept to be looked at.
+    fs::copy_file(odd, velto::test::binaryDir() / "odd-values-panel.png", fs::copy_options::overwrite_existing);
+
+    auto running = start(program, {}, environment);
+    EXPECT_TRUE(waitFor([&] { return shows("Velto Connect \u2014 999%") || !running->running(); }, 30s))
+        << ::testing::PrintToString(titles()) << running->errors();
+    end(*running);
+}
+
 TEST_F(ConnectProgram, OneCopyPerPlaceUntilTheFirstEnds) {
     auto first = start(program, {}, environment);
     const fs::path socket = socketOf(bundleOf(program));

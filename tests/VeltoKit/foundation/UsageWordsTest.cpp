@@ -2,6 +2,9 @@
 
 #include "VeltoKit/foundation/UsageWords.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "tests/VeltoKit/status/UsageTesting.h"
@@ -85,17 +88,20 @@ TEST(UsageWords, TimeLeft) {
     for (const Case& c : cases) EXPECT_EQ(timeLeft(wordsNow + Duration(c.seconds), wordsNow), c.words) << c.seconds;
 }
 
-TEST(UsageWords, PercentTextRoundsHalvesAwayFromZeroAndSurvivesHugeNumbers) {
+// A limit used past 999% means nothing a reader can act on: the words hold it there, so a file that
+// says 1e308 shows four characters, not a number hundreds of digits long.
+TEST(UsageWords, PercentTextRoundsHalvesAwayFromZeroAndIsHeldWithinThreeDigits) {
     struct Case {
         double percent;
         const char* words;
     };
     const Case cases[] = {
-        {0.5, "1%"},   {42.4, "42%"}, {42.5, "43%"}, {99.5, "100%"}, {100, "100%"}, {-0.5, "-1%"}, {-0.4, "0%"},
-        {1e30, "1000000000000000019884624838656%"}, {-1e30, "-1000000000000000019884624838656%"},
+        {0.5, "1%"},     {42.4, "42%"},    {42.5, "43%"},    {99.5, "100%"},    {100, "100%"},    {-0.5, "-1%"},
+        {-0.4, "0%"},    {150, "150%"},    {999.4, "999%"},  {999.5, "999%"},   {1000, "999%"},   {1e30, "999%"},
+        {1.7e308, "999%"}, {std::numeric_limits<double>::infinity(), "999%"},  {-999.4, "-999%"}, {-1e30, "-999%"},
+        {-1.7e308, "-999%"}, {-std::numeric_limits<double>::infinity(), "-999%"}, {std::nan(""), "0%"},
     };
     for (const Case& c : cases) EXPECT_EQ(percentText(c.percent), c.words) << c.percent;
-    EXPECT_EQ(percentText(1.7e308).size(), 310u);  // every digit, none cut off
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "Platform/foundation/Json.h"
+#include "Platform/foundation/PercentEncoding.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoKit/foundation/Attachment.h"
 #include "VeltoKit/foundation/Bot.h"
@@ -202,7 +203,7 @@ TEST(HubClientRoutes, RouteTable) {
         Limits limits;
         limits.watch(client);
         const std::string tag = std::string("\"") + row.name + "\"";
-        rig.home.on(row.method, percentDecode(row.path), [&row, tag](const httplib::Request& req, httplib::Response& res) {
+        rig.home.on(row.method, percentDecodeLenient(row.path), [&row, tag](const httplib::Request& req, httplib::Response& res) {
             res.set_header("ETag", tag);
             if (req.get_header_value("If-None-Match") == tag) {
                 res.status = 304;

@@ -153,6 +153,40 @@ TEST(PainterText, AnyTextIsLaidOutInBoundedSize) {
     EXPECT_LE(s.h, fonts.lineHeight(Font::body) * 3 + 4);
 }
 
+// A text asked for one line keeps it whatever breaks its words hold (a computer's name from a file, say):
+// each break shows as a space, in a bounded width or not; a text with no limit still breaks there.
+TEST(PainterText, ATextAskedForOneLineKeepsItWhateverLineBreaksItHolds) {
+    auto w = offscreen(300);
+    FontBook fonts;
+    const float oneLine = [&] {
+        TextRun run;
+        run.text = "Studio Mac";
+        return fonts.measure(run).h;
+    }();
+    for (const char* br : {"\n", "\r\n", "\r", "\v", "\f", "\u0085", "\u2028", "\u2029", "\n\n\n"}) {
+        const std::string name = std::string("Studio") + br + "Mac";
+        SCOPED_TRACE(testing::PrintToString(name));
+        w->frame(VStack({Text(name).font(Font::headline).lineLimit(1), Text("Online")}).alignment(Align::leading).padding(8));
+        const TextFrame* f = frameOf(*w, name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->lines, 1);
+        EXPECT_FALSE(f->cut);
+        const TextFrame* below = frameOf(*w, "Online");
+        ASSERT_NE(below, nullptr);
+        EXPECT_LT(below->frame.y, f->frame.y + 2 * fonts.lineHeight(Font::headline)) << "the name took more than a line";
+
+        TextRun run;
+        run.text = name;
+        run.lineLimit = 1;
+        EXPECT_FLOAT_EQ(fonts.measure(run).h, oneLine) << "unbounded";
+        run.width = 200;
+        EXPECT_FLOAT_EQ(fonts.measure(run).h, oneLine) << "in a width";
+    }
+    w->frame(VStack({Text("Studio\nMac")}));
+    ASSERT_NE(frameOf(*w, "Studio\nMac"), nullptr);
+    EXPECT_EQ(frameOf(*w, "Studio\nMac")->lines, 2);
+}
+
 // The last line of `text` laid out as wide as `fits` is, as the layout holds it.
 std::string lastLineOf(const FontBook& fonts, const std::string& text, const std::string& fits) {
     TextRun run;
