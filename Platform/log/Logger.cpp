@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/Utf8.h"
 #include "Platform/foundation/ThreadAnnotations.h"
 #include "Platform/log/LogCapture.h"
 
@@ -148,8 +149,8 @@ std::string escapedControls(std::string message) {
         UChar32 point = 0;
         U8_NEXT(reinterpret_cast<const uint8_t*>(message.data()), next, static_cast<int32_t>(message.size()), point);
         if (point < 0) return c <= 0x9f ? Escape{1, -1} : Escape{};
-        const bool control = point <= 0x9f || point == 0x2028 || point == 0x2029 || point == 0x200e || point == 0x200f ||
-                             point == 0x061c || (point >= 0x202a && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069);
+        const bool control = point <= 0x9f || point == 0x2028 || point == 0x2029 ||
+                             platform::isDirectionControl(static_cast<char32_t>(point));
         return Escape{control ? static_cast<std::size_t>(next) - i : 0, point};
     };
     // Past a character that stays: a whole one, or a byte that isn't one.
