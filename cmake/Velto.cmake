@@ -342,23 +342,12 @@ function(velto_write_batches)
     # Each batched file on its own as well, syntax only, as the headers are: a file that lacks an
     # include its batch brings in first would fail once a file added elsewhere moves it to another
     # batch. Built by the target velto_sources_alone, outside the default build (scripts/test builds it).
-    get_target_property(libraries ${name} LINK_LIBRARIES)
     get_target_property(kind ${name} VELTO_PCH_KIND)
     set(alone ${name}_sources_alone)
-    velto_syntax_only(${alone} velto_sources_alone FILES ${paths} USES ${libraries})
-    target_include_directories(${alone} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
-    target_compile_definitions(${alone} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+    velto_syntax_check(${alone} velto_sources_alone ${name} ${paths})
     if(kind)
       # Each file takes the precompiled header a build without batches would give it, so it is checked
-      # as that build compiles it, without parsing the outside libraries' headers again each time. The
-      # header was made with the build's own options, which its users must share.
-      get_directory_property(options DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
-      target_compile_options(${alone} PRIVATE ${options})
-      target_link_libraries(${alone} PRIVATE velto_pch_usage)
-      if(kind STREQUAL "test")
-        set_target_properties(${alone} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-        target_compile_options(${alone} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
-      endif()
+      # as that build compiles it, without parsing the outside libraries' headers again each time.
       foreach(path IN LISTS paths)
         velto_lightest_pch(${path} flavour)
         velto_take_pch(${flavour} ${kind} take pch)
@@ -369,12 +358,32 @@ function(velto_write_batches)
   endforeach()
 endfunction()
 
+# velto_syntax_check(<check> <umbrella> <target> <files>...)
+# A syntax-only check of <files> compiled as <target> compiles them: its libraries, include folders and
+# definitions, and where it takes a precompiled header, the build's own options, which the header was
+# made with (the caller gives each file the header it takes).
+function(velto_syntax_check check umbrella name)
+  get_target_property(libraries ${name} LINK_LIBRARIES)
+  get_target_property(kind ${name} VELTO_PCH_KIND)
+  velto_syntax_only(${check} ${umbrella} FILES ${ARGN} USES ${libraries})
+  target_include_directories(${check} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
+  target_compile_definitions(${check} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+  if(kind)
+    get_directory_property(options DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
+    target_compile_options(${check} PRIVATE ${options})
+    target_link_libraries(${check} PRIVATE velto_pch_usage)
+    if(kind STREQUAL "test")
+      set_target_properties(${check} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${check} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+    endif()
+  endif()
+endfunction()
+
 # velto_whole_target(<target> <keyed files>)
 # One translation unit of all of <target>'s batched files, in their batch order, compiled syntax only
 # with the header every batch takes, as the batches are.
 function(velto_whole_target name keyed)
   get_target_property(binary ${name} BINARY_DIR)
-  get_target_property(libraries ${name} LINK_LIBRARIES)
   get_target_property(kind ${name} VELTO_PCH_KIND)
   set(content "")
   foreach(entry IN LISTS keyed)
@@ -387,17 +396,8 @@ function(velto_whole_target name keyed)
   file(CONFIGURE OUTPUT ${whole}
        CONTENT "// Every batched file of ${name} in one unit, for velto_batches_whole.\n${content}" @ONLY)
   set(target ${name}_whole)
-  velto_syntax_only(${target} velto_batches_whole FILES ${whole} USES ${libraries})
-  target_include_directories(${target} PRIVATE "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
-  target_compile_definitions(${target} PRIVATE "$<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>")
+  velto_syntax_check(${target} velto_batches_whole ${name} ${whole})
   if(kind)
-    get_directory_property(options DIRECTORY ${CMAKE_SOURCE_DIR} COMPILE_OPTIONS)
-    target_compile_options(${target} PRIVATE ${options})
-    target_link_libraries(${target} PRIVATE velto_pch_usage)
-    if(kind STREQUAL "test")
-      set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-      target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
-    endif()
     list(GET VELTO_PCH_FLAVOURS -1 heaviest)
     velto_pch_flavour(${heaviest} flavour libraries)
     velto_take_pch(${flavour} ${kind} take pch)
