@@ -370,6 +370,10 @@ void WindowHost::run() {
     armDisplay();
     armTick();
     while (running_ && !io.stopped()) {
+        // What the last turn's calls read off the connection (the windowing library's own poll flushes at
+        // its end, and a key or click that came meanwhile is read then) is handled before the loop sleeps:
+        // the connection would not wake it for that again.
+        if (!dirty_ && !displayWaiting_ && !open_.empty() && x11EventsQueued()) displayWaiting_ = true;
         if (!dirty_ && !displayWaiting_) io.run_one();
         io.poll();
         if (!running_ || io.stopped()) break;

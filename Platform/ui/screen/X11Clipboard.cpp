@@ -88,6 +88,8 @@ X11Clipboard::State X11Clipboard::read(bool incremental) {
 
 X11Clipboard::State X11Clipboard::take() {
     Display* d = x(display_);
+    // Ends on XPending, which flushes too: a flush after it would move an answer that came meanwhile into
+    // Xlib's queue, and the connection would no longer wake the loop that waits on it for that answer.
     while (state_ == State::waiting && XPending(d) > 0) {
         XEvent event;
         XNextEvent(d, &event);
@@ -106,7 +108,6 @@ X11Clipboard::State X11Clipboard::take() {
             state_ = read(true);
         }
     }
-    XFlush(d);
     return state_;
 }
 

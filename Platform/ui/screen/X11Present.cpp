@@ -224,4 +224,11 @@ std::optional<int> x11Connection() {
     return fd;
 }
 
+bool x11EventsQueued() {
+    Display* display = glfwGetX11Display();
+    if (!display) return false;
+    keepXErrorsToTheirWindow();
+    return XPending(display) > 0;
+}
+
 }  // namespace velto::ui::screen

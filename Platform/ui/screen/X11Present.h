@@ -47,5 +47,9 @@ std::optional<FrameExtents> frameExtents(GLFWwindow* window);
 void offerNoMaximise(GLFWwindow* window);
 // The file descriptor of GLFW's X connection; none before it has one.
 std::optional<int> x11Connection();
+// Whether events wait in Xlib's queue, taking in what has arrived on the connection without waiting for
+// more. Any call that flushes or waits for a reply moves arrived events into that queue, and the
+// connection then no longer wakes a loop that waits on it for them.
+bool x11EventsQueued();
 
 }  // namespace velto::ui::screen

@@ -392,18 +392,19 @@ TEST_F(WindowInput, APasteFromAClipboardOwnerThatNeverAnswersHoldsNothingUp) {
                 send("mousemove --window " + id + " 40 23 click 1");
                 answered = waitFor([&] { return presses.load() == 1; }, 5s);
             }
-            // Past its bound the paste gives up, and the field is as it was.
+            // Past its bound the paste gives up, and the field is as it was. The manual clock runs what is
+            // queued inside its advance, before the host's turn takes in the edit: waited for, not counted.
             loop.post([&] { clock.advance(platform::Duration(3)); });
-            settled();
-            settled();
-            std::atomic<bool> kept{false};
-            loop.post([&] {
-                afterGivingUp = text;
-                // The key typed meanwhile comes in after the paste gave up.
-                kept = text == (field ? "abc" : "");
-            });
-            settled();
-            keptAfterGivingUp = kept.load();
+            keptAfterGivingUp = waitFor([&] {
+                std::atomic<bool> got{false};
+                loop.post([&] {
+                    afterGivingUp = text;
+                    // The key typed meanwhile comes in after the paste gave up.
+                    got = text == (field ? "abc" : "");
+                });
+                settled();
+                return got.load();
+            }, 5s);
             // The owner quits, another program copies a text, and a paste takes it.
             owner.reset();
             if (field) {
