@@ -57,6 +57,20 @@ bool viewable(std::int64_t id) {
     return false;
 }
 
+// Until `done` holds, looked at every 10 ms, or `limit` has passed; whether it holds.
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    return done();
+}
+
+// Until the loop has handled what was queued before, and what that queued (at most `limit`).
+bool settledOn(platform::MainLoop& loop, std::chrono::seconds limit) {
+    std::atomic<bool> drawn{false};
+    loop.post([&] { loop.post([&] { drawn = true; }); });
+    return waitUntil([&] { return drawn.load(); }, limit);
+}
+
 TEST_F(WindowInput, AFieldIsTypedIntoEditedAndPastedIntoThroughRealKeys) {
     auto opened = Window::open(WindowOptions{.width = 300, .height = 60});
     ASSERT_TRUE(opened.ok()) << opened.error().message;
@@ -143,17 +157,9 @@ TEST_F(WindowInput, TheHostHandlesAQuickClickAtOnceKeepsFoldsAndFitsItsHeight) {
     std::atomic<int> closedHeight{0}, openHeight{0}, keptHeight{0};
     std::atomic<int> pressesAfterClick{-1};
     std::thread person([&] {
-        auto waitFor = [](const std::function<bool()>& done) {
-            const auto until = std::chrono::steady_clock::now() + 30s;
-            while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-            return done();
-        };
+        auto waitFor = [](const std::function<bool()>& done) { return waitUntil(done, 30s); };
         // Until the loop has handled what was queued before, and what that queued.
-        auto settled = [&] {
-            std::atomic<bool> drawn{false};
-            loop.post([&] { loop.post([&] { drawn = true; }); });
-            waitFor([&] { return drawn.load(); });
-        };
+        auto settled = [&] { settledOn(loop, 30s); };
         // The window may show at a first size before it fits its closed content, far under 200 points.
         waitFor([&] { return windowId.load() != 0 && height() > 0 && height() < 200; });
         const std::string id = std::to_string(windowId.load());
@@ -280,21 +286,13 @@ TEST_F(WindowInput, EscapeClosesAPanelOnlyWhenNothingInsideTakesIt) {
 
         std::atomic<bool> goneAfterFirst{false}, goneAfterSecond{false};
         std::thread person([&] {
-            auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-                const auto until = std::chrono::steady_clock::now() + limit;
-                while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-                return done();
-            };
+            auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 30s) { return waitUntil(done, limit); };
             waitFor([&] { return windowId.load() != 0 && viewable(windowId.load()); });
             const std::string id = std::to_string(windowId.load());
             send("windowfocus --sync " + id);
             if (c.click) send("mousemove --window " + id + " " + std::to_string(c.click->first) + " " + std::to_string(c.click->second) + " click 1");
             // Each key is sent once the host has drawn what the one before it did.
-            auto settled = [&] {
-                std::atomic<bool> drawn{false};
-                loop.post([&] { loop.post([&] { drawn = true; }); });
-                waitFor([&] { return drawn.load(); });
-            };
+            auto settled = [&] { settledOn(loop, 30s); };
             settled();
             send("key Escape");
             // A panel that closes does so at once; one that stays is seen staying after the key was handled.
@@ -354,17 +352,9 @@ TEST_F(WindowInput, APasteFromAClipboardOwnerThatNeverAnswersHoldsNothingUp) {
         std::atomic<bool> ownerHeld{false}, answered{false}, keptAfterGivingUp{false}, pastedLater{false};
         std::string afterGivingUp;
         std::thread person([&] {
-            auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
-                const auto until = std::chrono::steady_clock::now() + limit;
-                while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-                return done();
-            };
+            auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 20s) { return waitUntil(done, limit); };
             // Until the loop has handled what was queued before, and what that queued.
-            auto settled = [&] {
-                std::atomic<bool> drawn{false};
-                loop.post([&] { loop.post([&] { drawn = true; }); });
-                return waitFor([&] { return drawn.load(); }, 5s);
-            };
+            auto settled = [&] { return settledOn(loop, 5s); };
             waitFor([&] { return windowId.load() != 0 && viewable(windowId.load()); });
             const std::string id = std::to_string(windowId.load());
             send("windowfocus --sync " + id);
@@ -451,16 +441,8 @@ TEST_F(WindowInput, CtrlVPressedAgainWhileAPasteWaitsHoldsTheKeysForOneBoundOnly
     std::atomic<bool> ownerHeld{false}, heldWhileWaiting{false}, shownAfterOneBound{false}, pastedInOrder{false};
     std::string afterOneBound;
     std::thread person([&] {
-        auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
-            const auto until = std::chrono::steady_clock::now() + limit;
-            while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-            return done();
-        };
-        auto settled = [&] {
-            std::atomic<bool> drawn{false};
-            loop.post([&] { loop.post([&] { drawn = true; }); });
-            return waitFor([&] { return drawn.load(); }, 5s);
-        };
+        auto waitFor = [](const std::function<bool()>& done, std::chrono::seconds limit = 20s) { return waitUntil(done, limit); };
+        auto settled = [&] { return settledOn(loop, 5s); };
         auto textIs = [&](const std::string& want) {
             std::atomic<bool> got{false};
             loop.post([&] { got = text == want; });
