@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/foundation/PrivateFolder.h"
@@ -83,6 +87,60 @@ TEST(PrivateFolder, TheFoldersTheRuntimeFolderMakesArePrivateWhateverTheUmask) {
     }
 }
 
+// The user database as a directory service shows it, one entry at a time: every read is counted, and each
+// may take a while on the test's own clock.
+struct FakeUsers {
+    std::optional<std::vector<std::string>> members = std::vector<std::string>{};
+    std::map<std::string, uid_t> ids;
+    std::vector<std::pair<uid_t, gid_t>> users;
+    bool listReads = true;
+    std::chrono::steady_clock::duration eachRead{};
+
+    std::chrono::steady_clock::time_point now{};
+    std::vector<gid_t> groupsAsked;
+    std::size_t idReads = 0, userReads = 0;
+
+    RuntimeLookups lookups(const fs::path& dir) {
+        RuntimeLookups out;
+        out.users.members = [this](gid_t group) {
+            groupsAsked.push_back(group);
+            return members;
+        };
+        out.users.userId = [this](const std::string& name) -> std::optional<uid_t> {
+            ++idReads;
+            now += eachRead;
+            auto it = ids.find(name);
+            if (it == ids.end()) return std::nullopt;
+            return it->second;
+        };
+        out.users.eachUser = [this](const std::function<bool(uid_t, gid_t)>& each) {
+            for (auto [user, group] : users) {
+                ++userReads;
+                now += eachRead;
+                if (!each(user, group)) break;
+            }
+            return listReads;
+        };
+        out.now = [this] { return now; };
+        out.machineIds = {dir / "machine-id"};
+        return out;
+    }
+};
+
+// A home whose cache folder the group may write, as under a umask of 002.
+struct GroupWritableHome {
+    test::TempDir dir;
+    gid_t group = 0;
+
+    explicit GroupWritableHome(mode_t mode = 0775) {
+        fs::create_directories(dir / "home/.cache");
+        ::chmod((dir / "home/.cache").c_str(), mode);
+        struct stat cache {};
+        if (::stat((dir / "home/.cache").c_str(), &cache) == 0) group = cache.st_gid;
+    }
+    std::optional<fs::path> runtime(FakeUsers& users) { return runtimeFolder({{"HOME", (dir / "home").string()}}, users.lookups(dir.path())); }
+};
+
 // Under a umask of 002 each user's own group holds only that user, and the folders made for them are
 // group-writable: such a folder is still theirs alone, so the guard stays on.
 TEST(PrivateFolder, AGroupWritableFolderCountsWhenItsGroupHoldsNoOneElse) {
@@ -90,61 +148,134 @@ TEST(PrivateFolder, AGroupWritableFolderCountsWhenItsGroupHoldsNoOneElse) {
     struct Case {
         const char* what;
         mode_t mode;
-        std::optional<std::vector<uid_t>> users;
+        std::optional<std::vector<std::string>> members;
+        std::vector<std::pair<uid_t, bool>> users;  // a user, and whether the group is its primary one
+        bool listReads;
         bool counts;
     };
     const Case cases[] = {
-        {"the group holds only this user", 0775, std::vector<uid_t>{me}, true},
-        {"the group holds no one", 0775, std::vector<uid_t>{}, true},
-        {"another user is in the group", 0775, std::vector<uid_t>{me, me + 1}, false},
-        {"the group database can't tell", 0775, std::nullopt, false},
-        {"anyone may write", 0777, std::vector<uid_t>{me}, false},
+        {"the group lists only this user", 0775, std::vector<std::string>{"me"}, {{me, false}, {me + 1, false}}, true, true},
+        {"the group is only this user's primary group", 0775, std::vector<std::string>{}, {{me + 1, false}, {me, true}}, true, true},
+        {"another user is a member", 0775, std::vector<std::string>{"me", "other"}, {}, true, false},
+        {"a member the user database doesn't know", 0775, std::vector<std::string>{"ghost"}, {}, true, false},
+        {"another user's primary group", 0775, std::vector<std::string>{"me"}, {{me, true}, {me + 1, true}}, true, false},
+        {"the group can't be read", 0775, std::nullopt, {}, true, false},
+        {"the users can't be listed", 0775, std::vector<std::string>{}, {{me, true}}, false, false},
+        {"anyone may write", 0777, std::vector<std::string>{"me"}, {}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::TempDir dir;
-        fs::create_directories(dir / "home/.cache");
-        ::chmod((dir / "home/.cache").c_str(), c.mode);
-        struct stat cache {};
-        ASSERT_EQ(::stat((dir / "home/.cache").c_str(), &cache), 0);
-        std::vector<gid_t> asked;
-        const RuntimeLookups lookups{.groupUsers = [&](gid_t group) {
-                                         asked.push_back(group);
-                                         return c.users;
-                                     },
-                                     .machineId = dir / "machine-id"};
-        const auto own = runtimeFolder({{"HOME", (dir / "home").string()}}, lookups);
+        GroupWritableHome home(c.mode);
+        FakeUsers users;
+        users.members = c.members;
+        users.ids = {{"me", me}, {"other", me + 1}};
+        for (auto [user, primary] : c.users) users.users.emplace_back(user, primary ? home.group : home.group + 1);
+        users.listReads = c.listReads;
+        const auto own = home.runtime(users);
         EXPECT_EQ(own.has_value(), c.counts);
         if (own) {
-            EXPECT_EQ(own->parent_path(), dir / "home/.cache");
+            EXPECT_EQ(own->parent_path(), home.dir / "home/.cache");
             EXPECT_TRUE(isPrivateFolder(*own));
         }
-        for (gid_t group : asked) EXPECT_EQ(group, cache.st_gid) << "only the group of the open folder is asked";
+        for (gid_t group : users.groupsAsked) EXPECT_EQ(group, home.group) << "only the group of the open folder is asked";
     }
 }
 
+// A directory service's group of 50,000 over 99,000 users took minutes to read whole at start; the first
+// member or user other than this one settles it.
+TEST(PrivateFolder, TheFirstOtherMemberOfAGroupSettlesItWithoutReadingTheRest) {
+    const uid_t me = ::geteuid();
+    GroupWritableHome home;
+    FakeUsers members;
+    members.members = std::vector<std::string>{"me"};
+    for (int i = 1; i < 50000; ++i) members.members->push_back("user" + std::to_string(i));
+    members.ids["me"] = me;
+    for (int i = 1; i < 50000; ++i) members.ids["user" + std::to_string(i)] = me + static_cast<uid_t>(i);
+    for (int i = 0; i < 99000; ++i) members.users.emplace_back(me + static_cast<uid_t>(i), home.group);
+    EXPECT_FALSE(home.runtime(members));
+    EXPECT_EQ(members.idReads, 2u);
+    EXPECT_EQ(members.userReads, 0u) << "the members settled it";
+
+    // Those whose primary group it is: the second user settles it.
+    FakeUsers primary;
+    primary.members = std::vector<std::string>{};
+    for (int i = 0; i < 99000; ++i) primary.users.emplace_back(me + static_cast<uid_t>(i), home.group);
+    EXPECT_FALSE(home.runtime(primary));
+    EXPECT_EQ(primary.userReads, 2u);
+}
+
+// A look at the user database that can't end soon is given up, by time as well as by count, and the group is
+// then taken to hold someone else.
+TEST(PrivateFolder, ALookAtTheUserDatabaseIsBoundedByTimeAndByCount) {
+    const uid_t me = ::geteuid();
+    GroupWritableHome home;
+    const auto everyoneElsewhere = [&](std::size_t count) {
+        FakeUsers users;
+        users.members = std::vector<std::string>{"me"};
+        users.ids["me"] = me;
+        for (std::size_t i = 0; i < count; ++i) users.users.emplace_back(me + 1 + static_cast<uid_t>(i), home.group + 1);
+        return users;
+    };
+
+    FakeUsers fast = everyoneElsewhere(99000);
+    EXPECT_TRUE(home.runtime(fast)) << "a large database read in time";
+    EXPECT_EQ(fast.userReads, 99000u);
+
+    FakeUsers slow = everyoneElsewhere(99000);
+    slow.eachRead = std::chrono::milliseconds(1);
+    EXPECT_FALSE(home.runtime(slow));
+    EXPECT_GE(slow.userReads, 1900u);
+    EXPECT_LE(slow.userReads, 2000u) << "given up after 2 s";
+    EXPECT_LE(slow.now - std::chrono::steady_clock::time_point{}, std::chrono::milliseconds(2001));
+
+    FakeUsers slowMembers = everyoneElsewhere(0);
+    slowMembers.members = std::vector<std::string>(5000, "me");
+    slowMembers.eachRead = std::chrono::seconds(1);
+    EXPECT_FALSE(home.runtime(slowMembers));
+    EXPECT_LE(slowMembers.idReads, 2u) << "the members' reads count too";
+
+    FakeUsers many = everyoneElsewhere(100001);
+    EXPECT_FALSE(home.runtime(many));
+    EXPECT_LE(many.userReads, 100000u);
+}
+
 // The folder stays the same when the machine is renamed while a copy runs, and a home shared between
-// computers keeps one for each.
+// computers keeps one for each. The id is systemd's file, else D-Bus's older one; the machine's name only
+// where neither holds one.
 TEST(PrivateFolder, TheFallbackFolderIsNamedByTheMachineIdNotTheMachinesName) {
     test::TempDir dir;
     const Environment env{{"HOME", (dir / "home").string()}};
-    const auto named = [&](const std::string& id) {
-        if (id.empty()) fs::remove(dir / "machine-id");
-        else dir.write("machine-id", id);
-        auto own = runtimeFolder(env, {.groupUsers = [](gid_t) { return std::nullopt; }, .machineId = dir / "machine-id"});
+    const auto put = [&](const char* file, const std::optional<std::string>& id) {
+        if (id) dir.write(file, *id);
+        else fs::remove(dir / file);
+    };
+    const auto named = [&](const std::optional<std::string>& systemd, const std::optional<std::string>& dbus) {
+        put("etc/machine-id", systemd);
+        put("dbus/machine-id", dbus);
+        RuntimeLookups lookups;
+        lookups.users.members = [](gid_t) { return std::nullopt; };
+        lookups.machineIds = {dir / "etc/machine-id", dir / "dbus/machine-id"};
+        auto own = runtimeFolder(env, lookups);
         return own ? own->filename().string() : std::string("none");
     };
-    const std::string one = named("0123456789abcdef0123456789abcdef\n");
+    const std::string a = "0123456789abcdef0123456789abcdef\n", b = "fedcba9876543210fedcba9876543210\n";
+    const std::string one = named(a, std::nullopt);
     EXPECT_EQ(one.rfind("velto-run-", 0), 0u) << one;
     EXPECT_EQ(one.find("0123456789abcdef"), std::string::npos) << "the id itself stays out of sight";
-    EXPECT_EQ(named("0123456789abcdef0123456789abcdef\n"), one);
-    const std::string other = named("fedcba9876543210fedcba9876543210\n");
+    EXPECT_EQ(named(a, std::nullopt), one);
+    const std::string other = named(b, std::nullopt);
     EXPECT_NE(other, one) << "another computer sharing the home";
     EXPECT_EQ(other.rfind("velto-run-", 0), 0u);
-    const std::string byName = named("");
+
+    EXPECT_EQ(named(std::nullopt, a), one) << "D-Bus's file holds the same id";
+    EXPECT_EQ(named(a, b), one) << "systemd's file first";
+    EXPECT_EQ(named("uninitialized\n", a), one) << "systemd's file without an id yet";
+    EXPECT_EQ(named("", a), one);
+
+    const std::string byName = named(std::nullopt, std::nullopt);
     EXPECT_EQ(byName.rfind("velto-run-", 0), 0u) << "without an id, the machine's name";
     EXPECT_NE(byName, one);
-    EXPECT_EQ(named("not an id\n"), byName);
+    EXPECT_EQ(named("not an id\n", "nor this\n"), byName);
 }
 
 }  // namespace
