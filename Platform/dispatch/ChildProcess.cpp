@@ -279,13 +279,13 @@ struct Spawned {
     int input = -1;
 };
 
-// posix_spawn can't ask for a signal at the parent's death, so such a child is forked and set up as
+// posix_spawn can't ask for a signal at the starting thread's end, so such a child is forked and set up as
 // posix_spawn would set it up, with only calls that are safe between fork and exec. `input` is its
 // standard input (-1: /dev/null), `sink` its output (-1: /dev/null, -2: this process's own). Gives 0 or
 // the error number, as posix_spawn does.
 constexpr unsigned closeRangeOnExec = 1u << 2;
 
-int forkEndingWithParent(pid_t& pid, const LaunchOptions& launch, int input, int sink, char* const* argv, char* const* envp) {
+int forkEndingWithStartingThread(pid_t& pid, const LaunchOptions& launch, int input, int sink, char* const* argv, char* const* envp) {
     int told[2] = {-1, -1};
     if (::pipe2(told, O_CLOEXEC) != 0) return errno;
     const pid_t parent = ::getpid();
@@ -416,8 +416,8 @@ std::optional<Spawned> spawnChild(const LaunchOptions& launch, bool withInput) {
 
     pid_t pid = 0;
     const int spawned =
-        launch.endsWithThisProcess
-            ? forkEndingWithParent(pid, launch, withInput ? in[0] : -1, launch.output == Output::inherit ? -2 : sink,
+        launch.endsWithStartingThread
+            ? forkEndingWithStartingThread(pid, launch, withInput ? in[0] : -1, launch.output == Output::inherit ? -2 : sink,
                                    argv.data(), envp.data())
             : ::posix_spawn(&pid, launch.program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -127,10 +127,11 @@ struct LaunchOptions {
     bool errors = false;
     // A session of its own rather than only a group, so that it outlives this process's session.
     bool ownSession = false;
-    // Killed when this process ends, however it ends (SIGKILL included), though it sits in a group of its
-    // own: for work nobody needs once the caller is gone. Strictly, when the thread that started it ends,
-    // so only a thread that waits for it, or lives as long as the process, starts one.
-    bool endsWithThisProcess = false;
+    // Killed when the thread that starts it ends, and so when this process ends, however it ends (SIGKILL
+    // included), though it sits in a group of its own: for work nobody needs once the caller is gone. The
+    // kernel ties it to that thread, not to the process, so only a thread that waits for it, or lives as
+    // long as the process, starts one. Such a child is forked rather than spawned, set up alike.
+    bool endsWithStartingThread = false;
     Duration limit = noLimit;
 };
 

@@ -27,7 +27,7 @@ CommandResult SystemCommands::run(const std::string& program, const std::vector<
     launch.limit = platform::Duration(seconds);
     // A copy or a check nobody waits for any more goes with the application, or a copy would go on
     // writing beside it after the next start had tidied up.
-    launch.endsWithThisProcess = true;
+    launch.endsWithStartingThread = true;
     auto r = platform::runAndWait(launch);
     if (r.timedOut)
         return {timedOut, std::filesystem::path(program).filename().string() + " didn't finish in " +

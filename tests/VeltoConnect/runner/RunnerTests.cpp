@@ -34,19 +34,31 @@ using platform::Environment;
 
 const Environment usualPath{{"PATH", "/usr/bin:/bin"}};
 
+// The two roads a child starts by: posix_spawn, or a fork set up by hand for one that ends with the thread
+// that starts it. Each must set the child up as the other does.
+enum class Road { spawn, endsWithStartingThread };
+
+void PrintTo(Road road, std::ostream* out) { *out << (road == Road::spawn ? "spawned" : "ending with its thread"); }
+
+platform::LaunchOptions launchBy(Road road, std::string program, std::vector<std::string> args, Environment env) {
+    platform::LaunchOptions launch{std::move(program), std::move(args), std::move(env)};
+    launch.endsWithStartingThread = road == Road::endsWithStartingThread;
+    return launch;
+}
+
 struct Outcome {
     RunResult result;
     Duration took{};
 };
 
-// A run on a loop of its own, waited for on that loop; `clock` keeps its times when given.
-Outcome runNow(const std::string& program, const std::vector<std::string>& args, Environment env = usualPath,
+// A run on a loop of its own, waited for on that loop.
+Outcome runNow(Road road, const std::string& program, const std::vector<std::string>& args, Environment env = usualPath,
                bool errors = false, Duration limit = 20s, std::shared_ptr<RunControl> control = nullptr,
                RunData onData = nullptr) {
     platform::MainLoop loop;
     std::optional<RunResult> got;
     const auto start = std::chrono::steady_clock::now();
-    platform::LaunchOptions launch{program, args, env};
+    platform::LaunchOptions launch = launchBy(road, program, args, env);
     launch.errors = errors;
     launch.limit = limit;
     startRun(loop.context(), nullptr, launch, std::move(control), std::move(onData),
@@ -57,6 +69,8 @@ Outcome runNow(const std::string& program, const std::vector<std::string>& args,
 
 // A run kept on a loop with a manual clock, for the tests that move its times by hand.
 struct ClockedRun {
+    explicit ClockedRun(Road road) : road(road) {}
+    Road road;
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date{1000}};
     std::optional<RunResult> got;
@@ -64,7 +78,7 @@ struct ClockedRun {
     std::shared_ptr<RunControl> control = std::make_shared<RunControl>();
 
     void start(const std::string& script, Duration limit) {
-        platform::LaunchOptions launch{"/bin/sh", {"-c", script}, usualPath};
+        platform::LaunchOptions launch = launchBy(road, "/bin/sh", {"-c", script}, usualPath);
         launch.limit = limit;
         startRun(loop.context(), &clock, launch, control, [this](std::string_view chunk) { printed.append(chunk); },
                  [this](RunResult r) { got = std::move(r); });
@@ -77,9 +91,41 @@ struct ClockedRun {
     }
 };
 
-Outcome sh(const std::string& script, bool errors = false, Duration limit = 20s) {
-    return runNow("/bin/sh", {"-c", script}, usualPath, errors, limit);
+Outcome sh(Road road, const std::string& script, bool errors = false, Duration limit = 20s) {
+    return runNow(road, "/bin/sh", {"-c", script}, usualPath, errors, limit);
 }
+
+// Starts `script` on `loop` with `control`; the answer lands in `got`.
+void startOn(Road road, platform::MainLoop& loop, const std::string& script, std::shared_ptr<RunControl> control,
+             std::optional<RunResult>& got, RunData onData = nullptr) {
+    platform::LaunchOptions launch = launchBy(road, "/bin/sh", {"-c", script}, usualPath);
+    launch.limit = 20s;
+    startRun(loop.context(), nullptr, launch, std::move(control), std::move(onData),
+             [&got](RunResult r) { got = std::move(r); });
+}
+
+// The runner's table, run over both roads: the helpers here start by the test's road.
+class RunnerRoad : public ::testing::TestWithParam<Road> {
+protected:
+    Road road() const { return GetParam(); }
+    Outcome runNow(const std::string& program, const std::vector<std::string>& args, Environment env = usualPath,
+                   bool errors = false, Duration limit = 20s, std::shared_ptr<RunControl> control = nullptr,
+                   RunData onData = nullptr) const {
+        return connect::runNow(road(), program, args, std::move(env), errors, limit, std::move(control), std::move(onData));
+    }
+    Outcome sh(const std::string& script, bool errors = false, Duration limit = 20s) const {
+        return connect::sh(road(), script, errors, limit);
+    }
+    void startOn(platform::MainLoop& loop, const std::string& script, std::shared_ptr<RunControl> control,
+                 std::optional<RunResult>& got, RunData onData = nullptr) const {
+        connect::startOn(road(), loop, script, std::move(control), got, std::move(onData));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothRoads, RunnerRoad, ::testing::Values(Road::spawn, Road::endsWithStartingThread),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return info.param == Road::spawn ? std::string("Spawned") : std::string("EndingWithItsThread");
+                         });
 
 // Running, as opposed to missing or left as a zombie.
 bool alive(pid_t pid) {
@@ -100,6 +146,12 @@ bool isZombie(pid_t pid) {
 
 bool reaped(pid_t pid) { return ::kill(pid, 0) < 0 && errno == ESRCH; }
 
+bool reapedWithin(pid_t pid, Duration limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!reaped(pid) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    return reaped(pid);
+}
+
 // Processes end a moment after their signal; wait for that, within a safety limit.
 bool endsWithin(pid_t pid, Duration limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
@@ -110,7 +162,7 @@ bool endsWithin(pid_t pid, Duration limit) {
     return !alive(pid);
 }
 
-TEST(Runner, StatusOfExitsAndSignals) {
+TEST_P(RunnerRoad, StatusOfExitsAndSignals) {
     struct Case {
         const char* script;
         int32_t status;
@@ -130,13 +182,72 @@ TEST(Runner, StatusOfExitsAndSignals) {
     }
 }
 
-TEST(Runner, StandardErrorJoinsOnlyWhenAsked) {
+// What each launch option makes of the child: where it runs and where its output goes, its session, and
+// the signals it starts with, whatever this thread blocks and this process ignores.
+TEST_P(RunnerRoad, EachLaunchOptionSetsTheChildUp) {
+    using Output = platform::LaunchOptions::Output;
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "work");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "link");
+    struct Case {
+        const char* what;
+        std::string script;
+        std::function<void(platform::LaunchOptions&)> set;
+        RunResult result;
+        std::function<void()> check = nullptr;
+    };
+    const Case cases[] = {
+        {"its working folder", "pwd", [&](auto& l) { l.workingFolder = dir / "work"; }, {0, (dir / "work").string() + "\n", false}},
+        {"a working folder that isn't there", "pwd", [&](auto& l) { l.workingFolder = dir / "none"; }, {127, "", false}},
+        {"output to a file", "echo one; echo two >&2",
+         [&](auto& l) {
+             l.output = Output::toFile;
+             l.outputFile = dir / "out.txt";
+             l.errors = true;
+         },
+         {0, "", false}, [&] { EXPECT_EQ(test::readWholeFile(dir / "out.txt"), "one\ntwo\n"); }},
+        {"output to a file through a link", "echo one",
+         [&](auto& l) {
+             l.output = Output::toFile;
+             l.outputFile = dir / "link";
+         },
+         {0, "", false}, [&] { EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere")) << "written through the link"; }},
+        {"output thrown away", "echo one", [](auto& l) { l.output = Output::discard; }, {0, "", false}},
+        {"a session of its own", "[ \"$(ps -o sid= -p $$)\" -eq $$ ] && echo session", [](auto& l) { l.ownSession = true; },
+         {0, "session\n", false}},
+        {"a signal this thread blocks", "kill -USR1 $$; echo blocked", [](auto&) {}, {128 + SIGUSR1, "", false}},
+        {"a signal this process ignores", "kill -USR2 $$; echo ignored", [](auto&) {}, {128 + SIGUSR2, "", false}},
+    };
+    sigset_t usr1, was;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &usr1, &was), 0);
+    auto* ignored = ::signal(SIGUSR2, SIG_IGN);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MainLoop loop;
+        std::optional<RunResult> got;
+        platform::LaunchOptions launch = launchBy(road(), "/bin/sh", {"-c", c.script}, usualPath);
+        launch.limit = 20s;
+        c.set(launch);
+        startRun(loop.context(), nullptr, launch, nullptr, nullptr, [&got](RunResult r) { got = std::move(r); });
+        ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }, 20s));
+        EXPECT_EQ(got->status, c.result.status);
+        EXPECT_EQ(got->output, c.result.output);
+        EXPECT_EQ(got->timedOut, c.result.timedOut);
+        if (c.check) c.check();
+    }
+    ::signal(SIGUSR2, ignored);
+    ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
+}
+
+TEST_P(RunnerRoad, StandardErrorJoinsOnlyWhenAsked) {
     const std::string script = "echo one; echo two >&2; echo three";
     EXPECT_EQ(sh(script, false).result.output, "one\nthree\n");
     EXPECT_EQ(sh(script, true).result.output, "one\ntwo\nthree\n");
 }
 
-TEST(Runner, AProgramThatCantStartAnswersAtOnceWith127) {
+TEST_P(RunnerRoad, AProgramThatCantStartAnswersAtOnceWith127) {
     test::TempDir dir;
     const auto notExecutable = dir.write("script.sh", "#!/bin/sh\necho hi\n");
     auto control = std::make_shared<RunControl>();
@@ -151,23 +262,23 @@ TEST(Runner, AProgramThatCantStartAnswersAtOnceWith127) {
     EXPECT_TRUE(control->stopRequested());
 }
 
-TEST(Runner, TheEnvironmentIsExactlyTheOneGiven) {
+TEST_P(RunnerRoad, TheEnvironmentIsExactlyTheOneGiven) {
     EXPECT_EQ(runNow("/usr/bin/env", {}, {}).result, (RunResult{0, "", false}));
     EXPECT_EQ(runNow("/usr/bin/env", {}, {{"B", "2"}, {"A", "x=y"}}).result.output, "A=x=y\nB=2\n");
 }
 
-TEST(Runner, ArgumentsArePassedAsTheyAreWithTheProgramFirst) {
+TEST_P(RunnerRoad, ArgumentsArePassedAsTheyAreWithTheProgramFirst) {
     auto r = runNow("/bin/sh", {"-c", R"(printf '%s|' "$0" "$@")", "zero", "a b", "$HOME", "*", ""}).result;
     EXPECT_EQ(r.output, "zero|a b|$HOME|*||");
 }
 
-TEST(Runner, WithoutAControlTheProgramReadsEndOfInputAtOnce) {
+TEST_P(RunnerRoad, WithoutAControlTheProgramReadsEndOfInputAtOnce) {
     auto [r, took] = sh("cat; echo done");
     EXPECT_EQ(r.output, "done\n");
     EXPECT_LT(took, 5s);
 }
 
-TEST(Runner, TheProgramLeadsAGroupOfItsOwn) {
+TEST_P(RunnerRoad, TheProgramLeadsAGroupOfItsOwn) {
     auto r = sh("ps -o pgid= -p $$; echo $$").result;
     std::istringstream lines(r.output);
     long pgid = 0, pid = -1;
@@ -176,7 +287,7 @@ TEST(Runner, TheProgramLeadsAGroupOfItsOwn) {
     EXPECT_NE(pgid, ::getpgrp());
 }
 
-TEST(Runner, OnlyTheStandardDescriptorsReachTheChild) {
+TEST_P(RunnerRoad, OnlyTheStandardDescriptorsReachTheChild) {
     test::TempDir dir;
     const auto file = dir.write("open.txt", "x");
     int leaked = ::open(file.c_str(), O_RDONLY);  // deliberately without close-on-exec
@@ -188,7 +299,7 @@ TEST(Runner, OnlyTheStandardDescriptorsReachTheChild) {
     EXPECT_EQ(r.output, "0 1 2 ");
 }
 
-TEST(Runner, OutputPastTheCapKeepsASuffixAndEveryChunkReachesTheCallerOnTheLoop) {
+TEST_P(RunnerRoad, OutputPastTheCapKeepsASuffixAndEveryChunkReachesTheCallerOnTheLoop) {
     std::string whole;
     for (int i = 1; i <= 30000; ++i) whole += std::to_string(i) + "\n";
     std::string streamed;
@@ -213,14 +324,14 @@ std::size_t threadsOfThisProcess() {
 }
 
 // Runs are kept by the loop they were started on: none brings a thread of its own.
-TEST(Runner, RunsOnALoopStartNoThreads) {
+TEST_P(RunnerRoad, RunsOnALoopStartNoThreads) {
     platform::MainLoop loop;
     platform::ManualClock clock(loop, platform::Date{1000});
     const std::size_t before = threadsOfThisProcess();
     int answered = 0;
     std::string printed;
     for (int i = 0; i < 3; ++i) {
-        platform::LaunchOptions launch{"/bin/sh", {"-c", "echo up; read line"}, usualPath};
+        platform::LaunchOptions launch = launchBy(road(), "/bin/sh", {"-c", "echo up; read line"}, usualPath);
         launch.limit = Duration(60);
         startRun(loop.context(), &clock, launch, std::make_shared<RunControl>(),
                  [&](std::string_view chunk) { printed.append(chunk); }, [&](RunResult) { ++answered; });
@@ -232,8 +343,8 @@ TEST(Runner, RunsOnALoopStartNoThreads) {
     EXPECT_EQ(threadsOfThisProcess(), before);
 }
 
-TEST(Runner, ChildrenHoldingTheOutputOpenDelayTheAnswerByAtMostASecond) {
-    ClockedRun run;
+TEST_P(RunnerRoad, ChildrenHoldingTheOutputOpenDelayTheAnswerByAtMostASecond) {
+    ClockedRun run(road());
     run.start("sleep 30 & echo $!", Duration(20));
     // The limit's timer, then the wait for the last output once the shell has ended.
     ASSERT_TRUE(run.until([&] { return run.clock.pendingTimers() == 2; }));
@@ -248,15 +359,15 @@ TEST(Runner, ChildrenHoldingTheOutputOpenDelayTheAnswerByAtMostASecond) {
     ::kill(grandchild, SIGKILL);
 }
 
-TEST(Runner, LimitsOutsideTheUsualRange) {
+TEST_P(RunnerRoad, LimitsOutsideTheUsualRange) {
     EXPECT_EQ(sh("echo fast", false, Duration(1e300)).result, (RunResult{0, "fast\n", false}));
     auto [r, took] = sh("sleep 30", false, Duration(-1));
     EXPECT_EQ(r, (RunResult{124, "", true}));
     EXPECT_LT(took, 2s);
 }
 
-TEST(Runner, TheTimeLimitEndsTheProgramAndItsChildren) {
-    ClockedRun run;
+TEST_P(RunnerRoad, TheTimeLimitEndsTheProgramAndItsChildren) {
+    ClockedRun run(road());
     run.start("sleep 30 & echo $!; wait", Duration(0.3));
     ASSERT_TRUE(run.until([&] { return run.printed.ends_with("\n"); }));
     run.advance(Duration(0.29));
@@ -269,9 +380,9 @@ TEST(Runner, TheTimeLimitEndsTheProgramAndItsChildren) {
     EXPECT_TRUE(endsWithin(grandchild, 5s)) << "the grandchild survived the time limit";
 }
 
-TEST(Runner, ProgramsThatIgnoreTermAreKilledTwoSecondsLaterWhileTheGroupIdIsStillHeld) {
+TEST_P(RunnerRoad, ProgramsThatIgnoreTermAreKilledTwoSecondsLaterWhileTheGroupIdIsStillHeld) {
     // The shell and its child both ignore TERM, so only the KILL 2 s later ends them.
-    ClockedRun run;
+    ClockedRun run(road());
     run.start("trap '' TERM; sleep 30 & echo $! $$; wait", Duration(0.3));
     ASSERT_TRUE(run.until([&] { return run.printed.ends_with("\n"); }));
     run.advance(Duration(0.3));
@@ -290,10 +401,10 @@ TEST(Runner, ProgramsThatIgnoreTermAreKilledTwoSecondsLaterWhileTheGroupIdIsStil
     EXPECT_TRUE(run.until([&] { return reaped(child); })) << "the leader was left a zombie";
 }
 
-TEST(Runner, ALeaderThatDiesOnTermStaysUnreapedUntilTheGroupHasHadItsKill) {
+TEST_P(RunnerRoad, ALeaderThatDiesOnTermStaysUnreapedUntilTheGroupHasHadItsKill) {
     // The leader ends on TERM at once; its child ignores TERM. Until the KILL the leader's id, which is
     // the group's id, must stay taken so the KILL can't reach a group that reused it.
-    ClockedRun run;
+    ClockedRun run(road());
     // The subshell says "set" once it ignores TERM, so the TERM can't reach it before its trap.
     run.start("(trap '' TERM; echo set; sleep 30) & echo $! $$; wait", Duration(0.3));
     ASSERT_TRUE(run.until([&] { return std::ranges::count(run.printed, '\n') == 2; }));
@@ -317,16 +428,7 @@ TEST(Runner, ALeaderThatDiesOnTermStaysUnreapedUntilTheGroupHasHadItsKill) {
     EXPECT_TRUE(run.until([&] { return reaped(leader); }));
 }
 
-// Starts `script` on `loop` with `control`; the answer lands in `got`.
-void startOn(platform::MainLoop& loop, const std::string& script, std::shared_ptr<RunControl> control,
-             std::optional<RunResult>& got, RunData onData = nullptr) {
-    platform::LaunchOptions launch{"/bin/sh", {"-c", script}, usualPath};
-    launch.limit = 20s;
-    startRun(loop.context(), nullptr, launch, std::move(control), std::move(onData),
-             [&got](RunResult r) { got = std::move(r); });
-}
-
-TEST(Runner, AControlTypesIntoTheProgramAndFailsOnceItHasEnded) {
+TEST_P(RunnerRoad, AControlTypesIntoTheProgramAndFailsOnceItHasEnded) {
     platform::MainLoop loop;
     auto control = std::make_shared<RunControl>();
     std::optional<RunResult> got;
@@ -338,7 +440,7 @@ TEST(Runner, AControlTypesIntoTheProgramAndFailsOnceItHasEnded) {
     EXPECT_FALSE(control->send("late\n"));
 }
 
-TEST(Runner, WritingToAProgramThatClosedItsInputFailsWithoutSigpipe) {
+TEST_P(RunnerRoad, WritingToAProgramThatClosedItsInputFailsWithoutSigpipe) {
     platform::MainLoop loop;
     auto control = std::make_shared<RunControl>();
     std::optional<RunResult> got;
@@ -353,7 +455,7 @@ TEST(Runner, WritingToAProgramThatClosedItsInputFailsWithoutSigpipe) {
     EXPECT_EQ(got->status, 0);
 }
 
-TEST(Runner, StopEndsTheGroupEvenWhenAskedBeforeTheStart) {
+TEST_P(RunnerRoad, StopEndsTheGroupEvenWhenAskedBeforeTheStart) {
     auto early = std::make_shared<RunControl>();
     stopProcessGroup(*early);
     auto [r, took] = runNow("/bin/sh", {"-c", "sleep 30"}, usualPath, false, 20s, early);
@@ -371,7 +473,7 @@ TEST(Runner, StopEndsTheGroupEvenWhenAskedBeforeTheStart) {
 
 // A program nobody waits for on a loop, stopped the moment it is handed over: the stop's wake-up can
 // reach the shared reaper together with the hand-over's, and must still end it.
-TEST(Runner, ADetachedProgramStoppedAtOnceEnds) {
+TEST_P(RunnerRoad, ADetachedProgramStoppedAtOnceEnds) {
     struct End {
         platform::Mutex lock;
         std::condition_variable changed;
@@ -382,7 +484,7 @@ TEST(Runner, ADetachedProgramStoppedAtOnceEnds) {
         auto control = std::make_shared<RunControl>();
         // Shared with the reaper, which may still tell the end after a failed check has left.
         auto end = std::make_shared<End>();
-        ASSERT_TRUE(platform::launchDetached({"/bin/sh", {"-c", "exec sleep 30"}, usualPath},
+        ASSERT_TRUE(platform::launchDetached(launchBy(road(), "/bin/sh", {"-c", "exec sleep 30"}, usualPath),
                                              [end](int32_t s) {
                                                  platform::MutexLock guard(end->lock);
                                                  end->status = s;
@@ -397,9 +499,32 @@ TEST(Runner, ADetachedProgramStoppedAtOnceEnds) {
     }
 }
 
+// The fork road's purpose: its child goes when the thread that started it ends, though that thread's loop
+// handed it to the shared reaper; a spawned child stays.
+TEST_P(RunnerRoad, OnlyAChildEndingWithItsThreadGoesWithTheThreadThatStartedIt) {
+    pid_t pid = 0;
+    std::thread starter([&] {
+        platform::MainLoop loop;
+        auto control = std::make_shared<RunControl>();
+        std::optional<RunResult> got;
+        startOn(loop, "exec sleep 30", control, got);
+        loop.runUntil([&] { return control->pid() > 0; }, 10s);
+        pid = control->pid();
+    });
+    starter.join();
+    ASSERT_GT(pid, 0);
+    if (road() == Road::endsWithStartingThread) {
+        EXPECT_TRUE(endsWithin(pid, 10s)) << "outlived the thread that started it";
+    } else {
+        EXPECT_TRUE(alive(pid)) << "a spawned child ended with its thread";
+        ::kill(-pid, SIGKILL);
+    }
+    EXPECT_TRUE(reapedWithin(pid, 10s)) << "left unreaped";
+}
+
 [[noreturn]] void runWithChildrenReapedElsewhere() {
     ::signal(SIGCHLD, SIG_IGN);
-    auto r = sh("exit 0").result;
+    auto r = sh(Road::spawn, "exit 0").result;
     std::_Exit(r.status == RunResult::unknownStatus ? 7 : 1);
 }
 
@@ -415,12 +540,6 @@ asio::awaitable<void> runOnLoop(platform::MainLoop& loop, std::optional<RunResul
     args.push_back("echo from task");
     got = co_await run("/bin/sh", std::move(args), usualPath, false, Duration(20));
     onLoop = loop.isCurrentThread();
-}
-
-bool reapedWithin(pid_t pid, Duration limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!reaped(pid) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-    return reaped(pid);
 }
 
 asio::awaitable<void> readALine(std::shared_ptr<RunControl> control, std::optional<RunResult>& got) {
@@ -469,15 +588,16 @@ TEST(RunnerDeathTest, NoCallbackRunsOnceTheProcessIsExiting) {
 
 // When waiting itself fails a blocking run ends at once: the program's group is killed, the program
 // reaped, and the answer says its end is unknown.
-TEST(Runner, AWaitThatFailsEndsTheRunAndReapsTheProgram) {
+TEST_P(RunnerRoad, AWaitThatFailsEndsTheRunAndReapsTheProgram) {
     // The sanitizers' own checks need a descriptor when they first meet a type; meet them all now.
     ASSERT_EQ(sh("echo warm").result.output, "warm\n");
     test::TempDir dir;
     const auto started = dir / "started";
-    platform::LaunchOptions launch{
-        "/bin/sh", {"-c", "echo $$ > '" + started.string() + ".new'; mv '" + started.string() + ".new' '" +
-                              started.string() + "'; while :; do echo x; sleep 0.01; done"},
-        usualPath};
+    platform::LaunchOptions launch = launchBy(
+        road(), "/bin/sh",
+        {"-c", "echo $$ > '" + started.string() + ".new'; mv '" + started.string() + ".new' '" + started.string() +
+                   "'; while :; do echo x; sleep 0.01; done"},
+        usualPath);
     launch.limit = 20s;
     // Nothing the sanitizers meet for the first time while descriptors are short: a plain slot and a flag.
     RunResult r;
