@@ -251,5 +251,58 @@ TEST_F(LibraryFolders, ALibraryInsideAnotherLibrarysFolderFailsSaveAPlatformBack
     }
 }
 
+// The rooms' levels name each room once: the checks that compile a room's files alone or whole are no rooms.
+TEST_F(LibraryFolders, TheRoomsAreListedOnceBesideTheirChecks) {
+    const Ran ran = check("rooms",
+                          {{"VeltoConnect/look", "velto_library(velto_connect_look)"},
+                           {"VeltoConnect/home", "velto_library(velto_connect_home DEPS velto_connect_look)"}},
+                          {"velto_connect_home -> velto_connect_look", "velto_connect_home_whole -> velto_connect_look",
+                           "velto_connect_look_whole -> velto_platform_ui", "velto_connect_home_sources_alone -> velto_connect_look",
+                           "velto_connect_home_headers_alone -> velto_connect_look"});
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    const auto rooms = ran.out.find("Rooms of the application by level:\n");
+    ASSERT_NE(rooms, std::string::npos) << ran.out;
+    std::string table = ran.out.substr(rooms);
+    table = table.substr(0, table.find("\n\n"));
+    EXPECT_NE(table.find("  L1 home       -> look\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("  L0 look       -> \n"), std::string::npos) << table;
+    for (const char* check : {"_whole", "_alone"}) EXPECT_EQ(table.find(check), std::string::npos) << table;
+}
+
+// The rebuild cost counts the build's own objects: neither the precompiled headers' nor those of the checks
+// that compile a target's files alone or whole, which no change to a header makes anyone wait for.
+TEST_F(Scripts, TheRebuildCostCountsOnlyTheBuildsOwnObjects) {
+    for (const char* real : {"/usr/bin/git", "/usr/bin/awk", "/usr/bin/sed", "/usr/bin/sort", "/usr/bin/mktemp", "/usr/bin/rm",
+                             "/usr/bin/head", "/usr/bin/cut", "/usr/bin/uniq", "/usr/bin/wc", "/usr/bin/realpath",
+                             "/usr/bin/xargs"})
+        if (fs::exists(real)) fs::create_symlink(real, dir / "bin" / fs::path(real).filename());
+    const fs::path tree = dir / "tree";
+    dir.write("tree/scripts/rebuild-cost", readWholeFile(sourceDir() / "scripts/rebuild-cost"), true);
+    dir.write("tree/VeltoKit/foundation/BotID.h", "struct BotID { static BotID read(const json::Val& v); };\n");
+    dir.write("tree/build/dev/.ninja_deps", "");
+    // Four objects of the build, one of which reads the record header: a quarter, at its limit. Each check
+    // reads it too, and counted in they would put it over.
+    std::string deps;
+    auto object = [&](const std::string& name, bool reads) {
+        deps += name + ": #deps 2, deps mtime 1 (VALID)\n    ../../VeltoKit/foundation/Other.cpp\n";
+        if (reads) deps += "    " + (tree / "VeltoKit/foundation/BotID.h").string() + "\n";
+    };
+    object("VeltoKit/foundation/CMakeFiles/velto_kit_foundation.dir/velto_kit_foundation_batch_0.cpp.o", true);
+    for (int i = 1; i < 4; ++i) object("VeltoKit/hub/CMakeFiles/velto_kit_hub.dir/batch_" + std::to_string(i) + ".cpp.o", false);
+    for (const char* check : {"CMakeFiles/velto_kit_foundation_whole.dir/x_whole.cpp.o", "CMakeFiles/velto_kit_hub_whole.dir/y_whole.cpp.o",
+                              "CMakeFiles/velto_kit_foundation_sources_alone.dir/a.cpp.o",
+                              "CMakeFiles/velto_kit_foundation_headers_alone.dir/b.cpp.o", "CMakeFiles/velto_pch_all_library.dir/cmake_pch.hxx.o"})
+        object(check, true);
+    dir.write("deps", deps);
+    fake("ninja", "cat \"" + (dir / "deps").string() + "\"");
+    dir.write("init", "cd \"$1\" && git init -q . && git add -A\n");
+    ASSERT_EQ(runFile(dir / "init", {tree.string()}).status, 0);
+    const Ran ran = runFile(tree / "scripts/rebuild-cost", {}, tree);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_NE(ran.out.find("    1 of 4 objects ( 25%)  VeltoKit/foundation/BotID.h\n"), std::string::npos) << ran.out << ran.err;
+    EXPECT_EQ(ran.out.find("over the target"), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.err.find("command not found"), std::string::npos) << ran.err;
+}
+
 }  // namespace
 }  // namespace velto::test
