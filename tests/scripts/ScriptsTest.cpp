@@ -180,6 +180,47 @@ TEST_F(Scripts, ConfiguringWithACompilerThatFailsHereIsRefusedAtOnce) {
     if (tried == 0) GTEST_SKIP() << "neither g++ nor clang++-14 is installed";
 }
 
+// A fresh machine has only what scripts/install-deps brings, with what those packages depend on, and
+// Debian's essential packages. On a search path of just their programs, the usual `cmake -S . -B build`
+// (Makefiles, the system's compiler) reaches the project's own refusal, which names clang 16 and the presets.
+TEST_F(Scripts, ThePlainConfigureOnAFreshMachineReachesTheCompilerRefusal) {
+    for (const char* tool : {"/usr/bin/dpkg-query", "/usr/bin/apt-cache", "/usr/bin/dpkg"})
+        if (!fs::exists(tool)) GTEST_SKIP() << "not a Debian machine: no " << tool;
+    // The programs of those packages, each by the name it is called by (an alternative's link too).
+    dir.write("fresh",
+              "PATH=/usr/bin:/bin\n"
+              "set -eu\n"
+              "src=$1 fresh=$2 build=$3\n"
+              "mkdir -p \"$fresh\"\n"
+              "wanted=$(bash \"$src/scripts/install-deps\" --list)\n"
+              "for p in $wanted; do dpkg-query -W -f='${Status}' \"$p\" 2>/dev/null | grep -q 'install ok installed' ||\n"
+              "  { echo \"missing $p\"; exit 3; }; done\n"
+              "essential=$(dpkg-query -W -f='${Essential} ${Package}\\n' | awk '$1 == \"yes\" { print $2 }')\n"
+              "apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \\\n"
+              "  --no-replaces --no-enhances $wanted $essential 2>/dev/null | grep -v '^[ <]' | sort -u >\"$fresh.packages\"\n"
+              "xargs dpkg -L <\"$fresh.packages\" 2>/dev/null | grep -E '^(/usr)?/s?bin/[^/]+$' | xargs realpath -m |\n"
+              "  sort -u >\"$fresh.files\"\n"
+              "ls -d /usr/bin/* /usr/sbin/* /bin/* /sbin/* >\"$fresh.present\"\n"
+              "xargs realpath -m <\"$fresh.present\" | paste \"$fresh.present\" - |\n"
+              "  awk -F'\\t' 'FNR == NR { ok[$1] = 1; next }\n"
+              "    { n = $1; sub(/.*\\//, \"\", n); if (($2 in ok) && !(n in seen)) { seen[n] = 1; print $1 } }' \"$fresh.files\" - |\n"
+              "  while read -r f; do ln -s \"$f\" \"$fresh/${f##*/}\"; done\n"
+              "cd \"$src\"\n"
+              "PATH=$fresh exec cmake -S . -B \"$build\" 2>&1\n");
+    const Ran ran = runFile(dir / "fresh", {sourceDir().string(), (dir / "bin-fresh").string(), (dir / "build").string()});
+    if (ran.status == 3) GTEST_SKIP() << "this machine wasn't set up by scripts/install-deps: " << ran.out;
+    EXPECT_NE(ran.status, 0) << ran.out;
+    std::string words;
+    for (char ch : ran.out) {
+        if (ch == '\n') ch = ' ';
+        if (ch == ' ' && !words.empty() && words.back() == ' ') continue;
+        words += ch;
+    }
+    EXPECT_EQ(words.find("unable to find a build program"), std::string::npos) << ran.out;
+    for (const char* said : {"Velto Connect builds with clang 16", "`cmake --preset dev`", "-DCMAKE_CXX_COMPILER=clang++-16"})
+        EXPECT_NE(words.find(said), std::string::npos) << "should say " << said << ":\n" << ran.out;
+}
+
 // The library check over a tree of its own: the script copied in, a git repository of untracked files,
 // a configured build folder, and a cmake whose graph of targets holds the given links.
 class LibraryFolders : public Scripts {
