@@ -5,6 +5,7 @@
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 
+#include "Platform/dispatch/Clock.h"
 #include "VeltoKit/foundation/BotID.h"
 #include "VeltoKit/status/StatusWords.h"
 #include "VeltoKit/foundation/UsageWords.h"

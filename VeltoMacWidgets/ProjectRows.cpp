@@ -11,6 +11,7 @@
 #include "VeltoKit/foundation/ProjectName.h"
 #include "VeltoKit/projects/ProjectOrder.h"
 #include "VeltoKit/plans/PlanActions.h"
+#include "VeltoMacWidgets/SavedRead.h"
 
 namespace velto::widgets {
 

@@ -12,6 +12,7 @@
 #include "VeltoKit/status/StatusReads.h"
 #include "VeltoKit/status/StatusWords.h"
 #include "VeltoKit/status/WidgetKind.h"
+#include "VeltoMacWidgets/SavedRead.h"
 
 namespace velto::widgets {
 namespace {
@@ -113,9 +114,9 @@ asio::awaitable<platform::Result<std::vector<BotLimits>, kit::HubFailure>> limit
 
 namespace detail {
 
-std::string savedName(WidgetReadContext& context, std::string_view cacheWord, const kit::HubClient& client) {
+std::string savedName(WidgetReadContext& context, std::string_view cacheWord, std::string_view key) {
     context.defaults.remove(cacheWord);
-    return kit::WidgetKind::cacheName(cacheWord, client.key());
+    return kit::WidgetKind::cacheName(cacheWord, key);
 }
 
 void saveRead(WidgetReadContext& context, std::string_view cacheWord, const std::string& name,

@@ -3,28 +3,32 @@
 // failed read can show the last good one; and the limits widget's rows.
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <asio/awaitable.hpp>
-#include <nlohmann/json.hpp>
 
-#include "Platform/defaults/UserDefaults.h"
-#include "Platform/dispatch/Clock.h"
 #include "Platform/foundation/DateValue.h"
-#include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonFwd.h"
 #include "Platform/foundation/Result.h"
 #include "VeltoKit/connection/HubFailure.h"
 #include "VeltoKit/foundation/Bot.h"
-#include "VeltoKit/hub/HubClient.h"
 #include "VeltoKit/status/PlanUsage.h"
-#include "VeltoMacWidgets/BuiltInHub.h"
+
+namespace velto::platform {
+class Clock;
+class UserDefaults;
+}  // namespace velto::platform
+
+namespace velto::kit {
+class HubAPI;
+}  // namespace velto::kit
 
 namespace velto::widgets {
+
+class BuiltInHub;
 
 inline constexpr std::string_view noHubMessage = "The widget can't find a Velto on this computer";
 
@@ -83,40 +87,10 @@ template <class Row>
 using ReadBody = std::function<asio::awaitable<platform::Result<std::vector<Row>, kit::HubFailure>>(kit::HubAPI&)>;
 
 namespace detail {
-// The saved copy's name; an older copy under the bare word is removed. Both read the client's own key,
-// so the rows are always filed under the hub they came from.
-std::string savedName(WidgetReadContext& context, std::string_view cacheWord, const kit::HubClient& client);
-void saveRead(WidgetReadContext& context, std::string_view cacheWord, const std::string& name,
-              const nlohmann::json& value, platform::Date at);
 std::string problemTitle(const kit::HubFailure& failure, platform::Date now);
 }  // namespace detail
 
-// Runs `body` against the hub on this Mac: fresh rows are saved under the hub's name; a failure shows the
-// saved rows of the same hub, else the problem's title; no hub, or one installed here without a key, shows
-// that none can be found, without asking anything.
-template <class Row>
-asio::awaitable<Read<std::vector<Row>>> savedRead(WidgetReadContext context, std::string cacheWord, ReadBody<Row> body) {
-    auto client = context.hub.client();
-    if (!client) co_return Read<std::vector<Row>>{{}, {}, false, std::string(noHubMessage)};
-    const std::string name = detail::savedName(context, cacheWord, *client);
-    auto rows = co_await body(*client);
-    if (rows) {
-        const platform::Date at = context.clock.now();
-        nlohmann::json value = nlohmann::json::array();
-        for (const auto& r : rows.value()) value.push_back(r.toJson());
-        detail::saveRead(context, cacheWord, name, value, at);
-        co_return Read<std::vector<Row>>{std::move(rows).value(), at, false, {}};
-    }
-    if (auto saved = context.defaults.getString(name)) {
-        auto copy = platform::json::decodeWith<Read<std::vector<Row>>>(*saved, [](const platform::json::Obj& o) {
-            return Read<std::vector<Row>>{o.required<std::vector<Row>>("value"),
-                                          platform::Date{o.required<double>("at")}, true, {}};
-        });
-        if (copy) co_return std::move(copy).value();
-    }
-    co_return Read<std::vector<Row>>{{}, {}, true, detail::problemTitle(rows.error(), context.clock.now())};
-}
-
+// The saved-read rule around `limitRows`; the rule itself, `savedRead`, is in SavedRead.h.
 asio::awaitable<Read<std::vector<BotLimits>>> readLimits(WidgetReadContext context, std::string cacheWord);
 
 }  // namespace velto::widgets

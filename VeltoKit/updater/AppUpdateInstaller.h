@@ -6,7 +6,7 @@
 // Started from the main loop; its work runs on background threads, and the claims on folders they share are guarded
 // by a mutex.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <atomic>
 #include <filesystem>

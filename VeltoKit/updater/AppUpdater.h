@@ -5,7 +5,8 @@
 // Made with std::make_shared: its loop, downloads and progress lines hold it weakly; a check, a prepare and
 // an install under way hold it to their end, since each leaves files and settings to put in line.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/steady_timer.hpp>
 
 #include <filesystem>
 #include <functional>

@@ -2,7 +2,7 @@
 // A check asked for from a menu answers in a modal alert: the words of the outcome, and, when an update
 // is offered and the user accepts, its install and how that went.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <functional>
 #include <optional>

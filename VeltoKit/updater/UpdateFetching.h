@@ -2,7 +2,7 @@
 // The updater's network: the bytes of a manifest, and an update's file downloaded to a place on disk
 // with progress. `URLSessionFetcher` is the one implementation; tests give the updater another.
 
-#include <asio.hpp>
+#include <asio/awaitable.hpp>
 
 #include <cstdint>
 #include <filesystem>
