@@ -37,8 +37,8 @@ UserDatabase systemUserDatabase();
 // What the runtime folder's fallback asks of the machine.
 struct RuntimeLookups {
     UserDatabase users = systemUserDatabase();
-    // The time a look at the user database may take, so a directory service of many users can't hold up
-    // the start: past it, as past 100,000 entries, the group is taken to hold someone else.
+    // A look at the user database ends after `scanTime` on this clock, or after 100,000 entries, so that a
+    // directory service of many users can't hold up the start; the group is then taken to hold someone else.
     std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
     std::chrono::steady_clock::duration scanTime = std::chrono::seconds(2);
     // The files of the machine's id, which a rename of the machine leaves as it is, in the order they are
@@ -50,7 +50,7 @@ struct RuntimeLookups {
 // (XDG_CACHE_HOME, or ".cache" in the home folder), made private, when no one else can change the
 // folders above it: each is owned by this user or root and writable by no one else, unless sticky or
 // writable only by a group that holds no one but this user. <machine> is a key made from the machine's id
-// (its name only when neither file holds one), so that a home shared between computers keeps one folder
+// (its name only when no file holds one), so that a home shared between computers keeps one folder
 // for each. None when neither is.
 std::optional<std::filesystem::path> runtimeFolder(const Environment& env);
 std::optional<std::filesystem::path> runtimeFolder(const Environment& env, const RuntimeLookups& lookups);
