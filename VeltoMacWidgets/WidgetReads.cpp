@@ -126,6 +126,9 @@ void saveRead(WidgetReadContext& context, std::string_view cacheWord, const std:
 }
 
 std::string problemTitle(const kit::HubFailure& failure, platform::Date now) {
+    if (const auto* error = std::get_if<kit::HubError>(&failure))
+        if (const auto* notSent = std::get_if<kit::HubError::NotSent>(&error->value))
+            return std::string(notSent->anotherAccount ? foreignListenerMessage : unknownListenerMessage);
     return kit::ReadProblem::make(failure, now, kit::HubSignals::shared(), now).title;
 }
 
