@@ -135,7 +135,11 @@ std::string problemTitle(const kit::HubFailure& failure, platform::Date now) {
 }  // namespace detail
 
 asio::awaitable<Read<std::vector<BotLimits>>> readLimits(WidgetReadContext context, std::string cacheWord) {
-    co_return co_await savedRead<BotLimits>(context, std::move(cacheWord), limitRows);
+    // Rows that each say "Not read yet" would hide why this read failed.
+    auto anyLimit = [](const std::vector<BotLimits>& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const BotLimits& r) { return !r.limits.empty(); });
+    };
+    co_return co_await savedRead<BotLimits>(context, std::move(cacheWord), limitRows, anyLimit);
 }
 
 }  // namespace velto::widgets
