@@ -2,6 +2,7 @@
 // The rule every widget read follows, for the two reads' own files: it holds the JSON libraries and the
 // hub client, which the widgets' other headers leave out.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,9 +30,11 @@ void saveRead(WidgetReadContext& context, std::string_view cacheWord, const std:
 // Runs `body` against the hub on this Mac: fresh rows are saved under the hub's name; a failure shows the
 // saved rows of the same hub, else the problem's title; no hub, or one installed here without a key, shows
 // that none can be found, without asking anything. The rows are filed under the key of the client that
-// read them, so they always go with the hub they came from.
+// read them, so they always go with the hub they came from. A saved copy that `shows` finds nothing in
+// counts as none, so that the failure says why there is nothing.
 template <class Row>
-asio::awaitable<Read<std::vector<Row>>> savedRead(WidgetReadContext context, std::string cacheWord, ReadBody<Row> body) {
+asio::awaitable<Read<std::vector<Row>>> savedRead(WidgetReadContext context, std::string cacheWord, ReadBody<Row> body,
+                                                  std::function<bool(const std::vector<Row>&)> shows = nullptr) {
     auto client = context.hub.client();
     if (!client) co_return Read<std::vector<Row>>{{}, {}, false, std::string(noHubMessage)};
     const std::string name = detail::savedName(context, cacheWord, client->key());
@@ -48,7 +51,7 @@ asio::awaitable<Read<std::vector<Row>>> savedRead(WidgetReadContext context, std
             return Read<std::vector<Row>>{o.required<std::vector<Row>>("value"),
                                           platform::Date{o.required<double>("at")}, true, {}};
         });
-        if (copy) co_return std::move(copy).value();
+        if (copy && (!shows || shows(*copy.value().value))) co_return std::move(copy).value();
     }
     co_return Read<std::vector<Row>>{{}, {}, true, detail::problemTitle(rows.error(), context.clock.now())};
 }

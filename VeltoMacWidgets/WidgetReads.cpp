@@ -127,13 +127,20 @@ void saveRead(WidgetReadContext& context, std::string_view cacheWord, const std:
 }
 
 std::string problemTitle(const kit::HubFailure& failure, platform::Date now) {
+    if (const auto* error = std::get_if<kit::HubError>(&failure))
+        if (const auto* notSent = std::get_if<kit::HubError::NotSent>(&error->value))
+            return std::string(notSent->anotherAccount ? foreignListenerMessage : unknownListenerMessage);
     return kit::ReadProblem::make(failure, now, kit::HubSignals::shared(), now).title;
 }
 
 }  // namespace detail
 
 asio::awaitable<Read<std::vector<BotLimits>>> readLimits(WidgetReadContext context, std::string cacheWord) {
-    co_return co_await savedRead<BotLimits>(context, std::move(cacheWord), limitRows);
+    // Rows that each say "Not read yet" would hide why this read failed.
+    auto anyLimit = [](const std::vector<BotLimits>& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const BotLimits& r) { return !r.limits.empty(); });
+    };
+    co_return co_await savedRead<BotLimits>(context, std::move(cacheWord), limitRows, anyLimit);
 }
 
 }  // namespace velto::widgets

@@ -31,6 +31,11 @@ namespace velto::widgets {
 class BuiltInHub;
 
 inline constexpr std::string_view noHubMessage = "The widget can't find a Velto on this computer";
+// The widget program holds the key back itself, so its words name it rather than the application.
+inline constexpr std::string_view foreignListenerMessage =
+    "Something else listens on the hub's port on this computer, so the widget didn't send it the key.";
+inline constexpr std::string_view unknownListenerMessage =
+    "The widget couldn't tell what listens on the hub's port on this computer, so it didn't send it the key.";
 
 template <class T>
 struct Read {

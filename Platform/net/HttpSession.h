@@ -50,6 +50,9 @@ struct HttpResponse {
     int status = 0;
     HttpHeaders headers;
     Url url;
+    // Credentials went out with no socket table to tell whether the far end was this computer's: only
+    // its interfaces' addresses said it wasn't. Such an answer vouches for nothing.
+    bool peerUnchecked = false;
     std::optional<std::string> header(std::string_view name) const { return findHeader(headers, name); }
 };
 
@@ -103,8 +106,8 @@ public:
         // When given, each request's whole limit and its quiet or idle limit are timers of this clock (set
         // and ended on the caller's loop, the clock's own) rather than the transport's real time.
         Clock* clock = nullptr;
-        // Who took a connection to a loopback address; empty: this computer's socket table.
-        PeerOwner peerOwner = nullptr;
+        // Who took a connection that carries credentials over plain http; empty members ask this computer.
+        PeerCheck peerCheck = {};
     };
 
     struct Exchange;

@@ -207,22 +207,31 @@ public:
         return last.value_or(failure(TransportCode::cannotConnect, "Couldn't connect to server"));
     }
 
-    // A request with credentials goes to this computer's own addresses only when the socket that took the
-    // connection is this user's. Asked after connecting, of this connection: no other listener can step in
-    // between. Whose it is can't be told without the table: then nothing is sent either, since a refused
-    // read says so and tries again, while a key once sent is gone.
-    std::optional<TransportError> checkPeer(const PeerOwner& lookUp) {
+    // A request with credentials goes to a socket of this computer, at any of its addresses, only when
+    // that socket is this user's. Asked after connecting, of this connection: no other listener can step
+    // in between. Whose it is can't be told without the table: then nothing is sent either, since a
+    // refused read says so and tries again, while a key once sent is gone.
+    std::optional<TransportError> checkPeer(const PeerCheck& check, bool& unchecked) {
         sockaddr_storage mine{}, far{};
         socklen_t mineSize = sizeof mine, farSize = sizeof far;
         if (::getsockname(socket_.fd, reinterpret_cast<sockaddr*>(&mine), &mineSize) != 0 ||
             ::getpeername(socket_.fd, reinterpret_cast<sockaddr*>(&far), &farSize) != 0)
             return failure(TransportCode::connectionLost, "Failed sending data to the peer");
         auto farEnd = SocketEnd::of(&far, farSize), mineEnd = SocketEnd::of(&mine, mineSize);
-        if (!farEnd || !mineEnd || !farEnd->loopback()) return std::nullopt;
-        auto owner = lookUp ? lookUp(*mineEnd, *farEnd) : peerOwnerHere(*mineEnd, *farEnd);
-        if (!owner) return failure(TransportCode::listenerUnknown, "Couldn't tell whose program took the connection.");
-        if (*owner != ::geteuid()) return failure(TransportCode::foreignListener, "Another user's program took the connection.");
-        return std::nullopt;
+        if (!farEnd || !mineEnd) return failure(TransportCode::listenerUnknown, "Couldn't tell whose program took the connection.");
+        switch (judgePeer(check, *mineEnd, *farEnd)) {
+            case PeerVerdict::ours:
+            case PeerVerdict::elsewhere:
+                return std::nullopt;
+            case PeerVerdict::unchecked:
+                unchecked = true;
+                return std::nullopt;
+            case PeerVerdict::foreign:
+                return failure(TransportCode::foreignListener, "Another user's program took the connection.");
+            case PeerVerdict::unknown:
+                break;
+        }
+        return failure(TransportCode::listenerUnknown, "Couldn't tell whose program took the connection.");
     }
 
     std::optional<TransportError> sendAll(std::string_view bytes) {
@@ -541,8 +550,9 @@ Outcome plainHttpExchange(const HttpSession::Options& options, HttpSession::Exch
     Line line(options, exchange, request, t, streaming);
     if (auto stop = line.start()) return *stop;
     if (auto stop = line.connect(dialFor(options, request.url))) return *stop;
+    bool unchecked = false;
     if (request.header("Authorization"))
-        if (auto stop = line.checkPeer(options.peerOwner)) return *stop;
+        if (auto stop = line.checkPeer(options.peerCheck, unchecked)) return *stop;
     std::string head = requestHead(request);
     if (auto stop = line.sendAll(head)) return *stop;
     if (request.body)
@@ -552,6 +562,7 @@ Outcome plainHttpExchange(const HttpSession::Options& options, HttpSession::Exch
         if (exchange.cancelled) return failure(TransportCode::cancelled, "Cancelled.");
         return *stop;
     }
+    t.response.peerUnchecked = unchecked;
     return t.response;
 }
 

@@ -8,14 +8,11 @@
 namespace velto::kit {
 
 struct HubError {
-    // A request the client didn't send, because of who took the connection to this computer's own address.
+    // The application's words for a request it held back (a widget names itself instead).
     static constexpr std::string_view foreignListenerWords =
         "Something else listens on the hub's port on this computer, so Velto Connect didn't send it the key.";
     static constexpr std::string_view unknownListenerWords =
         "Velto Connect couldn't tell what listens on the hub's port on this computer, so it didn't send it the key.";
-    static bool notSentToListener(std::string_view text) {
-        return text == foreignListenerWords || text == unknownListenerWords;
-    }
 
     // The hub answered 499 or lower with its own sentence or a generic one; also a request the client
     // refuses to send.
@@ -44,8 +41,14 @@ struct HubError {
     struct Gateway {
         bool operator==(const Gateway&) const = default;
     };
+    // Not sent, because of who took the connection to an address of this computer: another account's
+    // program, or one whose owner couldn't be told. The hub never saw it.
+    struct NotSent {
+        bool anotherAccount = true;
+        bool operator==(const NotSent&) const = default;
+    };
 
-    using Case = std::variant<Server, Failing, Refused, NotJoined, Unreachable, Gateway>;
+    using Case = std::variant<Server, Failing, Refused, NotJoined, Unreachable, Gateway, NotSent>;
     Case value;
 
     static HubError server(std::string text) { return {Server{std::move(text)}}; }
@@ -54,6 +57,7 @@ struct HubError {
     static HubError notJoined() { return {NotJoined{}}; }
     static HubError unreachable() { return {Unreachable{}}; }
     static HubError gateway() { return {Gateway{}}; }
+    static HubError notSent(bool anotherAccount) { return {NotSent{anotherAccount}}; }
 
     template <class C>
     bool is() const { return std::holds_alternative<C>(value); }

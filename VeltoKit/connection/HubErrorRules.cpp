@@ -19,7 +19,8 @@ struct Problem {
 }  // namespace
 
 bool hubNeverGotIt(const HubError& error) {
-    return error.is<HubError::Server>() || error.is<HubError::Refused>() || error.is<HubError::NotJoined>();
+    return error.is<HubError::Server>() || error.is<HubError::Refused>() || error.is<HubError::NotJoined>() ||
+           error.is<HubError::NotSent>();
 }
 
 bool hubNeverGotIt(const HubFailure& failure) {

@@ -99,8 +99,8 @@ void AddressAsk::replace(std::shared_ptr<asio::cancellation_signal> signal, asio
 }
 
 HubError HubClient::transportFailure(const platform::TransportError& error) {
-    if (error.code == TransportCode::foreignListener) return HubError::server(std::string(HubError::foreignListenerWords));
-    if (error.code == TransportCode::listenerUnknown) return HubError::server(std::string(HubError::unknownListenerWords));
+    if (error.code == TransportCode::foreignListener) return HubError::notSent(true);
+    if (error.code == TransportCode::listenerUnknown) return HubError::notSent(false);
     return HubError::unreachable();
 }
 
@@ -328,7 +328,8 @@ void HubClient::startAddressAsk(asio::any_io_executor ex) {
         auto sent = co_await client.deliver(std::move(built));
         if (!sent) co_return;
         auto& answer = sent.value();
-        if (checkStatus(&answer.response, &answer.body)) co_return;
+        // Whoever took a connection that no table could judge may be another account on this computer.
+        if (answer.response.peerUnchecked || checkStatus(&answer.response, &answer.body)) co_return;
         auto reply = platform::json::decode<HubAddressesReply>(platform::json::PaddedBytes(answer.body));
         auto state = co_await asio::this_coro::cancellation_state;
         if (!reply || state.cancelled() != asio::cancellation_type::none) co_return;

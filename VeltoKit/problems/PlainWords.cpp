@@ -35,6 +35,8 @@ std::string errorDescription(const HubError& error, const HubSignals& signals, p
     if (error.is<HubError::Server>() || error.is<HubError::Failing>()) return plain(error).words;
     if (error.is<HubError::Refused>()) return "Your Velto turned this app off. " + NotConnectedYet::turnedOffDetailMac();
     if (error.is<HubError::NotJoined>()) return std::string(NotConnectedYet::title);
+    if (auto* n = std::get_if<HubError::NotSent>(&error.value))
+        return std::string(n->anotherAccount ? HubError::foreignListenerWords : HubError::unknownListenerWords);
     if (error.is<HubError::Gateway>()) return noAnswerReason(ConnectionFailure::gateway, signals, now);
     return noAnswerReason(ConnectionFailure::noAnswer, signals, now);
 }

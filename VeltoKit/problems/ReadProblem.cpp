@@ -59,8 +59,8 @@ ReadProblem ReadProblem::make(const HubError& error, platform::Date since, const
     ReadProblem p;
     p.since = since;
     // Nothing was sent, so the hub said nothing; the sentence is the whole problem, and a widget shows it.
-    if (auto* s = std::get_if<HubError::Server>(&error.value); s && HubError::notSentToListener(s->text)) {
-        p.title = s->text;
+    if (error.is<HubError::NotSent>()) {
+        p.title = errorDescription(error);
         p.canRetry = true;
         return p;
     }

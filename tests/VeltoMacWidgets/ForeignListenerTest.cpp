@@ -29,7 +29,7 @@ TEST(WidgetForeignListener, TheWidgetsNeverSendTheKeyToAnotherAccountsListenerOn
         EXPECT_TRUE(read.failed) << c.name;
         EXPECT_FALSE(read.value) << c.name;
         EXPECT_EQ(read.message, std::optional<std::string>("Something else listens on the hub's port on this "
-                                                           "computer, so Velto Connect didn't send it the key."))
+                                                           "computer, so the widget didn't send it the key."))
             << c.name;
         EXPECT_EQ(other.heard().find(test::goodKey), std::string::npos) << c.name;
     }

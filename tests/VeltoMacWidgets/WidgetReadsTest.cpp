@@ -146,6 +146,30 @@ TEST(WidgetReadsTest, DownFirstThenGoodThenDown) {
     EXPECT_FALSE(again.message);
 }
 
+// A saved copy in which no account has a limit ("Not read yet" for each) would only hide why this read
+// failed: the failure's own words show instead. One with a limit shows, as any saved copy does.
+TEST(WidgetReadsTest, ASavedCopyWithNoLimitDoesNotHideWhyTheReadFailed) {
+    const struct {
+        const char* name;
+        const char* saved;
+        bool shown;
+    } cases[] = {
+        {"nothing read", R"({"accounts":[]})", false},
+        {"one limit read", R"({"accounts":[{"bot":"codex","limits":[{"id":"five_hour","usedPercent":30}]}]})", true},
+    };
+    for (const auto& c : cases) {
+        ReadRig rig;
+        rig.usage(c.saved);
+        ASSERT_FALSE(rig.limits().failed) << c.name;
+        rig.fake.reply("POST", "/api/v1/actions/usage.read", 404, R"({"error":"The hub can't read usage now."})");
+        auto failed = rig.limits();
+        EXPECT_TRUE(failed.failed) << c.name;
+        EXPECT_EQ(failed.value.has_value(), c.shown) << c.name;
+        EXPECT_EQ(failed.message, c.shown ? std::nullopt : std::optional<std::string>("Couldn't load this"))
+            << c.name;
+    }
+}
+
 TEST(WidgetReadsTest, ANewKeyPrunesTheOldHubsCopy) {
     ReadRig rig;
     rig.usage(R"({"accounts":[]})");

@@ -1,5 +1,6 @@
-// Who holds the far end of a loopback connection, read from texts of the kernel's socket tables and from
-// this computer's own; and a session that refuses to send credentials to a socket that isn't this user's.
+// Who holds the far end of a connection, read from texts of the kernel's socket tables, from files of them,
+// and asked of this computer's kernel; whether credentials may go there; and a session that refuses to send
+// them to a socket of this computer that isn't this user's, at any of its addresses.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +23,13 @@
 #include "Platform/net/PeerOwner.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/support/ForeignListener.h"
+#include "tests/support/OwnAddresses.h"
 #include "tests/support/RunOnLoop.h"
 
 using namespace velto::platform;
 using velto::test::FakeHub;
 using velto::test::ForeignListener;
+using velto::test::OwnAddress;
 
 namespace {
 
@@ -48,6 +55,12 @@ Address addressOf(const std::string& ip, int port) {
         ::inet_pton(AF_INET6, ip.c_str(), &a.sin6_addr);
         out.size = sizeof a;
     }
+    return out;
+}
+
+Address addressOf(const OwnAddress& own, int port) {
+    auto out = addressOf(own.ip, port);
+    if (own.scope) reinterpret_cast<sockaddr_in6&>(out.any).sin6_scope_id = own.scope;
     return out;
 }
 
@@ -84,22 +97,119 @@ TEST(PeerOwner, TheSocketThatTookTheConnectionNamesItsOwner) {
     const struct {
         const char* name;
         SocketEnd mine, far;
-        std::optional<std::uint32_t> owner;
+        PeerRow row;
     } cases[] = {
-        {"IPv4, the hub's accepted socket (not our own client's row)", end("127.0.0.1", 52864), end("127.0.0.1", 7480), 501},
-        {"IPv4 to a 0.0.0.0 listener of another user", end("127.0.0.1", 52870), end("127.0.0.1", 7481), 1001},
-        {"a connection still in the queue of another user's listener", end("127.0.0.1", 52871), end("127.0.0.1", 7482), 1002},
-        {"IPv4 taken by another user's dual-stack [::] listener", end("127.0.0.1", 52864), end("127.0.0.1", 47611), 65534},
-        {"IPv4 written IPv6-mapped", end("::ffff:127.0.0.1", 52864), end("::ffff:127.0.0.1", 47611), 65534},
-        {"IPv6 loopback", end("::1", 40000), end("::1", 7480), 501},
-        {"a closed connection's wait holds no socket", end("127.0.0.1", 52872), end("127.0.0.1", 7483), std::nullopt},
-        {"another client port", end("127.0.0.1", 52999), end("127.0.0.1", 7480), std::nullopt},
-        {"no such connection", end("127.0.0.1", 52864), end("127.0.0.1", 9999), std::nullopt},
+        {"IPv4, the hub's accepted socket (not our own client's row)", end("127.0.0.1", 52864), end("127.0.0.1", 7480), PeerRow::owner(501)},
+        {"IPv4 to a 0.0.0.0 listener of another user", end("127.0.0.1", 52870), end("127.0.0.1", 7481), PeerRow::owner(1001)},
+        {"a connection still in the queue of another user's listener", end("127.0.0.1", 52871), end("127.0.0.1", 7482), PeerRow::owner(1002)},
+        {"IPv4 taken by another user's dual-stack [::] listener", end("127.0.0.1", 52864), end("127.0.0.1", 47611), PeerRow::owner(65534)},
+        {"IPv4 written IPv6-mapped", end("::ffff:127.0.0.1", 52864), end("::ffff:127.0.0.1", 47611), PeerRow::owner(65534)},
+        {"IPv6 loopback", end("::1", 40000), end("::1", 7480), PeerRow::owner(501)},
+        {"a closed connection's wait holds no owner", end("127.0.0.1", 52872), end("127.0.0.1", 7483), PeerRow::noOwner()},
+        {"another client port", end("127.0.0.1", 52999), end("127.0.0.1", 7480), PeerRow::none()},
+        {"no such connection", end("127.0.0.1", 52864), end("127.0.0.1", 9999), PeerRow::none()},
     };
-    for (const auto& c : cases) EXPECT_EQ(peerOwnerIn(tables, c.mine, c.far), c.owner) << c.name;
-    EXPECT_EQ(peerOwnerIn({}, end("127.0.0.1", 52864), end("127.0.0.1", 7480)), std::nullopt) << "no table";
+    // The same texts as files, read line by line.
+    auto folder = std::filesystem::temp_directory_path() / ("peer-owner-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> files{(folder / "tcp6").string(), (folder / "tcp").string()};
+    std::ofstream(files[0]) << tcp6;
+    std::ofstream(files[1]) << tcp;
+    for (const auto& c : cases) {
+        EXPECT_EQ(peerOwnerIn(tables, c.mine, c.far), c.row) << c.name;
+        EXPECT_EQ(peerOwnerInFiles(files, c.mine, c.far), c.row) << c.name << ", from the files";
+    }
+    EXPECT_EQ(peerOwnerIn({}, end("127.0.0.1", 52864), end("127.0.0.1", 7480)), PeerRow::unread()) << "no table";
+    const std::vector<std::string> missing{(folder / "none").string()};
+    EXPECT_EQ(peerOwnerInFiles(missing, end("127.0.0.1", 52864), end("127.0.0.1", 7480)), PeerRow::unread());
     const std::vector<std::string_view> broken{"garbage\n   1: 0100007F:1D38 0100007F:CE80 01 x x x notanumber\n"};
-    EXPECT_EQ(peerOwnerIn(broken, end("127.0.0.1", 52864), end("127.0.0.1", 7480)), std::nullopt);
+    EXPECT_EQ(peerOwnerIn(broken, end("127.0.0.1", 52864), end("127.0.0.1", 7480)), PeerRow::noOwner());
+    std::filesystem::remove_all(folder);
+}
+
+// What the check makes of the tables' answer, this computer's addresses and our own user id: a listener of
+// another account on the wildcard, or on one family beside our own hub on the other, is refused at
+// loopback, at this computer's IPv4 and IPv6 addresses and at a link-local one alike.
+TEST(PeerOwner, CredentialsGoOnlyToThisUsersSocketAtAnyAddressOfThisComputer) {
+    constexpr std::uint32_t me = 501, stranger = 65534, port = 7480;
+    const std::vector<IpAddress> own{end("192.168.1.20", 0).address, end("fd00::2", 0).address,
+                                     end("fe80::1", 0).address};
+    // Our hub on the IPv4 wildcard; another account's listener on the IPv6 wildcard, which alone takes
+    // IPv6 connections, and on every family at port 7490.
+    std::map<std::pair<std::string, std::uint32_t>, PeerRow> table{
+        {{"127.0.0.1", port}, PeerRow::owner(me)},          {{"192.168.1.20", port}, PeerRow::owner(me)},
+        {{"::1", port}, PeerRow::owner(stranger)},           {{"fd00::2", port}, PeerRow::owner(stranger)},
+        {{"fe80::1", port}, PeerRow::owner(stranger)},       {{"127.0.0.1", 7490}, PeerRow::owner(stranger)},
+        {{"192.168.1.20", 7490}, PeerRow::owner(stranger)},  {{"fd00::2", 7490}, PeerRow::owner(stranger)},
+        {{"fe80::1", 7490}, PeerRow::owner(stranger)},       {{"192.168.1.20", 7491}, PeerRow::noOwner()},
+        {{"192.168.1.30", 7491}, PeerRow::noOwner()},
+    };
+    const struct {
+        const char* name;
+        const char* ip;
+        std::uint32_t port;
+        bool tablesRead;
+        PeerVerdict verdict;
+    } cases[] = {
+        {"our hub at loopback", "127.0.0.1", port, true, PeerVerdict::ours},
+        {"our hub at this computer's IPv4", "192.168.1.20", port, true, PeerVerdict::ours},
+        {"the other family's side of the hub's port, IPv6 loopback", "::1", port, true, PeerVerdict::foreign},
+        {"the other family's side, this computer's IPv6", "fd00::2", port, true, PeerVerdict::foreign},
+        {"the other family's side, link-local", "fe80::1", port, true, PeerVerdict::foreign},
+        {"the wildcard while the hub is stopped, loopback", "127.0.0.1", 7490, true, PeerVerdict::foreign},
+        {"the wildcard, this computer's IPv4", "192.168.1.20", 7490, true, PeerVerdict::foreign},
+        {"the wildcard, this computer's IPv6", "fd00::2", 7490, true, PeerVerdict::foreign},
+        {"the wildcard, link-local", "fe80::1", 7490, true, PeerVerdict::foreign},
+        {"a closed connection's wait here", "192.168.1.20", 7491, true, PeerVerdict::unknown},
+        {"a wait elsewhere is still a socket here", "192.168.1.30", 7491, true, PeerVerdict::unknown},
+        {"no socket at loopback", "127.0.0.1", 9999, true, PeerVerdict::unknown},
+        {"no socket at this computer's address", "fd00::2", 9999, true, PeerVerdict::unknown},
+        {"the wildcard address itself", "0.0.0.0", 9999, true, PeerVerdict::unknown},
+        {"no socket: another computer", "192.168.1.30", port, true, PeerVerdict::elsewhere},
+        {"no tables, loopback", "127.0.0.1", port, false, PeerVerdict::unknown},
+        {"no tables, this computer's IPv4", "192.168.1.20", port, false, PeerVerdict::unknown},
+        {"no tables, link-local", "fe80::1", port, false, PeerVerdict::unknown},
+        {"no tables, another computer", "192.168.1.30", port, false, PeerVerdict::unchecked},
+    };
+    for (const auto& c : cases) {
+        PeerCheck check;
+        check.uid = me;
+        check.overflowUid = stranger;
+        check.ownAddresses = [&] { return own; };
+        SocketEnd asked;
+        check.owner = [&](const SocketEnd&, const SocketEnd& far) {
+            asked = far;
+            if (!c.tablesRead) return PeerRow::unread();
+            for (const auto& [at, row] : table)
+                if (end(at.first, static_cast<int>(at.second)) == far) return row;
+            return PeerRow::none();
+        };
+        auto far = end(c.ip, static_cast<int>(c.port));
+        EXPECT_EQ(judgePeer(check, end(c.ip, 52864), far), c.verdict) << c.name;
+        EXPECT_EQ(asked, far) << c.name << ": every address is looked up";
+    }
+}
+
+// Where our own user id reads as the overflow id (a user namespace that maps none), every unmapped
+// account's socket reads as ours, so no owner can be told.
+TEST(PeerOwner, AsTheOverflowIdNoOwnerCanBeTold) {
+    const struct {
+        const char* name;
+        std::uint32_t me, row;
+        PeerVerdict verdict;
+    } cases[] = {
+        {"we are the overflow id", 65534, 65534, PeerVerdict::unknown},
+        {"the overflow id is another account's", 501, 65534, PeerVerdict::foreign},
+        {"a mapped id of ours", 501, 501, PeerVerdict::ours},
+    };
+    for (const auto& c : cases) {
+        PeerCheck check;
+        check.uid = c.me;
+        check.overflowUid = 65534;
+        check.ownAddresses = [] { return std::vector<IpAddress>{}; };
+        check.owner = [&](const SocketEnd&, const SocketEnd&) { return PeerRow::owner(c.row); };
+        EXPECT_EQ(judgePeer(check, end("127.0.0.1", 52864), end("127.0.0.1", 7480)), c.verdict) << c.name;
+    }
 }
 
 TEST(PeerOwner, OnlyThisComputersOwnAddressesAreLoopback) {
@@ -112,6 +222,8 @@ TEST(PeerOwner, OnlyThisComputersOwnAddressesAreLoopback) {
         {"::2", false},      {"fe80::1", false},       {"0.0.0.0", false},      {"::", false},
     };
     for (const auto& c : cases) EXPECT_EQ(end(c.ip, 7480).loopback(), c.loopback) << c.ip;
+    for (const char* ip : {"0.0.0.0", "::", "::ffff:0.0.0.0"}) EXPECT_TRUE(end(ip, 7480).unspecified()) << ip;
+    for (const char* ip : {"127.0.0.1", "::1", "0.0.0.1"}) EXPECT_FALSE(end(ip, 7480).unspecified()) << ip;
 }
 
 // One real listener of our own, on each kind of loopback socket: this computer's table names us.
@@ -147,7 +259,11 @@ TEST(PeerOwner, OurOwnRealListenerIsOurs) {
         ::getpeername(client, far.raw(), &far.size);
         auto farEnd = *SocketEnd::of(&far.any, far.size);
         EXPECT_EQ(farEnd, *SocketEnd::of(&to.any, to.size)) << c.name;
-        EXPECT_EQ(peerOwnerHere(*SocketEnd::of(&mine.any, mine.size), farEnd), ::geteuid()) << c.name;
+        auto mineEnd = *SocketEnd::of(&mine.any, mine.size);
+        EXPECT_EQ(peerOwnerHere(mineEnd, farEnd), PeerRow::owner(::geteuid())) << c.name;
+        EXPECT_EQ(peerOwnerAsked(mineEnd, farEnd), PeerRow::owner(::geteuid())) << c.name << ", asked of the kernel";
+        const std::vector<std::string> files{"/proc/net/tcp6", "/proc/net/tcp"};
+        EXPECT_EQ(peerOwnerInFiles(files, mineEnd, farEnd), PeerRow::owner(::geteuid())) << c.name << ", read";
         ::close(client);
         ::close(listener);
     }
@@ -175,14 +291,15 @@ Result<HttpReply, TransportError> sent(HttpSession& session, HttpRequest request
 TEST(PeerOwner, ASessionSendsCredentialsToLoopbackOnlyWhenTheListenerIsThisUsers) {
     const struct {
         const char* name;
-        std::optional<std::uint32_t> owner;
+        PeerRow row;
         bool credentials;
         std::optional<TransportCode> failure;
     } cases[] = {
-        {"ours", ::geteuid(), true, std::nullopt},
-        {"another user's", ::geteuid() + 1, true, TransportCode::foreignListener},
-        {"can't be told", std::nullopt, true, TransportCode::listenerUnknown},
-        {"another user's, and no credentials", ::geteuid() + 1, false, std::nullopt},
+        {"ours", PeerRow::owner(::geteuid()), true, std::nullopt},
+        {"another user's", PeerRow::owner(::geteuid() + 1), true, TransportCode::foreignListener},
+        {"can't be told", PeerRow::unread(), true, TransportCode::listenerUnknown},
+        {"no socket in the table, at loopback", PeerRow::none(), true, TransportCode::listenerUnknown},
+        {"another user's, and no credentials", PeerRow::owner(::geteuid() + 1), false, std::nullopt},
     };
     for (const auto& c : cases) {
         FakeHub hub;
@@ -191,10 +308,10 @@ TEST(PeerOwner, ASessionSendsCredentialsToLoopbackOnlyWhenTheListenerIsThisUsers
         o.threads = 1;
         int asked = 0;
         std::optional<SocketEnd> far;
-        o.peerOwner = [&](const SocketEnd&, const SocketEnd& f) {
+        o.peerCheck.owner = [&](const SocketEnd&, const SocketEnd& f) {
             ++asked;
             far = f;
-            return c.owner;
+            return c.row;
         };
         HttpSession session(o);
         auto request = keyed(hub.address());
@@ -207,22 +324,86 @@ TEST(PeerOwner, ASessionSendsCredentialsToLoopbackOnlyWhenTheListenerIsThisUsers
         } else {
             ASSERT_TRUE(reply) << c.name;
             EXPECT_EQ(reply.value().response.status, 200) << c.name;
+            EXPECT_FALSE(reply.value().response.peerUnchecked) << c.name;
         }
         EXPECT_EQ(asked, c.credentials ? 1 : 0) << c.name;
         if (far) EXPECT_EQ(*far, end("127.0.0.1", hub.port())) << c.name;
     }
 }
 
-// A real listener of another account (made only as root): this computer's table refuses it, over IPv4
-// and through a dual-stack listener, and nothing reaches it.
-TEST(PeerOwner, AnotherAccountsRealListenerGetsNothing) {
-    for (bool v6 : {false, true}) {
-        ForeignListener other(v6);
+// Real listeners of another account (made only as root) at this computer's own addresses: on the IPv6
+// wildcard taking both families, and on the IPv6 side alone beside our own on the IPv4 wildcard at the same
+// port. The kernel names the socket that took each connection; a keyed request reaches only our own.
+// An address this computer lacks is left out.
+TEST(PeerOwner, AnotherAccountsRealListenerGetsNothingAtAnyAddressOfThisComputer) {
+    for (bool besideOurs : {false, true}) {
+        ForeignListener other(besideOurs ? ForeignListener::Bind::v6Only : ForeignListener::Bind::dualStack);
         if (!other.made()) GTEST_SKIP() << "only root can make another account's listener";
-        HttpSession session(HttpSession::Options{});
-        auto reply = sent(session, keyed(other.address()));
-        ASSERT_FALSE(reply) << v6;
-        EXPECT_EQ(reply.error().code, TransportCode::foreignListener) << v6;
-        EXPECT_EQ(other.heard(), "") << v6;
+        std::optional<ForeignListener> ours;
+        if (besideOurs) {
+            ours.emplace(ForeignListener::Bind::anyV4, other.port(), false);
+            ASSERT_TRUE(ours->made());
+            ours->answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+        }
+        for (const auto& own : velto::test::ownAddresses()) {
+            const std::string name = std::string(own.kind) + (besideOurs ? ", beside our own" : ", on the wildcard");
+            const bool toOurs = besideOurs && !own.v6();
+            auto to = addressOf(own, other.port());
+            int client = ::socket(to.family(), SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(client, to.raw(), to.size) != 0) {
+                ::close(client);
+                ADD_FAILURE() << name << ": can't connect";
+                continue;
+            }
+            Address mine, far;
+            mine.size = far.size = sizeof(sockaddr_storage);
+            ::getsockname(client, mine.raw(), &mine.size);
+            ::getpeername(client, far.raw(), &far.size);
+            auto mineEnd = *SocketEnd::of(&mine.any, mine.size), farEnd = *SocketEnd::of(&far.any, far.size);
+            const auto owner = toOurs ? ::geteuid() : ForeignListener::owner;
+            EXPECT_EQ(peerOwnerAsked(mineEnd, farEnd), PeerRow::owner(owner)) << name;
+            const std::vector<std::string> files{"/proc/net/tcp6", "/proc/net/tcp"};
+            EXPECT_EQ(peerOwnerInFiles(files, mineEnd, farEnd), PeerRow::owner(owner)) << name << ", read";
+            EXPECT_EQ(judgePeer({}, mineEnd, farEnd), toOurs ? PeerVerdict::ours : PeerVerdict::foreign) << name;
+            ::close(client);
+            if (own.scope) continue;  // no address of the kit's names a link-local interface
+            HttpSession session(HttpSession::Options{});
+            auto reply = sent(session, keyed(own.url(other.port())));
+            if (toOurs) {
+                EXPECT_TRUE(reply) << name;
+            } else {
+                ASSERT_FALSE(reply) << name;
+                EXPECT_EQ(reply.error().code, TransportCode::foreignListener) << name;
+            }
+        }
+        EXPECT_EQ(other.heard().find("vk_secret_key_12345678"), std::string::npos) << besideOurs;
+        if (ours) EXPECT_NE(ours->heard().find("vk_secret_key_12345678"), std::string::npos) << "our own heard it";
+    }
+}
+
+// No table could be read and the interfaces don't name the address: another computer, as far as can be
+// told, so the request goes, marked as vouching for nothing. Only an address of this computer, listened on
+// here by a stand-in of our own, can show it.
+TEST(PeerOwner, AKeySentWithoutATableIsMarkedUnchecked) {
+    std::optional<OwnAddress> away;
+    for (const auto& own : velto::test::ownAddresses())
+        if (!own.scope && std::string(own.kind) == "this computer's IPv4") away = own;
+    if (!away) GTEST_SKIP() << "this computer has no IPv4 address beside loopback";
+    ForeignListener stand(ForeignListener::Bind::anyV4, 0, false);
+    ASSERT_TRUE(stand.made());
+    stand.answer("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}");
+    const struct {
+        const char* name;
+        PeerRow row;
+        bool unchecked;
+    } cases[] = {{"no table", PeerRow::unread(), true}, {"no socket in the table", PeerRow::none(), false}};
+    for (const auto& c : cases) {
+        HttpSession::Options o;
+        o.peerCheck.owner = [&](const SocketEnd&, const SocketEnd&) { return c.row; };
+        o.peerCheck.ownAddresses = [] { return std::vector<IpAddress>{}; };
+        HttpSession session(o);
+        auto reply = sent(session, keyed(away->url(stand.port())));
+        ASSERT_TRUE(reply) << c.name;
+        EXPECT_EQ(reply.value().response.peerUnchecked, c.unchecked) << c.name;
     }
 }

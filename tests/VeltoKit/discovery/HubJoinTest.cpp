@@ -10,6 +10,8 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/fakes/SilentPort.h"
+#include "tests/support/ForeignListener.h"
+#include "tests/support/OwnAddresses.h"
 #include "tests/support/RunOnLoop.h"
 #include "tests/VeltoKit/discovery/ClaimReplies.h"
 
@@ -258,6 +260,27 @@ TEST(HubJoin, OverLoopback) {
     ASSERT_FALSE(silentClaim);
     EXPECT_EQ(silentClaim.error(), JoinProblem::mayHaveBeenUsed());
     EXPECT_EQ(fake.seen("/api/v1/connect/claim").size(), 1u) << "nothing is tried after a silent address";
+}
+
+// A join link naming this computer's own addresses, where another account's program on the IPv6 wildcard
+// poses as the hub: neither the hello nor the code reaches it, over the real sessions. An address this
+// computer lacks is left out.
+TEST(HubJoinListener, AStrangerAtTheLinksAddressesOfThisComputerNeverGetsTheCode) {
+    test::ForeignListener other(test::ForeignListener::Bind::dualStack);
+    if (!other.made()) GTEST_SKIP() << "only root can make another account's listener";
+    other.answer([](const std::string& head) {
+        const std::string body = head.starts_with("GET ") ? R"({"hub":{"id":"h1","name":"Studio"}})" : goodKey;
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
+    });
+    std::vector<std::string> addresses;
+    for (const auto& own : test::ownAddresses())
+        if (!own.scope) addresses.push_back(own.url(other.port()));
+    platform::MainLoop loop;
+    auto result = test::runOnLoop(loop, HubJoin::claim(linkTo(addresses), "Ann", "install-1", "ios", nullptr, nullptr));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), JoinProblem::unreachable());
+    EXPECT_EQ(other.heard(), "");
 }
 
 }  // namespace
