@@ -844,11 +844,13 @@ TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
     velto::test::XPointer x(screen.display());
     const auto [width, height] = x.screenSize();
     std::optional<velto::test::ShownWindow> panel;
-    // Shown and fitted to its content, with no window manager to place it.
+    // Shown and fitted to its content, with no window manager to place it, in the middle.
     ASSERT_TRUE(waitFor([&] {
         panel = x.find("Velto Connect");
-        return (panel && panel->height < 1000 && panel->height != 200) || !child->running();
-    })) << child->errors();
+        return (panel && panel->height < 1000 && panel->height != 200 && std::abs(panel->x + panel->width / 2 - width / 2) <= 2 &&
+                std::abs(panel->y + panel->height / 2 - height / 2) <= 2) ||
+               !child->running();
+    }, 30s)) << child->errors() << (panel ? std::to_string(panel->x) + "," + std::to_string(panel->y) : "not shown");
     ASSERT_TRUE(child->running()) << child->errors();
     EXPECT_NEAR(panel->x + panel->width / 2, width / 2, 2) << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
     EXPECT_NEAR(panel->y + panel->height / 2, height / 2, 2) << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
@@ -857,10 +859,17 @@ TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
                                               {"XDG_CONFIG_HOME", (temp / "config").string()}, {"DISPLAY", screen.display()}};
     auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
     std::optional<velto::test::ShownWindow> frame;
+    // Framed: the manager reparents the window, says what it offers for it and puts it inside the frame
+    // below the title bar, in steps a busy machine may show one at a time. Waited for until the frame
+    // holds it so, with the frame on the screen.
+    auto settled = [&] {
+        return panel && frame && frame->id != panel->id && frame->y < panel->y && frame->x >= 0 && frame->y >= 0 &&
+               frame->x + frame->width <= width && frame->y + frame->height <= height;
+    };
     EXPECT_TRUE(waitFor([&] {
         panel = x.find("Velto Connect");
         frame = panel ? x.frame(*panel) : std::nullopt;
-        return (panel && frame && frame->id != panel->id && !x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS").empty()) || !child->running();
+        return (settled() && !x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS").empty()) || !child->running();
     })) << child->errors() << manager->errors();
     ASSERT_TRUE(panel && frame) << "never framed";
     const std::string where = std::to_string(frame->x) + "," + std::to_string(frame->y) + " " + std::to_string(frame->width) + "x" +
