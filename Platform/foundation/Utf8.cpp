@@ -16,6 +16,28 @@ namespace velto::platform {
 
 bool isValidUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }
 
+CodePoint readCodePoint(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return CodePoint{std::nullopt, text.size()};
+    // ICU's reader counts in 32 bits: a text longer than that is read in a window that holds the longest
+    // sequence.
+    const std::string_view window = text.substr(at, 4);
+    const auto* s = reinterpret_cast<const uint8_t*>(window.data());
+    int32_t next = 0;
+    UChar32 c;
+    U8_NEXT(s, next, static_cast<int32_t>(window.size()), c);
+    const std::size_t end = at + static_cast<std::size_t>(next);
+    if (c < 0) return CodePoint{std::nullopt, end};
+    return CodePoint{static_cast<char32_t>(c), end};
+}
+
+std::string codePointUtf8(char32_t point) {
+    if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return {};
+    uint8_t bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, static_cast<UChar32>(point));
+    return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+}
+
 std::string utf8WithReplacement(std::string_view bytes) {
     if (isValidUtf8(bytes)) return std::string(bytes);
     std::string out;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,17 @@
 namespace velto::platform {
 
 bool isValidUtf8(std::string_view bytes);
+
+// One code point read from the text at byte `at` (before its end), by the rule `isValidUtf8` checks:
+// an overlong form, a surrogate, a value past U+10FFFF, a sequence cut short or a stray continuation
+// byte reads as none, and `next` steps over its maximal ill-formed part (what U+FFFD repair replaces).
+struct CodePoint {
+    std::optional<char32_t> point;
+    std::size_t next = 0;
+};
+CodePoint readCodePoint(std::string_view text, std::size_t at);
+// The code point's UTF-8 bytes; empty for a surrogate or a value past U+10FFFF, which UTF-8 can't hold.
+std::string codePointUtf8(char32_t point);
 
 // How many bytes of the text a cut at `most` keeps so that it falls on a character's edge: the whole text
 // when it fits, else `most` stepped back over continuation bytes (0x80 to 0xBF). Inline, for the cells of

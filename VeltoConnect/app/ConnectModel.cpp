@@ -57,6 +57,13 @@ ConnectModel::ConnectModel(ConnectEnvironment environment)
                                                  away_.get()})
         part->onChange([this] { changed(); });
     startSetupRecord();
+    // Known before the first layout, so that the window shows its notes from its first frame on rather
+    // than changing its height once it is on screen.
+    if (env_.agents) {
+        auto reason = env_.agents->reasonNotToRegister();
+        assign(loginNeedsApplications_, reason && reason->starts_with("it runs from"));
+        home_->setMustMove(loginNeedsApplications_);
+    }
     apply(env_.readFolder(env_.folder, ConnectFileBytes()));
     startFirstRun();
     updates_->onChange([this] { changed(); });
@@ -252,11 +259,6 @@ void ConnectModel::refreshAndTakeLogin() {
 }
 
 void ConnectModel::startBackgroundWork() {
-    if (env_.agents) {
-        auto reason = env_.agents->reasonNotToRegister();
-        assign(loginNeedsApplications_, reason && reason->starts_with("it runs from"));
-        home_->setMustMove(loginNeedsApplications_);
-    }
     platform::WeakPtr<ConnectModel> self = weak_.weak();
     home_->onFinished = [self] {
         if (self) self->registrations_.registerSoon();

@@ -32,60 +32,20 @@ std::size_t characters(const std::string& text) {
     return count;
 }
 
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
+// A character a field takes: no control characters but tab, and none of the text's direction, which would
+// show the field's text in another order than it holds it.
+bool fieldTakes(char32_t c) {
+    if ((c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c < 0xA0)) return false;
+    return !platform::isDirectionControl(c);
 }
 
-// Text as a field takes it: valid UTF-8 only, no control characters but tab, and none of the text's
-// direction, which would show it in another order than the field holds it.
+// Text as a field takes it: valid UTF-8 only, by the foundation's one reading of it.
 std::string fieldText(const std::string& in) {
     std::string out;
     for (std::size_t i = 0; i < in.size();) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > in.size()) {
-            ++i;
-            continue;
-        }
-        bool whole = true;
-        for (std::size_t k = 1; k < len; ++k) whole = whole && (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
-        if (!whole) {
-            ++i;
-            continue;
-        }
-        if (len == 1 && (c < 0x20 || c == 0x7F) && c != '\t') {
-            ++i;
-            continue;
-        }
-        // C1 controls.
-        if (len == 2 && c == 0xC2 && static_cast<unsigned char>(in[i + 1]) < 0xA0) {
-            i += 2;
-            continue;
-        }
-        char32_t point = len == 1 ? c : len == 2 ? c & 0x1F : c & 0x0F;
-        for (std::size_t k = 1; k < len; ++k) point = (point << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
-        if (platform::isDirectionControl(point)) {
-            i += len;
-            continue;
-        }
-        out.append(in, i, len);
-        i += len;
+        const platform::CodePoint read = platform::readCodePoint(in, i);
+        if (read.point && fieldTakes(*read.point)) out.append(in, i, read.next - i);
+        i = read.next;
     }
     return out;
 }
@@ -495,9 +455,10 @@ bool Interaction::key(Key k) {
 }
 
 bool Interaction::type(char32_t c) {
-    if (!focus_ || (c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c < 0xA0) || c > 0x10FFFF || platform::isDirectionControl(c))
-        return false;
-    std::string add = utf8(c);
+    if (!focus_ || !fieldTakes(c)) return false;
+    // A surrogate or a value past U+10FFFF has no UTF-8 form.
+    std::string add = platform::codePointUtf8(c);
+    if (add.empty()) return false;
     if (focus_->all) {
         edit(add, add.size());
         return true;

@@ -22,6 +22,12 @@ namespace {
 // GLFW stays initialised for the rest of the process once a window has opened.
 bool glfwReady = false;
 
+// Where the top left of something `width` by `height` pixels goes to be in the middle of the area; one
+// larger than the area keeps its top left on it.
+std::pair<int, int> middleOf(const ScreenArea& area, int width, int height) {
+    return {area.x + std::max(0, (area.width - width) / 2), area.y + std::max(0, (area.height - height) / 2)};
+}
+
 Window* owner(GLFWwindow* window) { return static_cast<Window*>(glfwGetWindowUserPointer(window)); }
 
 std::optional<Key> keyOf(int key, int mods) {
@@ -256,6 +262,7 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     w->window_ = glfwCreateWindow(pw, ph, o.title.c_str(), nullptr, nullptr);
     keepXErrorsToTheirWindow();
     if (!w->window_) return platform::Error{"Couldn't open a window on this display."};
+    w->shownSize_ = {pw, ph};
     if (o.hanging) markHanging(w->window_);
     // Its size is fixed, so a maximise button would do nothing.
     if (o.decorated) offerNoMaximise(w->window_);
@@ -360,12 +367,30 @@ void Window::run(Scene& scene) {
 }
 
 void Window::present() {
-    if (!unshown_ || !image_ || !window_) return;
-    const Presented presented = presentOnX11(window_, image_, Rgba{surface::window.r, surface::window.g, surface::window.b, 1});
+    keepXErrorsToTheirWindow();
+    if (!image_ || !window_) return;
+    const std::pair<int, int> size{cairo_image_surface_get_width(image_), cairo_image_surface_get_height(image_)};
+    const bool resizing = size != shownSize_;
+    if (!unshown_ && !resizing && !moveWaiting_) return;
+    std::optional<Reshape> reshape;
+    if (resizing || moveWaiting_) {
+        reshape = Reshape{size.first, size.second, moveWaiting_};
+        if (!moveWaiting_)
+            if (const auto middle = keptInTheMiddle(size.first, size.second)) reshape->at = moveRequestFor(window_, middle->first, middle->second);
+    }
+    const Presented presented = presentOnX11(window_, image_, Rgba{surface::window.r, surface::window.g, surface::window.b, 1}, reshape);
     // Destroyed by another program: closed, as if its close button had been pressed.
     if (presented == Presented::gone) glfwSetWindowShouldClose(window_, GLFW_TRUE);
-    if (presented != Presented::shown) return;
-    unshown_ = false;
+    if (presented == Presented::notOnX11) {
+        // Another window system: its own calls, and it shows the frame when it next asks for one.
+        if (resizing) glfwSetWindowSize(window_, size.first, size.second);
+        if (moveWaiting_) glfwSetWindowPos(window_, moveWaiting_->first, moveWaiting_->second);
+    } else if (presented != Presented::shown) {
+        return;
+    }
+    unshown_ = presented != Presented::shown;
+    shownSize_ = size;
+    moveWaiting_.reset();
 }
 
 void Window::setTitle(const std::string& title) {
@@ -379,8 +404,13 @@ void Window::raise() {
     keepXErrorsToTheirWindow();
     if (!window_) return;
     if (glfwGetWindowAttrib(window_, GLFW_VISIBLE) != GLFW_TRUE) {
+        // Its last frame goes on first, at its size: the display shows it from the moment the window maps.
+        present();
         if (!moved_) placeAlone();
         mapOnX11(window_);
+        mapped_ = true;
+    } else {
+        bringOnScreen();
     }
     // Asks the window manager for the focus, or takes it where none runs; waits for neither.
     glfwFocusWindow(window_);
@@ -389,33 +419,85 @@ void Window::raise() {
 void Window::moveTo(int x, int y) {
     keepXErrorsToTheirWindow();
     moved_ = true;
-    if (window_) glfwSetWindowPos(window_, x, y);
+    if (!window_) return;
+    // With a frame to show, in one step with it and its size.
+    if (drawn_) {
+        moveWaiting_ = std::pair{x, y};
+        return;
+    }
+    glfwSetWindowPos(window_, x, y);
 }
 
 void Window::placeAlone() {
     const std::vector<ScreenArea> areas = workAreas();
     if (areas.empty()) return;
-    const ScreenArea& area = areas.front();
-    const int pw = static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale));
-    const int ph = static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale));
-    // A window larger than the area keeps its top left on it.
-    const int x = area.x + std::max(0, (area.width - pw) / 2);
-    const int y = area.y + std::max(0, (area.height - ph) / 2);
+    const auto [x, y] = middleOf(areas.front(), shownSize_.first, shownSize_.second);
     if (placeUnmanaged(window_, x, y)) placedAlone_ = true;
 }
 
 void Window::centreFrame() {
-    if (!placedAlone_ || frameCentred_ || moved_) return;
+    if ((!placedAlone_ && !centreWhenFramed_) || frameCentred_ || moved_) return;
     const std::optional<FrameExtents> frame = frameExtents(window_);
     if (!frame) return;
     frameCentred_ = true;
+    centreWhenFramed_ = false;
     const std::vector<ScreenArea> areas = workAreas();
     if (areas.empty()) return;
-    const ScreenArea& area = areas.front();
-    const int fw = static_cast<int>(std::lround(static_cast<float>(options_.width) * options_.scale)) + frame->left + frame->right;
-    const int fh = static_cast<int>(std::lround(static_cast<float>(options_.height) * options_.scale)) + frame->top + frame->bottom;
-    // Its gravity is north-west: the frame's top left goes where the window is asked to.
-    glfwSetWindowPos(window_, area.x + std::max(0, (area.width - fw) / 2), area.y + std::max(0, (area.height - fh) / 2));
+    const auto [x, y] = middleOf(areas.front(), shownSize_.first + frame->left + frame->right, shownSize_.second + frame->top + frame->bottom);
+    const auto [askX, askY] = moveRequestFor(window_, x, y);
+    glfwSetWindowPos(window_, askX, askY);
+}
+
+std::optional<std::pair<int, int>> Window::keptInTheMiddle(int width, int height) {
+    if (moved_ || !mapped_) return std::nullopt;
+    const std::vector<ScreenArea> areas = workAreas();
+    if (areas.empty()) return std::nullopt;
+    const std::optional<FrameExtents> frame = frameExtents(window_);
+    if (!frame) {
+        // Shown where no manager runs: in the middle, as it was put.
+        if (placedAlone_) return middleOf(areas.front(), width, height);
+        // A manager is framing it now, in the middle of its old size: in the middle once framed.
+        centreWhenFramed_ = !frameCentred_;
+        return std::nullopt;
+    }
+    const std::optional<OnScreen> now = whereOnX11(window_);
+    if (!now) return std::nullopt;
+    const int left = now->x - frame->left, top = now->y - frame->top;
+    const int wider = frame->left + frame->right, taller = frame->top + frame->bottom;
+    // Still in the middle of a work area at the size it has, or at the one it was given last (which the
+    // manager may not have made yet): no one moved it since it was put there.
+    for (const ScreenArea& area : areas)
+        for (const std::pair<int, int>& was : {std::pair{now->width, now->height}, shownSize_}) {
+            const auto [x, y] = middleOf(area, was.first + wider, was.second + taller);
+            if (std::abs(left - x) <= 2 && std::abs(top - y) <= 2) return middleOf(area, width + wider, height + taller);
+        }
+    return std::nullopt;
+}
+
+void Window::bringOnScreen() {
+    const std::optional<OnScreen> now = whereOnX11(window_);
+    const std::vector<ScreenArea> areas = workAreas();
+    if (!now || areas.empty()) return;
+    const FrameExtents frame = frameExtents(window_).value_or(FrameExtents{});
+    const ScreenArea outer{now->x - frame.left, now->y - frame.top, now->width + frame.left + frame.right, now->height + frame.top + frame.bottom};
+    // The area it is most on; the primary one when it is on none.
+    const ScreenArea* best = &areas.front();
+    long most = 0;
+    for (const ScreenArea& area : areas) {
+        const long across = std::max(0, std::min(outer.x + outer.width, area.x + area.width) - std::max(outer.x, area.x));
+        const long down = std::max(0, std::min(outer.y + outer.height, area.y + area.height) - std::max(outer.y, area.y));
+        if (across * down > most) {
+            most = across * down;
+            best = &area;
+        }
+    }
+    // Larger than the area: its top left on it.
+    auto into = [](int at, int size, int start, int length) { return size >= length ? start : std::clamp(at, start, start + length - size); };
+    const int x = into(outer.x, outer.width, best->x, best->width);
+    const int y = into(outer.y, outer.height, best->y, best->height);
+    if (x == outer.x && y == outer.y) return;
+    const auto [askX, askY] = moveRequestFor(window_, x, y);
+    glfwSetWindowPos(window_, askX, askY);
 }
 
 bool Window::closing() const { return window_ && glfwWindowShouldClose(window_); }
@@ -425,17 +507,9 @@ bool Window::gone() const { return x11WindowGone(window_); }
 Size Window::measure(const Node& tree) { return painter_->measure(tree, static_cast<float>(options_.width)); }
 
 void Window::resize(int width, int height) {
-    keepXErrorsToTheirWindow();
+    // Taken with the frame drawn at it, in one step: the display never shows a part no frame painted.
     options_.width = width;
     options_.height = height;
-    if (!window_) return;
-    glfwSetWindowSize(window_, static_cast<int>(std::lround(static_cast<float>(width) * options_.scale)),
-                      static_cast<int>(std::lround(static_cast<float>(height) * options_.scale)));
-    if (!placedAlone_) return;
-    // The windowing library wrote its own gravity again with the new size. While no manager has it yet,
-    // the window stays in the middle at its new size.
-    frameFromTopLeft(window_);
-    if (!moved_) placeAlone();
 }
 
 Pixels Window::capture() const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/foundation/Result.h"
@@ -68,16 +69,19 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Draws one frame of `tree` at the window's size, then runs the actions the user asked for. The frame
-    // shows on screen with `present()`; `capture()` reads it at once.
+    // shows on screen with `present()` (or a first `raise()`); `capture()` reads it at once.
     void frame(const Node& tree);
     // Runs what input handled since the last frame asked for; whether there was any.
     bool runActions();
-    // Shows the last frame drawn.
+    // Shows the last frame drawn, at the size it was drawn at: a window whose size changed takes the new
+    // size with the frame drawn at it, and stays in the middle while it is where it was placed in the
+    // middle (no one moved it since).
     void present();
     void setTitle(const std::string& title);
-    // Shows the window and gives it the focus.
+    // Shows the window, mapped with its last frame already on it, and gives it the focus; a window shown
+    // already comes back wholly onto the work area it is most on.
     void raise();
-    // Puts the window's top left corner at this point of the display (pixels).
+    // Puts the window's top left corner at this point of the display (pixels), with the next frame shown.
     void moveTo(int x, int y);
     bool visible() const;
     // The display system's number for the window (its X window id), else one this process gives it.
@@ -97,7 +101,7 @@ public:
 
     // The size in points that `tree` takes at the window's width.
     Size measure(const Node& tree);
-    // Points.
+    // Points: the size the next frame is drawn at; the window takes it when that frame is shown.
     void resize(int width, int height);
     int width() const { return options_.width; }
     int height() const { return options_.height; }
@@ -150,9 +154,15 @@ private:
     explicit Window(WindowOptions options);
     // Where no window manager places it yet: in the middle of the primary work area, as one would.
     void placeAlone();
-    // Once a window manager has framed a window placed alone, moves it so that the frame, title bar
-    // and all, is in the middle, as the manager would have put it.
+    // Once a window manager has framed a window placed alone (or one whose size changed while it was
+    // being framed), moves it so that the frame, title bar and all, is in the middle, as the manager
+    // would have put it.
     void centreFrame();
+    // Where the frame's top left goes so that the window, at a new size in pixels, stays in the middle; none
+    // where it wasn't placed there or was moved since.
+    std::optional<std::pair<int, int>> keptInTheMiddle(int width, int height);
+    // A window shown partly off every work area goes wholly onto the one it is most on.
+    void bringOnScreen();
 
     WindowOptions options_;
     GLFWwindow* window_ = nullptr;
@@ -165,8 +175,15 @@ private:
     float opacity_ = 1;
     bool ignoresMouse_ = false;
     std::int64_t serial_ = 0;
-    // Put somewhere by the application (not the window manager).
+    // Put somewhere by the application (not the window manager); where, with the next frame shown.
     bool moved_ = false;
+    std::optional<std::pair<int, int>> moveWaiting_;
+    // The size in pixels the window was last given, which its shown frame has.
+    std::pair<int, int> shownSize_{0, 0};
+    // Asked to be shown on the display.
+    bool mapped_ = false;
+    // Its size changed while a window manager was framing it: it goes in the middle once framed.
+    bool centreWhenFramed_ = false;
     // Shown where no window manager managed the screen, so placed here; and put in the middle again in
     // the frame a manager gave it later.
     bool placedAlone_ = false;

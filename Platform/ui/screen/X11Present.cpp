@@ -94,7 +94,26 @@ std::pair<Display*, ::Window> onX11(GLFWwindow* window) {
 
 }  // namespace
 
-Presented presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba background) {
+namespace {
+
+// A window of a fixed size keeps its hints' smallest and largest size at the size it is given, as the
+// windowing library's own resizing would write them; the rest of its hints stay.
+void keepSizeFixed(Display* display, ::Window id, int width, int height) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    if (XGetWMNormalHints(display, id, hints, &supplied) && (hints->flags & PMaxSize) != 0) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = hints->max_width = width;
+        hints->min_height = hints->max_height = height;
+        XSetWMNormalHints(display, id, hints);
+    }
+    XFree(hints);
+}
+
+}  // namespace
+
+Presented presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba background, std::optional<Reshape> reshape) {
     Display* display = glfwGetX11Display();
     if (!display || !window) return Presented::notOnX11;
     const ::Window id = glfwGetX11Window(window);
@@ -102,7 +121,12 @@ Presented presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba backgrou
     keepXErrorsToTheirWindow();
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, id, &attributes)) return Presented::gone;
-    cairo_surface_t* target = cairo_xlib_surface_create(display, id, attributes.visual, attributes.width, attributes.height);
+    // Covers the window at the size it has and at the one it is given, so that neither repeats the frame.
+    const int width = std::max({attributes.width, reshape ? reshape->width : 0, 1});
+    const int height = std::max({attributes.height, reshape ? reshape->height : 0, 1});
+    const Pixmap pixmap = XCreatePixmap(display, id, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                        static_cast<unsigned>(attributes.depth));
+    cairo_surface_t* target = cairo_xlib_surface_create(display, pixmap, attributes.visual, width, height);
     cairo_t* cr = cairo_create(target);
     // What lies beyond the frame (a size the window system gave before the next frame) is the window's colour.
     paintWith(cr, background);
@@ -112,6 +136,16 @@ Presented presentOnX11(GLFWwindow* window, cairo_surface_t* image, Rgba backgrou
     cairo_destroy(cr);
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
+    // The server paints the window from it wherever it shows, before this program hears of it.
+    XSetWindowBackgroundPixmap(display, id, pixmap);
+    XFreePixmap(display, pixmap);
+    if (reshape && reshape->width > 0 && reshape->height > 0) {
+        const auto w = static_cast<unsigned>(reshape->width), h = static_cast<unsigned>(reshape->height);
+        keepSizeFixed(display, id, reshape->width, reshape->height);
+        if (reshape->at) XMoveResizeWindow(display, id, reshape->at->first, reshape->at->second, w, h);
+        else XResizeWindow(display, id, w, h);
+    }
+    XClearArea(display, id, 0, 0, 0, 0, False);
     XFlush(display);
     return Presented::shown;
 }
@@ -153,6 +187,10 @@ void mapOnX11(GLFWwindow* window) {
     XFlush(display);
 }
 
+namespace {
+
+// Asks the window manager to put the frame's top left where the window's top left is (north-west
+// gravity), keeping the rest of the window's size hints.
 void frameFromTopLeft(GLFWwindow* window) {
     auto [display, id] = onX11(window);
     if (!display) return;
@@ -166,6 +204,8 @@ void frameFromTopLeft(GLFWwindow* window) {
     XFree(hints);
     XFlush(display);
 }
+
+}  // namespace
 
 bool placeUnmanaged(GLFWwindow* window, int x, int y) {
     auto [display, id] = onX11(window);
@@ -199,6 +239,31 @@ std::optional<FrameExtents> frameExtents(GLFWwindow* window) {
     }
     if (data) XFree(data);
     return out;
+}
+
+std::optional<OnScreen> whereOnX11(GLFWwindow* window) {
+    auto [display, id] = onX11(window);
+    if (!display) return std::nullopt;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, id, &attributes)) return std::nullopt;
+    int x = 0, y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return std::nullopt;
+    return OnScreen{x, y, attributes.width, attributes.height};
+}
+
+std::pair<int, int> moveRequestFor(GLFWwindow* window, int x, int y) {
+    auto [display, id] = onX11(window);
+    if (!display) return {x, y};
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    const bool staticGravity = hints && XGetWMNormalHints(display, id, hints, &supplied) && (hints->flags & PWinGravity) != 0 &&
+                               hints->win_gravity == StaticGravity;
+    if (hints) XFree(hints);
+    // North-west, the default: the frame goes where asked. Static: the window itself does, inside its frame.
+    if (!staticGravity) return {x, y};
+    const FrameExtents frame = frameExtents(window).value_or(FrameExtents{});
+    return {x + frame.left, y + frame.top};
 }
 
 void offerNoMaximise(GLFWwindow* window) {

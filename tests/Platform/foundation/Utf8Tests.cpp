@@ -47,6 +47,45 @@ TEST(CharacterEdge, ACutStepsBackOverContinuationBytesOnly) {
     static_assert(cutAtCharacterEdge("\u00e9", 1) == 0);
 }
 
+// The one reading of a code point agrees with the check and with the repair: a text reads with no
+// missing point exactly when it is valid, and it misses one for each U+FFFD the repair puts in.
+TEST(CodePoints, ReadAsTheCheckAndTheRepairCountThem) {
+    const std::string texts[] = {"",
+                                 "plain",
+                                 "\u00e9\u20ac\U0001F600\U0010FFFF",
+                                 "\xC0\x80",
+                                 "\xE0\x80\xAF",
+                                 "\xF0\x80\x80\xAF",
+                                 "\xED\xA0\x80",
+                                 "\xF4\x90\x80\x80",
+                                 "\xF5\x80",
+                                 "a\x80" "b",
+                                 "\xE2\x82z",
+                                 "\xF0\x9F\x98",
+                                 "\xE1\x80\xE2\xF0\x91\x92\xF1\xBF" "A"};
+    for (const std::string& text : texts) {
+        std::size_t missing = 0;
+        std::string read;
+        for (std::size_t at = 0; at < text.size();) {
+            const CodePoint c = readCodePoint(text, at);
+            ASSERT_GT(c.next, at) << text;
+            if (c.point) read += codePointUtf8(*c.point);
+            else ++missing;
+            at = c.next;
+        }
+        EXPECT_EQ(missing == 0, isValidUtf8(text)) << text;
+        if (missing == 0) EXPECT_EQ(read, text);
+        std::size_t replaced = 0;
+        for (std::size_t at = utf8WithReplacement(text).find("\uFFFD"); at != std::string::npos;
+             at = utf8WithReplacement(text).find("\uFFFD", at + 1))
+            ++replaced;
+        EXPECT_EQ(missing, replaced) << text;
+    }
+    EXPECT_EQ(codePointUtf8(0xD800), "");
+    EXPECT_EQ(codePointUtf8(0x110000), "");
+    EXPECT_EQ(codePointUtf8(0x10FFFF), "\xF4\x8F\xBF\xBF");
+}
+
 TEST(Graphemes, CountsCutsAndWalksCharactersAsTheyAreSeen) {
     struct Case {
         std::string text;

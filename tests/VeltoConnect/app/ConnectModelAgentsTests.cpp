@@ -56,16 +56,20 @@ TEST_F(ConnectModelAgentsTest, NothingRunsBeforeTheModelStarts) {
     EXPECT_TRUE(m.notes().jobsWorked);
 }
 
+// Known before the model starts, which is before the first frame: the window's first layout already
+// holds the notes it gives, rather than growing once it shows.
 TEST_F(ConnectModelAgentsTest, ACopyOutsideTheApplicationsFolderMustMoveFirst) {
-    EXPECT_FALSE(make().loginNeedsApplications());
+    EXPECT_FALSE(make(false).loginNeedsApplications());
     EXPECT_FALSE(model->home().mustMove());
     model.reset();
     const auto moved = here.home() / "Downloads/Velto Connect.app";
     std::filesystem::create_directories(moved);
     std::filesystem::copy(here.bundle(), moved, std::filesystem::copy_options::recursive);
     agents = std::make_shared<AgentRegistration>(here.setup(moved));
-    EXPECT_TRUE(make().loginNeedsApplications());
+    EXPECT_TRUE(make(false).loginNeedsApplications());
     EXPECT_TRUE(model->home().mustMove());
+    settle();
+    EXPECT_TRUE(here.systemctl.calls().empty());
 }
 
 TEST_F(ConnectModelAgentsTest, TheLoginItemIsTakenOnceOnACopyThatMayRegister) {

@@ -215,6 +215,22 @@ struct ConnectProgram : ::testing::Test {
         if (open) env["VELTO_TEST_OPEN"] = *open;
         return start(program, {"--picture", png.string()}, env);
     }
+    // Drags the window's frame from a point of it (its pixels) by (dx, dy), as a person does, until it
+    // stands where `there` says, trying again while the window manager missed a drag (a few times).
+    bool dragged(velto::test::XPointer& x, const velto::test::ShownWindow& window, int px, int py, int dx, int dy,
+                 const std::function<bool(const velto::test::ShownWindow&)>& there) {
+        for (int tries = 0; tries < 5; ++tries) {
+            const auto frame = x.frame(window);
+            if (!frame) return false;
+            if (!x.drag(*frame, px, py, dx, dy)) return false;
+            if (waitFor([&] {
+                    const auto now = x.frame(window);
+                    return now && there(*now);
+                }, 3s))
+                return true;
+        }
+        return false;
+    }
     // Ends a copy as the system would and waits for it.
     void end(Child& child) {
         ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
@@ -828,11 +844,13 @@ TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
     velto::test::XPointer x(screen.display());
     const auto [width, height] = x.screenSize();
     std::optional<velto::test::ShownWindow> panel;
-    // Shown and fitted to its content, with no window manager to place it.
+    // Shown and fitted to its content, with no window manager to place it, in the middle.
     ASSERT_TRUE(waitFor([&] {
         panel = x.find("Velto Connect");
-        return (panel && panel->height < 1000 && panel->height != 200) || !child->running();
-    })) << child->errors();
+        return (panel && panel->height < 1000 && panel->height != 200 && std::abs(panel->x + panel->width / 2 - width / 2) <= 2 &&
+                std::abs(panel->y + panel->height / 2 - height / 2) <= 2) ||
+               !child->running();
+    }, 30s)) << child->errors() << (panel ? std::to_string(panel->x) + "," + std::to_string(panel->y) : "not shown");
     ASSERT_TRUE(child->running()) << child->errors();
     EXPECT_NEAR(panel->x + panel->width / 2, width / 2, 2) << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
     EXPECT_NEAR(panel->y + panel->height / 2, height / 2, 2) << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
@@ -841,10 +859,17 @@ TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
                                               {"XDG_CONFIG_HOME", (temp / "config").string()}, {"DISPLAY", screen.display()}};
     auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
     std::optional<velto::test::ShownWindow> frame;
+    // Framed: the manager reparents the window, says what it offers for it and puts it inside the frame
+    // below the title bar, in steps a busy machine may show one at a time. Waited for until the frame
+    // holds it so, with the frame on the screen.
+    auto settled = [&] {
+        return panel && frame && frame->id != panel->id && frame->y < panel->y && frame->x >= 0 && frame->y >= 0 &&
+               frame->x + frame->width <= width && frame->y + frame->height <= height;
+    };
     EXPECT_TRUE(waitFor([&] {
         panel = x.find("Velto Connect");
         frame = panel ? x.frame(*panel) : std::nullopt;
-        return (panel && frame && frame->id != panel->id && !x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS").empty()) || !child->running();
+        return (settled() && !x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS").empty()) || !child->running();
     })) << child->errors() << manager->errors();
     ASSERT_TRUE(panel && frame) << "never framed";
     const std::string where = std::to_string(frame->x) + "," + std::to_string(frame->y) + " " + std::to_string(frame->width) + "x" +
@@ -921,6 +946,153 @@ TEST_F(ConnectProgram, WheneverTheWindowManagerStartsThePanelShowsInTheMiddle) {
         manager->wait(10s);
         if (HasFailure()) break;
     }
+}
+
+// The panel maps with its first frame on it: a screenshot taken the moment it maps, with the server held
+// so that nothing draws after, shows it painted in the window's light colour, nowhere black.
+TEST_F(ConnectProgram, ThePanelMapsWithItsFirstFramePainted) {
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        velto::test::XvfbServer screen;
+        ASSERT_TRUE(screen.running()) << screen.problem();
+        velto::test::XPointer x(screen.display());
+        ASSERT_TRUE(x.watchMaps());
+        auto env = environment;
+        env["DISPLAY"] = screen.display();
+        auto child = start(program, {"--at-login"}, env);
+        const auto mapped = x.firstMapped("Velto Connect", 60);
+        ASSERT_TRUE(mapped) << child->errors();
+        const auto& [window, pixels] = *mapped;
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(window.width) * static_cast<std::size_t>(window.height));
+        std::size_t black = 0, light = 0;
+        for (std::uint32_t p : pixels) {
+            black += p == 0;
+            light += (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
+        }
+        EXPECT_EQ(black, 0u) << window.width << "x" << window.height;
+        EXPECT_GT(light, pixels.size() * 3 / 4) << window.width << "x" << window.height;
+        end(*child);
+        if (HasFailure()) break;
+    }
+}
+
+// A framed panel whose height changes stays in the middle of the work area while no one moved it; once the
+// person has dragged it elsewhere, it keeps its top left there as its height changes.
+TEST_F(ConnectProgram, APanelWhoseHeightChangesStaysInTheMiddleUntilThePersonMovesIt) {
+    const fs::path windowManager = "/usr/bin/openbox";
+    if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
+    velto::test::XvfbServer screen;
+    ASSERT_TRUE(screen.running()) << screen.problem();
+    velto::test::XPointer x(screen.display());
+    auto env = environment;
+    env["DISPLAY"] = screen.display();
+    const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
+                                              {"XDG_CONFIG_HOME", (temp / "config").string()}, {"DISPLAY", screen.display()}};
+    auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
+    ASSERT_TRUE(waitFor([&] { return x.managed(); }, 30s)) << manager->errors();
+    auto child = start(program, {}, env);
+    std::optional<velto::test::ShownWindow> panel, frame;
+    // Framed and managed, at a height other than `not` (the one it had before).
+    auto framed = [&](int notAt) {
+        return waitFor([&] {
+            panel = x.find("Velto Connect");
+            frame = panel ? x.frame(*panel) : std::nullopt;
+            if (!panel || !frame || frame->id == panel->id || panel->height == notAt || x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS").empty())
+                return !child->running();
+            return true;
+        }, 30s);
+    };
+    auto where = [&] {
+        return frame ? std::to_string(frame->x) + "," + std::to_string(frame->y) + " " + std::to_string(frame->width) + "x" +
+                           std::to_string(frame->height)
+                     : std::string("not framed");
+    };
+    auto middled = [&] {
+        const velto::test::ShownWindow area = x.workArea();
+        return frame && std::abs(frame->x + frame->width / 2 - (area.x + area.width / 2)) <= 3 &&
+               std::abs(frame->y + frame->height / 2 - (area.y + area.height / 2)) <= 3;
+    };
+    ASSERT_TRUE(framed(200)) << child->errors();
+    ASSERT_TRUE(child->running()) << child->errors();
+    ASSERT_TRUE(waitFor([&] { return (frame = x.frame(*panel)), middled(); }, 15s)) << where();
+    const int tall = panel->height;
+
+    // "Open Velto" goes as the hub starts connecting: shorter, and still in the middle.
+    temp.write("home/.velto/run/connect/state.json",
+               "{\"at\":\"" + stamp(3) + "\",\"machine\":\"Studio Mac\",\"hub\":\"" + hub.address() +
+                   "\",\"connection\":\"connecting\",\"lastContact\":\"" + stamp(-5) + "\",\"running\":[],\"bots\":[],\"features\":[]}");
+    written = std::chrono::steady_clock::now() + 3600s;
+    ASSERT_TRUE(framed(tall)) << where();
+    EXPECT_LT(panel->height, tall);
+    EXPECT_TRUE(waitFor([&] { return (frame = x.frame(*panel)), middled(); }, 15s)) << "shorter, the frame at " << where();
+
+    // Dragged by its title bar, up and to the left: it stays where the person put it as it grows again.
+    const int barY = (panel->y - frame->y) / 2;
+    ASSERT_GT(barY, 0) << where();
+    const velto::test::ShownWindow before = *frame;
+    ASSERT_TRUE(dragged(x, *panel, frame->width / 2, barY, -200, -150, [&](const velto::test::ShownWindow& f) { return f.x != before.x; }))
+        << "never moved: " << where();
+    frame = x.frame(*panel);
+    const velto::test::ShownWindow put = *frame;
+    written = std::chrono::steady_clock::time_point{};
+    writeFolder(used);
+    ASSERT_TRUE(framed(panel->height)) << where();
+    EXPECT_EQ(panel->height, tall);
+    EXPECT_NEAR(frame->x, put.x, 2) << where();
+    EXPECT_NEAR(frame->y, put.y, 2) << where();
+    end(*child);
+    ::kill(manager->pid, SIGTERM);
+    manager->wait(10s);
+}
+
+// A panel the person left mostly off the screen comes back wholly onto it when a second start hands
+// over ("reopen"), by the shortest way.
+TEST_F(ConnectProgram, ASecondStartBringsAPanelLeftMostlyOffTheScreenBackOnIt) {
+    const fs::path windowManager = "/usr/bin/openbox";
+    if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
+    velto::test::XvfbServer screen;
+    ASSERT_TRUE(screen.running()) << screen.problem();
+    velto::test::XPointer x(screen.display());
+    auto env = environment;
+    env["DISPLAY"] = screen.display();
+    const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
+                                              {"XDG_CONFIG_HOME", (temp / "config").string()}, {"DISPLAY", screen.display()}};
+    auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
+    ASSERT_TRUE(waitFor([&] { return x.managed(); }, 30s)) << manager->errors();
+    auto first = start(program, {}, env);
+    std::optional<velto::test::ShownWindow> panel, frame;
+    ASSERT_TRUE(waitFor([&] {
+        panel = x.find("Velto Connect");
+        frame = panel ? x.frame(*panel) : std::nullopt;
+        return (panel && frame && frame->id != panel->id && panel->height != 200 && !x.atoms(*panel, "_NET_WM_ALLOWED_ACTIONS").empty()) ||
+               !first->running();
+    })) << first->errors();
+    ASSERT_TRUE(first->running()) << first->errors();
+    const auto [width, height] = x.screenSize();
+    auto where = [&] {
+        return std::to_string(frame->x) + "," + std::to_string(frame->y) + " " + std::to_string(frame->width) + "x" + std::to_string(frame->height);
+    };
+    // Its title bar dragged by its left end to the screen's bottom right corner: a corner of it shows,
+    // the rest is off.
+    const int barX = 40, barY = (panel->y - frame->y) / 2;
+    ASSERT_TRUE(dragged(x, *panel, barX, barY, width - 12 - (frame->x + barX), height - 12 - (frame->y + barY),
+                        [&](const velto::test::ShownWindow& f) { return f.x > width - f.width / 2; }))
+        << "not dragged off: " << where();
+    frame = x.frame(*panel);
+    ASSERT_TRUE(frame->y + frame->height > height) << where();
+
+    auto second = start(program, {}, env);
+    EXPECT_EQ(second->wait(), 0) << second->errors();
+    EXPECT_TRUE(waitFor([&] {
+        frame = x.frame(*panel);
+        return frame && frame->x >= 0 && frame->y >= 0 && frame->x + frame->width <= width && frame->y + frame->height <= height;
+    }, 15s)) << where();
+    // The shortest way: against the right and bottom edges.
+    EXPECT_EQ(frame->x + frame->width, width) << where();
+    EXPECT_EQ(frame->y + frame->height, height) << where();
+    end(*first);
+    ::kill(manager->pid, SIGTERM);
+    manager->wait(10s);
 }
 
 TEST_F(ConnectProgram, ABrokenNotesFileFallsBackToItsDefaults) {

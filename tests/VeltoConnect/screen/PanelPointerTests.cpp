@@ -124,10 +124,14 @@ TEST_F(PanelPointer, QuitSlidUnderThePointerTakesNoClickMeantForTheRowThatStoodT
     std::atomic<bool> slid{false}, aimed{false};
     std::atomic<int> quitsAtOnce{-1};
     std::thread person([&] {
+        // What the screen showed when it last looked: a later look may catch the next frame.
         auto waitFor = [](const std::function<bool()>& done) {
             const auto until = std::chrono::steady_clock::now() + 30s;
-            while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-            return done();
+            for (;;) {
+                if (done()) return true;
+                if (std::chrono::steady_clock::now() >= until) return false;
+                std::this_thread::sleep_for(10ms);
+            }
         };
         auto window = [&]() -> std::optional<velto::test::ShownWindow> {
             velto::test::XPointer x(velto::test::sharedXvfb().display());

@@ -6,8 +6,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <sys/select.h>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace velto::test {
 
@@ -146,6 +150,66 @@ bool XPointer::click(const ShownWindow& window, int px, int py) {
     XTestFakeButtonEvent(d, 1, False, CurrentTime);
     XSync(d, False);
     return true;
+}
+
+bool XPointer::drag(const ShownWindow& window, int px, int py, int dx, int dy) {
+    if (!move(window, px, py)) return false;
+    Display* d = x(display_);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    // On in steps, at a hand's pace: a window manager reads where the pointer is as it starts the move,
+    // and a button let go by then ends the move before it began.
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        XTestFakeMotionEvent(d, -1, window.x + px + dx * i / steps, window.y + py + dy * i / steps, CurrentTime);
+        XSync(d, False);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+    return true;
+}
+
+bool XPointer::watchMaps() {
+    if (!display_) return false;
+    Display* d = x(display_);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    return true;
+}
+
+std::optional<std::pair<ShownWindow, std::vector<std::uint32_t>>> XPointer::firstMapped(const std::string& start, int seconds) {
+    if (!display_) return std::nullopt;
+    Display* d = x(display_);
+    const int fd = ConnectionNumber(d);
+    for (int waited = 0; waited < seconds * 100;) {
+        if (XPending(d) == 0) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(fd, &readable);
+            timeval tenth{0, 10000};
+            if (select(fd + 1, &readable, nullptr, nullptr, &tenth) == 0) ++waited;
+            continue;
+        }
+        XEvent event;
+        XNextEvent(d, &event);
+        if (event.type != MapNotify) continue;
+        XGrabServer(d);
+        const Window id = event.xmap.window;
+        std::string title = titleOf(d, id);
+        XWindowAttributes a{};
+        if (!title.starts_with(start) || !XGetWindowAttributes(d, id, &a)) {
+            XUngrabServer(d);
+            continue;
+        }
+        ShownWindow window{id, std::move(title), a.x, a.y, a.width, a.height};
+        std::vector<std::uint32_t> pixels = this->pixels(window);
+        XUngrabServer(d);
+        XSync(d, False);
+        return std::pair{std::move(window), std::move(pixels)};
+    }
+    return std::nullopt;
 }
 
 bool XPointer::focus(const ShownWindow& window) {

@@ -46,6 +46,16 @@ public:
     bool move(const ShownWindow& window, int x, int y);
     // Presses and releases the first button at a point of the window (its pixels, from its top left).
     bool click(const ShownWindow& window, int x, int y);
+    // Presses the first button at a point of the window (its pixels, from its top left), moves the pointer
+    // by (dx, dy) in steps and lets go, as a person drags: on a title bar, the window manager moves the
+    // window with it.
+    bool drag(const ShownWindow& window, int x, int y, int dx, int dy);
+    // From now on, hears the windows that map at the top of the screen (before any is started).
+    bool watchMaps();
+    // Waits up to `seconds` for the first window heard mapping whose title begins with `start`, and holds
+    // the server the moment it is heard, so that nothing else draws: the window as the server has it then,
+    // and its pixels (row by row, 0xRRGGBB), what a screenshot taken at once shows of it.
+    std::optional<std::pair<ShownWindow, std::vector<std::uint32_t>>> firstMapped(const std::string& start, int seconds);
     // Gives the window the keyboard's focus; whether the server says it has it now.
     bool focus(const ShownWindow& window);
     // Presses and releases one key by its X name ("Tab", "Return", "Escape", "Down"), with Shift held when

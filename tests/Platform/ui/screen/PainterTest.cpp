@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/foundation/Utf8.h"
 #include "Platform/ui/screen/FontBook.h"
 #include "Platform/ui/screen/Symbols.h"
 #include "Platform/ui/screen/Window.h"
@@ -231,6 +232,17 @@ Node form(Edited& e) {
         .padding(10);
 }
 
+// The form in an offscreen window, its field clicked into.
+std::unique_ptr<Window> editingForm(Edited& e) {
+    auto w = offscreen(200);
+    w->frame(form(e));
+    w->input().buttonDown(100, 20);
+    w->input().buttonUp(100, 20);
+    w->frame(form(e));
+    EXPECT_TRUE(w->input().editing());
+    return w;
+}
+
 TEST(PainterInput, APressAndReleaseTogetherIsOneClick) {
     auto w = offscreen(200);
     Edited e;
@@ -249,13 +261,9 @@ TEST(PainterInput, APressAndReleaseTogetherIsOneClick) {
 }
 
 TEST(PainterInput, AFieldIsTypedIntoEditedAndPastedIntoWithControlsDropped) {
-    auto w = offscreen(200);
     Edited e;
-    w->frame(form(e));
+    auto w = editingForm(e);
     Painter& in = w->input();
-    in.buttonDown(100, 20);
-    in.buttonUp(100, 20);
-    w->frame(form(e));
     for (char32_t c : std::u32string(U"hello wörld")) in.type(c);
     in.key(Key::left);
     in.key(Key::backspace);  // the "l"
@@ -292,14 +300,9 @@ TEST(PainterInput, AFieldTakesNoControlOfTheTextsDirection) {
     };
     for (char32_t control : controls) {
         SCOPED_TRACE(static_cast<unsigned>(control));
-        auto w = offscreen(200);
         Edited e;
-        w->frame(form(e));
+        auto w = editingForm(e);
         Painter& in = w->input();
-        in.buttonDown(100, 20);
-        in.buttonUp(100, 20);
-        w->frame(form(e));
-        ASSERT_TRUE(in.editing());
         in.type(U'a');
         EXPECT_FALSE(in.type(control));
         in.type(U'b');
@@ -307,16 +310,59 @@ TEST(PainterInput, AFieldTakesNoControlOfTheTextsDirection) {
         w->runActions();
         EXPECT_EQ(e.text, "ablive");
     }
-    auto w = offscreen(200);
     Edited e;
-    w->frame(form(e));
+    auto w = editingForm(e);
     Painter& in = w->input();
-    in.buttonDown(100, 20);
-    in.buttonUp(100, 20);
-    w->frame(form(e));
     in.paste("\u05E9\u05DC\u05D5\u05DD \u200C\u200D\u061B\u061D\u202F\u2065\u206A");
     w->runActions();
     EXPECT_EQ(e.text, "\u05E9\u05DC\u05D5\u05DD \u200C\u200D\u061B\u061D\u202F\u2065\u206A");
+}
+
+// A field keeps valid UTF-8 only, by the rule the foundation checks text with: what isn't (an overlong
+// form, a surrogate, a value past U+10FFFF, a stray continuation byte, a sequence cut short) is dropped,
+// whether pasted or typed as a code point, and the well-formed characters round it stay.
+TEST(PainterInput, AFieldKeepsOnlyWhatTheFoundationReadsAsUtf8) {
+    const struct Case {
+        const char* what;
+        std::string pasted;
+        std::string kept;
+    } cases[] = {
+        {"an overlong NUL", "\xC0\x80", ""},
+        {"an overlong slash", "\xE0\x80\xAF", ""},
+        {"an overlong four-byte form", "\xF0\x80\x80\xAF", ""},
+        {"a surrogate", "\xED\xA0\x80", ""},
+        {"a surrogate pair spelled in UTF-8", "\xED\xA0\xBD\xED\xB8\x80", ""},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", ""},
+        {"a lead byte past F4", "\xF5\x80\x80\x80", ""},
+        {"a lone continuation byte", "\x80", ""},
+        {"a sequence cut short before a letter", "\xE2\x82z", "z"},
+        {"a sequence cut short at the end", "\xF0\x9F\x98", ""},
+        {"the last code point and the highest", "\xEF\xBF\xBD\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD\xF4\x8F\xBF\xBF"},
+        {"a character of four bytes", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Edited e;
+        auto w = editingForm(e);
+        Painter& in = w->input();
+        in.type(U'a');
+        in.paste(c.pasted);
+        in.type(U'b');
+        w->runActions();
+        EXPECT_EQ(e.text, "a" + c.kept + "b");
+        EXPECT_TRUE(platform::isValidUtf8(e.text));
+    }
+    // Typed: a code point UTF-8 can't hold is not taken.
+    Edited e;
+    auto w = editingForm(e);
+    Painter& in = w->input();
+    for (char32_t point : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}, char32_t{0x7FFFFFFF}}) {
+        SCOPED_TRACE(static_cast<unsigned>(point));
+        EXPECT_FALSE(in.type(point));
+    }
+    in.type(U'\U0010FFFF');
+    w->runActions();
+    EXPECT_EQ(e.text, "\xF4\x8F\xBF\xBF");
 }
 
 TEST(PainterInput, SelectAllInAFieldIsReplacedByWhatComesNext) {

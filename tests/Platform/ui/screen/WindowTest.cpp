@@ -10,6 +10,7 @@
 #include "Platform/ui/screen/DesktopScale.h"
 #include "Platform/ui/screen/Window.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/display/XPointer.h"
 #include "tests/support/display/XvfbServer.h"
 
 extern "C" Display* glfwGetX11Display(void);
@@ -156,6 +157,62 @@ TEST_F(WindowTest, AScrollAreaReportsItsContentHeight) {
     Node scroll = Scroll(Text("a").frame(Frame{.height = 100})).onContentHeight([&](float h) { reported = h; }).frame(Frame{.height = 50});
     (*opened)->frame(scroll);
     EXPECT_FLOAT_EQ(reported, 100);
+}
+
+// What the display shows of the window now: its place, its size and whether every pixel of it is the
+// frame's. `w.visible()` asks the display first, so that whatever the window asked for before is done.
+struct Shown {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool painted = false;
+};
+Shown shownNow(const Window& w, const Pixels& frame) {
+    if (!w.visible()) return {};
+    test::XPointer display(test::sharedXvfb().display());
+    for (const test::ShownWindow& s : display.shown()) {
+        if (static_cast<std::int64_t>(s.id) != w.number()) continue;
+        Shown out{s.x, s.y, s.width, s.height, false};
+        if (s.width != frame.width || s.height != frame.height) return out;
+        const std::vector<std::uint32_t> pixels = display.pixels(s);
+        out.painted = pixels.size() == static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+        for (std::size_t i = 0; out.painted && i < pixels.size(); ++i)
+            out.painted = pixels[i] == (static_cast<std::uint32_t>(frame.rgba[4 * i]) << 16 | frame.rgba[4 * i + 1] << 8 | frame.rgba[4 * i + 2]);
+        return out;
+    }
+    return {};
+}
+
+// The display never shows a part of a window that no frame painted: the window maps showing the frame
+// drawn last, before anything was presented, and a new size comes on screen only with the frame drawn
+// at it, keeping the window in the middle of the screen where no window manager places it.
+TEST_F(WindowTest, AWindowShowsOnlyPaintedFramesFromItsMappingOnAndKeepsItsMiddleAsItGrows) {
+    auto opened = Window::open(WindowOptions{.title = "Painted", .width = 120, .height = 60, .visible = false});
+    ASSERT_TRUE(opened.ok()) << opened.error().message;
+    Window& w = **opened;
+    auto tree = [](float height) {
+        return VStack({Rectangle().fill(Colour::orange).frame(120, height / 2), Text("Velto"), Spacer()}).frame(120, height);
+    };
+    w.frame(tree(60));
+    const Pixels first = w.capture();
+    w.raise();
+    Shown shown = shownNow(w, first);
+    EXPECT_EQ(shown.height, 60);
+    EXPECT_TRUE(shown.painted) << "mapped before its frame was shown";
+
+    w.resize(120, 100);
+    shown = shownNow(w, first);
+    EXPECT_TRUE(shown.painted) << "a new size came before its frame: " << shown.width << "x" << shown.height;
+    w.frame(tree(100));
+    const Pixels second = w.capture();
+    ASSERT_EQ(second.height, 100);
+    shown = shownNow(w, first);
+    EXPECT_TRUE(shown.painted) << "a frame showed before it was presented: " << shown.width << "x" << shown.height;
+    w.present();
+    shown = shownNow(w, second);
+    EXPECT_TRUE(shown.painted) << shown.width << "x" << shown.height;
+    test::XPointer display(test::sharedXvfb().display());
+    const auto [screenWidth, screenHeight] = display.screenSize();
+    EXPECT_NEAR(shown.x + shown.width / 2, screenWidth / 2, 1) << shown.x;
+    EXPECT_NEAR(shown.y + shown.height / 2, screenHeight / 2, 1) << shown.y;
 }
 
 // The windowing library puts Xlib's own handler back after some of its calls, and that handler ends the
