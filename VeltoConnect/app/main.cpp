@@ -135,7 +135,10 @@ int main(int argc, char** argv) {
 
     ConnectAppDelegate delegate(options.arguments, clock);
     for (const auto& argument : options.arguments) delegate.openURL(argument);
-    if (place) place->listen(loop, clock, [&delegate](std::vector<std::string> words) { delegate.handOver(words); });
+    if (place)
+        place->listen(loop, clock, pool,
+                      {.onAsks = [&delegate](std::vector<std::string> words) { delegate.handOver(words); },
+                       .onHandedOver = [&host] { host.stop(); }});
     delegate.willFinishLaunching(options.arguments);
 
     const fs::path bundle = platform::mainBundlePath();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/PrivateFolder.h"
@@ -32,6 +33,10 @@ namespace velto::connect {
 namespace {
 
 namespace fs = std::filesystem;
+using Outcome = OneCopy::Claim::Outcome;
+
+// The claim holds the place.
+bool holds(const OneCopy::Claim& claim) { return claim.copy && claim.copy->holds(); }
 
 struct OneCopyTest : ::testing::Test {
     velto::test::TempDir temp;
@@ -102,6 +107,7 @@ struct OneCopyTest : ::testing::Test {
 
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};
+    platform::BackgroundPool pool{loop};
 };
 
 TEST_F(OneCopyTest, ThePlaceIsTheResolvedBundlePath) {
@@ -121,52 +127,51 @@ TEST_F(OneCopyTest, ThePlaceKeyIsTheOneEarlierVersionsMade) {
 
 TEST_F(OneCopyTest, ALaterCopyFromTheSamePlaceHandsOverItsAsksAndLearnsTheHoldersPid) {
     auto first = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(first.held);
-    EXPECT_FALSE(first.held->take()) << "no newcomer yet";
+    ASSERT_TRUE(holds(first));
+    EXPECT_FALSE(first.copy->take()) << "no newcomer yet";
     struct stat st {};
-    ASSERT_EQ(::lstat(first.held->socketPath().c_str(), &st), 0);
+    ASSERT_EQ(::lstat(first.copy->socketPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     std::optional<std::vector<std::string>> took;
     auto second = claimBeside(runtime(), temp / "link.app/../Applications/Velto Connect.app", {"panel", "away"},
-                              *first.held, took);
-    EXPECT_FALSE(second.held);
-    EXPECT_FALSE(second.unanswered);
+                              *first.copy, took);
+    EXPECT_EQ(second.outcome, Outcome::handedOver);
     EXPECT_EQ(second.other, ::getpid());
     EXPECT_EQ(took, (std::vector<std::string>{"panel", "away"}));
 
-    auto third = claimBeside(runtime(), bundle(), {}, *first.held, took);
+    auto third = claimBeside(runtime(), bundle(), {}, *first.copy, took);
     EXPECT_EQ(third.other, ::getpid());
     EXPECT_EQ(took, std::vector<std::string>{"reopen"}) << "a start without asks is a reopen";
 
     fs::create_directories(temp / "Copy/Velto Connect.app");
     auto copied = OneCopy::claim(runtime(), temp / "Copy/Velto Connect.app", {});
-    EXPECT_TRUE(copied.held) << "another place keeps running";
+    EXPECT_TRUE(holds(copied)) << "another place keeps running";
 
-    const fs::path socket = first.held->socketPath();
-    first.held.reset();
+    const fs::path socket = first.copy->socketPath();
+    first.copy.reset();
     EXPECT_FALSE(fs::exists(socket)) << "the socket goes with its holder";
     auto after = OneCopy::claim(runtime(), bundle(), {});
-    EXPECT_TRUE(after.held);
+    EXPECT_TRUE(holds(after));
 }
 
 TEST_F(OneCopyTest, TheHolderTakesOnlyKnownWordsOfAShortMessage) {
     auto holder = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(holder.held);
-    send(holder.held->socketPath(), "away\nrm -rf /\nwelcome\n\n");
-    EXPECT_EQ(holder.held->take(), (std::vector<std::string>{"away", "welcome"}));
-    send(holder.held->socketPath(), std::string(OneCopy::largestMessage + 1, 'p'));
-    EXPECT_FALSE(holder.held->take()) << "too long";
-    send(holder.held->socketPath(), "panel");
-    EXPECT_EQ(holder.held->take(), std::vector<std::string>{"panel"}) << "and the next one is still heard";
+    ASSERT_TRUE(holds(holder));
+    send(holder.copy->socketPath(), "away\nrm -rf /\nwelcome\n\n");
+    EXPECT_EQ(holder.copy->take(), (std::vector<std::string>{"away", "welcome"}));
+    send(holder.copy->socketPath(), std::string(OneCopy::largestMessage + 1, 'p'));
+    EXPECT_FALSE(holder.copy->take()) << "too long";
+    send(holder.copy->socketPath(), "panel");
+    EXPECT_EQ(holder.copy->take(), std::vector<std::string>{"panel"}) << "and the next one is still heard";
 }
 
 TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
     std::vector<std::vector<std::string>> heard;
     {
         auto holder = OneCopy::claim(runtime(), bundle(), {});
-        ASSERT_TRUE(holder.held);
-        holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+        ASSERT_TRUE(holds(holder));
+        holder.copy->listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
         EXPECT_EQ(claimBeside({"away"}).other, ::getpid());
         ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
         EXPECT_EQ(claimBeside({}).other, ::getpid());
@@ -178,10 +183,10 @@ TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
 
 TEST_F(OneCopyTest, ANewcomerThatSaysNothingHoldsUpNeitherTheLoopNorTheOthers) {
     auto holder = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(holder.held);
+    ASSERT_TRUE(holds(holder));
     std::vector<std::vector<std::string>> heard;
-    holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
-    const fs::path socket = holder.held->socketPath();
+    holder.copy->listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
+    const fs::path socket = holder.copy->socketPath();
 
     const int silent = dial(socket);
     const int slow = dial(socket);
@@ -215,9 +220,9 @@ TEST_F(OneCopyTest, ANewcomerThatSaysNothingHoldsUpNeitherTheLoopNorTheOthers) {
 // waits for the holder to hang up, so it is still there to be looked at.
 TEST_F(OneCopyTest, OnlyAnotherCopyOfThisProgramAsksForAStart) {
     auto holder = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(holder.held);
+    ASSERT_TRUE(holds(holder));
     std::vector<std::vector<std::string>> heard;
-    holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+    holder.copy->listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
 
     std::optional<pid_t> other;
     std::thread copy([&] { other = OneCopy::claim(runtime(), bundle(), {"panel", "start"}).other; });
@@ -228,7 +233,7 @@ TEST_F(OneCopyTest, OnlyAnotherCopyOfThisProgramAsksForAStart) {
 
     // Another program of this user: zsh speaking to the socket.
     const std::string script = "zmodload zsh/net/socket && zsocket \"$1\" && print -r -- $'away\\nstart' >&$REPLY";
-    const std::string path = holder.held->socketPath().string();
+    const std::string path = holder.copy->socketPath().string();
     std::vector<const char*> argv{"/bin/zsh", "-f", "-c", script.c_str(), "stranger", path.c_str(), nullptr};
     std::vector<const char*> envp{"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", nullptr};
     const pid_t stranger = ::fork();
@@ -290,11 +295,10 @@ TEST_F(OneCopyTest, ANameTakenInTheTemporaryFolderLeavesTheGuardOn) {
         EXPECT_EQ(runtime, first) << "the same folder whatever the temporary folder holds";
 
         auto holder = OneCopy::claim(*runtime, bundle(), {});
-        ASSERT_TRUE(holder.held);
+        ASSERT_TRUE(holds(holder));
         std::optional<std::vector<std::string>> took;
-        auto second = claimBeside(*runtime, bundle(), {"panel"}, *holder.held, took);
-        EXPECT_FALSE(second.held);
-        EXPECT_FALSE(second.unusable);
+        auto second = claimBeside(*runtime, bundle(), {"panel"}, *holder.copy, took);
+        EXPECT_EQ(second.outcome, Outcome::handedOver);
         EXPECT_EQ(second.other, ::getpid());
         EXPECT_EQ(took, std::vector<std::string>{"panel"});
     }
@@ -303,8 +307,8 @@ TEST_F(OneCopyTest, ANameTakenInTheTemporaryFolderLeavesTheGuardOn) {
 TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {
     ::chmod(runtime().c_str(), 0755);
     auto claim = OneCopy::claim(runtime(), bundle(), {});
-    EXPECT_TRUE(claim.unusable);
-    EXPECT_FALSE(claim.held);
+    EXPECT_EQ(claim.outcome, Outcome::unusable);
+    EXPECT_FALSE(claim.copy);
     EXPECT_TRUE(fs::is_empty(runtime()));
 }
 
@@ -343,16 +347,15 @@ struct Forked {
     }
 };
 
-// The answer limit tests wait out where a holder is stuck on purpose.
-constexpr platform::Duration stuckAfter{0.2};
-// The limits of a claim whose holder is stuck, or keeps the place after it hung up, on purpose.
-const OneCopy::Terms quick{.answer = stuckAfter, .end = platform::Duration{1}, .letGo = stuckAfter};
+// The limits of a claim whose holder is stuck, or keeps the place after it hung up, on purpose: it is
+// looked at once, and its end on SIGTERM is waited for as long as a busy machine may need.
+const OneCopy::Terms quick{.answer = platform::Duration{0}, .end = platform::Duration{20}, .letGo = platform::Duration{0}};
 
 // Takes the place in `runtime`, then stays without answering anyone.
 void holdStuck(const fs::path& runtime, const fs::path& bundle, const std::function<void(pid_t)>& tell) {
     auto claim = OneCopy::claim(runtime, bundle, {});
-    if (!claim.held) ::_exit(3);
-    new OneCopy(std::move(*claim.held));  // kept until the process ends
+    if (!holds(claim)) ::_exit(3);
+    new OneCopy(std::move(*claim.copy));  // kept until the process ends
     tell(::getpid());
 }
 
@@ -382,12 +385,12 @@ TEST_F(OneCopyTest, ALaterCopyHandsOverAndTakesOverAtAnyFolderLength) {
 
         {
             auto holder = OneCopy::claim(runtime, bundle(), {});
-            ASSERT_TRUE(holder.held);
-            EXPECT_GE(holder.held->listener(), 0) << "the holder listens";
-            EXPECT_EQ(holder.held->socketPath().string().size(), length);
+            ASSERT_TRUE(holds(holder));
+            EXPECT_GE(holder.copy->listener(), 0) << "the holder listens";
+            EXPECT_EQ(holder.copy->socketPath().string().size(), length);
             std::optional<std::vector<std::string>> took;
-            auto later = claimBeside(runtime, bundle(), {"away"}, *holder.held, took);
-            EXPECT_FALSE(later.held);
+            auto later = claimBeside(runtime, bundle(), {"away"}, *holder.copy, took);
+            EXPECT_FALSE(holds(later));
             EXPECT_EQ(later.other, ::getpid());
             EXPECT_EQ(took, std::vector<std::string>{"away"});
         }
@@ -395,8 +398,8 @@ TEST_F(OneCopyTest, ALaterCopyHandsOverAndTakesOverAtAnyFolderLength) {
         Forked stuck([&](const auto& tell) { holdStuck(runtime, bundle(), tell); });
         ASSERT_EQ(stuck.told, stuck.pid);
         auto taking = OneCopy::claim(runtime, bundle(), {}, quick);
-        EXPECT_TRUE(taking.held) << "a stuck holder is taken over";
-        EXPECT_TRUE(taking.unanswered);
+        EXPECT_EQ(taking.outcome, Outcome::tookFromStuck) << "a stuck holder is taken over";
+        EXPECT_TRUE(holds(taking));
         EXPECT_EQ(taking.other, stuck.pid);
         EXPECT_EQ(stuck.endingSignal(), SIGTERM);
     }
@@ -437,7 +440,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
         });
         ASSERT_GT(listened.told, 0);
         auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
-        EXPECT_TRUE(claim.held);
+        EXPECT_EQ(claim.outcome, Outcome::tookFromStuck);
         EXPECT_EQ(claim.other, listened.told);
         EXPECT_EQ(listened.endingSignal(), 0) << "left alone";
     }
@@ -450,7 +453,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
         Forked listener(listenDeaf);
         ASSERT_EQ(listener.told, listener.pid);
         auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
-        EXPECT_TRUE(claim.held);
+        EXPECT_EQ(claim.outcome, Outcome::tookFromStuck);
         EXPECT_EQ(claim.other, holder.pid);
         EXPECT_EQ(holder.endingSignal(), SIGTERM);
         EXPECT_TRUE(listener.running());
@@ -462,8 +465,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
         Forked holder([&](const auto& tell) { holdStuck(runtime(), bundle(), tell); });
         ASSERT_EQ(holder.told, holder.pid);
         auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, quick);
-        EXPECT_FALSE(claim.held);
-        EXPECT_FALSE(claim.unanswered);
+        EXPECT_EQ(claim.outcome, Outcome::handedOver);
         EXPECT_EQ(claim.other, holder.pid);
         EXPECT_TRUE(holder.running());
         fs::remove(socketPath);
@@ -486,8 +488,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
             std::this_thread::yield();
         }
         auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
-        EXPECT_FALSE(claim.held);
-        EXPECT_TRUE(claim.unanswered);
+        EXPECT_EQ(claim.outcome, Outcome::besideStranger);
         EXPECT_TRUE(holder.running());
         EXPECT_TRUE(listener.running());
     }
@@ -606,14 +607,11 @@ TEST_F(OneCopyTest, OnlyAnAnswerIsAHandOverAndAHolderThatEndsLeavesItsPlace) {
         SCOPED_TRACE(c.what);
         Forked holder(c.holder);
         ASSERT_EQ(holder.told, holder.pid);
-        const platform::Duration letGo = c.taken ? platform::Duration{20} : stuckAfter;
+        const platform::Duration letGo = c.taken ? platform::Duration{20} : platform::Duration{0};
         auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, {.answer = platform::Duration{20}, .letGo = letGo});
-        EXPECT_EQ(claim.held.has_value(), c.taken);
-        EXPECT_EQ(claim.letGo, c.taken);
-        EXPECT_FALSE(claim.beside);
-        EXPECT_FALSE(claim.unanswered);
+        EXPECT_EQ(claim.outcome, c.taken ? Outcome::tookFromEnding : Outcome::handedOver);
         EXPECT_EQ(claim.other, holder.pid);
-        if (claim.held) EXPECT_GE(claim.held->listener(), 0) << "and listens in its place";
+        if (holds(claim)) EXPECT_GE(claim.copy->listener(), 0) << "and listens in its place";
     }
 }
 
@@ -639,9 +637,7 @@ TEST_F(OneCopyTest, AStuckCopyWhoseProgramFileWasSwappedIsTakenOver) {
     OneCopy::Terms terms = quick;
     terms.program = program;
     auto claim = OneCopy::claim(runtime(), bundle(), {}, terms);
-    EXPECT_TRUE(claim.held);
-    EXPECT_TRUE(claim.unanswered);
-    EXPECT_FALSE(claim.stranger);
+    EXPECT_EQ(claim.outcome, Outcome::tookFromStuck);
     EXPECT_EQ(claim.other, stuck.pid);
     EXPECT_EQ(stuck.endingSignal(), SIGTERM);
 }
@@ -657,14 +653,13 @@ TEST_F(OneCopyTest, ACopyBesideAHolderItCouldntEndTakesThePlaceOnceItIsFree) {
     runProgram(holder, fs::canonical("/bin/sleep"));
 
     auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
-    EXPECT_FALSE(claim.held);
-    ASSERT_TRUE(claim.beside);
-    EXPECT_TRUE(claim.stranger);
+    ASSERT_EQ(claim.outcome, Outcome::besideStranger);
+    ASSERT_TRUE(claim.copy);
     EXPECT_EQ(claim.other, holder.pid);
-    OneCopy& beside = *claim.beside;
+    OneCopy& beside = *claim.copy;
     EXPECT_FALSE(beside.holds());
     std::vector<std::vector<std::string>> heard;
-    beside.listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+    beside.listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
     clock.advance(OneCopy::lookEvery);
     EXPECT_FALSE(beside.holds()) << "still held";
     EXPECT_LT(beside.listener(), 0);
@@ -706,11 +701,11 @@ TEST_F(OneCopyTest, AStartNamesWhoHoldsThePlaceAndWhatItDoes) {
         {"the copy that listened is gone, and the one it left holding the place answers",
          [&](const auto& tell) {
              auto claim = OneCopy::claim(runtime(), bundle(), {});
-             if (!claim.held) ::_exit(3);
+             if (!holds(claim)) ::_exit(3);
              if (::fork() == 0) {
                  ::alarm(30);
                  tell(::getpid());
-                 for (pollfd p{claim.held->listener(), POLLIN, 0};; ::poll(&p, 1, -1)) (void)claim.held->take();
+                 for (pollfd p{claim.copy->listener(), POLLIN, 0};; ::poll(&p, 1, -1)) (void)claim.copy->take();
              }
              ::_exit(0);
          },
@@ -738,10 +733,10 @@ TEST_F(OneCopyTest, AStartNamesWhoHoldsThePlaceAndWhatItDoes) {
 // A program the app starts must not keep the place after the app has gone.
 TEST_F(OneCopyTest, TheHoldersDescriptorsEndAtAnExec) {
     auto holder = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(holder.held);
-    holder.held->listen(loop, clock, [](std::vector<std::string>) {});
+    ASSERT_TRUE(holds(holder));
+    holder.copy->listen(loop, clock, pool, {.onAsks = [](std::vector<std::string>) {}});
     struct stat socket {}, lock {};
-    ASSERT_EQ(::fstat(holder.held->listener(), &socket), 0);
+    ASSERT_EQ(::fstat(holder.copy->listener(), &socket), 0);
     ASSERT_EQ(::stat(Place(runtime(), bundle()).lock.c_str(), &lock), 0);
     int seen = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
