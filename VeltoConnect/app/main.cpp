@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
             endings.setLastWords(place->lastWords());
         }
     }
+    // A copy that can show nothing keeps no place from one that can: it ends, as X programs do.
+    if (auto problem = options.picture ? std::nullopt : ui::screen::displayProblem()) {
+        appLog().error("Couldn't show the panel: %{public}s So this process of the app quit.", problem->c_str());
+        return 1;
+    }
 
     platform::SystemClock clock(loop);
     // The bots' looks change on other threads; the views read them here.

@@ -741,6 +741,27 @@ TEST_F(ConnectProgram, ACopyStuckOnTheDisplayEndsOnSigtermAndALaterStartTakesIts
     }
 }
 
+// A copy started before the display is up, or with none, can show nothing: it ends with a sentence that
+// says so and status 1, so that the next start on the desktop opens the window.
+TEST_F(ConnectProgram, AStartWithoutADisplayEndsAndTheNextOneOnTheDisplayShowsTheWindow) {
+    const std::string line = "Couldn't show the panel: There is no display to open a window on. So this process of the app quit.";
+    for (const std::optional<std::string>& display : {std::optional<std::string>(), std::optional<std::string>(":97")}) {
+        SCOPED_TRACE(display.value_or("no DISPLAY"));
+        auto env = environment;
+        env.erase("DISPLAY");
+        if (display) env["DISPLAY"] = *display;
+        auto early = start(program, {}, env);
+        EXPECT_EQ(early->wait(60s), 1) << early->errors();
+        EXPECT_NE(early->errors().find(line), std::string::npos) << early->errors();
+        EXPECT_TRUE(sockets().empty()) << "its place left";
+
+        auto later = start(program, {}, environment);
+        EXPECT_TRUE(waitFor([&] { return shows("Velto Connect") || !later->running(); })) << later->errors();
+        ASSERT_TRUE(later->running()) << later->errors();
+        end(*later);
+    }
+}
+
 // A window manager that takes the screen over just as the panel asks to be shown may miss that ask; the
 // panel asks again until it shows.
 TEST_F(ConnectProgram, APanelAWindowManagerMissedAsksAgain) {
