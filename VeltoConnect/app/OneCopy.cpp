@@ -15,7 +15,11 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cmath>
 #include <cstring>
+#include <ctime>
+#include <sstream>
+#include <charconv>
 #include <map>
 
 #include "Platform/dispatch/BackgroundPool.h"
@@ -23,6 +27,7 @@
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/dispatch/PinnedProcess.h"
 #include "Platform/dispatch/ProcessFiles.h"
+#include "Platform/dispatch/Task.h"
 #include "Platform/foundation/BundleFacts.h"
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/foundation/Sha256.h"
@@ -73,17 +78,82 @@ int acceptNewcomer(int listener, int flags) {
     }
 }
 
-// The program this copy runs, as a holder or newcomer is compared with it.
+// This copy as a holder or newcomer is compared with it: its program, and its bundle's identifier.
 struct Self {
     fs::path program;
     std::optional<platform::FileId> file;
+    std::optional<std::string> identifier;
 };
 
 Self selfOf(const OneCopy::Terms& terms) {
     Self out;
     out.program = terms.program.empty() ? platform::programFileOf(::getpid()).value_or(fs::path()) : terms.program;
     if (!out.program.empty()) out.file = platform::FileId::at(out.program);
+    out.identifier = terms.identifier;
     return out;
+}
+
+// What a holder writes into the lock file once it holds the place, a line each: who it is, and while it
+// puts an update in place at quit, until when (in seconds since boot). A reader takes only what it knows;
+// an older version writes nothing.
+struct Record {
+    pid_t pid = 0;
+    // In the kernel's ticks since boot: with the pid, this names the process for good.
+    std::uint64_t started = 0;
+    std::optional<std::string> app;
+    std::optional<double> installingUntil;
+};
+
+constexpr std::string_view recordMark = "velto-connect-place 1";
+constexpr std::size_t largestRecord = 4096;
+
+double secondsSinceBoot() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Written in place: the lock lives on the file, so it can't be swapped for a new one.
+void writeRecord(int lock, const Record& record) {
+    std::string text = std::string(recordMark) + "\npid " + std::to_string(record.pid) + "\nstarted " + std::to_string(record.started) + "\n";
+    if (record.app) text += "app " + *record.app + "\n";
+    if (record.installingUntil) text += "installing-until " + std::to_string(*record.installingUntil) + "\n";
+    if (::ftruncate(lock, 0) != 0) return;
+    (void)!::pwrite(lock, text.data(), text.size(), 0);
+}
+
+std::optional<Record> readRecord(int lock) {
+    char buffer[largestRecord];
+    const ssize_t n = ::pread(lock, buffer, sizeof buffer, 0);
+    if (n <= 0) return std::nullopt;
+    std::istringstream lines(std::string(buffer, static_cast<std::size_t>(n)));
+    std::string line;
+    if (!std::getline(lines, line) || line != recordMark) return std::nullopt;
+    Record out;
+    bool pid = false, started = false;
+    while (std::getline(lines, line)) {
+        const auto space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string key = line.substr(0, space), value = line.substr(space + 1);
+        const char* first = value.data();
+        const char* last = value.data() + value.size();
+        if (key == "pid") pid = std::from_chars(first, last, out.pid).ptr == last;
+        else if (key == "started") started = std::from_chars(first, last, out.started).ptr == last;
+        else if (key == "app" && !value.empty()) out.app = value;
+        else if (key == "installing-until") {
+            double until = 0;
+            if (std::from_chars(first, last, until).ptr == last && std::isfinite(until)) out.installingUntil = until;
+        }
+    }
+    if (!pid || !started) return std::nullopt;
+    return out;
+}
+
+// The record in the lock file, when process `pid` wrote it.
+std::optional<Record> recordOf(int lock, pid_t pid) {
+    auto record = readRecord(lock);
+    if (!record || record->pid != pid || platform::startTicksOf(pid) != record->started) return std::nullopt;
+    return record;
 }
 
 // Whether process `pid` runs this program: the file now at its path, as a later start does, or the one that
@@ -95,42 +165,56 @@ bool runsProgram(pid_t pid, const Self& self) {
     return file && *file == self.program;
 }
 
-// Whether the newcomer on `fd` runs this program. Any program of this user can reach the socket, as any
+// Whether process `pid` is a copy of this app: its record or its program says so. An update moves the old
+// bundle aside, to the rollback folder, or deletes it; a copy of an older version, which writes no record,
+// is still named by the bundle its program lies in.
+bool isThisApp(pid_t pid, const std::optional<Record>& record, const Self& self) {
+    if (record && record->app && self.identifier && *record->app == *self.identifier) return true;
+    if (runsProgram(pid, self)) return true;
+    if (!self.identifier) return false;
+    const auto file = platform::programFileOf(pid);
+    return file && platform::BundleFacts::at(platform::bundlePathOf(*file)).identifier() == self.identifier;
+}
+
+// Whether the newcomer on `fd` is a copy of this app. Any program of this user can reach the socket, as any
 // web page can open an address; only another copy of this one carries a "--start" its person typed. The
 // copy waits for the answer, so the process looked at is still the one that connected.
 bool fromProgram(int fd, const Self& self) {
     const auto peer = peerOf(fd);
-    return peer && runsProgram(peer->pid, self);
+    return peer && isThisApp(peer->pid, std::nullopt, self);
 }
 
 // A process that holds the place's lock, pinned so that a signal can only reach the one that was looked at.
 struct Holder {
     platform::PinnedProcess process;
-    // It runs this program.
+    // It is a copy of this app.
     bool ours = false;
+    // What it wrote into the lock file.
+    std::optional<Record> record;
 };
 
 // Process `pid`, pinned, when it holds the place's lock on `file`: looked at again once it is pinned.
-std::optional<Holder> pinnedHolder(pid_t pid, platform::FileId file, const Self& self) {
+std::optional<Holder> pinnedHolder(int lock, pid_t pid, platform::FileId file, const Self& self) {
     if (pid <= 1 || pid == ::getpid()) return std::nullopt;
     auto pinned = platform::PinnedProcess::pin(pid);
     if (!pinned || !platform::holdsLock(pid, file)) return std::nullopt;
-    const bool ours = runsProgram(pid, self);
-    return Holder{std::move(*pinned), ours};
+    auto record = recordOf(lock, pid);
+    const bool ours = isThisApp(pid, record, self);
+    return Holder{std::move(*pinned), ours, std::move(record)};
 }
 
-// The processes, other than this one, that hold the place's lock on `file`, those that run this program
-// first. The socket names whoever called listen(), which may be gone or hold nothing: the holder is found
-// by the lock, as the kernel's list of locks names it (`likely` first), else by the processes' fdinfo.
-std::vector<Holder> holdersOf(platform::FileId file, const Self& self, std::optional<pid_t> likely = std::nullopt) {
+// The processes, other than this one, that hold the place's lock, those of this app first. The socket names
+// whoever called listen(), which may be gone or hold nothing: the holder is found by the lock, as the
+// kernel's list of locks names it (`likely` first), else by the processes' fdinfo.
+std::vector<Holder> holdersOf(int lock, platform::FileId file, const Self& self, std::optional<pid_t> likely = std::nullopt) {
     std::vector<Holder> out;
     std::vector<pid_t> first = platform::lockHolders(file);
     if (likely && std::find(first.begin(), first.end(), *likely) == first.end()) first.insert(first.begin(), *likely);
     for (pid_t pid : first)
-        if (auto holder = pinnedHolder(pid, file, self)) out.push_back(std::move(*holder));
+        if (auto holder = pinnedHolder(lock, pid, file, self)) out.push_back(std::move(*holder));
     if (out.empty())
         for (pid_t pid : platform::lockHoldersByScan(file))
-            if (auto holder = pinnedHolder(pid, file, self)) out.push_back(std::move(*holder));
+            if (auto holder = pinnedHolder(lock, pid, file, self)) out.push_back(std::move(*holder));
     std::stable_partition(out.begin(), out.end(), [](const Holder& h) { return h.ours; });
     return out;
 }
@@ -227,18 +311,31 @@ Handed handOver(const fs::path& socketPath, int folder, const std::vector<std::s
     return out;
 }
 
-// Ends the stuck holders, asking first; whether the place came free.
-bool endStuck(int lock, const fs::path& lockPath, const std::vector<Holder>& holders, platform::Duration limit) {
+// Whether every one of `holders` ends within `limit`, woken by each end.
+bool allEnd(const std::vector<Holder>& holders, platform::Duration limit) {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(limit.count()));
+    for (const Holder& holder : holders) {
+        const duration<double> left = until - steady_clock::now();
+        if (!holder.process.endsWithin(platform::Duration{std::max(0.0, left.count())})) return false;
+    }
+    return true;
+}
+
+// Ends the stuck holders, asking first; whether the place is this copy's then. Once they have ended, the
+// place is free, or another start took it meanwhile.
+bool endStuck(int lock, const std::vector<Holder>& holders, platform::Duration limit) {
     if (holders.empty()) return false;
     for (const Holder& holder : holders) {
         holder.process.signal(SIGTERM);
         // A stopped one wakes to hear it.
         holder.process.signal(SIGCONT);
     }
-    const int first = holders.front().process.descriptor();
-    if (platform::lockWithin(lock, lockPath, limit, first)) return true;
-    for (const Holder& holder : holders) holder.process.signal(SIGKILL);
-    return platform::lockWithin(lock, lockPath, OneCopy::endLimit, first);
+    if (!allEnd(holders, limit)) {
+        for (const Holder& holder : holders) holder.process.signal(SIGKILL);
+        (void)allEnd(holders, OneCopy::endLimit);
+    }
+    return ::flock(lock, LOCK_EX | LOCK_NB) == 0;
 }
 
 }  // namespace
@@ -267,10 +364,14 @@ struct OneCopy::State {
     fs::path runtime;
     fs::path lockPath;
     Self self;
+    Record record;
+    // What a copy beside hands the holder it finds at a look.
+    std::vector<std::string> asks;
     fs::path socketPath;
     std::shared_ptr<LastWords> lastWords = std::make_shared<LastWords>();
     std::shared_ptr<void> watch;
     platform::TimerHandle look;
+    platform::Task looking;
 
     // Listens on the place's socket, once the lock is this copy's.
     void bind() {
@@ -297,6 +398,8 @@ struct OneCopy::State {
     // The lock is this copy's: it holds the place and listens.
     void takePlace() {
         taken = true;
+        record = Record{::getpid(), platform::startTicksOf(::getpid()).value_or(0), self.identifier, std::nullopt};
+        writeRecord(lock, record);
         bind();
     }
 
@@ -304,6 +407,7 @@ struct OneCopy::State {
         // The watch goes first: it reads the socket closed below.
         watch.reset();
         look.cancel();
+        looking.cancel();
         if (socket >= 0) {
             lastWords->bound = false;
             ::close(socket);
@@ -336,6 +440,7 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     state->runtime = runtime;
     state->lockPath = lockPath;
     state->self = selfOf(terms);
+    state->asks = asks;
     state->lastWords->socket = runtime / (stem + ".sock");
     const auto outcome = [&](Outcome what, std::optional<pid_t> other) {
         out.outcome = what;
@@ -350,28 +455,43 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return outcome(Outcome::took, std::nullopt);
 
     const int folder = ::open(runtime.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const Handed handed = handOver(state->lastWords->socket, folder, asks, terms.answer);
-    if (folder >= 0) ::close(folder);
+    const auto handOverNow = [&](platform::Duration answer) { return handOver(state->lastWords->socket, folder, asks, answer); };
+    const auto done = [&](Claim claimed) {
+        if (folder >= 0) ::close(folder);
+        return claimed;
+    };
     using Heard = Handed::Heard;
-    if (handed.heard == Heard::answer) return outcome(Outcome::handedOver, firstOf(holdersOf(*lockFile, state->self, handed.pid), handed.pid));
-    if (handed.heard == Heard::silence) {
-        std::vector<Holder> holders = holdersOf(*lockFile, state->self);
-        const auto other = firstOf(holders, handed.pid);
-        std::erase_if(holders, [](const Holder& h) { return !h.ours; });
-        if (endStuck(lock, lockPath, holders, terms.end)) return outcome(Outcome::tookFromStuck, other);
-        return outcome(holders.empty() ? Outcome::besideStranger : Outcome::besideStuck, other);
+    const Handed handed = handOverNow(terms.answer);
+    if (handed.heard == Heard::answer)
+        return done(outcome(Outcome::handedOver, firstOf(holdersOf(lock, *lockFile, state->self, handed.pid), handed.pid)));
+    std::vector<Holder> holders = holdersOf(lock, *lockFile, state->self, handed.pid);
+    const Holder* first = holders.empty() ? nullptr : &holders.front();
+    const int firstEnd = first ? first->process.descriptor() : -1;
+    bool stuck = handed.heard == Heard::silence;
+    if (first && first->ours && first->record && first->record->installingUntil) {
+        // It puts an update in place at quit: waited for within its own bound, then it is stuck.
+        const double left = std::clamp(*first->record->installingUntil - secondsSinceBoot(), 0.0, longestInstall.count());
+        if (platform::lockWithin(lock, lockPath, platform::Duration{left}, firstEnd))
+            return done(outcome(Outcome::tookFromEnding, first->process.pid()));
+        stuck = true;
+    } else if (!stuck) {
+        // Hung up, or not listening: an ending holder lets go of the place at once.
+        if (platform::lockWithin(lock, lockPath, terms.letGo, firstEnd))
+            return done(outcome(Outcome::tookFromEnding, handed.pid ? handed.pid : firstOf(holders, std::nullopt)));
+        holders = holdersOf(lock, *lockFile, state->self);
+        // An older version's answer is its hang-up; a copy of this app that can't listen still runs.
+        if (!holders.empty() && holders.front().ours) return done(outcome(Outcome::handedOver, holders.front().process.pid()));
+        if (holders.empty() && handed.heard == Heard::hangUp) return done(outcome(Outcome::handedOver, handed.pid));
+        return done(outcome(Outcome::besideStranger, firstOf(holders, handed.pid)));
     }
-    // Hung up, or not listening: an ending holder lets go of the place at once. One that never listened is
-    // named by the lock while it still holds it.
-    std::vector<Holder> holders = holdersOf(*lockFile, state->self, handed.pid);
-    const int ending = holders.empty() ? -1 : holders.front().process.descriptor();
-    if (platform::lockWithin(lock, lockPath, terms.letGo, ending))
-        return outcome(Outcome::tookFromEnding, handed.pid ? handed.pid : firstOf(holders, std::nullopt));
-    holders = holdersOf(*lockFile, state->self);
-    // An older version's answer is its hang-up; a copy of this program that can't listen still runs.
-    if (handed.heard == Heard::hangUp || (!holders.empty() && holders.front().ours))
-        return outcome(Outcome::handedOver, firstOf(holders, handed.pid));
-    return outcome(Outcome::besideStranger, firstOf(holders, handed.pid));
+    const auto other = firstOf(holders, handed.pid);
+    std::erase_if(holders, [](const Holder& h) { return !h.ours; });
+    if (holders.empty()) return done(outcome(Outcome::besideStranger, other));
+    if (endStuck(lock, holders, terms.end)) return done(outcome(Outcome::tookFromStuck, other));
+    // Another start may have taken the place as this one ended its holder.
+    if (const Handed again = handOverNow(answerLimit); again.heard == Heard::answer)
+        return done(outcome(Outcome::handedOver, firstOf(holdersOf(lock, *lockFile, state->self, again.pid), again.pid)));
+    return done(outcome(Outcome::besideStuck, other));
 }
 
 OneCopy::Start OneCopy::start(const platform::Environment& env, const fs::path& bundle, const std::vector<std::string>& asks) {
@@ -382,7 +502,7 @@ OneCopy::Start OneCopy::start(const platform::Environment& env, const fs::path& 
         appLog().error("No private folder for this app's lock could be had, so another copy may run beside this one.");
         return out;
     }
-    auto claim = OneCopy::claim(*runtime, bundle, asks);
+    auto claim = OneCopy::claim(*runtime, bundle, asks, {.identifier = platform::BundleFacts::at(bundle).identifier()});
     const int other = claim.other.value_or(0);
     if (claim.copy) out.place.emplace(std::move(*claim.copy));
     if (out.place && out.place->holds() && out.place->listener() < 0)
@@ -532,19 +652,38 @@ void watchSocket(OneCopy::State& state, platform::MainLoop& loop, platform::Cloc
     state.watch = listening;
 }
 
-// Looks at the lock every `lookEvery`, and takes the place once it came free.
+// Looks at the place every `lookEvery`: takes it once it came free, and hands this copy's asks to a holder
+// that answers (off the loop, which the answer's wait would hold up).
 void lookAtLock(const std::shared_ptr<OneCopy::State>& state, platform::MainLoop& loop, platform::Clock& clock,
                 platform::BackgroundPool& pool, OneCopy::Hooks hooks) {
     state->look = clock.after(OneCopy::lookEvery, [weak = std::weak_ptr<OneCopy::State>(state), &loop, &clock, &pool, hooks] {
         auto held = weak.lock();
         if (!held) return;
-        if (::flock(held->lock, LOCK_EX | LOCK_NB) != 0) {
-            lookAtLock(held, loop, clock, pool, hooks);
+        if (::flock(held->lock, LOCK_EX | LOCK_NB) == 0) {
+            held->takePlace();
+            appLog().notice("This app's place came free, so this process took it.");
+            watchSocket(*held, loop, clock, hooks.onAsks);
             return;
         }
-        held->takePlace();
-        appLog().notice("This app's place came free, so this process took it.");
-        watchSocket(*held, loop, clock, hooks.onAsks);
+        held->looking = platform::spawn(loop, [](std::weak_ptr<OneCopy::State> weak, platform::MainLoop& loop, platform::Clock& clock,
+                                                platform::BackgroundPool& pool, OneCopy::Hooks hooks, fs::path socket, fs::path runtime,
+                                                std::vector<std::string> asks) -> asio::awaitable<void> {
+            const Handed handed = co_await pool.run([socket, runtime, asks] {
+                const int folder = ::open(runtime.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                Handed out = handOver(socket, folder, asks, OneCopy::answerLimit);
+                if (folder >= 0) ::close(folder);
+                return out;
+            });
+            auto held = weak.lock();
+            if (!held) co_return;
+            if (handed.heard == Handed::Heard::answer) {
+                appLog().notice("Another process of this app (pid %{public}d) now holds this app's place and took this one's asks, so this one quit.",
+                                handed.pid.value_or(0));
+                if (hooks.onHandedOver) hooks.onHandedOver();
+                co_return;
+            }
+            lookAtLock(held, loop, clock, pool, hooks);
+        }(weak, loop, clock, pool, hooks, held->lastWords->socket, held->runtime, held->asks));
     });
 }
 
@@ -557,6 +696,20 @@ void OneCopy::listen(platform::MainLoop& loop, platform::Clock& clock, platform:
         return;
     }
     lookAtLock(state_, loop, clock, pool, std::move(hooks));
+}
+
+void OneCopy::installing(platform::Duration bound) {
+    if (!state_ || !state_->taken) return;
+    // Newcomers are heard no more: they find no socket, read the bound and wait for this copy to end.
+    state_->watch.reset();
+    if (state_->socket >= 0) {
+        state_->lastWords->bound = false;
+        ::close(state_->socket);
+        ::unlink(state_->socketPath.c_str());
+        state_->socket = -1;
+    }
+    state_->record.installingUntil = secondsSinceBoot() + std::clamp(bound.count(), 0.0, longestInstall.count());
+    writeRecord(state_->lock, state_->record);
 }
 
 std::optional<std::vector<std::string>> OneCopy::take() {

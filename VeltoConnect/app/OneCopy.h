@@ -14,8 +14,8 @@
 //   takes its place; should another start take the place meanwhile, hands that one its asks;
 // - from anything else, or a copy it couldn't end: runs beside it and looks again every `lookEvery`: a free
 //   place it takes, a holder that answers it hands its asks and quits.
-// The holder is named by the kernel's list of locks and the processes' /proc entries, never by opening
-// another process's files.
+// The holder is named by the kernel's list of locks and the processes' /proc entries, never by a look at
+// the files other processes have open.
 
 #include <sys/types.h>
 
@@ -102,6 +102,10 @@ public:
     // every `lookEvery`, the hand-over on `pool`: a free place it takes and listens on, a holder that
     // answers gets this copy's asks.
     void listen(platform::MainLoop& loop, platform::Clock& clock, platform::BackgroundPool& pool, Hooks hooks);
+
+    // The loop has ended and an update goes in place now, for at most `bound`: newcomers are no longer
+    // listened to, and wait for this copy within that bound rather than end it.
+    void installing(platform::Duration bound);
 
     // The lock and socket of one copy, known only to its source file.
     struct State;

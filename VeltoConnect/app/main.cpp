@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
     // However the application quits, this is where it ends: a ready update is put in place now, with
     // time of its own when an ending signal asked for the quit (or comes meanwhile). An install cut
     // short past it is put right at the next start.
-    model.updates().allowQuitInstall(endings, quitInstallLimit);
+    if (model.updates().allowQuitInstall(endings, quitInstallLimit) && place) place->installing(quitInstallLimit);
     platform::Termination::announce();
     return status;
 }

@@ -439,10 +439,10 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
             ::_exit(0);
         });
         ASSERT_GT(listened.told, 0);
+        ASSERT_EQ(listened.endingSignal(), 0) << "gone by itself";
         auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
         EXPECT_EQ(claim.outcome, Outcome::tookFromStuck);
         EXPECT_EQ(claim.other, listened.told);
-        EXPECT_EQ(listened.endingSignal(), 0) << "left alone";
     }
     {
         SCOPED_TRACE("a copy that listens without holding the place");
@@ -663,6 +663,8 @@ TEST_F(OneCopyTest, ACopyBesideAHolderItCouldntEndTakesThePlaceOnceItIsFree) {
     clock.advance(OneCopy::lookEvery);
     EXPECT_FALSE(beside.holds()) << "still held";
     EXPECT_LT(beside.listener(), 0);
+    // No one answered its hand-over; the next look is set once that is known.
+    ASSERT_TRUE(loop.runUntil([&] { return clock.pendingTimers() == 1; }, platform::Duration{20}));
 
     ::kill(holder.pid, SIGKILL);
     EXPECT_EQ(holder.endingSignal(), SIGKILL);
@@ -673,6 +675,183 @@ TEST_F(OneCopyTest, ACopyBesideAHolderItCouldntEndTakesThePlaceOnceItIsFree) {
     EXPECT_EQ(claimBeside({"away"}).other, ::getpid()) << "and a later start hands over to it";
     ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
     EXPECT_EQ(heard.back(), std::vector<std::string>{"away"});
+}
+
+// A copy beside a holder looks again: once another start has taken the place meanwhile and answers, the
+// copy beside hands it its asks and quits, rather than both running for good.
+TEST_F(OneCopyTest, ACopyBesideHandsItsAsksToAHolderThatAnswersAtItsNextLook) {
+    const Place place(runtime(), bundle());
+    Forked stranger([&](const auto& tell) {
+        place.lockIt();
+        tell(::getpid());
+        execSleep("/bin/sleep");
+    });
+    ASSERT_EQ(stranger.told, stranger.pid);
+    runProgram(stranger, fs::canonical("/bin/sleep"));
+    auto claim = OneCopy::claim(runtime(), bundle(), {"away"}, quick);
+    ASSERT_EQ(claim.outcome, Outcome::besideStranger);
+    OneCopy& beside = *claim.copy;
+    bool quit = false;
+    beside.listen(loop, clock, pool, {.onAsks = [](std::vector<std::string>) {}, .onHandedOver = [&] { quit = true; }});
+
+    ::kill(stranger.pid, SIGKILL);
+    EXPECT_EQ(stranger.endingSignal(), SIGKILL);
+    // Another start came before the look.
+    auto other = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_EQ(other.outcome, Outcome::took);
+    std::vector<std::vector<std::string>> heard;
+    other.copy->listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
+
+    clock.advance(OneCopy::lookEvery);
+    ASSERT_TRUE(loop.runUntil([&] { return quit; }, platform::Duration{20}));
+    EXPECT_FALSE(beside.holds());
+    EXPECT_EQ(heard, std::vector<std::vector<std::string>>{{"away"}});
+}
+
+// Two starts beside one stuck holder: the one that ends it takes the place; the other finds it taken by a
+// copy that answers, and hands over. Here the stuck holder leaves its place to a copy of its own as it
+// ends, as the other start would.
+TEST_F(OneCopyTest, AStartWhoseStuckHolderIsFollowedByAnotherHandsOverToIt) {
+    Forked holder([&](const auto& tell) {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigprocmask(SIG_BLOCK, &ending, nullptr);
+        auto claim = OneCopy::claim(runtime(), bundle(), {});
+        if (!holds(claim)) ::_exit(3);
+        tell(::getpid());
+        int got = 0;
+        sigwait(&ending, &got);
+        // Its follower holds the same lock and answers on the same socket.
+        if (::fork() == 0) {
+            ::alarm(30);
+            for (pollfd p{claim.copy->listener(), POLLIN, 0};; ::poll(&p, 1, -1)) (void)claim.copy->take();
+        }
+        ::_exit(0);
+    });
+    ASSERT_EQ(holder.told, holder.pid);
+    auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, quick);
+    EXPECT_EQ(claim.outcome, Outcome::handedOver);
+    EXPECT_FALSE(claim.copy);
+    EXPECT_NE(claim.other, holder.pid);
+    EXPECT_EQ(holder.endingSignal(), 0);
+    if (claim.other && *claim.other > 0) ::kill(*claim.other, SIGKILL);
+}
+
+// The holder writes what it is into the lock file: a stuck copy of this app is one whatever program file
+// it runs by now, as after an update moved its bundle aside, to the rollback folder, or deleted it.
+TEST_F(OneCopyTest, AHolderThatWroteThisAppsIdentifierIsThisAppWhateverItRuns) {
+    const fs::path elsewhere = temp / "Elsewhere/velto-connect";
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file("/bin/true", elsewhere);
+    OneCopy::Terms terms = quick;
+    terms.program = elsewhere;
+    terms.identifier = "com.example.velto.connect";
+    struct Case {
+        const char* what;
+        std::optional<std::string> holderIdentifier;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"this app's identifier", "com.example.velto.connect", Outcome::tookFromStuck},
+        {"another app's identifier", "com.example.other", Outcome::besideStranger},
+        {"no identifier", std::nullopt, Outcome::besideStranger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forked holder([&](const auto& tell) {
+            auto claim = OneCopy::claim(runtime(), bundle(), {}, {.identifier = c.holderIdentifier});
+            if (!holds(claim)) ::_exit(3);
+            new OneCopy(std::move(*claim.copy));  // kept until the process ends
+            tell(::getpid());
+        });
+        ASSERT_EQ(holder.told, holder.pid);
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, terms);
+        EXPECT_EQ(claim.outcome, c.outcome);
+        EXPECT_EQ(claim.other, holder.pid);
+        if (c.outcome == Outcome::tookFromStuck) EXPECT_EQ(holder.endingSignal(), SIGTERM);
+        claim.copy.reset();
+    }
+    {
+        SCOPED_TRACE("a record another process left");
+        const Place place(runtime(), bundle());
+        std::ofstream(place.lock) << "velto-connect-place 1\npid " << ::getpid() << "\napp com.example.velto.connect\n";
+        Forked holder([&](const auto& tell) {
+            place.lockIt();
+            tell(::getpid());
+        });
+        ASSERT_EQ(holder.told, holder.pid);
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, terms);
+        EXPECT_EQ(claim.outcome, Outcome::besideStranger);
+    }
+}
+
+// A holder that puts an update in place at quit no longer listens, and says until when it installs: a
+// later start waits for it within that bound and takes the place, never ending it; past the bound it is
+// stuck.
+TEST_F(OneCopyTest, AStartWaitsForAHolderThatInstallsWithinItsBound) {
+    struct Case {
+        const char* what;
+        platform::Duration bound;
+        bool ended;
+    };
+    const Case cases[] = {{"within the bound", platform::Duration{120}, false}, {"past the bound", platform::Duration{0}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        Forked holder([&](const auto& tell) {
+            auto claim = OneCopy::claim(runtime(), bundle(), {});
+            if (!holds(claim)) ::_exit(3);
+            claim.copy->installing(c.bound);
+            tell(::getpid());
+            char byte;
+            (void)!::read(go[0], &byte, 1);
+            ::_exit(0);
+        });
+        ASSERT_EQ(holder.told, holder.pid);
+        std::optional<OneCopy::Claim> claim;
+        std::thread later([&] { claim.emplace(OneCopy::claim(runtime(), bundle(), {"panel"}, quick)); });
+        if (!c.ended) ASSERT_EQ(::write(go[1], "x", 1), 1);
+        later.join();
+        ASSERT_TRUE(claim);
+        EXPECT_TRUE(holds(*claim));
+        if (c.ended) {
+            EXPECT_EQ(claim->outcome, Outcome::tookFromStuck);
+            EXPECT_EQ(holder.endingSignal(), SIGTERM);
+        } else {
+            EXPECT_TRUE(claim->outcome == Outcome::tookFromEnding || claim->outcome == Outcome::took) << static_cast<int>(claim->outcome);
+            EXPECT_EQ(holder.endingSignal(), 0) << "left to finish";
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+    }
+}
+
+// A program that isn't this app, holds the lock and hangs up on a start is no copy of this app: the start
+// names it and runs beside it.
+TEST_F(OneCopyTest, AStrangerThatHangsUpIsNamedAndRunBeside) {
+    const Place place(runtime(), bundle());
+    const std::string script =
+        "zmodload zsh/net/socket && rm -f \"$1\" && zsocket -l \"$1\" && l=$REPLY && print ready > \"$2\" && "
+        "while zsocket -a $l; do exec {REPLY}>&-; done";
+    const fs::path ready = temp / "ready";
+    Forked stranger([&](const auto& tell) {
+        place.lockIt();
+        tell(::getpid());
+        const std::string socket = place.socket.string(), readyPath = ready.string();
+        const char* argv[] = {"/bin/zsh", "-f", "-c", script.c_str(), "stranger", socket.c_str(), readyPath.c_str(), nullptr};
+        const char* envp[] = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", nullptr};
+        ::execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        ::_exit(127);
+    });
+    ASSERT_EQ(stranger.told, stranger.pid);
+    while (!fs::exists(ready)) ASSERT_TRUE(stranger.running()) << "zsh didn't listen";
+    // Its hang-up is waited for; the place isn't.
+    auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, {.answer = platform::Duration{20}, .letGo = platform::Duration{0}});
+    EXPECT_EQ(claim.outcome, Outcome::besideStranger);
+    EXPECT_EQ(claim.other, stranger.pid);
+    EXPECT_TRUE(stranger.running());
 }
 
 TEST_F(OneCopyTest, AStartNamesWhoHoldsThePlaceAndWhatItDoes) {
