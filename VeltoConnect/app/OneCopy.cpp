@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -169,7 +170,8 @@ bool runsProgram(pid_t pid, const Self& self) {
 // bundle aside, to the rollback folder, or deletes it; a copy of an older version, which writes no record,
 // is still named by the bundle its program lies in.
 bool isThisApp(pid_t pid, const std::optional<Record>& record, const Self& self) {
-    if (record && record->app && self.identifier && *record->app == *self.identifier) return true;
+    // A copy that is ending has let go of its program before its lock: its record still tells.
+    if (record && record->app == self.identifier) return true;
     if (runsProgram(pid, self)) return true;
     if (!self.identifier) return false;
     const auto file = platform::programFileOf(pid);
@@ -308,6 +310,30 @@ Handed handOver(const fs::path& socketPath, int folder, const std::vector<std::s
             }
         }
     ::close(fd);
+    return out;
+}
+
+// The same, for a holder that may not listen yet: tried again as the socket is made or its rights are set
+// (the last step of listening), within `limit`.
+Handed handOverOnceHeard(const fs::path& socketPath, const fs::path& runtime, int folder, const std::vector<std::string>& asks,
+                         platform::Duration limit) {
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(limit.count()));
+    const int made = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (made >= 0) (void)::inotify_add_watch(made, runtime.c_str(), IN_CREATE | IN_ATTRIB | IN_MOVED_TO);
+    Handed out;
+    for (;;) {
+        const duration<double> left = until - steady_clock::now();
+        out = handOver(socketPath, folder, asks, platform::Duration{std::max(0.0, left.count())});
+        if (out.heard != Handed::Heard::nothing || made < 0) break;
+        const auto wait = duration_cast<milliseconds>(until - steady_clock::now()).count();
+        pollfd changed{made, POLLIN, 0};
+        if (wait <= 0 || ::poll(&changed, 1, static_cast<int>(std::min<long long>(wait, 1 << 30))) <= 0) break;
+        char events[4096];
+        while (::read(made, events, sizeof events) > 0) {
+        }
+    }
+    if (made >= 0) ::close(made);
     return out;
 }
 
@@ -455,13 +481,12 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return outcome(Outcome::took, std::nullopt);
 
     const int folder = ::open(runtime.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const auto handOverNow = [&](platform::Duration answer) { return handOver(state->lastWords->socket, folder, asks, answer); };
     const auto done = [&](Claim claimed) {
         if (folder >= 0) ::close(folder);
         return claimed;
     };
     using Heard = Handed::Heard;
-    const Handed handed = handOverNow(terms.answer);
+    const Handed handed = handOver(state->lastWords->socket, folder, asks, terms.answer);
     if (handed.heard == Heard::answer)
         return done(outcome(Outcome::handedOver, firstOf(holdersOf(lock, *lockFile, state->self, handed.pid), handed.pid)));
     std::vector<Holder> holders = holdersOf(lock, *lockFile, state->self, handed.pid);
@@ -488,8 +513,8 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     std::erase_if(holders, [](const Holder& h) { return !h.ours; });
     if (holders.empty()) return done(outcome(Outcome::besideStranger, other));
     if (endStuck(lock, holders, terms.end)) return done(outcome(Outcome::tookFromStuck, other));
-    // Another start may have taken the place as this one ended its holder.
-    if (const Handed again = handOverNow(answerLimit); again.heard == Heard::answer)
+    // Another start may have taken the place as this one ended its holder: it listens a moment later.
+    if (const Handed again = handOverOnceHeard(state->lastWords->socket, runtime, folder, asks, answerLimit); again.heard == Heard::answer)
         return done(outcome(Outcome::handedOver, firstOf(holdersOf(lock, *lockFile, state->self, again.pid), again.pid)));
     return done(outcome(Outcome::besideStuck, other));
 }
