@@ -16,11 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cmath>
 #include <cstring>
-#include <ctime>
-#include <sstream>
-#include <charconv>
 #include <map>
 
 #include "Platform/dispatch/BackgroundPool.h"
@@ -33,6 +29,7 @@
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/foundation/Sha256.h"
 #include "VeltoConnect/app/ConnectLaunch.h"
+#include "VeltoConnect/app/PlaceRecord.h"
 #include "VeltoConnect/log/AppLog.h"
 
 namespace velto::connect {
@@ -94,69 +91,6 @@ Self selfOf(const OneCopy::Terms& terms) {
     return out;
 }
 
-// What a holder writes into the lock file once it holds the place, a line each: who it is, and while it
-// puts an update in place at quit, until when (in seconds since boot). A reader takes only what it knows;
-// an older version writes nothing.
-struct Record {
-    pid_t pid = 0;
-    // In the kernel's ticks since boot: with the pid, this names the process for good.
-    std::uint64_t started = 0;
-    std::optional<std::string> app;
-    std::optional<double> installingUntil;
-};
-
-constexpr std::string_view recordMark = "velto-connect-place 1";
-constexpr std::size_t largestRecord = 4096;
-
-double secondsSinceBoot() {
-    timespec now{};
-    ::clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// Written in place: the lock lives on the file, so it can't be swapped for a new one.
-void writeRecord(int lock, const Record& record) {
-    std::string text = std::string(recordMark) + "\npid " + std::to_string(record.pid) + "\nstarted " + std::to_string(record.started) + "\n";
-    if (record.app) text += "app " + *record.app + "\n";
-    if (record.installingUntil) text += "installing-until " + std::to_string(*record.installingUntil) + "\n";
-    if (::ftruncate(lock, 0) != 0) return;
-    (void)!::pwrite(lock, text.data(), text.size(), 0);
-}
-
-std::optional<Record> readRecord(int lock) {
-    char buffer[largestRecord];
-    const ssize_t n = ::pread(lock, buffer, sizeof buffer, 0);
-    if (n <= 0) return std::nullopt;
-    std::istringstream lines(std::string(buffer, static_cast<std::size_t>(n)));
-    std::string line;
-    if (!std::getline(lines, line) || line != recordMark) return std::nullopt;
-    Record out;
-    bool pid = false, started = false;
-    while (std::getline(lines, line)) {
-        const auto space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const std::string key = line.substr(0, space), value = line.substr(space + 1);
-        const char* first = value.data();
-        const char* last = value.data() + value.size();
-        if (key == "pid") pid = std::from_chars(first, last, out.pid).ptr == last;
-        else if (key == "started") started = std::from_chars(first, last, out.started).ptr == last;
-        else if (key == "app" && !value.empty()) out.app = value;
-        else if (key == "installing-until") {
-            double until = 0;
-            if (std::from_chars(first, last, until).ptr == last && std::isfinite(until)) out.installingUntil = until;
-        }
-    }
-    if (!pid || !started) return std::nullopt;
-    return out;
-}
-
-// The record in the lock file, when process `pid` wrote it.
-std::optional<Record> recordOf(int lock, pid_t pid) {
-    auto record = readRecord(lock);
-    if (!record || record->pid != pid || platform::startTicksOf(pid) != record->started) return std::nullopt;
-    return record;
-}
-
 // Whether process `pid` runs this program: the file now at its path, as a later start does, or the one that
 // was there when it started, as a copy does whose file an update swapped since.
 bool runsProgram(pid_t pid, const Self& self) {
@@ -169,7 +103,7 @@ bool runsProgram(pid_t pid, const Self& self) {
 // Whether process `pid` is a copy of this app: its record or its program says so. An update moves the old
 // bundle aside, to the rollback folder, or deletes it; a copy of an older version, which writes no record,
 // is still named by the bundle its program lies in.
-bool isThisApp(pid_t pid, const std::optional<Record>& record, const Self& self) {
+bool isThisApp(pid_t pid, const std::optional<PlaceRecord>& record, const Self& self) {
     // A copy that is ending has let go of its program before its lock: its record still tells.
     if (record && record->app == self.identifier) return true;
     if (runsProgram(pid, self)) return true;
@@ -192,7 +126,7 @@ struct Holder {
     // It is a copy of this app.
     bool ours = false;
     // What it wrote into the lock file.
-    std::optional<Record> record;
+    std::optional<PlaceRecord> record;
 };
 
 // Process `pid`, pinned, when it holds the place's lock on `file`: looked at again once it is pinned.
@@ -200,7 +134,7 @@ std::optional<Holder> pinnedHolder(int lock, pid_t pid, platform::FileId file, c
     if (pid <= 1 || pid == ::getpid()) return std::nullopt;
     auto pinned = platform::PinnedProcess::pin(pid);
     if (!pinned || !platform::holdsLock(pid, file)) return std::nullopt;
-    auto record = recordOf(lock, pid);
+    auto record = PlaceRecord::of(lock, pid);
     const bool ours = isThisApp(pid, record, self);
     return Holder{std::move(*pinned), ours, std::move(record)};
 }
@@ -390,7 +324,7 @@ struct OneCopy::State {
     fs::path runtime;
     fs::path lockPath;
     Self self;
-    Record record;
+    PlaceRecord record;
     // What a copy beside hands the holder it finds at a look.
     std::vector<std::string> asks;
     fs::path socketPath;
@@ -424,8 +358,8 @@ struct OneCopy::State {
     // The lock is this copy's: it holds the place and listens.
     void takePlace() {
         taken = true;
-        record = Record{::getpid(), platform::startTicksOf(::getpid()).value_or(0), self.identifier, std::nullopt};
-        writeRecord(lock, record);
+        record = PlaceRecord::ofThisProcess(self.identifier);
+        record.write(lock);
         bind();
     }
 
@@ -495,8 +429,8 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     bool stuck = handed.heard == Heard::silence;
     if (first && first->ours && first->record && first->record->installingUntil) {
         // It puts an update in place at quit: waited for within its own bound, then it is stuck.
-        const double left = std::clamp(*first->record->installingUntil - secondsSinceBoot(), 0.0, longestInstall.count());
-        if (platform::lockWithin(lock, lockPath, platform::Duration{left}, firstEnd))
+        const auto left = std::clamp(*first->record->installingUntil - platform::timeSinceBoot(), platform::Duration{0}, longestInstall);
+        if (platform::lockWithin(lock, lockPath, left, firstEnd))
             return done(outcome(Outcome::tookFromEnding, first->process.pid()));
         stuck = true;
     } else if (!stuck) {
@@ -733,8 +667,8 @@ void OneCopy::installing(platform::Duration bound) {
         ::unlink(state_->socketPath.c_str());
         state_->socket = -1;
     }
-    state_->record.installingUntil = secondsSinceBoot() + std::clamp(bound.count(), 0.0, longestInstall.count());
-    writeRecord(state_->lock, state_->record);
+    state_->record.installingUntil = platform::timeSinceBoot() + std::clamp(bound, platform::Duration{0}, longestInstall);
+    state_->record.write(state_->lock);
 }
 
 std::optional<std::vector<std::string>> OneCopy::take() {

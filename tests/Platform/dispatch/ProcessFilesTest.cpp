@@ -10,45 +10,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <functional>
 
 #include "Platform/dispatch/PinnedProcess.h"
 #include "Platform/dispatch/ProcessFiles.h"
+#include "tests/support/Forked.h"
 #include "tests/support/TempDir.h"
 
 namespace velto::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using velto::test::Forked;
 
 bool has(const std::vector<pid_t>& pids, pid_t pid) { return std::find(pids.begin(), pids.end(), pid) != pids.end(); }
 
-// A child that runs `body`, tells the test a pid once it stands, then waits to be ended (by itself after
-// 30 s at the latest).
-struct Child {
-    pid_t pid = -1;
-    pid_t told = -1;
-    explicit Child(const std::function<void(const std::function<void(pid_t)>& tell)>& body) {
-        int ends[2];
-        if (::pipe(ends) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(ends[0]);
-            ::alarm(30);
-            body([&](pid_t p) { (void)!::write(ends[1], &p, sizeof p); });
-            for (;;) ::pause();
-        }
-        ::close(ends[1]);
-        if (pid > 0 && ::read(ends[0], &told, sizeof told) != sizeof told) told = -1;
-        ::close(ends[0]);
-    }
-    ~Child() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
 
 struct ProcessFilesTest : ::testing::Test {
     velto::test::TempDir temp;
@@ -62,12 +40,12 @@ struct ProcessFilesTest : ::testing::Test {
 };
 
 TEST_F(ProcessFilesTest, TheLocksHolderIsNamedAndAWaiterIsNot) {
-    Child holder([&](const auto& tell) { lockIn(tell); });
+    Forked holder([&](const auto& tell) { lockIn(tell); });
     ASSERT_EQ(holder.told, holder.pid);
     const int fd = openLock();
     const auto file = FileId::of(fd);
     ASSERT_TRUE(file);
-    Child waiter([&](const auto& tell) {
+    Forked waiter([&](const auto& tell) {
         const int mine = openLock();
         tell(::getpid());
         (void)::flock(mine, LOCK_EX);
@@ -87,7 +65,7 @@ TEST_F(ProcessFilesTest, TheLocksHolderIsNamedAndAWaiterIsNot) {
 
 TEST_F(ProcessFilesTest, ALockHandedDownIsFoundByItsHolder) {
     // The process that took the lock forks and goes; its child holds the lock on the same open file.
-    Child taker([&](const auto& tell) {
+    Forked taker([&](const auto& tell) {
         lockIn([](pid_t) {});
         if (const pid_t left = ::fork(); left == 0) {
             ::alarm(30);
@@ -110,7 +88,7 @@ TEST_F(ProcessFilesTest, AProcessMapsTheProgramItRunsAndItsStartNamesIt) {
     const auto sleep = FileId::at("/bin/sleep");
     ASSERT_TRUE(own && sleep);
     EXPECT_TRUE(mapsFile(::getpid(), *own));
-    Child sleeping([&](const auto& tell) {
+    Forked sleeping([&](const auto& tell) {
         // A name that a careless reader of the stat line would split wrongly.
         ::prctl(PR_SET_NAME, "a) b (c 1 2", 0, 0, 0);
         tell(::getpid());
@@ -119,12 +97,14 @@ TEST_F(ProcessFilesTest, AProcessMapsTheProgramItRunsAndItsStartNamesIt) {
         ::_exit(127);
     });
     ASSERT_EQ(sleeping.told, sleeping.pid);
-    const std::string exe = "/proc/" + std::to_string(sleeping.pid) + "/exe";
-    while (FileId::at(exe) != sleep) ASSERT_EQ(::waitpid(sleeping.pid, nullptr, WNOHANG), 0);
+    // Mapped once the exec is done; the process is still there, so that is only a while away.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!mapsFile(sleeping.pid, *sleep) && std::chrono::steady_clock::now() < until)
+        ASSERT_EQ(::waitpid(sleeping.pid, nullptr, WNOHANG), 0) << "sleep didn't start";
     EXPECT_TRUE(mapsFile(sleeping.pid, *sleep));
     EXPECT_FALSE(mapsFile(sleeping.pid, *own));
 
-    Child named([&](const auto& tell) {
+    Forked named([&](const auto& tell) {
         ::prctl(PR_SET_NAME, "x) 9 9 (y", 0, 0, 0);
         tell(::getpid());
     });
@@ -140,7 +120,7 @@ TEST_F(ProcessFilesTest, TheLockIsTakenWhenItsHolderLetsGoOrEnds) {
     const int fd = openLock();
     {
         SCOPED_TRACE("held");
-        Child holder([&](const auto& tell) { lockIn(tell); });
+        Forked holder([&](const auto& tell) { lockIn(tell); });
         ASSERT_EQ(holder.told, holder.pid);
         EXPECT_FALSE(lockWithin(fd, lockPath(), Duration{0})) << "0 tries once";
         // Ended once the wait has begun: the wait wakes on its end.
@@ -154,7 +134,7 @@ TEST_F(ProcessFilesTest, TheLockIsTakenWhenItsHolderLetsGoOrEnds) {
         SCOPED_TRACE("let go without ending");
         int go[2];
         ASSERT_EQ(::pipe(go), 0);
-        Child holder([&](const auto& tell) {
+        Forked holder([&](const auto& tell) {
             const int mine = openLock();
             if (::flock(mine, LOCK_EX | LOCK_NB) != 0) ::_exit(3);
             tell(::getpid());
@@ -174,7 +154,7 @@ TEST_F(ProcessFilesTest, TheLockIsTakenWhenItsHolderLetsGoOrEnds) {
 
 TEST_F(ProcessFilesTest, APinnedProcessIsSignalledAndWaitedForByItsPidfd) {
     EXPECT_FALSE(PinnedProcess::pin(-1));
-    Child running([](const auto& tell) { tell(::getpid()); });
+    Forked running([](const auto& tell) { tell(::getpid()); });
     ASSERT_EQ(running.told, running.pid);
     auto pinned = PinnedProcess::pin(running.pid);
     ASSERT_TRUE(pinned);
