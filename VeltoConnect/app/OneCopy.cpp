@@ -322,7 +322,6 @@ struct OneCopy::State {
     bool taken = false;
     int socket = -1;
     fs::path runtime;
-    fs::path lockPath;
     Self self;
     PlaceRecord record;
     // What a copy beside hands the holder it finds at a look.
@@ -398,7 +397,6 @@ OneCopy::Claim OneCopy::claim(const fs::path& runtime, const fs::path& bundle, c
     auto state = std::make_shared<State>();
     state->lock = lock;
     state->runtime = runtime;
-    state->lockPath = lockPath;
     state->self = selfOf(terms);
     state->asks = asks;
     state->lastWords->socket = runtime / (stem + ".sock");

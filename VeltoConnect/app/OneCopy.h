@@ -9,7 +9,7 @@
 // while it puts an update in place at quit, until when that may take. Whatever swap an update made of the
 // bundle, that names it as this app. A later copy that gets no answer:
 // - from a holder that hung up, or that installs: waits for it to let go within its bound, and takes the
-//   place;
+//   place; a copy of this app that hung up and keeps it is an older version, whose hang-up is its answer;
 // - from a copy of this app that stays silent past `answerLimit` (or past its install's bound): ends it and
 //   takes its place; should another start take the place meanwhile, hands that one its asks;
 // - from anything else, or a copy it couldn't end: runs beside it and looks again every `lookEvery`: a free
