@@ -57,11 +57,13 @@ asio::awaitable<bool> Clock::sleep(Duration delay) {
 
 Date SystemClock::now() const { return Date::now(); }
 
-Duration SystemClock::uptime() const {
+Duration timeSinceBoot() {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return Duration(static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9);
 }
+
+Duration SystemClock::uptime() const { return timeSinceBoot(); }
 
 TimerHandle SystemClock::after(Duration delay, std::function<void()> callback) {
     return timerOn(loop_.context(), delay, std::move(callback));

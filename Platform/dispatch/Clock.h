@@ -75,6 +75,10 @@ public:
 // For work that keeps time on a loop it was handed without a clock.
 TimerHandle timerOn(asio::io_context& context, Duration delay, std::function<void()> callback);
 
+// Time since boot, counting while the machine sleeps (CLOCK_BOOTTIME): the same in every process, for a
+// moment that another process must read.
+Duration timeSinceBoot();
+
 // Real time: the system wall clock, CLOCK_BOOTTIME, and Asio timers on the main loop.
 // Timers here run on CLOCK_MONOTONIC, which pauses while the machine sleeps.
 class SystemClock final : public Clock {

@@ -114,6 +114,11 @@ int main(int argc, char** argv) {
             endings.setLastWords(place->lastWords());
         }
     }
+    // A copy that can show nothing keeps no place from one that can: it ends, as X programs do.
+    if (auto problem = options.picture ? std::nullopt : ui::screen::displayProblem()) {
+        appLog().error("Couldn't show the panel: %{public}s So this process of the app quit.", problem->c_str());
+        return 1;
+    }
 
     platform::SystemClock clock(loop);
     // The bots' looks change on other threads; the views read them here.
@@ -135,7 +140,10 @@ int main(int argc, char** argv) {
 
     ConnectAppDelegate delegate(options.arguments, clock);
     for (const auto& argument : options.arguments) delegate.openURL(argument);
-    if (place) place->listen(loop, clock, [&delegate](std::vector<std::string> words) { delegate.handOver(words); });
+    if (place)
+        place->listen(loop, clock, pool,
+                      {.onAsks = [&delegate](std::vector<std::string> words) { delegate.handOver(words); },
+                       .onHandedOver = [&host] { host.stop(); }});
     delegate.willFinishLaunching(options.arguments);
 
     const fs::path bundle = platform::mainBundlePath();
@@ -257,7 +265,7 @@ int main(int argc, char** argv) {
     // However the application quits, this is where it ends: a ready update is put in place now, with
     // time of its own when an ending signal asked for the quit (or comes meanwhile). An install cut
     // short past it is put right at the next start.
-    model.updates().allowQuitInstall(endings, quitInstallLimit);
+    if (model.updates().allowQuitInstall(endings, quitInstallLimit) && place) place->installing(quitInstallLimit);
     platform::Termination::announce();
     return status;
 }

@@ -278,8 +278,10 @@ asio::awaitable<void> ConnectUpdates::attempts(platform::WeakPtr<ConnectUpdates>
     }
 }
 
-void ConnectUpdates::allowQuitInstall(platform::EndingSignals& endings, platform::Duration limit) const {
-    if (updater_->installsOnQuit()) endings.allowLastSteps(limit);
+bool ConnectUpdates::allowQuitInstall(platform::EndingSignals& endings, platform::Duration limit) const {
+    if (!updater_->installsOnQuit()) return false;
+    endings.allowLastSteps(limit);
+    return true;
 }
 
 }  // namespace velto::connect

@@ -103,8 +103,8 @@ public:
     // Reopens the installed copy once this process has ended, then quits.
     void relaunchAfterInstall(const Path& installed);
     // The main loop has ended: a ready update that goes in at quit has `limit` from the ending watch;
-    // without one, a teardown that stalls after an ending signal has the ordinary grace.
-    void allowQuitInstall(platform::EndingSignals& endings, platform::Duration limit) const;
+    // without one, a teardown that stalls after an ending signal has the ordinary grace. Whether one does.
+    bool allowQuitInstall(platform::EndingSignals& endings, platform::Duration limit) const;
 
     // What the hooks do outside this object; tests replace them.
     std::function<bool(const Path& app)> relaunch;

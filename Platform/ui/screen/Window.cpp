@@ -207,6 +207,12 @@ std::optional<double> Window::pasteDue() const {
     return pasteDue_;
 }
 
+std::optional<std::string> displayProblem() {
+    if (!glfwReady && !glfwInit()) return std::string("There is no display to open a window on.");
+    glfwReady = true;
+    return std::nullopt;
+}
+
 std::optional<float> workAreaHeight(float scale) {
     if (!glfwReady && !glfwInit()) return std::nullopt;
     glfwReady = true;
@@ -243,8 +249,7 @@ platform::Result<std::unique_ptr<Window>> Window::open(WindowOptions options) {
     w->painter_ = std::make_unique<Painter>(w->fonts_, w->options_.now);
     if (w->options_.offscreen) return w;
 
-    if (!glfwReady && !glfwInit()) return platform::Error{"There is no display to open a window on."};
-    glfwReady = true;
+    if (auto problem = displayProblem()) return platform::Error{*problem};
     const WindowOptions& o = w->options_;
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);

@@ -201,6 +201,8 @@ private:
 // The height of the primary display's work area (the screen less panels and docks) in the points of
 // windows drawn at `scale` pixels per point; none when there is no display.
 std::optional<float> workAreaHeight(float scale);
+// Why no window can be opened: "There is no display to open a window on."; none when one can.
+std::optional<std::string> displayProblem();
 // The work area of each display (less panels and docks), the primary one first; empty without a display.
 std::vector<ScreenArea> workAreas();
 

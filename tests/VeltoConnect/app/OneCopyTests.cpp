@@ -21,17 +21,24 @@
 #include <functional>
 #include <thread>
 
+#include "Platform/dispatch/BackgroundPool.h"
 #include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "Platform/foundation/PrivateFolder.h"
 #include "Platform/log/LogCapture.h"
 #include "VeltoConnect/app/OneCopy.h"
+#include "tests/support/Forked.h"
 #include "tests/support/TempDir.h"
 
 namespace velto::connect {
 namespace {
 
 namespace fs = std::filesystem;
+using velto::test::Forked;
+using Outcome = OneCopy::Claim::Outcome;
+
+// The claim holds the place.
+bool holds(const OneCopy::Claim& claim) { return claim.copy && claim.copy->holds(); }
 
 struct OneCopyTest : ::testing::Test {
     velto::test::TempDir temp;
@@ -102,6 +109,7 @@ struct OneCopyTest : ::testing::Test {
 
     platform::MainLoop loop;
     platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};
+    platform::BackgroundPool pool{loop};
 };
 
 TEST_F(OneCopyTest, ThePlaceIsTheResolvedBundlePath) {
@@ -121,52 +129,51 @@ TEST_F(OneCopyTest, ThePlaceKeyIsTheOneEarlierVersionsMade) {
 
 TEST_F(OneCopyTest, ALaterCopyFromTheSamePlaceHandsOverItsAsksAndLearnsTheHoldersPid) {
     auto first = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(first.held);
-    EXPECT_FALSE(first.held->take()) << "no newcomer yet";
+    ASSERT_TRUE(holds(first));
+    EXPECT_FALSE(first.copy->take()) << "no newcomer yet";
     struct stat st {};
-    ASSERT_EQ(::lstat(first.held->socketPath().c_str(), &st), 0);
+    ASSERT_EQ(::lstat(first.copy->socketPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     std::optional<std::vector<std::string>> took;
     auto second = claimBeside(runtime(), temp / "link.app/../Applications/Velto Connect.app", {"panel", "away"},
-                              *first.held, took);
-    EXPECT_FALSE(second.held);
-    EXPECT_FALSE(second.unanswered);
+                              *first.copy, took);
+    EXPECT_EQ(second.outcome, Outcome::handedOver);
     EXPECT_EQ(second.other, ::getpid());
     EXPECT_EQ(took, (std::vector<std::string>{"panel", "away"}));
 
-    auto third = claimBeside(runtime(), bundle(), {}, *first.held, took);
+    auto third = claimBeside(runtime(), bundle(), {}, *first.copy, took);
     EXPECT_EQ(third.other, ::getpid());
     EXPECT_EQ(took, std::vector<std::string>{"reopen"}) << "a start without asks is a reopen";
 
     fs::create_directories(temp / "Copy/Velto Connect.app");
     auto copied = OneCopy::claim(runtime(), temp / "Copy/Velto Connect.app", {});
-    EXPECT_TRUE(copied.held) << "another place keeps running";
+    EXPECT_TRUE(holds(copied)) << "another place keeps running";
 
-    const fs::path socket = first.held->socketPath();
-    first.held.reset();
+    const fs::path socket = first.copy->socketPath();
+    first.copy.reset();
     EXPECT_FALSE(fs::exists(socket)) << "the socket goes with its holder";
     auto after = OneCopy::claim(runtime(), bundle(), {});
-    EXPECT_TRUE(after.held);
+    EXPECT_TRUE(holds(after));
 }
 
 TEST_F(OneCopyTest, TheHolderTakesOnlyKnownWordsOfAShortMessage) {
     auto holder = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(holder.held);
-    send(holder.held->socketPath(), "away\nrm -rf /\nwelcome\n\n");
-    EXPECT_EQ(holder.held->take(), (std::vector<std::string>{"away", "welcome"}));
-    send(holder.held->socketPath(), std::string(OneCopy::largestMessage + 1, 'p'));
-    EXPECT_FALSE(holder.held->take()) << "too long";
-    send(holder.held->socketPath(), "panel");
-    EXPECT_EQ(holder.held->take(), std::vector<std::string>{"panel"}) << "and the next one is still heard";
+    ASSERT_TRUE(holds(holder));
+    send(holder.copy->socketPath(), "away\nrm -rf /\nwelcome\n\n");
+    EXPECT_EQ(holder.copy->take(), (std::vector<std::string>{"away", "welcome"}));
+    send(holder.copy->socketPath(), std::string(OneCopy::largestMessage + 1, 'p'));
+    EXPECT_FALSE(holder.copy->take()) << "too long";
+    send(holder.copy->socketPath(), "panel");
+    EXPECT_EQ(holder.copy->take(), std::vector<std::string>{"panel"}) << "and the next one is still heard";
 }
 
 TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
     std::vector<std::vector<std::string>> heard;
     {
         auto holder = OneCopy::claim(runtime(), bundle(), {});
-        ASSERT_TRUE(holder.held);
-        holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+        ASSERT_TRUE(holds(holder));
+        holder.copy->listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
         EXPECT_EQ(claimBeside({"away"}).other, ::getpid());
         ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
         EXPECT_EQ(claimBeside({}).other, ::getpid());
@@ -178,10 +185,10 @@ TEST_F(OneCopyTest, TheHolderHearsNewcomersOnTheMainLoop) {
 
 TEST_F(OneCopyTest, ANewcomerThatSaysNothingHoldsUpNeitherTheLoopNorTheOthers) {
     auto holder = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(holder.held);
+    ASSERT_TRUE(holds(holder));
     std::vector<std::vector<std::string>> heard;
-    holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
-    const fs::path socket = holder.held->socketPath();
+    holder.copy->listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
+    const fs::path socket = holder.copy->socketPath();
 
     const int silent = dial(socket);
     const int slow = dial(socket);
@@ -215,9 +222,9 @@ TEST_F(OneCopyTest, ANewcomerThatSaysNothingHoldsUpNeitherTheLoopNorTheOthers) {
 // waits for the holder to hang up, so it is still there to be looked at.
 TEST_F(OneCopyTest, OnlyAnotherCopyOfThisProgramAsksForAStart) {
     auto holder = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(holder.held);
+    ASSERT_TRUE(holds(holder));
     std::vector<std::vector<std::string>> heard;
-    holder.held->listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+    holder.copy->listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
 
     std::optional<pid_t> other;
     std::thread copy([&] { other = OneCopy::claim(runtime(), bundle(), {"panel", "start"}).other; });
@@ -228,7 +235,7 @@ TEST_F(OneCopyTest, OnlyAnotherCopyOfThisProgramAsksForAStart) {
 
     // Another program of this user: zsh speaking to the socket.
     const std::string script = "zmodload zsh/net/socket && zsocket \"$1\" && print -r -- $'away\\nstart' >&$REPLY";
-    const std::string path = holder.held->socketPath().string();
+    const std::string path = holder.copy->socketPath().string();
     std::vector<const char*> argv{"/bin/zsh", "-f", "-c", script.c_str(), "stranger", path.c_str(), nullptr};
     std::vector<const char*> envp{"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", nullptr};
     const pid_t stranger = ::fork();
@@ -290,11 +297,10 @@ TEST_F(OneCopyTest, ANameTakenInTheTemporaryFolderLeavesTheGuardOn) {
         EXPECT_EQ(runtime, first) << "the same folder whatever the temporary folder holds";
 
         auto holder = OneCopy::claim(*runtime, bundle(), {});
-        ASSERT_TRUE(holder.held);
+        ASSERT_TRUE(holds(holder));
         std::optional<std::vector<std::string>> took;
-        auto second = claimBeside(*runtime, bundle(), {"panel"}, *holder.held, took);
-        EXPECT_FALSE(second.held);
-        EXPECT_FALSE(second.unusable);
+        auto second = claimBeside(*runtime, bundle(), {"panel"}, *holder.copy, took);
+        EXPECT_EQ(second.outcome, Outcome::handedOver);
         EXPECT_EQ(second.other, ::getpid());
         EXPECT_EQ(took, std::vector<std::string>{"panel"});
     }
@@ -303,56 +309,21 @@ TEST_F(OneCopyTest, ANameTakenInTheTemporaryFolderLeavesTheGuardOn) {
 TEST_F(OneCopyTest, AnOpenRuntimeFolderIsNotUsed) {
     ::chmod(runtime().c_str(), 0755);
     auto claim = OneCopy::claim(runtime(), bundle(), {});
-    EXPECT_TRUE(claim.unusable);
-    EXPECT_FALSE(claim.held);
+    EXPECT_EQ(claim.outcome, Outcome::unusable);
+    EXPECT_FALSE(claim.copy);
     EXPECT_TRUE(fs::is_empty(runtime()));
 }
 
-// A process forked from this one, so running this very program: `body` takes its stand, tells the test a
-// pid through `tell`, and the process then waits to be ended (by itself after 30 s at the latest).
-struct Forked {
-    pid_t pid = -1;
-    pid_t told = -1;
 
-    explicit Forked(const std::function<void(const std::function<void(pid_t)>& tell)>& body) {
-        int ends[2];
-        if (::pipe(ends) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(ends[0]);
-            ::alarm(30);
-            body([&](pid_t p) { (void)!::write(ends[1], &p, sizeof p); });
-            for (;;) ::pause();
-        }
-        ::close(ends[1]);
-        if (pid > 0 && ::read(ends[0], &told, sizeof told) != sizeof told) told = -1;
-        ::close(ends[0]);
-    }
-    ~Forked() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-    bool running() const { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
-    // Waits for the process to end; the signal that ended it, or 0.
-    int endingSignal() {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) return -1;
-        pid = -1;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    }
-};
-
-// The answer limit tests wait out where a holder is stuck on purpose.
-constexpr platform::Duration stuckAfter{0.2};
-// The limits of a claim whose holder is stuck, or keeps the place after it hung up, on purpose.
-const OneCopy::Terms quick{.answer = stuckAfter, .end = platform::Duration{1}, .letGo = stuckAfter};
+// The limits of a claim whose holder is stuck, or keeps the place after it hung up, on purpose: it is
+// looked at once, and its end on SIGTERM is waited for as long as a busy machine may need.
+const OneCopy::Terms quick{.answer = platform::Duration{0}, .end = platform::Duration{20}, .letGo = platform::Duration{0}};
 
 // Takes the place in `runtime`, then stays without answering anyone.
 void holdStuck(const fs::path& runtime, const fs::path& bundle, const std::function<void(pid_t)>& tell) {
     auto claim = OneCopy::claim(runtime, bundle, {});
-    if (!claim.held) ::_exit(3);
-    new OneCopy(std::move(*claim.held));  // kept until the process ends
+    if (!holds(claim)) ::_exit(3);
+    new OneCopy(std::move(*claim.copy));  // kept until the process ends
     tell(::getpid());
 }
 
@@ -382,12 +353,12 @@ TEST_F(OneCopyTest, ALaterCopyHandsOverAndTakesOverAtAnyFolderLength) {
 
         {
             auto holder = OneCopy::claim(runtime, bundle(), {});
-            ASSERT_TRUE(holder.held);
-            EXPECT_GE(holder.held->listener(), 0) << "the holder listens";
-            EXPECT_EQ(holder.held->socketPath().string().size(), length);
+            ASSERT_TRUE(holds(holder));
+            EXPECT_GE(holder.copy->listener(), 0) << "the holder listens";
+            EXPECT_EQ(holder.copy->socketPath().string().size(), length);
             std::optional<std::vector<std::string>> took;
-            auto later = claimBeside(runtime, bundle(), {"away"}, *holder.held, took);
-            EXPECT_FALSE(later.held);
+            auto later = claimBeside(runtime, bundle(), {"away"}, *holder.copy, took);
+            EXPECT_FALSE(holds(later));
             EXPECT_EQ(later.other, ::getpid());
             EXPECT_EQ(took, std::vector<std::string>{"away"});
         }
@@ -395,8 +366,8 @@ TEST_F(OneCopyTest, ALaterCopyHandsOverAndTakesOverAtAnyFolderLength) {
         Forked stuck([&](const auto& tell) { holdStuck(runtime, bundle(), tell); });
         ASSERT_EQ(stuck.told, stuck.pid);
         auto taking = OneCopy::claim(runtime, bundle(), {}, quick);
-        EXPECT_TRUE(taking.held) << "a stuck holder is taken over";
-        EXPECT_TRUE(taking.unanswered);
+        EXPECT_EQ(taking.outcome, Outcome::tookFromStuck) << "a stuck holder is taken over";
+        EXPECT_TRUE(holds(taking));
         EXPECT_EQ(taking.other, stuck.pid);
         EXPECT_EQ(stuck.endingSignal(), SIGTERM);
     }
@@ -436,10 +407,10 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
             ::_exit(0);
         });
         ASSERT_GT(listened.told, 0);
+        ASSERT_EQ(listened.endingSignal(), 0) << "gone by itself";
         auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
-        EXPECT_TRUE(claim.held);
+        EXPECT_EQ(claim.outcome, Outcome::tookFromStuck);
         EXPECT_EQ(claim.other, listened.told);
-        EXPECT_EQ(listened.endingSignal(), 0) << "left alone";
     }
     {
         SCOPED_TRACE("a copy that listens without holding the place");
@@ -450,7 +421,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
         Forked listener(listenDeaf);
         ASSERT_EQ(listener.told, listener.pid);
         auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
-        EXPECT_TRUE(claim.held);
+        EXPECT_EQ(claim.outcome, Outcome::tookFromStuck);
         EXPECT_EQ(claim.other, holder.pid);
         EXPECT_EQ(holder.endingSignal(), SIGTERM);
         EXPECT_TRUE(listener.running());
@@ -462,8 +433,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
         Forked holder([&](const auto& tell) { holdStuck(runtime(), bundle(), tell); });
         ASSERT_EQ(holder.told, holder.pid);
         auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, quick);
-        EXPECT_FALSE(claim.held);
-        EXPECT_FALSE(claim.unanswered);
+        EXPECT_EQ(claim.outcome, Outcome::handedOver);
         EXPECT_EQ(claim.other, holder.pid);
         EXPECT_TRUE(holder.running());
         fs::remove(socketPath);
@@ -486,8 +456,7 @@ TEST_F(OneCopyTest, ATakeOverEndsOnlyAProcessOfThisProgramThatHoldsThePlace) {
             std::this_thread::yield();
         }
         auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
-        EXPECT_FALSE(claim.held);
-        EXPECT_TRUE(claim.unanswered);
+        EXPECT_EQ(claim.outcome, Outcome::besideStranger);
         EXPECT_TRUE(holder.running());
         EXPECT_TRUE(listener.running());
     }
@@ -606,14 +575,11 @@ TEST_F(OneCopyTest, OnlyAnAnswerIsAHandOverAndAHolderThatEndsLeavesItsPlace) {
         SCOPED_TRACE(c.what);
         Forked holder(c.holder);
         ASSERT_EQ(holder.told, holder.pid);
-        const platform::Duration letGo = c.taken ? platform::Duration{20} : stuckAfter;
+        const platform::Duration letGo = c.taken ? platform::Duration{20} : platform::Duration{0};
         auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, {.answer = platform::Duration{20}, .letGo = letGo});
-        EXPECT_EQ(claim.held.has_value(), c.taken);
-        EXPECT_EQ(claim.letGo, c.taken);
-        EXPECT_FALSE(claim.beside);
-        EXPECT_FALSE(claim.unanswered);
+        EXPECT_EQ(claim.outcome, c.taken ? Outcome::tookFromEnding : Outcome::handedOver);
         EXPECT_EQ(claim.other, holder.pid);
-        if (claim.held) EXPECT_GE(claim.held->listener(), 0) << "and listens in its place";
+        if (holds(claim)) EXPECT_GE(claim.copy->listener(), 0) << "and listens in its place";
     }
 }
 
@@ -639,9 +605,7 @@ TEST_F(OneCopyTest, AStuckCopyWhoseProgramFileWasSwappedIsTakenOver) {
     OneCopy::Terms terms = quick;
     terms.program = program;
     auto claim = OneCopy::claim(runtime(), bundle(), {}, terms);
-    EXPECT_TRUE(claim.held);
-    EXPECT_TRUE(claim.unanswered);
-    EXPECT_FALSE(claim.stranger);
+    EXPECT_EQ(claim.outcome, Outcome::tookFromStuck);
     EXPECT_EQ(claim.other, stuck.pid);
     EXPECT_EQ(stuck.endingSignal(), SIGTERM);
 }
@@ -657,17 +621,18 @@ TEST_F(OneCopyTest, ACopyBesideAHolderItCouldntEndTakesThePlaceOnceItIsFree) {
     runProgram(holder, fs::canonical("/bin/sleep"));
 
     auto claim = OneCopy::claim(runtime(), bundle(), {}, quick);
-    EXPECT_FALSE(claim.held);
-    ASSERT_TRUE(claim.beside);
-    EXPECT_TRUE(claim.stranger);
+    ASSERT_EQ(claim.outcome, Outcome::besideStranger);
+    ASSERT_TRUE(claim.copy);
     EXPECT_EQ(claim.other, holder.pid);
-    OneCopy& beside = *claim.beside;
+    OneCopy& beside = *claim.copy;
     EXPECT_FALSE(beside.holds());
     std::vector<std::vector<std::string>> heard;
-    beside.listen(loop, clock, [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); });
+    beside.listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
     clock.advance(OneCopy::lookEvery);
     EXPECT_FALSE(beside.holds()) << "still held";
     EXPECT_LT(beside.listener(), 0);
+    // No one answered its hand-over; the next look is set once that is known.
+    ASSERT_TRUE(loop.runUntil([&] { return clock.pendingTimers() == 1; }, platform::Duration{20}));
 
     ::kill(holder.pid, SIGKILL);
     EXPECT_EQ(holder.endingSignal(), SIGKILL);
@@ -678,6 +643,183 @@ TEST_F(OneCopyTest, ACopyBesideAHolderItCouldntEndTakesThePlaceOnceItIsFree) {
     EXPECT_EQ(claimBeside({"away"}).other, ::getpid()) << "and a later start hands over to it";
     ASSERT_TRUE(loop.runUntil([&] { return heard.size() == 1; }));
     EXPECT_EQ(heard.back(), std::vector<std::string>{"away"});
+}
+
+// A copy beside a holder looks again: once another start has taken the place meanwhile and answers, the
+// copy beside hands it its asks and quits, rather than both running for good.
+TEST_F(OneCopyTest, ACopyBesideHandsItsAsksToAHolderThatAnswersAtItsNextLook) {
+    const Place place(runtime(), bundle());
+    Forked stranger([&](const auto& tell) {
+        place.lockIt();
+        tell(::getpid());
+        execSleep("/bin/sleep");
+    });
+    ASSERT_EQ(stranger.told, stranger.pid);
+    runProgram(stranger, fs::canonical("/bin/sleep"));
+    auto claim = OneCopy::claim(runtime(), bundle(), {"away"}, quick);
+    ASSERT_EQ(claim.outcome, Outcome::besideStranger);
+    OneCopy& beside = *claim.copy;
+    bool quit = false;
+    beside.listen(loop, clock, pool, {.onAsks = [](std::vector<std::string>) {}, .onHandedOver = [&] { quit = true; }});
+
+    ::kill(stranger.pid, SIGKILL);
+    EXPECT_EQ(stranger.endingSignal(), SIGKILL);
+    // Another start came before the look.
+    auto other = OneCopy::claim(runtime(), bundle(), {});
+    ASSERT_EQ(other.outcome, Outcome::took);
+    std::vector<std::vector<std::string>> heard;
+    other.copy->listen(loop, clock, pool, {.onAsks = [&](std::vector<std::string> asks) { heard.push_back(std::move(asks)); }});
+
+    clock.advance(OneCopy::lookEvery);
+    ASSERT_TRUE(loop.runUntil([&] { return quit; }, platform::Duration{20}));
+    EXPECT_FALSE(beside.holds());
+    EXPECT_EQ(heard, std::vector<std::vector<std::string>>{{"away"}});
+}
+
+// Two starts beside one stuck holder: the one that ends it takes the place; the other finds it taken by a
+// copy that answers, and hands over. Here the stuck holder leaves its place to a copy of its own as it
+// ends, as the other start would.
+TEST_F(OneCopyTest, AStartWhoseStuckHolderIsFollowedByAnotherHandsOverToIt) {
+    Forked holder([&](const auto& tell) {
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGTERM);
+        sigprocmask(SIG_BLOCK, &ending, nullptr);
+        auto claim = OneCopy::claim(runtime(), bundle(), {});
+        if (!holds(claim)) ::_exit(3);
+        tell(::getpid());
+        int got = 0;
+        sigwait(&ending, &got);
+        // Its follower holds the same lock and answers on the same socket.
+        if (::fork() == 0) {
+            ::alarm(30);
+            for (pollfd p{claim.copy->listener(), POLLIN, 0};; ::poll(&p, 1, -1)) (void)claim.copy->take();
+        }
+        ::_exit(0);
+    });
+    ASSERT_EQ(holder.told, holder.pid);
+    auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, quick);
+    EXPECT_EQ(claim.outcome, Outcome::handedOver);
+    EXPECT_FALSE(claim.copy);
+    EXPECT_NE(claim.other, holder.pid);
+    EXPECT_EQ(holder.endingSignal(), 0);
+    if (claim.other && *claim.other > 0) ::kill(*claim.other, SIGKILL);
+}
+
+// The holder writes what it is into the lock file: a stuck copy of this app is one whatever program file
+// it runs by now, as after an update moved its bundle aside, to the rollback folder, or deleted it.
+TEST_F(OneCopyTest, AHolderThatWroteThisAppsIdentifierIsThisAppWhateverItRuns) {
+    const fs::path elsewhere = temp / "Elsewhere/velto-connect";
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file("/bin/true", elsewhere);
+    OneCopy::Terms terms = quick;
+    terms.program = elsewhere;
+    terms.identifier = "com.example.velto.connect";
+    struct Case {
+        const char* what;
+        std::optional<std::string> holderIdentifier;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"this app's identifier", "com.example.velto.connect", Outcome::tookFromStuck},
+        {"another app's identifier", "com.example.other", Outcome::besideStranger},
+        {"no identifier", std::nullopt, Outcome::besideStranger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forked holder([&](const auto& tell) {
+            auto claim = OneCopy::claim(runtime(), bundle(), {}, {.identifier = c.holderIdentifier});
+            if (!holds(claim)) ::_exit(3);
+            new OneCopy(std::move(*claim.copy));  // kept until the process ends
+            tell(::getpid());
+        });
+        ASSERT_EQ(holder.told, holder.pid);
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, terms);
+        EXPECT_EQ(claim.outcome, c.outcome);
+        EXPECT_EQ(claim.other, holder.pid);
+        if (c.outcome == Outcome::tookFromStuck) EXPECT_EQ(holder.endingSignal(), SIGTERM);
+        claim.copy.reset();
+    }
+    {
+        SCOPED_TRACE("a record another process left");
+        const Place place(runtime(), bundle());
+        std::ofstream(place.lock) << "velto-connect-place 1\npid " << ::getpid() << "\napp com.example.velto.connect\n";
+        Forked holder([&](const auto& tell) {
+            place.lockIt();
+            tell(::getpid());
+        });
+        ASSERT_EQ(holder.told, holder.pid);
+        auto claim = OneCopy::claim(runtime(), bundle(), {}, terms);
+        EXPECT_EQ(claim.outcome, Outcome::besideStranger);
+    }
+}
+
+// A holder that puts an update in place at quit no longer listens, and says until when it installs: a
+// later start waits for it within that bound and takes the place, never ending it; past the bound it is
+// stuck.
+TEST_F(OneCopyTest, AStartWaitsForAHolderThatInstallsWithinItsBound) {
+    struct Case {
+        const char* what;
+        platform::Duration bound;
+        bool ended;
+    };
+    const Case cases[] = {{"within the bound", platform::Duration{120}, false}, {"past the bound", platform::Duration{0}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        Forked holder([&](const auto& tell) {
+            auto claim = OneCopy::claim(runtime(), bundle(), {});
+            if (!holds(claim)) ::_exit(3);
+            claim.copy->installing(c.bound);
+            tell(::getpid());
+            char byte;
+            (void)!::read(go[0], &byte, 1);
+            ::_exit(0);
+        });
+        ASSERT_EQ(holder.told, holder.pid);
+        std::optional<OneCopy::Claim> claim;
+        std::thread later([&] { claim.emplace(OneCopy::claim(runtime(), bundle(), {"panel"}, quick)); });
+        if (!c.ended) ASSERT_EQ(::write(go[1], "x", 1), 1);
+        later.join();
+        ASSERT_TRUE(claim);
+        EXPECT_TRUE(holds(*claim));
+        if (c.ended) {
+            EXPECT_EQ(claim->outcome, Outcome::tookFromStuck);
+            EXPECT_EQ(holder.endingSignal(), SIGTERM);
+        } else {
+            EXPECT_TRUE(claim->outcome == Outcome::tookFromEnding || claim->outcome == Outcome::took) << static_cast<int>(claim->outcome);
+            EXPECT_EQ(holder.endingSignal(), 0) << "left to finish";
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+    }
+}
+
+// A program that isn't this app, holds the lock and hangs up on a start is no copy of this app: the start
+// names it and runs beside it.
+TEST_F(OneCopyTest, AStrangerThatHangsUpIsNamedAndRunBeside) {
+    const Place place(runtime(), bundle());
+    const std::string script =
+        "zmodload zsh/net/socket && rm -f \"$1\" && zsocket -l \"$1\" && l=$REPLY && print ready > \"$2\" && "
+        "while zsocket -a $l; do exec {REPLY}>&-; done";
+    const fs::path ready = temp / "ready";
+    Forked stranger([&](const auto& tell) {
+        place.lockIt();
+        tell(::getpid());
+        const std::string socket = place.socket.string(), readyPath = ready.string();
+        const char* argv[] = {"/bin/zsh", "-f", "-c", script.c_str(), "stranger", socket.c_str(), readyPath.c_str(), nullptr};
+        const char* envp[] = {"PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8", nullptr};
+        ::execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        ::_exit(127);
+    });
+    ASSERT_EQ(stranger.told, stranger.pid);
+    while (!fs::exists(ready)) ASSERT_TRUE(stranger.running()) << "zsh didn't listen";
+    // Its hang-up is waited for; the place isn't.
+    auto claim = OneCopy::claim(runtime(), bundle(), {"panel"}, {.answer = platform::Duration{20}, .letGo = platform::Duration{0}});
+    EXPECT_EQ(claim.outcome, Outcome::besideStranger);
+    EXPECT_EQ(claim.other, stranger.pid);
+    EXPECT_TRUE(stranger.running());
 }
 
 TEST_F(OneCopyTest, AStartNamesWhoHoldsThePlaceAndWhatItDoes) {
@@ -706,11 +848,11 @@ TEST_F(OneCopyTest, AStartNamesWhoHoldsThePlaceAndWhatItDoes) {
         {"the copy that listened is gone, and the one it left holding the place answers",
          [&](const auto& tell) {
              auto claim = OneCopy::claim(runtime(), bundle(), {});
-             if (!claim.held) ::_exit(3);
+             if (!holds(claim)) ::_exit(3);
              if (::fork() == 0) {
                  ::alarm(30);
                  tell(::getpid());
-                 for (pollfd p{claim.held->listener(), POLLIN, 0};; ::poll(&p, 1, -1)) (void)claim.held->take();
+                 for (pollfd p{claim.copy->listener(), POLLIN, 0};; ::poll(&p, 1, -1)) (void)claim.copy->take();
              }
              ::_exit(0);
          },
@@ -738,10 +880,10 @@ TEST_F(OneCopyTest, AStartNamesWhoHoldsThePlaceAndWhatItDoes) {
 // A program the app starts must not keep the place after the app has gone.
 TEST_F(OneCopyTest, TheHoldersDescriptorsEndAtAnExec) {
     auto holder = OneCopy::claim(runtime(), bundle(), {});
-    ASSERT_TRUE(holder.held);
-    holder.held->listen(loop, clock, [](std::vector<std::string>) {});
+    ASSERT_TRUE(holds(holder));
+    holder.copy->listen(loop, clock, pool, {.onAsks = [](std::vector<std::string>) {}});
     struct stat socket {}, lock {};
-    ASSERT_EQ(::fstat(holder.held->listener(), &socket), 0);
+    ASSERT_EQ(::fstat(holder.copy->listener(), &socket), 0);
     ASSERT_EQ(::stat(Place(runtime(), bundle()).lock.c_str(), &lock), 0);
     int seen = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {

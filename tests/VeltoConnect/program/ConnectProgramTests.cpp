@@ -757,6 +757,88 @@ TEST_F(ConnectProgram, ACopyStuckOnTheDisplayEndsOnSigtermAndALaterStartTakesIts
     }
 }
 
+// A copy started before the display is up, or with none, can show nothing: it ends with a sentence that
+// says so and status 1, so that the next start on the desktop opens the window.
+TEST_F(ConnectProgram, AStartWithoutADisplayEndsAndTheNextOneOnTheDisplayShowsTheWindow) {
+    const std::string line = "Couldn't show the panel: There is no display to open a window on. So this process of the app quit.";
+    for (const std::optional<std::string>& display : {std::optional<std::string>(), std::optional<std::string>(":97")}) {
+        SCOPED_TRACE(display.value_or("no DISPLAY"));
+        auto env = environment;
+        env.erase("DISPLAY");
+        if (display) env["DISPLAY"] = *display;
+        auto early = start(program, {}, env);
+        EXPECT_EQ(early->wait(60s), 1) << early->errors();
+        EXPECT_NE(early->errors().find(line), std::string::npos) << early->errors();
+        EXPECT_TRUE(sockets().empty()) << "its place left";
+
+        auto later = start(program, {}, environment);
+        EXPECT_TRUE(waitFor([&] { return shows("Velto Connect") || !later->running(); })) << later->errors();
+        ASSERT_TRUE(later->running()) << later->errors();
+        end(*later);
+    }
+}
+
+// An update swaps the application's folder while a copy runs: the old folder is set aside as
+// ".update-old-…", then moved to the rollback folder or deleted. A copy of the old folder that is stuck
+// (stopped here) is still this app: the next start ends it and takes its place, whichever of the three.
+TEST_F(ConnectProgram, AStuckCopyIsEndedAfterEachOfTheUpdatesSwaps) {
+    const fs::path apps = temp / "Apps";
+    const fs::path place = apps / "Velto Connect.app";
+    const fs::path executable = place / "Contents/MacOS/Velto Connect";
+    const fs::path aside = apps / ".update-old-Velto Connect.app";
+    const fs::path fresh = apps / ".update-new-Velto Connect.app";
+    // The new release's program: a file of its own, as an update copies it in.
+    const fs::path newProgram = temp / "new-program";
+    fs::copy_file(program, newProgram);
+    // Only the program file needs to differ, so hard links stand in for the rest where they can.
+    const auto lay = [&](const fs::path& to, bool update) {
+        fs::create_directories(to.parent_path());
+        std::error_code linked;
+        fs::copy(bundleOf(program), to, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+        if (linked) fs::copy(bundleOf(program), to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (!update) return;
+        fs::remove(to / "Contents/MacOS/Velto Connect");
+        fs::create_hard_link(newProgram, to / "Contents/MacOS/Velto Connect", linked);
+        if (linked) fs::copy_file(newProgram, to / "Contents/MacOS/Velto Connect");
+    };
+    const struct {
+        const char* swap;
+        std::function<void()> after;
+    } cases[] = {
+        {"set aside", [] {}},
+        {"moved to the rollback folder",
+         [&] {
+             const fs::path rollback = temp / "cache/rollback/com.kestrelby.velto.connect/previous-Velto Connect.app";
+             fs::create_directories(rollback.parent_path());
+             fs::rename(aside, rollback);
+         }},
+        {"deleted", [&] { fs::remove_all(aside); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.swap);
+        fs::remove_all(temp / "cache");
+        fs::remove_all(apps);
+        lay(place, false);
+        auto old = start(executable, {}, environment);
+        ASSERT_TRUE(waitFor([&] { return shows("Velto Connect") || !old->running(); })) << old->errors();
+        ASSERT_EQ(::kill(old->pid, SIGSTOP), 0);
+        lay(fresh, true);
+        fs::rename(place, aside);
+        fs::rename(fresh, place);
+        c.after();
+
+        auto later = start(executable, {}, environment);
+        const std::string line = "Another process of this app (pid " + std::to_string(old->pid) +
+                                 ") didn't answer within 3 s, so this one ended it and took its place.";
+        EXPECT_TRUE(waitFor([&] { return later->errors().find(line) != std::string::npos || !later->running(); }, 30s))
+            << later->errors();
+        EXPECT_EQ(old->wait(20s), 0) << old->errors();
+        ASSERT_TRUE(later->running()) << later->errors();
+        EXPECT_EQ(sockets().size(), 1u);
+        end(*later);
+    }
+}
+
 // A window manager that takes the screen over just as the panel asks to be shown may miss that ask; the
 // panel asks again until it shows.
 TEST_F(ConnectProgram, APanelAWindowManagerMissedAsksAgain) {
