@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -89,10 +90,13 @@ struct Child {
     }
     std::string output() const { return velto::test::readWholeFile(out); }
     std::string errors() const { return velto::test::readWholeFile(err); }
+    // A run ends only once what it started has: a copy killed here is waited for whatever the load.
     ~Child() {
         if (pid > 0 && !status) {
             ::kill(pid, SIGKILL);
-            wait(10s);
+            int raw = 0;
+            while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+            }
         }
     }
 };
