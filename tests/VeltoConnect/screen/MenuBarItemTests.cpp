@@ -94,14 +94,17 @@ struct ItemClicks : ::testing::Test {
         item.emplace(loop, clock, host, platform::TrayItemOptions{}, [this] { return pointer; });
         host.add({.id = MenuBarItem::panelId,
                   .root = [] { return ui::Text("Hanging"); },
-                  .closed = [this] { item->panelClosed(); },
+                  .closed =
+                      [this] {
+                          if (item) item->panelClosed();
+                      },
                   .undecorated = true});
         host.add({.id = MenuBarItem::windowId, .root = [] { return ui::Text("Window"); }});
     }
     void TearDown() override {
-        item.reset();
         host.close(MenuBarItem::panelId);
         host.close(MenuBarItem::windowId);
+        item.reset();
         display_.reset();
     }
     // Where the display has the pointer as the item asks.
