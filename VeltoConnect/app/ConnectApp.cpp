@@ -11,7 +11,7 @@ ConnectAppDelegate::ConnectAppDelegate(const std::vector<std::string>& arguments
     : clock_(clock), waiting_(launchAsks(arguments)) {}
 
 void ConnectAppDelegate::willFinishLaunching(const std::vector<std::string>& arguments) {
-    startedAtLogin_ = launchedAtLogin(arguments, clock_.uptime());
+    startedAtLogin_ = mainAppDueAtLaunch(arguments, clock_.uptime());
 }
 
 void ConnectAppDelegate::didFinishLaunching() {

@@ -41,12 +41,18 @@ std::vector<ConnectAsk> launchAsks(const std::vector<std::string>& arguments) {
     return out;
 }
 
-bool launchedByLoginEntry(const std::vector<std::string>& arguments) {
+namespace {
+
+bool byLoginEntry(const std::vector<std::string>& arguments) {
     return std::find(arguments.begin(), arguments.end(), "--at-login") != arguments.end();
 }
 
-bool launchedAtLogin(const std::vector<std::string>& arguments, platform::Duration uptime) {
-    return launchedByLoginEntry(arguments) || uptime < platform::Duration(600);
+}  // namespace
+
+bool panelWaitsForTray(const std::vector<std::string>& arguments) { return byLoginEntry(arguments); }
+
+bool mainAppDueAtLaunch(const std::vector<std::string>& arguments, platform::Duration uptime) {
+    return byLoginEntry(arguments) || uptime < platform::Duration(600);
 }
 
 bool testRun(const platform::Environment& environment) {

@@ -29,11 +29,13 @@ std::optional<ConnectAsk> askNamed(std::string_view name);
 // The asks of a command line: the panel for "--show-panel", then a start for "--start", wherever they stand.
 std::vector<ConnectAsk> launchAsks(const std::vector<std::string>& arguments);
 
-// A start by the login entry, which passes "--at-login"; any other start is the person's own.
-bool launchedByLoginEntry(const std::vector<std::string>& arguments);
-// A launch at login, as the companion app's opening reads it: a start by the login entry, or any start on
-// a system up for less than 600 s.
-bool launchedAtLogin(const std::vector<std::string>& arguments, platform::Duration uptime);
+// Whether the panel window waits a moment for a tray to show the item: only at a start by the login entry
+// (which passes "--at-login"), since the desktop's tray may come up after it; any other start is the
+// person's own, who wants the panel at once.
+bool panelWaitsForTray(const std::vector<std::string>& arguments);
+// Whether this launch is one at which the companion app opens, where the rest allows: a start by the login
+// entry, or any start on a system up for less than 600 s.
+bool mainAppDueAtLaunch(const std::vector<std::string>& arguments, platform::Duration uptime);
 // A test or development run: any environment variable whose name begins with "VELTO_", except the test
 // desktop's switch and its "VELTO_TEST_" settings, which change where windows go and never whether there
 // is one copy. Such a run doesn't keep other copies out.

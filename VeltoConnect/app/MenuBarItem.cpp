@@ -15,8 +15,11 @@ namespace velto::connect {
 namespace {
 
 // A click on the item takes the focus from its open panel, which closes before the click arrives: a
-// click this soon after is the one that closed it.
+// click this soon after, with the pointer on the item when the focus went, is the one that closed it.
 constexpr platform::Duration focusTakenBy{0.5};
+
+// How far from a point on the item the item may reach, in the tray's own pixels: an icon with its label.
+constexpr double itemReach = 48;
 
 // The gap between the point and the panel.
 constexpr std::int64_t gap = 4;
@@ -99,8 +102,28 @@ platform::TrayLook trayLook(const MenuBarLabel& label, std::vector<platform::Tra
     return look;
 }
 
-std::pair<int, int> panelOrigin(std::int64_t x, std::int64_t y, int width, int height,
-                                const std::vector<ui::screen::ScreenArea>& screens) {
+ClickPlace clickPlace(const ItemClick& click, float scale) {
+    ClickPlace sent{click.x, click.y, 1};
+    if (!click.pointer) return sent;
+    const auto px = static_cast<double>(click.pointer->x), py = static_cast<double>(click.pointer->y);
+    std::optional<double> found;
+    double nearest = 0;
+    for (double factor : {1.0, static_cast<double>(scale), 2.0, 3.0}) {
+        if (!(factor >= 1)) continue;
+        const double off = std::max(std::abs(static_cast<double>(click.x) * factor - px), std::abs(static_cast<double>(click.y) * factor - py));
+        if (off <= itemReach * factor && (!found || off < nearest)) {
+            found = factor;
+            nearest = off;
+        }
+    }
+    if (!found) return sent;
+    return {click.pointer->x, click.pointer->y, *found};
+}
+
+std::pair<int, int> panelOrigin(const ItemClick& click, int width, int height,
+                                const std::vector<ui::screen::ScreenArea>& screens, float scale) {
+    const ClickPlace place = clickPlace(click, scale);
+    std::int64_t x = place.x, y = place.y;
     ui::screen::ScreenArea screen{0, 0, std::max(width, 1), std::max(height, 1)};
     if (!screens.empty())
         screen = *std::min_element(screens.begin(), screens.end(), [&](const auto& a, const auto& b) {
@@ -120,8 +143,8 @@ std::pair<int, int> panelOrigin(std::int64_t x, std::int64_t y, int width, int h
 }
 
 MenuBarItem::MenuBarItem(platform::MainLoop& loop, platform::Clock& clock, ui::screen::WindowHost& host,
-                         platform::TrayItemOptions options)
-    : clock_(clock), host_(host), tray_(loop, clock, std::move(options)) {
+                         platform::TrayItemOptions options, std::function<std::optional<ui::screen::ScreenPoint>()> pointer)
+    : clock_(clock), host_(host), tray_(loop, clock, std::move(options)), pointer_(std::move(pointer)) {
     tray_.onClick([this](platform::TrayClick, std::int32_t x, std::int32_t y) { clicked(x, y); });
 }
 
@@ -136,30 +159,57 @@ void MenuBarItem::show(const MenuBarLabel& label) {
 }
 
 void MenuBarItem::clicked(std::int64_t x, std::int64_t y) {
+    const ItemClick click{x, y, pointer_ ? pointer_() : std::nullopt};
     if (host_.isOpen(panelId)) {
-        closing_ = true;
-        host_.close(panelId);
-        closing_ = false;
+        hide();
+        return;
+    }
+    // The panel already shows, in its window: the click brings that forward rather than hanging another.
+    if (host_.isOpen(windowId)) {
+        closedAt_.reset();
+        host_.open(windowId);
         return;
     }
     if (closedAt_ && clock_.now() - *closedAt_ < focusTakenBy) {
+        // The press that took the focus was on the item when the pointer was then where this click says the
+        // item is, or where the pointer is now; without the pointer's places, a click this soon is taken
+        // for that press.
+        bool pressOnItem = !closedWith_ || !click.pointer;
+        if (!pressOnItem) {
+            const ClickPlace place = clickPlace(click, host_.scale());
+            const double reach = itemReach * place.factor;
+            auto near = [&](std::int64_t ax, std::int64_t ay) {
+                return std::abs(static_cast<double>(closedWith_->x - ax)) <= reach &&
+                       std::abs(static_cast<double>(closedWith_->y - ay)) <= reach;
+            };
+            pressOnItem = near(place.x, place.y) || near(click.pointer->x, click.pointer->y);
+        }
         closedAt_.reset();
-        return;
+        if (pressOnItem) return;
     }
-    x_ = x;
-    y_ = y;
+    click_ = click;
     host_.open(panelId);
+}
+
+void MenuBarItem::hide() {
+    closing_ = true;
+    host_.close(panelId);
+    closing_ = false;
 }
 
 void MenuBarItem::panelClosed() {
     // Only a panel that lost the focus may have lost it to a click on the item, which then must not open it.
-    if (closing_ || escaping_) closedAt_.reset();
-    else closedAt_ = clock_.now();
+    if (closing_ || escaping_) {
+        closedAt_.reset();
+    } else {
+        closedAt_ = clock_.now();
+        closedWith_ = pointer_ ? pointer_() : std::nullopt;
+    }
     escaping_ = false;
 }
 
 std::pair<int, int> MenuBarItem::origin(int width, int height) const {
-    return panelOrigin(x_, y_, width, height, ui::screen::workAreas());
+    return panelOrigin(click_, width, height, ui::screen::workAreas(), host_.scale());
 }
 
 }  // namespace velto::connect

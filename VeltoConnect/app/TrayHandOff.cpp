@@ -5,7 +5,7 @@
 namespace velto::connect {
 
 TrayHandOff::TrayHandOff(platform::Clock& clock, const std::vector<std::string>& arguments, Actions actions)
-    : actions_(std::move(actions)), standIn_(clock, launchedByLoginEntry(arguments), [this] {
+    : actions_(std::move(actions)), standIn_(clock, panelWaitsForTray(arguments), [this] {
           if (actions_.openWindow) actions_.openWindow();
       }) {}
 

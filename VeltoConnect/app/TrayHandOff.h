@@ -1,8 +1,9 @@
 #pragma once
 // Who carries the menu-bar label and the panel: the tray item when a tray shows it, else the panel window
 // standing in for it (after a moment at a start by the login entry). A panel window once on screen stays
-// until the person closes it: a tray that comes later shows the item beside it. The panel window and the
-// item's own panel may show at once; the panel counts as shown while either does. Main loop only.
+// until the person closes it: a tray that comes later shows the item beside it. The panel window takes
+// the place of the item's own panel as it shows, so that the two overlap only in that moment; the panel
+// counts as shown while either does. Main loop only.
 
 #include <functional>
 #include <string>

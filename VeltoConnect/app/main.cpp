@@ -204,51 +204,70 @@ int main(int argc, char** argv) {
         platform::AppActivation::shared().post();
     };
 
-    host.add({"panel", [&scenes] { return scenes.panelTitle(); }, ConnectScenes::panelWidth, [&scenes] { return scenes.panel(); },
-              {},
-              [&] {
-                  // The label's task gives the model the window actions first, so that the asks kept since
-                  // launch (an address given to the first start) open their own windows when the delegate
-                  // then takes the model.
-                  handOff.windowShown();
-                  if (options.picture && !labelSeen) loop.post(takePicture);
-                  labelSeen = true;
-                  startRunning();
-              },
-              [&handOff] { handOff.windowClosed(); }, becameActive, placement});
-    host.add({"away", [] { return std::string("Away from home"); }, ConnectScenes::awayWidth, [&scenes] { return scenes.away(); },
-              {}, startRunning, [&model] { model.windowClosed("away"); }, becameActive, placement});
-    host.add({"welcome", [&scenes] { return scenes.welcomeTitle(); }, ConnectScenes::welcomeWidth,
-              [&scenes] { return scenes.welcome(); }, {}, startRunning, [&model] { model.windowClosed("welcome"); },
-              becameActive, placement});
+    // Made below, unless a picture is taken.
+    std::optional<MenuBarItem> item;
+    host.add({.id = "panel",
+              .title = [&scenes] { return scenes.panelTitle(); },
+              .width = ConnectScenes::panelWidth,
+              .root = [&scenes] { return scenes.panel(); },
+              .appeared =
+                  [&] {
+                      // The label's task gives the model the window actions first, so that the asks kept
+                      // since launch (an address given to the first start) open their own windows when the
+                      // delegate then takes the model.
+                      handOff.windowShown();
+                      // One panel at a time: the window takes the place of the one hanging from the item.
+                      if (item) item->hide();
+                      if (options.picture && !labelSeen) loop.post(takePicture);
+                      labelSeen = true;
+                      startRunning();
+                  },
+              .closed = [&handOff] { handOff.windowClosed(); },
+              .becameActive = becameActive,
+              .shown = placement});
+    host.add({.id = "away",
+              .title = [] { return std::string("Away from home"); },
+              .width = ConnectScenes::awayWidth,
+              .root = [&scenes] { return scenes.away(); },
+              .appeared = startRunning,
+              .closed = [&model] { model.windowClosed("away"); },
+              .becameActive = becameActive,
+              .shown = placement});
+    host.add({.id = "welcome",
+              .title = [&scenes] { return scenes.welcomeTitle(); },
+              .width = ConnectScenes::welcomeWidth,
+              .root = [&scenes] { return scenes.welcome(); },
+              .appeared = startRunning,
+              .closed = [&model] { model.windowClosed("welcome"); },
+              .becameActive = becameActive,
+              .shown = placement});
 
     // The menu-bar item, in the desktop's tray; a picture needs none.
-    std::optional<MenuBarItem> item;
     model.panelIsTheApplication = [&item] { return !item || item->tray().state() != platform::TrayState::shown; };
     if (!options.picture) {
         item.emplace(loop, clock, host);
-        ui::screen::HostedScene hanging{MenuBarItem::panelId,
-                                        [&scenes] { return scenes.panelTitle(); },
-                                        ConnectScenes::panelWidth,
-                                        [&scenes] { return scenes.panel(); },
-                                        {},
-                                        [&] {
-                                            handOff.hangingShown();
-                                            startRunning();
-                                        },
-                                        [&item, &handOff] {
-                                            handOff.hangingClosed();
-                                            if (item) item->panelClosed();
-                                        },
-                                        becameActive,
-                                        {}};
-        hanging.origin = [&item](int width, int height) { return item->origin(width, height); };
-        hanging.undecorated = true;
-        hanging.closesWhenInactive = true;
-        hanging.escaped = [&item] {
-            if (item) item->escaped();
-        };
-        host.add(std::move(hanging));
+        host.add({.id = MenuBarItem::panelId,
+                  .title = [&scenes] { return scenes.panelTitle(); },
+                  .width = ConnectScenes::panelWidth,
+                  .root = [&scenes] { return scenes.panel(); },
+                  .appeared =
+                      [&] {
+                          handOff.hangingShown();
+                          startRunning();
+                      },
+                  .closed =
+                      [&item, &handOff] {
+                          handOff.hangingClosed();
+                          if (item) item->panelClosed();
+                      },
+                  .becameActive = becameActive,
+                  .origin = [&item](int width, int height) { return item->origin(width, height); },
+                  .undecorated = true,
+                  .closesWhenInactive = true,
+                  .escaped =
+                      [&item] {
+                          if (item) item->escaped();
+                      }});
         item->show(MenuBarLabel::of(model));
         model.onChange([&item, &model] { item->show(MenuBarLabel::of(model)); });
         item->tray().onStateChange([&](platform::TrayState state) {

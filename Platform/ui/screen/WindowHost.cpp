@@ -138,7 +138,19 @@ bool WindowHost::open(const std::string& id) {
                 });
             };
         };
-        open->window->onLostFocus = closeLater({});
+        // Only a focus the window no longer holds: with the focus on the root, or on the pointer's window,
+        // the server also tells a window the pointer is in that it loses the focus as the focus comes to
+        // it, or as the pointer goes.
+        auto lost = closeLater({});
+        open->window->onLostFocus = [this, id, lost] {
+            loop_.post([weak = weak_.weak(), id, lost] {
+                auto self = weak;
+                if (!self) return;
+                auto it = self->open_.find(id);
+                if (it == self->open_.end() || x11HoldsFocus(it->second->window->number())) return;
+                lost();
+            });
+        };
         // As a menu-bar panel does, it also goes with an Escape that nothing inside it takes.
         open->window->onEscape = closeLater(s.escaped);
     }

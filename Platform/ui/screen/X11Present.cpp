@@ -296,4 +296,35 @@ bool x11EventsQueued() {
     return XPending(display) > 0;
 }
 
+std::optional<std::pair<int, int>> x11Pointer() {
+    Display* display = glfwGetX11Display();
+    if (!display) return std::nullopt;
+    keepXErrorsToTheirWindow();
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int buttons = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &buttons)) return std::nullopt;
+    return std::pair{rootX, rootY};
+}
+
+bool x11HoldsFocus(std::int64_t id) {
+    Display* display = glfwGetX11Display();
+    if (!display || id <= 0) return false;
+    keepXErrorsToTheirWindow();
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // PointerRoot and None are no window's.
+    for (::Window at = focus; at > PointerRoot;) {
+        if (at == static_cast<::Window>(id)) return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, at, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == root) return false;
+        at = parent;
+    }
+    return false;
+}
+
 }  // namespace velto::ui::screen

@@ -69,5 +69,9 @@ std::optional<int> x11Connection();
 // more. Any call that flushes or waits for a reply moves arrived events into that queue, and the
 // connection then no longer wakes a loop that waits on it for them.
 bool x11EventsQueued();
+// Where the X server has the pointer now, in pixels of the screen it is on; none off X.
+std::optional<std::pair<int, int>> x11Pointer();
+// Whether the keyboard's focus is on the X window `id` (or inside it) now, as the server says.
+bool x11HoldsFocus(std::int64_t id);
 
 }  // namespace velto::ui::screen

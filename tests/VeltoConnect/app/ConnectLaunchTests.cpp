@@ -43,12 +43,12 @@ TEST(ConnectAsk, TheCommandLineAsksForThePanelThenAStart) {
 }
 
 TEST(ConnectLaunch, ALaunchAtLoginAndATestRun) {
-    EXPECT_TRUE(launchedAtLogin({"velto-connect", "--at-login"}, Duration(86400)));
-    EXPECT_TRUE(launchedAtLogin({"velto-connect"}, Duration(599.9)));
-    EXPECT_FALSE(launchedAtLogin({"velto-connect"}, Duration(600)));
-    // Only the login entry's start is not the person's own.
-    EXPECT_TRUE(launchedByLoginEntry({"velto-connect", "--at-login"}));
-    EXPECT_FALSE(launchedByLoginEntry({"velto-connect", "--at-login=1", "at-login"}));
+    EXPECT_TRUE(mainAppDueAtLaunch({"velto-connect", "--at-login"}, Duration(86400)));
+    EXPECT_TRUE(mainAppDueAtLaunch({"velto-connect"}, Duration(599.9)));
+    EXPECT_FALSE(mainAppDueAtLaunch({"velto-connect"}, Duration(600)));
+    // Only the login entry's start is not the person's own: its panel waits for a tray.
+    EXPECT_TRUE(panelWaitsForTray({"velto-connect", "--at-login"}));
+    EXPECT_FALSE(panelWaitsForTray({"velto-connect", "--at-login=1", "at-login"}));
     EXPECT_FALSE(testRun({{"HOME", "/home/ana"}, {"XVELTO_ROOT", "x"}}));
     EXPECT_TRUE(testRun({{"HOME", "/home/ana"}, {"VELTO_ROOT", ""}}));
     // The test desktop keeps one copy per place.

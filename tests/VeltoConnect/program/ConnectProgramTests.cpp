@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -89,10 +90,13 @@ struct Child {
     }
     std::string output() const { return velto::test::readWholeFile(out); }
     std::string errors() const { return velto::test::readWholeFile(err); }
+    // A run ends only once what it started has: a copy killed here is waited for whatever the load.
     ~Child() {
         if (pid > 0 && !status) {
             ::kill(pid, SIGKILL);
-            wait(10s);
+            int raw = 0;
+            while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+            }
         }
     }
 };
@@ -1389,6 +1393,41 @@ struct ConnectTray : ConnectProgram {
             if (w.title.starts_with("Velto Connect")) out.push_back(w);
         return out;
     }
+
+    // The one panel shown now, once it has its content's height and is painted to its last row (the
+    // unpainted window is black).
+    std::optional<velto::test::ShownWindow> onePanel() {
+        const auto shown = panels();
+        if (shown.size() != 1 || shown[0].height <= 100) return std::nullopt;
+        velto::test::XPointer x(server.display());
+        const auto pixels = x.pixels(shown[0]);
+        if (pixels.empty() || (pixels.back() & 0xFFFFFFu) == 0) return std::nullopt;
+        return shown[0];
+    }
+    // Waits for one panel drawn whole that `fits`; the last one seen, fitting or not.
+    std::optional<velto::test::ShownWindow> waitForPanel(
+        const std::function<bool(const velto::test::ShownWindow&)>& fits = [](const auto&) { return true; },
+        std::chrono::milliseconds limit = 30s) {
+        std::optional<velto::test::ShownWindow> seen;
+        turnUntil(
+            [&] {
+                auto now = onePanel();
+                if (now) seen = now;
+                return now && fits(*now);
+            },
+            limit);
+        return seen;
+    }
+
+    // A click on the item as a tray passes it on: a press with the pointer at (`x`, `y`) of the screen, then
+    // the tray's Activate with the point it sends, which a tray drawn at a scale gives in its own unscaled
+    // pixels.
+    bool click(velto::test::BusPeer& host, const std::string& item, int x, int y, std::optional<std::pair<int, int>> sent = std::nullopt) {
+        velto::test::XPointer pointer(server.display());
+        if (!pointer.move(velto::test::ShownWindow{}, x, y)) return false;
+        const auto [sx, sy] = sent.value_or(std::pair{x, y});
+        return activate(host, item, sx, sy);
+    }
 };
 
 TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
@@ -1418,51 +1457,55 @@ TEST_F(ConnectTray, TheItemShowsTheLabelAndAClickHangsThePanelBelowIt) {
         bool below;
     } cases[] = {{640, 28, true}, {1270, 1010, false}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(activate(host, item, c.x, c.y));
-        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
-        const auto panel = panels()[0];
-        if (c.below) keepPicture(panel, "tray-panel.png");
-        EXPECT_EQ(panel.width, 320);
-        EXPECT_GE(panel.x, 0);
-        EXPECT_LE(panel.x + panel.width, 1280);
-        EXPECT_LE(panel.y + panel.height, 1024);
-        if (c.below) {
-            EXPECT_EQ(panel.x, c.x - 160);
-            EXPECT_NEAR(panel.y, c.y, 8);
-        } else {
-            EXPECT_EQ(panel.x, 1280 - 320);
-            EXPECT_NEAR(panel.y + panel.height, c.y, 8);
-        }
-        ASSERT_TRUE(activate(host, item, c.x, c.y));
+        ASSERT_TRUE(click(host, item, c.x, c.y));
+        // Placed again as its height settles: waited for where it belongs.
+        auto hung = [&](const velto::test::ShownWindow& panel) {
+            return c.below ? panel.x == c.x - 160 && std::abs(panel.y - c.y) <= 8
+                           : panel.x == 1280 - 320 && std::abs(panel.y + panel.height - c.y) <= 8;
+        };
+        const auto panel = waitForPanel(hung);
+        ASSERT_TRUE(panel) << child->errors();
+        if (c.below) keepPicture(*panel, "tray-panel.png");
+        EXPECT_TRUE(hung(*panel)) << panel->x << ", " << panel->y << ", " << panel->width << " by " << panel->height;
+        EXPECT_EQ(panel->width, 320);
+        EXPECT_GE(panel->x, 0);
+        EXPECT_LE(panel->x + panel->width, 1280);
+        EXPECT_LE(panel->y + panel->height, 1024);
+        ASSERT_TRUE(click(host, item, c.x, c.y));
         EXPECT_TRUE(turnUntil([&] { return panels().empty(); })) << "a second click closes the panel";
     }
 
     // Escape, pressed once the panel has the keyboard, closes it.
-    ASSERT_TRUE(activate(host, item, 640, 28));
-    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+    ASSERT_TRUE(click(host, item, 640, 28));
     {
+        const auto panel = waitForPanel();
+        ASSERT_TRUE(panel) << child->errors();
         velto::test::XPointer x(server.display());
         ASSERT_TRUE(x.connected());
-        const auto panel = panels()[0];
-        ASSERT_TRUE(turnUntil([&] { return x.focus(panel); }));
+        ASSERT_TRUE(turnUntil([&] { return x.focus(*panel); }));
         ASSERT_TRUE(x.key("Escape"));
         EXPECT_TRUE(turnUntil([&] { return panels().empty(); })) << "Escape leaves the panel open";
     }
     EXPECT_TRUE(child->running()) << child->errors();
     // The focus stayed with the panel, so a click straight after opens it again (and another closes it).
-    ASSERT_TRUE(activate(host, item, 640, 28));
+    ASSERT_TRUE(click(host, item, 640, 28));
     ASSERT_TRUE(turnUntil([&] { return panels().size() == 1; })) << "a click after Escape was taken for the one that closed it";
-    ASSERT_TRUE(activate(host, item, 640, 28));
+    ASSERT_TRUE(click(host, item, 640, 28));
     ASSERT_TRUE(turnUntil([&] { return panels().empty(); }));
 
-    // Focus taken elsewhere (here, by the screen's root window) closes the panel as well.
-    if (fs::exists("/usr/bin/xwininfo") && fs::exists("/usr/bin/xdotool")) {
-        ASSERT_TRUE(activate(host, item, 640, 28));
-        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1; }));
-        const std::string root = "DISPLAY=" + server.display() +
-                                 " sh -c 'xdotool windowfocus $(xwininfo -root | sed -n \"s/.*Window id: \\(0x[0-9a-f]*\\).*/\\1/p\")'" +
-                                 " >/dev/null 2>&1";
-        ASSERT_TRUE(turnUntil([&] { return std::system(root.c_str()) == 0 && panels().empty(); }, 20s)) << "losing the focus closes the panel";
+    // Focus taken elsewhere (here, to the screen's root window, by a press away from the icon) closes the
+    // panel as well, and a click on the icon straight after opens it again.
+    {
+        ASSERT_TRUE(click(host, item, 640, 28));
+        const auto panel = waitForPanel();
+        ASSERT_TRUE(panel) << child->errors();
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(turnUntil([&] { return x.focus(*panel); }));
+        ASSERT_TRUE(x.move(velto::test::ShownWindow{}, 300, 700));
+        ASSERT_TRUE(x.focusRoot());
+        ASSERT_TRUE(turnUntil([&] { return panels().empty(); }, 20s)) << "losing the focus closes the panel";
+        ASSERT_TRUE(click(host, item, 640, 28));
+        EXPECT_TRUE(turnUntil([&] { return panels().size() == 1; })) << "the click was taken for the press elsewhere";
     }
 
     end(*child);
@@ -1506,10 +1549,11 @@ TEST_F(ConnectTray, ThePanelHangingFromTheTrayStaysOutOfTaskbarsAndEveryWindowCa
         ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
         velto::test::BusPeer host(loop, clock, bus.address());
         ASSERT_TRUE(turnUntil([&] { return text(host, watcher.items().front(), "XAyatanaLabel") == "82%"; }));
-        ASSERT_TRUE(activate(host, watcher.items().front(), 640, 28));
-        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+        ASSERT_TRUE(click(host, watcher.items().front(), 640, 28));
+        const auto shown = waitForPanel();
+        ASSERT_TRUE(shown) << child->errors();
         velto::test::XPointer x(server.display());
-        const auto panel = panels()[0];
+        const auto panel = *shown;
         EXPECT_EQ(x.atoms(panel, "_NET_WM_WINDOW_TYPE"), (std::vector<std::string>{"_NET_WM_WINDOW_TYPE_UTILITY"}));
         const auto state = x.atoms(panel, "_NET_WM_STATE");
         EXPECT_TRUE(contains(state, "_NET_WM_STATE_SKIP_TASKBAR"));
@@ -1522,9 +1566,10 @@ TEST_F(ConnectTray, ThePanelHangingFromTheTrayStaysOutOfTaskbarsAndEveryWindowCa
         auto env = environment;
         env.erase("DBUS_SESSION_BUS_ADDRESS");
         auto child = start(program, {}, env);
-        ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+        const auto shown = waitForPanel();
+        ASSERT_TRUE(shown) << child->errors();
         velto::test::XPointer x(server.display());
-        const auto panel = panels()[0];
+        const auto panel = *shown;
         EXPECT_FALSE(contains(x.atoms(panel, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_UTILITY"));
         EXPECT_FALSE(contains(x.atoms(panel, "_NET_WM_STATE"), "_NET_WM_STATE_SKIP_TASKBAR"));
         expectMark(x, panel);
@@ -1536,23 +1581,21 @@ TEST_F(ConnectTray, OnADesktopScaledTwiceTheWindowsAndTheIconAreTooAndThePanelSt
     environment["GDK_SCALE"] = "2";
     // Shown at the height of its content (the window opens 200 points high), and painted to its last row.
     auto shownWhole = [&] {
-        const auto shown = panels();
-        if (shown.size() != 1 || shown[0].height == 400) return false;
-        velto::test::XPointer x(server.display());
-        const auto pixels = x.pixels(shown[0]);
-        return !pixels.empty() && (pixels.back() & 0xFFFFFFu) != 0;
+        const auto shown = waitForPanel([](const velto::test::ShownWindow& panel) { return panel.height != 400; });
+        return shown && shown->height != 400 ? shown : std::nullopt;
     };
     {
         SCOPED_TRACE("a window of its own, with no tray");
         auto env = environment;
         env.erase("DBUS_SESSION_BUS_ADDRESS");
         auto child = start(program, {}, env);
-        ASSERT_TRUE(turnUntil(shownWhole)) << child->errors();
-        EXPECT_EQ(panels()[0].width, 640);
-        keepPicture(panels()[0], "panel-scaled-twice.png");
+        const auto panel = shownWhole();
+        ASSERT_TRUE(panel) << child->errors();
+        EXPECT_EQ(panel->width, 640);
+        keepPicture(*panel, "panel-scaled-twice.png");
         velto::test::XPointer x(server.display());
         std::vector<unsigned long> iconSizes;
-        for (const auto& [w, h, seen] : windowIcons(x, panels()[0])) iconSizes.push_back(w);
+        for (const auto& [w, h, seen] : windowIcons(x, *panel)) iconSizes.push_back(w);
         EXPECT_EQ(iconSizes, (std::vector<unsigned long>{16, 24, 32, 48, 64, 96, 128}));
         end(*child);
     }
@@ -1565,10 +1608,10 @@ TEST_F(ConnectTray, OnADesktopScaledTwiceTheWindowsAndTheIconAreTooAndThePanelSt
         env.erase("DBUS_SESSION_BUS_ADDRESS");
         env.erase("GDK_SCALE");
         auto child = start(program, {}, env);
-        const bool shown = turnUntil(shownWhole);
+        const auto panel = shownWhole();
         x.setResources("");
-        ASSERT_TRUE(shown) << child->errors();
-        EXPECT_EQ(panels()[0].width, 640);
+        ASSERT_TRUE(panel) << child->errors();
+        EXPECT_EQ(panel->width, 640);
         end(*child);
     }
     {
@@ -1585,15 +1628,30 @@ TEST_F(ConnectTray, OnADesktopScaledTwiceTheWindowsAndTheIconAreTooAndThePanelSt
             EXPECT_GT(icon.seen, icon.width * icon.height / 10) << icon.width << " px: the mark is missing";
         }
         EXPECT_EQ(sizes, (std::vector<int>{16, 22, 24, 32, 44, 48, 64, 96}));
-        // Hung from a point at the right end of the top edge: whole on the 1280 pixels of the screen.
-        ASSERT_TRUE(activate(host, item, 1200, 28));
-        ASSERT_TRUE(turnUntil(shownWhole)) << child->errors();
-        keepPicture(panels()[0], "tray-panel-scaled-twice.png");
-        const auto panel = panels()[0];
-        EXPECT_EQ(panel.width, 640);
-        EXPECT_EQ(panel.x, 1280 - 640);
-        EXPECT_NEAR(panel.y, 28, 8);
-        EXPECT_LE(panel.y + panel.height, 1024);
+        // A tray drawn at scale 2 as well sends its own unscaled pixels: the click on the icon at (500, 56)
+        // comes as (250, 28), and the panel hangs under the icon all the same.
+        ASSERT_TRUE(click(host, item, 500, 56, std::pair{250, 28}));
+        auto under = [](int x, int y) {
+            return [x, y](const velto::test::ShownWindow& panel) { return panel.x == x && std::abs(panel.y - y) <= 8; };
+        };
+        auto panel = waitForPanel(under(500 - 320, 56));
+        ASSERT_TRUE(panel) << child->errors();
+        keepPicture(*panel, "tray-panel-scaled-twice-unscaled-tray.png");
+        EXPECT_EQ(panel->width, 640);
+        EXPECT_EQ(panel->x, 500 - 320) << "the panel hangs from the tray's own point, not the icon";
+        EXPECT_NEAR(panel->y, 56, 8);
+        ASSERT_TRUE(click(host, item, 500, 56, std::pair{250, 28}));
+        ASSERT_TRUE(turnUntil([&] { return panels().empty(); })) << "a second click closes the panel";
+        // Hung from a point at the right end of the top edge, sent in the screen's pixels: whole on the
+        // 1280 pixels of the screen.
+        ASSERT_TRUE(click(host, item, 1200, 28));
+        panel = waitForPanel(under(1280 - 640, 28));
+        ASSERT_TRUE(panel) << child->errors();
+        keepPicture(*panel, "tray-panel-scaled-twice.png");
+        EXPECT_EQ(panel->width, 640);
+        EXPECT_EQ(panel->x, 1280 - 640);
+        EXPECT_NEAR(panel->y, 28, 8);
+        EXPECT_LE(panel->y + panel->height, 1024);
         end(*child);
     }
 }
@@ -1697,25 +1755,20 @@ TEST_F(ConnectTray, AnUpdateAlertShowsInTheTraysPanelThatAskedForIt) {
     const std::string item = watcher.items().front();
     velto::test::BusPeer host(loop, clock, bus.address());
     ASSERT_TRUE(turnUntil([&] { return text(host, item, "XAyatanaLabel") == "82%"; }));
-    ASSERT_TRUE(activate(host, item, 640, 28));
-    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
-    const auto before = panels()[0];
+    ASSERT_TRUE(click(host, item, 640, 28));
+    // Placed under the click once its height settled.
+    const auto before = waitForPanel([](const velto::test::ShownWindow& panel) { return std::abs(panel.y - 28) <= 8; });
+    ASSERT_TRUE(before) << child->errors();
     // "Check for updates…", the footer's first row; no update address is set, so the answer is an alert.
     {
         velto::test::XPointer x(server.display());
-        ASSERT_TRUE(x.click(before, 60, before.height - 43));
+        ASSERT_TRUE(x.click(*before, 60, before->height - 43));
     }
-    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > before.height + 30; }, 20s)) << child->errors();
     // Drawn at its new height: its last row is the window's light background, not the unpainted black.
-    ASSERT_TRUE(turnUntil([&] {
-        const auto shown = panels();
-        if (shown.size() != 1) return false;
-        velto::test::XPointer x(server.display());
-        const auto pixels = x.pixels(shown[0]);
-        return !pixels.empty() && (pixels.back() & 0xFFFFFFu) != 0;
-    }));
-    keepPicture(panels()[0], "tray-panel-alert.png");
-    EXPECT_EQ(panels()[0].x, before.x) << "the alert is in the panel that asked, not in a window of its own";
+    const auto grown = waitForPanel([&](const velto::test::ShownWindow& panel) { return panel.height > before->height + 30; }, 20s);
+    ASSERT_TRUE(grown && grown->height > before->height + 30) << child->errors();
+    keepPicture(*grown, "tray-panel-alert.png");
+    EXPECT_EQ(grown->x, before->x) << "the alert is in the panel that asked, not in a window of its own";
     // Escape answers the alert's one button, as on the platform, and the panel stays open without it.
     {
         velto::test::XPointer x(server.display());
@@ -1725,7 +1778,12 @@ TEST_F(ConnectTray, AnUpdateAlertShowsInTheTraysPanelThatAskedForIt) {
         })) << "the panel never took the keyboard";
         ASSERT_TRUE(x.key("Escape"));
     }
-    EXPECT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height == before.height; }, 20s))
+    EXPECT_TRUE(turnUntil(
+        [&] {
+            const auto shown = panels();
+            return shown.size() == 1 && shown[0].height == before->height;
+        },
+        20s))
         << "Escape closed the panel or left the alert";
     end(*child);
 }
@@ -1735,7 +1793,7 @@ TEST_F(ConnectTray, ThePanelWindowKeepsItsContentsSize) {
     auto env = environment;
     env.erase("DBUS_SESSION_BUS_ADDRESS");
     auto child = start(program, {}, env);
-    ASSERT_TRUE(turnUntil([&] { return panels().size() == 1 && panels()[0].height > 100; })) << child->errors();
+    ASSERT_TRUE(waitForPanel()) << child->errors();
     const fs::path hints = temp / "hints";
     // The panel may still be fitting its height to what it shows: the hints follow the size it settles on.
     std::string said;
@@ -1793,9 +1851,17 @@ TEST_F(ConnectTray, APanelWindowOnScreenStaysWhenTheTrayComesLater) {
         ASSERT_TRUE(registerHost(*host));
         ASSERT_TRUE(turnUntil([&] { return child->errors().find("Shown in the tray") != std::string::npos; })) << child->errors();
         ASSERT_TRUE(watcher.waitForItems(1)) << child->errors();
-        // Once the item's own panel hangs beside it, the item has shown and had its say: the window stayed.
-        ASSERT_TRUE(activate(*host, watcher.items().front(), 640, 28));
-        EXPECT_TRUE(turnUntil([&] { return panels().size() == 2; })) << child->errors();
+        // A click on the item brings the window forward (it takes the keyboard from the root) rather than
+        // hanging a second panel beside it: the window stayed, and only it shows.
+        const auto window = panels();
+        ASSERT_EQ(window.size(), 1u);
+        velto::test::XPointer x(server.display());
+        ASSERT_TRUE(x.focusRoot());
+        ASSERT_TRUE(click(*host, watcher.items().front(), 640, 28));
+        EXPECT_TRUE(turnUntil([&] { return x.focused(window[0]); })) << child->errors();
+        const auto shown = panels();
+        ASSERT_EQ(shown.size(), 1u) << "a second panel hangs beside the window";
+        EXPECT_EQ(shown[0].id, window[0].id);
         end(*child);
     }
 }

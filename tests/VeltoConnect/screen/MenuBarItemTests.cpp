@@ -5,12 +5,19 @@
 #include <cairo.h>
 
 #include <climits>
+#include <memory>
+#include <optional>
 #include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Platform/dispatch/Clock.h"
+#include "Platform/dispatch/MainLoop.h"
+#include "Platform/ui/Node.h"
+#include "Platform/ui/screen/WindowHost.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/display/XvfbServer.h"
 
 namespace velto::connect {
 namespace {
@@ -43,7 +50,133 @@ TEST(PanelOrigin, HangsBelowOrAboveThePointAndStaysWholeOnItsScreen) {
         {"no screen known: the point, never off the top left", -40, -40, 320, 500, {}, {0, 0}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(panelOrigin(c.x, c.y, c.width, c.height, c.screens), c.origin) << c.what;
+        EXPECT_EQ(panelOrigin({c.x, c.y, std::nullopt}, c.width, c.height, c.screens), c.origin) << c.what;
+}
+
+// A 2560 by 1600 screen whose tray, at the top, draws at scale 2: a click at pixel (2310, 27) comes as
+// the tray's own (1155, 13); the panel is 640 pixels wide.
+TEST(PanelOrigin, HangsUnderTheIconWhateverScaleTheTraySendsItsPointIn) {
+    using ui::screen::ScreenPoint;
+    const std::vector<ScreenArea> scaledTwice{{0, 0, 2560, 1600}};
+    const struct {
+        const char* what;
+        ItemClick click;
+        float scale;
+        std::pair<int, int> origin;
+    } cases[] = {
+        {"the tray's unscaled point, the pointer on the icon near the right end", {1155, 13, ScreenPoint{2310, 27}}, 2, {1920, 31}},
+        {"the same in the middle of the bar", {700, 13, ScreenPoint{1400, 27}}, 2, {1080, 31}},
+        {"a tray at scale 2 beside an unscaled application", {700, 13, ScreenPoint{1400, 27}}, 1, {1080, 31}},
+        {"a tray at the application's own scale of 1.5", {1000, 20, ScreenPoint{1500, 30}}, 1.5f, {1180, 34}},
+        {"the pointer a little off the doubled point: the pointer", {700, 13, ScreenPoint{1420, 40}}, 2, {1100, 44}},
+        {"the screen's pixels, as an unscaled tray sends them", {1400, 27, ScreenPoint{1402, 27}}, 2, {1082, 31}},
+        {"near the top left corner, where both readings lie close", {20, 13, ScreenPoint{40, 27}}, 2, {0, 31}},
+        {"no pointer known: the point as sent", {700, 13, std::nullopt}, 2, {380, 17}},
+        {"the pointer elsewhere, as at a click from the keyboard: the point as sent", {700, 13, ScreenPoint{300, 900}}, 2, {380, 17}},
+        {"an unscaled tray at the bottom: above the pointer", {1155, 1590, ScreenPoint{1150, 1592}}, 2, {830, 1088}},
+        {"a scaled tray at the bottom: above it, though its own point is in the upper half", {640, 795, ScreenPoint{1280, 1590}}, 2, {960, 1086}},
+        {"the largest point a host can send, the pointer far from it", {INT32_MAX, INT32_MAX, ScreenPoint{100, 10}}, 2, {1920, 1096}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(panelOrigin(c.click, 640, 500, scaledTwice, c.scale), c.origin) << c.what;
+    // How many pixels the tray counts as one, for how far its item reaches.
+    EXPECT_EQ(clickPlace({1155, 13, ScreenPoint{2310, 27}}, 2), (ClickPlace{2310, 27, 2}));
+    EXPECT_EQ(clickPlace({1155, 13, ScreenPoint{300, 900}}, 2), (ClickPlace{1155, 13, 1}));
+}
+
+// The item with its two panels in real windows under Xvfb, on a manual clock, with the pointer where the
+// test puts it. The hanging panel closes here as it does when it loses the focus.
+struct ItemClicks : ::testing::Test {
+    void SetUp() override {
+        const velto::test::XvfbServer& server = velto::test::sharedXvfb();
+        if (!server.running()) GTEST_SKIP() << "No X server for drawing windows: " << server.problem();
+        display_ = std::make_unique<velto::test::UseDisplay>(server);
+        item.emplace(loop, clock, host, platform::TrayItemOptions{}, [this] { return pointer; });
+        host.add({.id = MenuBarItem::panelId,
+                  .root = [] { return ui::Text("Hanging"); },
+                  .closed =
+                      [this] {
+                          if (item) item->panelClosed();
+                      },
+                  .undecorated = true});
+        host.add({.id = MenuBarItem::windowId, .root = [] { return ui::Text("Window"); }});
+    }
+    void TearDown() override {
+        host.close(MenuBarItem::panelId);
+        host.close(MenuBarItem::windowId);
+        item.reset();
+        display_.reset();
+    }
+    // Where the display has the pointer as the item asks.
+    void at(std::optional<ui::screen::ScreenPoint> place) { pointer = place; }
+    bool hanging() const { return host.isOpen(MenuBarItem::panelId); }
+
+    std::unique_ptr<velto::test::UseDisplay> display_;
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, platform::Date::fromUnix(1741082400)};
+    ui::screen::WindowHost host{loop, clock};
+    std::optional<ui::screen::ScreenPoint> pointer;
+    std::optional<MenuBarItem> item;
+};
+
+// A press that takes the focus from the open panel closes it before the host's click arrives: a click that
+// soon is that press's own only when the pointer was on the icon as the focus went.
+TEST_F(ItemClicks, AClickSoonAfterTheFocusWentIsTheOneThatTookItOnlyWhenThePressWasOnTheIcon) {
+    using ui::screen::ScreenPoint;
+    const ScreenPoint icon{1400, 27};
+    const struct {
+        const char* what;
+        std::optional<ScreenPoint> whenFocusWent;
+        double later;
+        bool opens;
+    } cases[] = {
+        {"pressed on the icon: its own click", icon, 0.1, false},
+        {"pressed on the icon's label, released on the icon", ScreenPoint{1430, 30}, 0.1, false},
+        {"pressed elsewhere, then on the icon at once", ScreenPoint{500, 700}, 0.1, true},
+        {"pressed elsewhere on the bar", ScreenPoint{1200, 27}, 0.3, true},
+        {"no pointer known as the focus went", std::nullopt, 0.1, false},
+        {"on the icon, but long before", icon, 0.6, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        at(icon);
+        item->clicked(icon.x, icon.y);
+        ASSERT_TRUE(hanging());
+        at(c.whenFocusWent);
+        host.close(MenuBarItem::panelId);
+        clock.advance(platform::Duration(c.later));
+        at(icon);
+        item->clicked(icon.x, icon.y);
+        EXPECT_EQ(hanging(), c.opens);
+        item->hide();
+    }
+    // An Escape kept the focus: the next click opens the panel again.
+    item->clicked(icon.x, icon.y);
+    item->escaped();
+    host.close(MenuBarItem::panelId);
+    item->clicked(icon.x, icon.y);
+    EXPECT_TRUE(hanging());
+    // A click while it hangs closes it, and the next one opens it.
+    item->clicked(icon.x, icon.y);
+    EXPECT_FALSE(hanging());
+    item->clicked(icon.x, icon.y);
+    EXPECT_TRUE(hanging());
+}
+
+// With the panel window on screen a click on the item brings that window forward: no second panel.
+TEST_F(ItemClicks, OnePanelShowsAtATime) {
+    ASSERT_TRUE(host.open(MenuBarItem::windowId));
+    item->clicked(640, 28);
+    EXPECT_FALSE(hanging());
+    EXPECT_TRUE(host.isOpen(MenuBarItem::windowId));
+    host.close(MenuBarItem::windowId);
+    item->clicked(640, 28);
+    EXPECT_TRUE(hanging());
+    // The application hides the hanging one as its window shows; a click then opens it again at once.
+    item->hide();
+    EXPECT_FALSE(hanging());
+    item->clicked(640, 28);
+    EXPECT_TRUE(hanging());
 }
 
 // The pixmap as a Cairo image, to write as PNG.

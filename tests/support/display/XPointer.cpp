@@ -223,6 +223,20 @@ bool XPointer::focus(const ShownWindow& window) {
     return focused == window.id;
 }
 
+bool XPointer::focused(const ShownWindow& window) {
+    if (!display_) return false;
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(x(display_), &focused, &revert);
+    return focused == window.id;
+}
+
+bool XPointer::focusRoot() {
+    if (!display_) return false;
+    Display* d = x(display_);
+    return focus(ShownWindow{.id = DefaultRootWindow(d)});
+}
+
 bool XPointer::key(const std::string& name, bool shift) {
     if (!connected()) return false;
     Display* d = x(display_);

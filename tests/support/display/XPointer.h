@@ -58,6 +58,10 @@ public:
     std::optional<std::pair<ShownWindow, std::vector<std::uint32_t>>> firstMapped(const std::string& start, int seconds);
     // Gives the window the keyboard's focus; whether the server says it has it now.
     bool focus(const ShownWindow& window);
+    // Whether the window holds the keyboard's focus now.
+    bool focused(const ShownWindow& window);
+    // Gives the keyboard's focus to the screen's root window, as a click on the bare desktop does.
+    bool focusRoot();
     // Presses and releases one key by its X name ("Tab", "Return", "Escape", "Down"), with Shift held when
     // asked, to whichever window has the keyboard's focus.
     bool key(const std::string& name, bool shift = false);
