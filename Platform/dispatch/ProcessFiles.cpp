@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -115,8 +116,10 @@ bool mapsFile(pid_t pid, FileId file) {
     return false;
 }
 
-std::optional<std::uint64_t> startTicksOf(pid_t pid) {
-    if (pid <= 0) return std::nullopt;
+namespace {
+// Field `n` (counted from 1, as proc(5) does; 3 and on) of `pid`'s /proc stat line.
+std::optional<std::string> statField(pid_t pid, int n) {
+    if (pid <= 0 || n < 3) return std::nullopt;
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     std::getline(stat, text);
@@ -125,10 +128,25 @@ std::optional<std::uint64_t> startTicksOf(pid_t pid) {
     if (close == std::string::npos) return std::nullopt;
     std::istringstream fields(text.substr(close + 1));
     std::string field;
-    // The state is field 3 and the start time field 22.
-    for (int i = 3; i <= 22; ++i)
+    for (int i = 3; i <= n; ++i)
         if (!(fields >> field)) return std::nullopt;
-    return number<std::uint64_t>(field);
+    return field;
+}
+}  // namespace
+
+std::optional<std::uint64_t> startTicksOf(pid_t pid) {
+    const auto field = statField(pid, 22);
+    return field ? number<std::uint64_t>(*field) : std::nullopt;
+}
+
+std::optional<std::uint64_t> processorTicksOf(pid_t pid) {
+    const auto user = statField(pid, 14);
+    const auto system = statField(pid, 15);
+    if (!user || !system) return std::nullopt;
+    const auto u = number<std::uint64_t>(*user);
+    const auto k = number<std::uint64_t>(*system);
+    if (!u || !k || *u > std::numeric_limits<std::uint64_t>::max() - *k) return std::nullopt;
+    return *u + *k;
 }
 
 bool lockWithin(int fd, const fs::path& path, Duration limit, int ended) {

@@ -36,6 +36,9 @@ std::vector<pid_t> lockHoldersByScan(FileId file, std::size_t most = 8);
 bool mapsFile(pid_t pid, FileId file);
 // When `pid` started, in the kernel's ticks since boot: with the pid it names one process for good.
 std::optional<std::uint64_t> startTicksOf(pid_t pid);
+// The processor time `pid` has used, all its threads, in the kernel's ticks: it grows while the process
+// works, and stands still while it is stopped or waits.
+std::optional<std::uint64_t> processorTicksOf(pid_t pid);
 
 // Takes an exclusive flock on `fd`, the open file at `path`, once it comes free within `limit` (0 tries
 // once). Woken when any descriptor of the file is closed, and by `ended` (a pidfd, or -1) turning readable.

@@ -203,10 +203,16 @@ struct Handed {
 };
 
 // The holder's answer on `fd`, waited for up to `limit` (0 looks once); bounded by the answer's length,
-// whatever the holder sends.
-Handed::Heard answerOf(int fd, platform::Duration limit) {
+// whatever the holder sends. A holder `pid` still at work when the limit runs out (its processor time grew
+// meanwhile) gets the limit again, up to `busyLimit` in all: a copy that is starting on a busy machine
+// answers once its loop runs, while a stopped or blocked one uses no processor time.
+Handed::Heard answerOf(int fd, std::optional<pid_t> pid, platform::Duration limit) {
     using namespace std::chrono;
-    const auto until = steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(limit.count()));
+    const auto slice = duration_cast<steady_clock::duration>(duration<double>(limit.count()));
+    const auto start = steady_clock::now();
+    const auto last = start + std::max(slice, duration_cast<steady_clock::duration>(duration<double>(OneCopy::busyLimit.count())));
+    auto until = start + slice;
+    auto worked = pid && limit.count() > 0 ? platform::processorTicksOf(*pid) : std::nullopt;
     std::string said;
     char buffer[16];
     while (said.size() < answerWord.size()) {
@@ -214,7 +220,13 @@ Handed::Heard answerOf(int fd, platform::Duration limit) {
         pollfd readable{fd, POLLIN, 0};
         const int ready = ::poll(&readable, 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) return Handed::Heard::silence;
+        if (ready == 0) {
+            const auto now = worked ? platform::processorTicksOf(*pid) : std::nullopt;
+            if (!now || *now <= *worked || until >= last) return Handed::Heard::silence;
+            worked = now;
+            until = std::min(last, until + slice);
+            continue;
+        }
         if (ready < 0) break;
         const ssize_t n = ::recv(fd, buffer, answerWord.size() - said.size(), MSG_DONTWAIT);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
@@ -240,7 +252,7 @@ Handed handOver(const fs::path& socketPath, int folder, const std::vector<std::s
             for (const auto& ask : asks.empty() ? std::vector<std::string>{"reopen"} : asks) message += ask + "\n";
             out.heard = Handed::Heard::hangUp;
             if (sendAll(fd, message) && ::shutdown(fd, SHUT_WR) == 0) {
-                out.heard = answerOf(fd, answer);
+                out.heard = answerOf(fd, out.pid, answer);
             }
         }
     ::close(fd);

@@ -45,6 +45,9 @@ public:
     static constexpr platform::Duration readLimit{0.5};
     // How long a holder has to hang up on a newcomer's message; a holder that doesn't is stuck.
     static constexpr platform::Duration answerLimit{3};
+    // How long in all a holder that goes on working (its processor time grows) may take to answer: a copy
+    // that is starting on a busy machine answers once its loop runs.
+    static constexpr platform::Duration busyLimit{30};
     // How long a stuck holder has to end on SIGTERM, and then on SIGKILL.
     static constexpr platform::Duration endLimit{3};
     // How long a holder that hung up without an answer has to let go of the place. An ending copy lets go

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <fcntl.h>
 #include <cerrno>
@@ -580,6 +582,42 @@ TEST_F(OneCopyTest, OnlyAnAnswerIsAHandOverAndAHolderThatEndsLeavesItsPlace) {
         EXPECT_EQ(claim.outcome, c.taken ? Outcome::tookFromEnding : Outcome::handedOver);
         EXPECT_EQ(claim.other, holder.pid);
         if (holds(claim)) EXPECT_GE(claim.copy->listener(), 0) << "and listens in its place";
+    }
+}
+
+// A copy starting on a busy machine answers only once its loop runs: while it goes on working it is given
+// the answer's time again; one that only waits is stuck.
+TEST_F(OneCopyTest, AHolderAtWorkIsGivenTimeToAnswerAndOneThatOnlyWaitsIsStuck) {
+    const Place place(runtime(), bundle());
+    const auto answerLate = [&](bool working) {
+        return [&place, working](const std::function<void(pid_t)>& tell) {
+            place.lockIt();
+            const int listener = place.listenOn();
+            tell(::getpid());
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            if (working)
+                for (volatile std::uint64_t spin = 0; std::chrono::steady_clock::now() < until; spin = spin + 1) {
+                }
+            else
+                std::this_thread::sleep_until(until);
+            const int fd = Place::hearOne(listener);
+            (void)::write(fd, "taken\n", 6);
+            for (;;) ::pause();
+        };
+    };
+    const struct {
+        const char* what;
+        bool working;
+        Outcome outcome;
+    } cases[] = {{"works, then answers", true, Outcome::handedOver}, {"waits, then answers", false, Outcome::tookFromStuck}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forked holder(answerLate(c.working));
+        ASSERT_EQ(holder.told, holder.pid);
+        auto claim = OneCopy::claim(runtime(), bundle(), {"panel"},
+                                    {.answer = platform::Duration{0.5}, .end = platform::Duration{20}, .letGo = platform::Duration{0}});
+        EXPECT_EQ(claim.outcome, c.outcome);
+        EXPECT_EQ(claim.other, holder.pid);
     }
 }
 
