@@ -188,13 +188,18 @@ struct OneRun : Process {
         routes = HubRoutes::make(key, s, signals, store, clock, probe);
     }
 
-    // One keyed read, and the background ask for addresses that it may start.
+    // One keyed read, and the background ask for addresses that it may start, which ends with the run.
     bool read() {
         HubClient client(*Url::parse(installedAt), key, session, false, routes, clock, signals);
         std::optional<bool> ok;
         auto task = readStatus(loop, client, ok);
         EXPECT_TRUE(loop.runUntil([&] { return ok.has_value(); }));
-        loop.runUntilIdle();
+        bool ended = false;
+        auto waiting = spawn(loop, [](HubClient c, bool& out) -> asio::awaitable<void> {
+            co_await c.addressAsksEnded();
+            out = true;
+        }(client, ended));
+        EXPECT_TRUE(loop.runUntil([&] { return ended; }));
         return ok.value_or(false);
     }
 };
@@ -262,6 +267,9 @@ TEST(HubIdTrust, AnImpostorThatWonAFirstUseByItsOwnIdGivesWayToTheRealHubInstall
             else
                 EXPECT_EQ(keyed(impostor).size(), 0u);
             EXPECT_EQ(real.seen("/api/v1/status").size(), r.gets == Gets::real ? 1u : 0u);
+            // The ask for addresses that the read started has ended with the run.
+            EXPECT_EQ(real.seen("/api/v1/addresses").size(), r.gets == Gets::real ? 1u : 0u);
+            EXPECT_EQ(impostor.seen("/api/v1/addresses").size(), r.gets == Gets::impostor ? 1u : 0u);
             EXPECT_EQ(run.routes->known().id, std::optional<std::string>(r.id));
             auto kept = HubMemory::load(key, store);
             EXPECT_EQ(kept.id, std::optional<std::string>(r.id));
