@@ -15,6 +15,8 @@ asio::awaitable<platform::Result<std::vector<ProjectEntity>, kit::HubFailure>> P
     auto client = hub_.client();
     if (!client) co_return std::vector<ProjectEntity>{};
     auto rows = co_await projectChoices(*client);
+    // One run, as a read is: what it started ends with it.
+    co_await client->addressAsksEnded();
     if (!rows) co_return rows.error();
     std::vector<ProjectEntity> out;
     for (const auto& row : rows.value()) out.push_back(ProjectEntity{row.id, row.name});

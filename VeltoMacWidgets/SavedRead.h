@@ -39,6 +39,8 @@ asio::awaitable<Read<std::vector<Row>>> savedRead(WidgetReadContext context, std
     if (!client) co_return Read<std::vector<Row>>{{}, {}, false, std::string(noHubMessage)};
     const std::string name = detail::savedName(context, cacheWord, client->key());
     auto rows = co_await body(*client);
+    // The read is one run, which the widget's process may end with: what it started ends with it.
+    co_await client->addressAsksEnded();
     if (rows) {
         const platform::Date at = context.clock.now();
         nlohmann::json value = nlohmann::json::array();

@@ -4,6 +4,7 @@
 
 #include <asio.hpp>
 
+#include "Platform/dispatch/LoopReturn.h"
 #include "Platform/foundation/Json.h"
 #include "Platform/foundation/JsonWrite.h"
 #include "Platform/foundation/ThreadAnnotations.h"
@@ -86,17 +87,91 @@ struct ReadActions {
 
 }  // namespace
 
+using AskWaiter = platform::LoopReturn<>;
+
 AddressAsk::~AddressAsk() {
     platform::MutexLock g(lock_);
     if (running_ && executor_) asio::post(*executor_, [s = running_] { s->emit(asio::cancellation_type::terminal); });
 }
 
-void AddressAsk::replace(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor ex) {
+void AddressAsk::begin(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor ex) {
     platform::MutexLock g(lock_);
     if (running_) running_->emit(asio::cancellation_type::terminal);
     running_ = std::move(signal);
     executor_ = ex;
+    ++live_;
 }
+
+void AddressAsk::end() {
+    std::map<std::uint64_t, std::shared_ptr<void>> waking;
+    {
+        platform::MutexLock g(lock_);
+        if (--live_ > 0) return;
+        waking.swap(waiters_);
+    }
+    for (auto& [id, w] : waking) (*std::static_pointer_cast<AskWaiter>(w))();
+}
+
+asio::awaitable<void> AddressAsk::ended() {
+    auto state = co_await asio::this_coro::cancellation_state;
+    if (state.cancelled() != asio::cancellation_type::none) co_return;
+    {
+        platform::MutexLock g(lock_);
+        if (live_ == 0) co_return;
+    }
+    auto self = shared_from_this();
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [&self](auto handler) {
+            auto slot = asio::get_associated_cancellation_slot(handler);
+            auto waiter = std::make_shared<AskWaiter>(asio::get_associated_executor(handler), std::move(handler));
+            std::uint64_t id = 0;
+            {
+                platform::MutexLock g(self->lock_);
+                if (self->live_ > 0) {
+                    id = self->nextWaiter_++;
+                    self->waiters_.emplace(id, waiter);
+                    waiter.reset();
+                }
+            }
+            if (waiter) {
+                (*waiter)();
+                return;
+            }
+            if (!slot.is_connected()) return;
+            // Only the ask holds the waiter: the slot's hold would keep a cycle through the waiting task.
+            slot.assign([weak = std::weak_ptr<AddressAsk>(self), id](asio::cancellation_type) {
+                auto ask = weak.lock();
+                if (!ask) return;
+                std::shared_ptr<void> w;
+                {
+                    platform::MutexLock g(ask->lock_);
+                    auto found = ask->waiters_.find(id);
+                    if (found == ask->waiters_.end()) return;
+                    w = std::move(found->second);
+                    ask->waiters_.erase(found);
+                }
+                (*std::static_pointer_cast<AskWaiter>(w))();
+            });
+        },
+        asio::use_awaitable);
+}
+
+namespace {
+
+// Ends one ask however its task ends: answered, failed, cancelled, or dropped unstarted with its loop.
+struct AskEnd {
+    std::shared_ptr<AddressAsk> ask;
+    explicit AskEnd(std::shared_ptr<AddressAsk> a) : ask(std::move(a)) {}
+    AskEnd(AskEnd&& other) noexcept : ask(std::move(other.ask)) {}
+    AskEnd(const AskEnd&) = delete;
+    AskEnd& operator=(const AskEnd&) = delete;
+    AskEnd& operator=(AskEnd&&) = delete;
+    ~AskEnd() {
+        if (ask) ask->end();
+    }
+};
+
+}  // namespace
 
 HubError HubClient::transportFailure(const platform::TransportError& error) {
     if (error.code == TransportCode::foreignListener) return HubError::notSent(true);
@@ -318,12 +393,17 @@ asio::awaitable<void> HubClient::networkChanged() {
     co_return;
 }
 
+asio::awaitable<void> HubClient::addressAsksEnded() const {
+    auto ask = addressAsk_;
+    co_await ask->ended();
+}
+
 void HubClient::startAddressAsk(asio::any_io_executor ex) {
     auto signal = std::make_shared<asio::cancellation_signal>();
-    addressAsk_->replace(signal, ex);
+    addressAsk_->begin(signal, ex);
     // Sent without a conditional read: the routes judge the list by the route it came over, and a kept
     // body may have come over another one.
-    auto ask = [](HubClient client, std::shared_ptr<HubRoutes> routes) -> asio::awaitable<void> {
+    auto ask = [](HubClient client, std::shared_ptr<HubRoutes> routes, AskEnd) -> asio::awaitable<void> {
         auto built = client.build("GET", "api/v1/addresses", {}, std::nullopt, Duration(10));
         auto sent = co_await client.deliver(std::move(built));
         if (!sent) co_return;
@@ -335,7 +415,7 @@ void HubClient::startAddressAsk(asio::any_io_executor ex) {
         if (!reply || state.cancelled() != asio::cancellation_type::none) co_return;
         routes->learnAddresses(reply.value(), answer.response.url);
     };
-    asio::co_spawn(ex, ask(*this, routes_), asio::bind_cancellation_slot(signal->slot(), [signal](std::exception_ptr) {}));
+    asio::co_spawn(ex, ask(*this, routes_, AskEnd(addressAsk_)), asio::bind_cancellation_slot(signal->slot(), [signal](std::exception_ptr) {}));
 }
 
 }  // namespace velto::kit

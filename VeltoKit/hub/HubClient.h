@@ -8,7 +8,9 @@
 #include <asio/awaitable.hpp>
 #include <asio/cancellation_signal.hpp>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -35,16 +37,26 @@ namespace velto::kit {
 // Named only in the calls below; their users include them.
 struct Message;
 
-// The running background ask for the hub's addresses; a newer one replaces an older one.
-class AddressAsk {
+// The background asks for the hub's addresses of one client and its copies: a newer one replaces (and
+// cancels) an older one, and their end can be awaited.
+class AddressAsk : public std::enable_shared_from_this<AddressAsk> {
 public:
     ~AddressAsk();
-    void replace(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor ex);
+    // An ask begins, cancelled by `signal`; the one running is cancelled. Each ask begun ends once.
+    void begin(std::shared_ptr<asio::cancellation_signal> signal, asio::any_io_executor ex);
+    void end();
+    // Returns once every ask begun has ended (at once when none runs), or when the waiting task is cancelled.
+    asio::awaitable<void> ended();
 
 private:
     platform::Mutex lock_;
     std::shared_ptr<asio::cancellation_signal> running_ GUARDED_BY(lock_);
     std::optional<asio::any_io_executor> executor_ GUARDED_BY(lock_);
+    // Asks begun and not ended, a cancelled one among them until its task is over.
+    int live_ GUARDED_BY(lock_) = 0;
+    std::uint64_t nextWaiter_ GUARDED_BY(lock_) = 0;
+    // Each resumed on its own loop once, or dropped with it.
+    std::map<std::uint64_t, std::shared_ptr<void>> waiters_ GUARDED_BY(lock_);
 };
 
 class HubClient : public HubAPI, public PushDeliveryReading {
@@ -88,6 +100,10 @@ public:
     HubEventStream events(asio::any_io_executor executor) override;
     // Forgets the kept route; nothing to do without routes.
     asio::awaitable<void> networkChanged() override;
+    // Returns once the background asks for addresses that this client and its copies started have ended
+    // (at once when none runs), or when the waiting task is cancelled. Whoever uses a client for one run
+    // only (a widget's read) awaits it before the run ends, so that nothing the run started outlives it.
+    asio::awaitable<void> addressAsksEnded() const;
 
     // Chats and threads. Ids go into the path one escaped segment each.
     Call<std::vector<Chat>> chats() override;

@@ -302,10 +302,11 @@ asio::awaitable<RouteChoice> HubRoutes::chooseRoute() {
                     auto it = seen->ids.find(key);
                     if (it != seen->ids.end()) id = it->second;
                 }
-                // An announced winner is used, as a first use allows, but its id keeps nothing: the next
-                // choosing judges it afresh.
+                // An announced winner's id is kept as one that came from an announcement: later choosings
+                // refuse another announced id, and a configured or installed hub with another id replaces it.
                 bool announced = std::none_of(gathered.list.begin(), gathered.list.end(),
                                               [&](const Url& u) { return addressKey(u) == key; });
+                if (id && announced) learn(id, std::nullopt);
                 if (id && !announced) learnOver(*id, gathered.vouchedKeys.count(key) > 0);
                 if (network_ == network) {
                     current_ = Kept{winner, now(), homeFailed};

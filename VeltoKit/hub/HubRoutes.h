@@ -66,7 +66,8 @@ public:
     // A reply to a request that carried the key said the hub moved. The key goes to whoever answers a
     // route, so the new address is believed only when `address` is trusted (see learnAddresses).
     void movedAway(const platform::Url& address, const std::string& name, const std::optional<std::string>& newAddress);
-    // Adopts an id only where none is kept yet, or the kept one. A route choice learns ids by learnOver.
+    // Adopts an id only where none is kept yet, or the kept one, leaving `idTrusted` as it is: a route
+    // choice learns so the id of a hub it found only by an announcement, and by learnOver any other.
     void learn(const std::optional<std::string>& id, const std::optional<std::string>& name);
     bool dueToAsk();
     // The hub's own list of its addresses, as it came over `via`. Believed only when `via` was trusted

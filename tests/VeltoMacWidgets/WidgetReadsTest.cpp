@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 
+#include "Platform/dispatch/Task.h"
 #include "Platform/foundation/Date.h"
 #include "Platform/foundation/Json.h"
 #include "VeltoKit/status/WidgetKind.h"
@@ -371,6 +372,34 @@ TEST(WidgetReadsTest, APlanThatFailsCancelsTheChatsCall) {
     EXPECT_TRUE(read.failed);
     EXPECT_FALSE(read.value);
     EXPECT_TRUE(read.message);
+}
+
+// Outside the extension a read goes through the route keeper, and its first answer starts the ask for the
+// hub's addresses: the read ends only once that ask has, so what the hub says of its addresses is kept
+// even when the program ends with the read.
+TEST(WidgetReadsTest, AReadEndsOnlyOnceTheAskForAddressesItStartedHas) {
+    ReadRig rig;
+    rig.outside();
+    rig.builtIn = rig.hub();
+    rig.fake.reply("GET", "/api/v1/hello", 200, R"({"protocol":2,"hub":{"id":"h1","name":"Studio"}})");
+    test::HeldReply held;
+    const std::string list = R"({"id":"h1","name":"Studio","local":[")" + rig.fake.address() + R"("]})";
+    rig.fake.on("GET", "/api/v1/addresses", [&](const httplib::Request&, httplib::Response& res) {
+        held.hold();
+        res.set_content(list, "application/json");
+    });
+    std::optional<Read<std::vector<BotLimits>>> read;
+    auto task = platform::spawn(rig.loop, [](WidgetReadContext context, std::optional<Read<std::vector<BotLimits>>>& out)
+                                              -> asio::awaitable<void> { out = co_await readLimits(context, "limits"); }(
+                                              rig.context(), read));
+    ASSERT_TRUE(rig.loop.runUntil([&] { return held.asked.load(); }));
+    rig.loop.runUntilIdle();
+    EXPECT_FALSE(read) << "the read ended with its ask in flight";
+
+    held.release = true;
+    ASSERT_TRUE(rig.loop.runUntil([&] { return read.has_value(); }));
+    EXPECT_TRUE(read->value);
+    EXPECT_EQ(rig.builtIn->routes(test::goodKey)->known().local, std::vector<std::string>{rig.fake.address()});
 }
 
 }  // namespace

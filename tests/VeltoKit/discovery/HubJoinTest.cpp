@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/fakes/SilentPort.h"
@@ -231,11 +232,14 @@ TEST(HubJoin, OverLoopback) {
     fake.reply("POST", "/api/v1/connect/claim", 200, goodKey);
     test::SilentPort silent;
     const int closed = test::closedPort();
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, platform::Date{1'000'000}};
 
     auto options = HubJoin::sessionOptions();
     EXPECT_EQ(options.connectLimit, platform::Duration(8));
     EXPECT_EQ(options.quietLimit, platform::Duration(8));
-    options.quietLimit = platform::Duration(0.3);
+    // Kept by the clock, so a slow answer is never taken for a silent one.
+    options.clock = &clock;
     options.connectTo = {fake.mapping("192.168.1.20:7480"),
                          "studio.local:7480:127.0.0.1:" + std::to_string(silent.port()),
                          "10.0.0.7:7480:127.0.0.1:" + std::to_string(closed)};
@@ -243,11 +247,10 @@ TEST(HubJoin, OverLoopback) {
     ProbeResult said = hubSaying("h1");
     HelloProbe hello = [said](Url) -> asio::awaitable<ProbeResult> { co_return said; };
 
-    platform::MainLoop loop;
-    auto run = [&](std::vector<std::string> addresses) {
-        return test::runOnLoop(loop, HubJoin::claim(linkTo(std::move(addresses)), "Phone", "i", "ios",
-                                                    sendThrough(session), hello));
+    auto claim = [&](std::vector<std::string> addresses) {
+        return HubJoin::claim(linkTo(std::move(addresses)), "Phone", "i", "ios", sendThrough(session), hello);
     };
+    auto run = [&](std::vector<std::string> addresses) { return test::runOnLoop(loop, claim(std::move(addresses))); };
     auto joined = run({"http://10.0.0.7:7480", "http://192.168.1.20:7480"});
     ASSERT_TRUE(joined) << joined.error().errorDescription();
     EXPECT_EQ(joined->hub.key, "vk_new");
@@ -256,7 +259,9 @@ TEST(HubJoin, OverLoopback) {
     EXPECT_EQ(seen[0].header("Authorization"), "Bearer pairing");
     EXPECT_FALSE(seen[0].has("Cookie"));
 
-    auto silentClaim = run({"http://studio.local:7480", "http://192.168.1.20:7480"});
+    // Once the claim is under way, the quiet limit passes.
+    auto silentClaim = test::runMovingClock(loop, clock, claim({"http://studio.local:7480", "http://192.168.1.20:7480"}),
+                                            [&] { return clock.pendingTimers() > 0; }, platform::Duration(8));
     ASSERT_FALSE(silentClaim);
     EXPECT_EQ(silentClaim.error(), JoinProblem::mayHaveBeenUsed());
     EXPECT_EQ(fake.seen("/api/v1/connect/claim").size(), 1u) << "nothing is tried after a silent address";

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/dispatch/Clock.h"
 #include "Platform/dispatch/MainLoop.h"
 #include "tests/fakes/FakeHub.h"
 #include "tests/fakes/SilentPort.h"
@@ -170,15 +171,19 @@ TEST(HubPairing, OverLoopback) {
     fake.reply("POST", "/api/v1/connect/claim", 200, R"({"key":"vk_new","machine":"M","hubUrl":"http://10.0.0.7:7480"})");
     test::SilentPort silent;
     const int closed = test::closedPort();
+    platform::MainLoop loop;
+    platform::ManualClock clock{loop, platform::Date{1'000'000}};
     platform::HttpSession::Options options;
+    // Kept by the clock, so a slow answer is never taken for a silent one.
     options.quietLimit = platform::Duration(0.3);
+    options.clock = &clock;
     options.connectTo = {fake.mapping("192.168.1.20:7480")};
     auto session = std::make_shared<platform::HttpSession>(options);
     HelloProbe hello = [](Url) -> asio::awaitable<ProbeResult> { co_return ProbeResult{ProbeResult::Hub{}}; };
-    platform::MainLoop loop;
-    auto run = [&](std::string address) {
-        return test::runOnLoop(loop, HubPairing::claim(address, "ABCD-EFGH", "phone", "P", sendThrough(session), hello));
+    auto claim = [&](std::string address) {
+        return HubPairing::claim(address, "ABCD-EFGH", "phone", "P", sendThrough(session), hello);
     };
+    auto run = [&](std::string address) { return test::runOnLoop(loop, claim(address)); };
 
     auto local = run(fake.address());
     ASSERT_TRUE(local) << local.error().words;
@@ -193,7 +198,9 @@ TEST(HubPairing, OverLoopback) {
     EXPECT_EQ(refused.error().words, "Couldn't reach " + nobody + ". Check the address.");
     EXPECT_TRUE(refused.error().detail);
 
-    auto quiet = run("http://127.0.0.1:" + std::to_string(silent.port()));
+    // Once the claim is under way, the quiet limit passes.
+    auto quiet = test::runMovingClock(loop, clock, claim("http://127.0.0.1:" + std::to_string(silent.port())),
+                                      [&] { return clock.pendingTimers() > 0; }, platform::Duration(0.3));
     ASSERT_FALSE(quiet);
     EXPECT_EQ(quiet.error().words, HubPairing::mayHaveBeenUsed);
 }

@@ -74,14 +74,7 @@ struct ClientRig {
     // Runs `work` until `ready`, then moves the clock `by` and runs it to its end.
     template <class T>
     T runMovingClock(asio::awaitable<T> work, const std::function<bool()>& ready, platform::Duration by) {
-        std::optional<T> out;
-        auto keep = [](asio::awaitable<T> w, std::optional<T>& o) -> asio::awaitable<void> { o.emplace(co_await std::move(w)); };
-        auto task = platform::spawn(loop, keep(std::move(work), out));
-        EXPECT_TRUE(loop.runUntil(ready));
-        clock.advance(by);
-        EXPECT_TRUE(loop.runUntil([&] { return out.has_value(); }));
-        if (!out) throw std::runtime_error("the work did not end");
-        return std::move(*out);
+        return test::runMovingClock(loop, clock, std::move(work), ready, by);
     }
 };
 

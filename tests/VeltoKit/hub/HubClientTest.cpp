@@ -249,3 +249,43 @@ TEST(HubClient, Hello) {
     rig.home.reply("GET", "/api/v1/hello", 401, "{}");
     EXPECT_EQ(std::get<HubError>(rig.run(c.hello()).error()), HubError::refused());
 }
+
+namespace {
+
+asio::awaitable<void> awaitAsksEnded(HubClient client, bool& ended) {
+    co_await client.addressAsksEnded();
+    ended = true;
+}
+
+}  // namespace
+
+// Whoever used a client for one run can wait for the ask for addresses that its requests started, on any
+// copy of the client, however slowly the hub answers it; a waiting task that is cancelled stops waiting.
+TEST(HubClient, TheAskForAddressesIsAwaitedToItsEnd) {
+    velto::test::HeldReply held;
+    Rig rig;
+    rig.home.reply("GET", "/api/v1/status", 200, "{}");
+    rig.home.on("GET", "/api/v1/addresses", [&](const httplib::Request&, httplib::Response& res) {
+        held.hold();
+        res.set_content(R"({"id":"h1","name":"Studio","local":[]})", "application/json");
+    });
+    auto client = rig.client(true);
+    bool before = false;
+    auto none = spawn(rig.loop, awaitAsksEnded(client, before));
+    EXPECT_TRUE(rig.loop.runUntil([&] { return before; })) << "nothing was started";
+
+    ASSERT_TRUE(rig.run(velto::test::kept(client, "GET", "api/v1/status", {}, std::nullopt, std::nullopt)).ok());
+    ASSERT_TRUE(rig.loop.runUntil([&] { return held.asked.load(); }));
+    HubClient copy = client;
+    bool ended = false, gaveUp = false;
+    auto waiting = spawn(rig.loop, awaitAsksEnded(copy, ended));
+    auto cancelled = spawn(rig.loop, awaitAsksEnded(client, gaveUp));
+    rig.loop.runUntilIdle();
+    cancelled.cancel();
+    EXPECT_TRUE(rig.loop.runUntil([&] { return cancelled.done(); }));
+    EXPECT_FALSE(ended) << "the ask is still held";
+
+    held.release = true;
+    EXPECT_TRUE(rig.loop.runUntil([&] { return ended; }));
+    EXPECT_EQ(rig.home.seen("/api/v1/addresses").size(), 1u);
+}

@@ -42,10 +42,14 @@ struct StreamRig {
     std::atomic<int> probes{0};
     std::string address = streamHome;
 
-    explicit StreamRig(double idleLimit = 35) {
+    // `idleOnClock`: the stream's idle limit, kept by the rig's clock rather than real time.
+    explicit StreamRig(std::optional<double> idleOnClock = std::nullopt) {
         HttpSession::Options o;
         o.threads = 4;
-        o.idleLimit = Duration(idleLimit);
+        if (idleOnClock) {
+            o.idleLimit = Duration(*idleOnClock);
+            o.clock = &clock;
+        }
         o.connectTo = {home.mapping("192.168.1.20:7480")};
         session = std::make_shared<HttpSession>(o);
     }
@@ -232,11 +236,13 @@ TEST(HubEventStream, EndsWithTheFailureAsItCame) {
 }
 
 TEST(HubEventStream, AQuietStreamTimesOutAndTellsTheRoutes) {
-    StreamRig rig(0.5);
+    StreamRig rig(35);
     auto feed = rig.home.stream();
     auto client = rig.client(true);
     auto stream = client.events(rig.loop.executor());
     EXPECT_EQ(nameOf(rig.next(stream)), "alive");
+    // Nothing more comes: the transport heard its last byte before it handed on the opening.
+    rig.clock.advance(Duration(35));
     EXPECT_EQ(nameOf(rig.next(stream)), transport(TransportCode::timedOut));
     EXPECT_EQ(rig.home.seen("/api/v1/stream").at(0).header("Velto-Route"), "home");
     int before = rig.probes;

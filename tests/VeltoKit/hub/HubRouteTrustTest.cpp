@@ -15,6 +15,7 @@
 #include "Platform/dispatch/Task.h"
 #include "VeltoKit/hub/HubClient.h"
 #include "tests/fakes/FakeHub.h"
+#include "tests/fakes/SilentPort.h"
 
 using namespace velto::kit;
 using namespace velto::platform;
@@ -146,48 +147,59 @@ namespace idtrust {
 
 using namespace routetrust;
 
-// How the real hub is reached in one run.
-enum class Real { absent, installed, configured };
+// How the real hub is reached in one run: not at all, as the hub installed here, at its configured home
+// address, or at that address as it is announced, with nothing configured or installed.
+enum class Real { absent, installed, configured, announced };
 
 // One process: its own route keeper over the memory that `store` carries from run to run. The impostor
-// is announced under the id "x9"; the real hub, whose id is "h1", is announced too once it runs.
+// is announced under the id "x9" unless told otherwise; the real hub, whose id is "h1", is announced too
+// when it runs at its home address.
 struct OneRun : Process {
     std::string installedAt;
 
-    OneRun(MemoryDefaults& store, const FakeHub& real, const FakeHub& impostor, Real how) : installedAt(real.address()) {
+    OneRun(MemoryDefaults& store, const FakeHub& real, const FakeHub& impostor, Real how, bool impostorAnnounced = true)
+        : installedAt(how == Real::installed ? real.address() : "http://127.0.0.1:" + std::to_string(velto::test::closedPort())) {
         HttpSession::Options o;
         o.threads = 4;
         o.clock = &clock;
         o.connectTo = {impostor.mapping("192.168.1.66:7480"), real.mapping("192.168.1.20:7480")};
         session = std::make_shared<HttpSession>(o);
         HubRoutes::Sources s;
-        s.found = [how]() -> asio::awaitable<std::vector<FoundHub>> {
-            std::vector<FoundHub> out{FoundHub{"x9", "Studio", *Url::parse(impostorAddr)}};
-            if (how == Real::configured) out.push_back(FoundHub{"h1", "Studio", *Url::parse(homeAddr)});
+        s.found = [how, impostorAnnounced]() -> asio::awaitable<std::vector<FoundHub>> {
+            std::vector<FoundHub> out;
+            if (impostorAnnounced) out.push_back(FoundHub{"x9", "Studio", *Url::parse(impostorAddr)});
+            if (how == Real::configured || how == Real::announced)
+                out.push_back(FoundHub{"h1", "Studio", *Url::parse(homeAddr)});
             co_return out;
         };
         s.configured = [how] {
             return how == Real::configured ? std::vector<Url>{*Url::parse(homeAddr)} : std::vector<Url>{};
         };
-        // The installed hub's guess is always tried; it answers only when the hub is installed and runs.
+        // The installed hub's guess is always tried; where it isn't installed nobody listens there.
         std::string here = installedAt;
         s.guesses = [here] { return std::vector<Url>{*Url::parse(here)}; };
         HelloProbe probe = [here, how](Url u) -> asio::awaitable<ProbeResult> {
             if (u.text() == impostorAddr) co_return ProbeResult{ProbeResult::Hub{std::string("x9"), HubAbout{}}};
-            bool up = (u.text() == here && how == Real::installed) || (u.text() == homeAddr && how == Real::configured);
+            bool atHome = how == Real::configured || how == Real::announced;
+            bool up = (u.text() == here && how == Real::installed) || (u.text() == homeAddr && atHome);
             if (!up) co_return ProbeResult{ProbeResult::No{}};
             co_return ProbeResult{ProbeResult::Hub{std::string("h1"), HubAbout{}}};
         };
         routes = HubRoutes::make(key, s, signals, store, clock, probe);
     }
 
-    // One keyed read, and the background ask for addresses that it may start.
+    // One keyed read, and the background ask for addresses that it may start, which ends with the run.
     bool read() {
         HubClient client(*Url::parse(installedAt), key, session, false, routes, clock, signals);
         std::optional<bool> ok;
         auto task = readStatus(loop, client, ok);
         EXPECT_TRUE(loop.runUntil([&] { return ok.has_value(); }));
-        loop.runUntilIdle();
+        bool ended = false;
+        auto waiting = spawn(loop, [](HubClient c, bool& out) -> asio::awaitable<void> {
+            co_await c.addressAsksEnded();
+            out = true;
+        }(client, ended));
+        EXPECT_TRUE(loop.runUntil([&] { return ended; }));
         return ok.value_or(false);
     }
 };
@@ -199,19 +211,42 @@ void serve(FakeHub& hub, const std::string& id) {
 
 }  // namespace idtrust
 
-// What the first use leaves behind: the memory of this build, or the id that an older build remembered
-// from the announcement (which says nothing of where the id came from).
+// Runs one after another over one memory, each with the real hub reached in its own way (or not), and
+// whom each sends the key to. An announced winner is used and its id kept as one that came from an
+// announcement: later runs refuse another announced id, while the hub installed here or configured with
+// another id replaces it. An older build kept an id from an announcement without saying so.
 TEST(HubIdTrust, AnImpostorThatWonAFirstUseByItsOwnIdGivesWayToTheRealHubInstalledOrConfigured) {
+    using idtrust::Real;
+    enum class Gets { real, impostor, nobody };
+    struct Run {
+        Real real;
+        bool impostorAnnounced;
+        Gets gets;
+        // The memory's id afterwards, and whether it came over a route trusted before it.
+        std::string id;
+        bool idTrusted;
+    };
     struct Case {
         const char* name;
-        idtrust::Real later;
         bool olderBuildsMemory;
+        std::vector<Run> runs;
     };
+    const Run impostorFirst{Real::absent, true, Gets::impostor, "x9", false};
+    const Run installed{Real::installed, true, Gets::real, "h1", true};
+    const Run configured{Real::configured, true, Gets::real, "h1", true};
+    const Run realAnnounced{Real::announced, false, Gets::real, "h1", false};
     const std::vector<Case> cases{
-        {"installed", idtrust::Real::installed, false},
-        {"configured", idtrust::Real::configured, false},
-        {"installed, after an older build", idtrust::Real::installed, true},
-        {"configured, after an older build", idtrust::Real::configured, true},
+        {"installed", false, {impostorFirst, installed, installed}},
+        {"configured", false, {impostorFirst, configured, configured}},
+        {"installed, after an older build", true, {installed, installed}},
+        {"configured, after an older build", true, {configured, configured}},
+        {"the real hub only announced", false, {realAnnounced}},
+        {"the real hub only announced, then down with the impostor announced",
+         false,
+         {realAnnounced, {Real::absent, true, Gets::nobody, "h1", false}}},
+        {"the real hub only announced, then both announced",
+         false,
+         {realAnnounced, {Real::announced, true, Gets::real, "h1", false}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,28 +254,27 @@ TEST(HubIdTrust, AnImpostorThatWonAFirstUseByItsOwnIdGivesWayToTheRealHubInstall
         idtrust::serve(real, "h1");
         idtrust::serve(impostor, "x9");
         MemoryDefaults store;
-        if (c.olderBuildsMemory) {
-            store.set(HubMemory::storageKey(key), R"({"id":"x9","local":[]})");
-        } else {
-            idtrust::OneRun first(store, real, impostor, idtrust::Real::absent);
-            EXPECT_TRUE(first.read());
-            EXPECT_GE(keyed(impostor).size(), 1u) << "the first use is the impostor's, as the protocol leaves it";
-            EXPECT_EQ(keyed(real).size(), 0u);
+        if (c.olderBuildsMemory) store.set(HubMemory::storageKey(key), R"({"id":"x9","local":[]})");
+        for (std::size_t i = 0; i < c.runs.size(); ++i) {
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            const Run& r = c.runs[i];
+            real.clearSeen();
+            impostor.clearSeen();
+            idtrust::OneRun run(store, real, impostor, r.real, r.impostorAnnounced);
+            EXPECT_EQ(run.read(), r.gets != Gets::nobody);
+            if (r.gets == Gets::impostor)
+                EXPECT_GE(keyed(impostor).size(), 1u) << "the first use is the impostor's, as the protocol leaves it";
+            else
+                EXPECT_EQ(keyed(impostor).size(), 0u);
+            EXPECT_EQ(real.seen("/api/v1/status").size(), r.gets == Gets::real ? 1u : 0u);
+            // The ask for addresses that the read started has ended with the run.
+            EXPECT_EQ(real.seen("/api/v1/addresses").size(), r.gets == Gets::real ? 1u : 0u);
+            EXPECT_EQ(impostor.seen("/api/v1/addresses").size(), r.gets == Gets::impostor ? 1u : 0u);
+            EXPECT_EQ(run.routes->known().id, std::optional<std::string>(r.id));
+            auto kept = HubMemory::load(key, store);
+            EXPECT_EQ(kept.id, std::optional<std::string>(r.id));
+            EXPECT_EQ(kept.idTrusted, r.idTrusted);
         }
-        impostor.clearSeen();
-
-        idtrust::OneRun later(store, real, impostor, c.later);
-        EXPECT_TRUE(later.read());
-        EXPECT_EQ(keyed(impostor).size(), 0u);
-        EXPECT_EQ(real.seen("/api/v1/status").size(), 1u);
-        EXPECT_EQ(later.routes->known().id, std::optional<std::string>("h1"));
-        EXPECT_EQ(HubMemory::load(key, store).id, std::optional<std::string>("h1"));
-
-        // And it stays so: the next run, with the impostor still announced, goes to the real hub too.
-        idtrust::OneRun next(store, real, impostor, c.later);
-        EXPECT_TRUE(next.read());
-        EXPECT_EQ(keyed(impostor).size(), 0u);
-        EXPECT_EQ(real.seen("/api/v1/status").size(), 2u);
     }
 }
 
