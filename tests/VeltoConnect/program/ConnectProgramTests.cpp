@@ -154,6 +154,15 @@ struct ConnectProgram : ::testing::Test {
                        stamp(4000) + "\"}]}]}");
     }
 
+    // The window manager of the tests that need one, started on `display` with a home and settings of the
+    // test's own.
+    static inline const fs::path windowManager{"/usr/bin/openbox"};
+    std::unique_ptr<Child> startWindowManager(const std::string& display) {
+        return start(windowManager, {"--sm-disable"},
+                     {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"}, {"XDG_CONFIG_HOME", (temp / "config").string()},
+                      {"DISPLAY", display}});
+    }
+
     std::unique_ptr<Child> start(const fs::path& executable, std::vector<std::string> arguments,
                                  const platform::Environment& env) {
         auto child = std::make_unique<Child>();
@@ -865,7 +874,6 @@ TEST_F(ConnectProgram, APanelAWindowManagerMissedAsksAgain) {
 // ends the application. The window manager starts with the application or up to a third of a second
 // after it, in steps, so that some start meets the moment it takes the screen over on any machine.
 TEST_F(ConnectProgram, StartedWithTheWindowManagerThePanelShowsEveryTime) {
-    const fs::path windowManager = "/usr/bin/openbox";
     if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
     for (int step = 0; step < 16; ++step) {
         SCOPED_TRACE("the window manager " + std::to_string(step * 20) + " ms after");
@@ -873,12 +881,9 @@ TEST_F(ConnectProgram, StartedWithTheWindowManagerThePanelShowsEveryTime) {
         ASSERT_TRUE(screen.running()) << screen.problem();
         auto env = environment;
         env["DISPLAY"] = screen.display();
-        const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
-                                                  {"XDG_CONFIG_HOME", (temp / "config").string()},
-                                                  {"DISPLAY", screen.display()}};
         auto child = start(program, step % 2 == 0 ? std::vector<std::string>{"--at-login"} : std::vector<std::string>{}, env);
         std::this_thread::sleep_for(step * 20ms);
-        auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
+        auto manager = startWindowManager(screen.display());
         velto::test::XPointer x(screen.display());
         std::optional<velto::test::ShownWindow> panel;
         std::vector<std::string> actions;
@@ -920,7 +925,6 @@ TEST_F(ConnectProgram, StartedWithTheWindowManagerThePanelShowsEveryTime) {
 // Started before any window manager, as at many logins, the panel shows centred on the screen; a window
 // manager that takes the screen over later frames it where it is, title bar and all on the screen.
 TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
-    const fs::path windowManager = "/usr/bin/openbox";
     if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
     velto::test::XvfbServer screen;
     ASSERT_TRUE(screen.running()) << screen.problem();
@@ -941,9 +945,7 @@ TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
     EXPECT_NEAR(panel->x + panel->width / 2, width / 2, 2) << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
     EXPECT_NEAR(panel->y + panel->height / 2, height / 2, 2) << panel->x << "," << panel->y << " " << panel->width << "x" << panel->height;
 
-    const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
-                                              {"XDG_CONFIG_HOME", (temp / "config").string()}, {"DISPLAY", screen.display()}};
-    auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
+    auto manager = startWindowManager(screen.display());
     std::optional<velto::test::ShownWindow> frame;
     // Framed: the manager reparents the window, says what it offers for it and puts it inside the frame
     // below the title bar, in steps a busy machine may show one at a time. Waited for until the frame
@@ -975,7 +977,6 @@ TEST_F(ConnectProgram, StartedBeforeTheWindowManagerThePanelsFrameIsOnScreen) {
 // first, starting up to a third of a second after the application, or once the panel shows with none),
 // the framed panel shows in the middle of the work area at the size it is shown at.
 TEST_F(ConnectProgram, WheneverTheWindowManagerStartsThePanelShowsInTheMiddle) {
-    const fs::path windowManager = "/usr/bin/openbox";
     if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
     enum class Manager { first, after, oncePanelShows };
     const struct Case {
@@ -992,19 +993,16 @@ TEST_F(ConnectProgram, WheneverTheWindowManagerStartsThePanelShowsInTheMiddle) {
         velto::test::XPointer x(screen.display());
         auto env = environment;
         env["DISPLAY"] = screen.display();
-        const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
-                                                  {"XDG_CONFIG_HOME", (temp / "config").string()},
-                                                  {"DISPLAY", screen.display()}};
         std::unique_ptr<Child> manager;
         if (c.manager == Manager::first) {
-            manager = start(windowManager, {"--sm-disable"}, managerEnv);
+            manager = startWindowManager(screen.display());
             ASSERT_TRUE(waitFor([&] { return x.managed(); }, 30s)) << manager->errors();
         }
         auto child = start(program, {"--at-login"}, env);
         if (c.manager == Manager::after) std::this_thread::sleep_for(std::chrono::milliseconds(c.after));
         if (c.manager == Manager::oncePanelShows)
             ASSERT_TRUE(waitFor([&] { return x.find("Velto Connect").has_value() || !child->running(); })) << child->errors();
-        if (!manager) manager = start(windowManager, {"--sm-disable"}, managerEnv);
+        if (!manager) manager = startWindowManager(screen.display());
         std::optional<velto::test::ShownWindow> panel, frame;
         velto::test::ShownWindow area;
         auto where = [&] {
@@ -1065,16 +1063,13 @@ TEST_F(ConnectProgram, ThePanelMapsWithItsFirstFramePainted) {
 // A framed panel whose height changes stays in the middle of the work area while no one moved it; once the
 // person has dragged it elsewhere, it keeps its top left there as its height changes.
 TEST_F(ConnectProgram, APanelWhoseHeightChangesStaysInTheMiddleUntilThePersonMovesIt) {
-    const fs::path windowManager = "/usr/bin/openbox";
     if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
     velto::test::XvfbServer screen;
     ASSERT_TRUE(screen.running()) << screen.problem();
     velto::test::XPointer x(screen.display());
     auto env = environment;
     env["DISPLAY"] = screen.display();
-    const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
-                                              {"XDG_CONFIG_HOME", (temp / "config").string()}, {"DISPLAY", screen.display()}};
-    auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
+    auto manager = startWindowManager(screen.display());
     ASSERT_TRUE(waitFor([&] { return x.managed(); }, 30s)) << manager->errors();
     auto child = start(program, {}, env);
     std::optional<velto::test::ShownWindow> panel, frame;
@@ -1134,16 +1129,13 @@ TEST_F(ConnectProgram, APanelWhoseHeightChangesStaysInTheMiddleUntilThePersonMov
 // A panel the person left mostly off the screen comes back wholly onto it when a second start hands
 // over ("reopen"), by the shortest way.
 TEST_F(ConnectProgram, ASecondStartBringsAPanelLeftMostlyOffTheScreenBackOnIt) {
-    const fs::path windowManager = "/usr/bin/openbox";
     if (!fs::exists(windowManager)) GTEST_SKIP() << "openbox isn't installed";
     velto::test::XvfbServer screen;
     ASSERT_TRUE(screen.running()) << screen.problem();
     velto::test::XPointer x(screen.display());
     auto env = environment;
     env["DISPLAY"] = screen.display();
-    const platform::Environment managerEnv = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"},
-                                              {"XDG_CONFIG_HOME", (temp / "config").string()}, {"DISPLAY", screen.display()}};
-    auto manager = start(windowManager, {"--sm-disable"}, managerEnv);
+    auto manager = startWindowManager(screen.display());
     ASSERT_TRUE(waitFor([&] { return x.managed(); }, 30s)) << manager->errors();
     auto first = start(program, {}, env);
     std::optional<velto::test::ShownWindow> panel, frame;
